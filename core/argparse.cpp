@@ -1,0 +1,3 @@
+#include "core/argparse.h"
+
+ArgParseStateRec ArgParseState = {nullptr, 0, 16};

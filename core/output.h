@@ -1,0 +1,60 @@
+// The core's console output: the one character sink ConsolePutc, the
+// debugger's own printf engine FormatOut, and the console input helpers.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+// One value of a FormatOut value list. Every number is 32 bits ("l" is
+// accepted and ignored); "%s" takes a host text, or in PRINTF mode a target
+// address whose bytes are read from target memory.
+struct FmtArg {
+    uint32_t Number = 0;
+    const char* Text = nullptr;
+    constexpr FmtArg() = default;
+    template <class T, std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, int> = 0>
+    constexpr FmtArg(T v) : Number(static_cast<uint32_t>(v)) {}
+    constexpr FmtArg(const char* s) : Text(s) {}
+    constexpr FmtArg(char* s) : Text(s) {}
+    FmtArg(const unsigned char* s) : Text(reinterpret_cast<const char*>(s)) {}
+    FmtArg(unsigned char* s) : Text(reinterpret_cast<const char*>(s)) {}
+};
+
+using CharSink = void (*)(int c);
+
+struct OutputStateRec {
+    uint16_t HistoryCapture;   // every character goes to the history line sink
+    char* Capture;             // when set, characters are appended here
+    int16_t CaptureCount;      // characters captured so far
+    uint8_t ScreenOutput;      // the LIST/NLIST switch
+    uint8_t LastOutputChar;    // the last character that reached the command window
+    uint16_t PrintfMode;       // 1 while the PRINTF statement formats ("&" conversions)
+    char* SPrintfTarget;       // next free byte of the buffer SPrintf fills
+};
+extern OutputStateRec OutputState;
+
+void ConsolePutc(int c);
+void ConsolePuts(const char* text);
+void ConsolePutsFrom(const char* text, int column);
+void EraseChars(int n);
+void PrintFloatField(const char* text);
+
+// Formats into the sink; returns the number of characters passed to it.
+int FormatOut(CharSink sink, const char* format, const FmtArg* args, int count);
+
+template <class... A>
+void ScrPrintf(const char* format, A... args) {
+    const FmtArg list[] = {FmtArg(args)..., FmtArg()};
+    FormatOut(ConsolePutc, format, list, static_cast<int>(sizeof...(A)));
+}
+
+int SPrintfList(char* buffer, const char* format, const FmtArg* args, int count);
+template <class... A>
+int SPrintf(char* buffer, const char* format, A... args) {
+    const FmtArg list[] = {FmtArg(args)..., FmtArg()};
+    return SPrintfList(buffer, format, list, static_cast<int>(sizeof...(A)));
+}
+
+int GetInputChar();
+int ReadInputChar();
+int CheckBreakKey();
+int PauseOutput();

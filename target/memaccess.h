@@ -1,0 +1,5 @@
+// Target memory access.
+#pragma once
+#include <cstdint>
+
+uint8_t ReadTargetByte(uint32_t address);

@@ -1,0 +1,7 @@
+#include "target/runcontrol.h"
+
+// Until the emulator is driven, the target never runs.
+uint16_t TargetRunState = 0;
+
+void FinishRun() {}
+int StopTarget() { return 1; }

@@ -1,0 +1,4 @@
+#include "target/tracedisplay.h"
+
+// The history window's lines come with the trace display.
+void HistoryLinePutc(int) {}
