@@ -1,10 +1,73 @@
-// The shared parse state of the current command line.
+// The shared parse state of the current command line and the argument parsers
+// that every command handler reads its arguments with.
+//
+// A handler finds the parse pointer just after its keyword. Arguments are cut
+// out of the text by a scanner that knows brackets, quotes, "<...>" groups and
+// the radix suffixes "/N", "/H", "/O", "/D", and the cut text is evaluated as a
+// number (EvalNumber). Once the error flag is set, further ParseValue calls on
+// the same line return 0 without looking at the text; the handler tests the
+// flag after parsing and reports its own message.
 #pragma once
 #include <cstdint>
 
 struct ArgParseStateRec {
-    const char* Ptr;     // the parse pointer
-    uint16_t ErrorFlag;  // 1 after any reported error
-    uint16_t Radix;      // default radix of numbers
+    const char* Ptr;         // the parse pointer
+    uint16_t ErrorFlag;      // 0 none, 1 argument or format error, 0xFFFD..0xFFFF from the evaluator
+    uint16_t Radix;          // default radix of numbers without a radix mark (16 or 10)
+    uint16_t Width;          // width letter 'B', 'W', 'D', 'L' or 'S' (ParseWidthSuffix)
+    uint16_t Nesting;        // scanner: depth of "(" and "[", bit 15 set inside a quote
+    uint16_t FlashAreaLine;  // 1 while a flash-area line of the configuration file is parsed:
+                             // a top-level ":" then ends an argument
 };
 extern ArgParseStateRec ArgParseState;
+
+// Code page 932: a byte that starts a double-byte character.
+constexpr bool IsDoubleByteLead(int b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Advances the parse pointer past bytes 0x01..0x20 and returns it.
+const char* SkipBlanks();
+// The same for any text.
+const char* SkipSpaces(const char* text);
+// `word` (upper case) against `text` with the text's bytes upper-cased; the
+// position after the word when all of it matched, else null. No word boundary.
+const char* MatchWordPrefix(const char* word, const char* text);
+// MatchWordPrefix at the parse pointer: 0 and the pointer moved past the word
+// on a match, else 1 with the pointer left.
+int MatchKeyword(const char* word);
+// A width letter B, D, L, S or W (either case) at the parse pointer becomes the
+// width letter and is consumed; otherwise the width is 'B'. Returns the width.
+int ParseWidthSuffix();
+
+// Cuts out one argument at the parse pointer and evaluates it in the default
+// radix; the parse pointer stops where the evaluation stopped.
+uint32_t EvaluateArgument();
+uint32_t ParseValue();
+uint32_t ParseAddress();
+uint32_t ParseEndAddress();
+// Skip one "," at the parse pointer when there is one, then ParseValue.
+uint32_t ParseNextValue();
+uint32_t ParseNextEndAddress();
+// ParseValue with the default radix 10, unless the argument begins with one of
+// the marks "!", "$" or "@".
+uint32_t ParseDecimalValue();
+// A floating literal: digits, "E", "e", "+", "-" and "." up to a blank, tab,
+// ",", ")" or the end. Any other character, or no number at all, sets the
+// error flag. Does nothing when the flag is set already.
+void ParseFloatValue(double* result);
+
+// At "." or at the end of the text (the end mark of line-by-line input).
+bool IsDotOrEnd();
+bool IsInputEnd();
+
+// "%08lx " (eight hex digits and a blank); PrintAddressLine starts a new line first.
+void PrintAddress(uint32_t value);
+void PrintAddressLine(uint32_t value);
+// Compares two segment:offset addresses (segment in the upper 16 bits) by
+// their linear value: -1, 0 or 1.
+int CompareFarAddress(uint32_t a, uint32_t b);
+
+// The N command: N 16 or N 10 sets the default radix.
+void CmdN();

@@ -6,3 +6,13 @@ uint16_t CodeFocus = 0;
 uint16_t CodeViewMode = 1;
 
 void ShowDisassemblyView() { CodeViewMode = 1; }
+
+uint16_t CodeCursorRow = 1;
+
+// Drawing the code view arrives with the disassembler and the source reader.
+void RedrawCodeView() {}
+
+uint16_t GetCodeViewLineText(char* buffer, int) {
+    buffer[0] = 0;
+    return 0xFFFF;
+}

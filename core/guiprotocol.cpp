@@ -1,7 +1,420 @@
 #include "core/guiprotocol.h"
 
+#include <cstring>
+
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/corehooks.h"
+#include "core/coroutine.h"
+#include "core/interpreter.h"
+#include "core/keyboard.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/statefile.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+
 GuiInputEventRec GuiInputEvent;
 GuiRequestRec GuiRequest;
 char GuiCommandBuffer[1024];
 const char* TypeAheadText = nullptr;
 char StartupCommandBuffer[StartupCommandBufferSize];
+uint16_t WindowsCreated = 0;
+uint32_t ServiceValueWord = 0;
+
+namespace {
+
+// Command codes of the commands that services run.
+enum ServiceCommandCode : int {
+    CodeBP = 0xA1, CodeLoad = 0xAF, CodeBH = 0xC0, CodeRTM = 0xC1, CodeBreakList = 0xCD, CodeY = 0xD7,
+    CodeTS = 0xDB, CodeTG = 0xDC, CodeTRC = 0xE5, CodeTRG = 0xE6,
+};
+
+constexpr uint32_t ThumbRange = 1000;
+
+// Runs a command's handler on a text as if typed after its keyword: the
+// dispatcher buffer holds the keyword and the text, the parse pointer stands
+// after the keyword. The dispatcher buffer is the core's own; it is put back.
+void RunServiceCommand(int code, const char* keyword, const char* text) {
+    char saved[sizeof DispatcherBuffer];
+    std::memcpy(saved, DispatcherBuffer, sizeof saved);
+    const size_t k = std::strlen(keyword);
+    std::memcpy(DispatcherBuffer, keyword, k);
+    size_t n = std::strlen(text);
+    if (n > sizeof DispatcherBuffer - k - 1) n = sizeof DispatcherBuffer - k - 1;
+    std::memcpy(DispatcherBuffer + k, text, n);
+    DispatcherBuffer[k + n] = 0;
+    ArgParseState.Ptr = DispatcherBuffer + k;
+    DispatchCommand(code);
+    std::memcpy(DispatcherBuffer, saved, sizeof saved);
+}
+
+bool AllDigits(const char* text) {
+    const char* p = SkipSpaces(text);
+    if (!IsDigit(static_cast<uint8_t>(*p))) return false;
+    while (IsDigit(static_cast<uint8_t>(*p))) ++p;
+    return *SkipSpaces(p) == 0;
+}
+
+uint32_t DecimalOf(const char* text) {
+    uint32_t v = 0;
+    for (const char* p = SkipSpaces(text); IsDigit(static_cast<uint8_t>(*p)); ++p) v = v * 10 + (*p - '0');
+    return v;
+}
+
+// An address that the configuration file lets the program reach: every
+// address while the map is empty.
+bool AddressIsAccessible(uint32_t address) {
+    const AccessRangePair& first = AccessibleRangeMap.Pairs[0];
+    if (first.First == 0 && first.Last == 0) return true;
+    uint32_t a, b;
+    return FindAccessibleRange(address, &a, &b) != 0;
+}
+
+// Service 4: an address (radix 16) into Arg0, after "," a value (radix 10) into Arg1.
+void ServiceAddressValue() {
+    ArgParseState.Radix = 16;
+    GuiRequest.Arg0 = ParseAddress();
+    if (!ArgParseState.ErrorFlag) {
+        SkipBlanks();
+        if (*ArgParseState.Ptr == ',') {
+            ++ArgParseState.Ptr;
+            GuiRequest.Arg1 = ParseDecimalValue();
+        }
+    }
+    if (ArgParseState.ErrorFlag) ReportError(0);
+}
+
+// Service 8: the code view to a line (source mode) or an address.
+void ServiceCodeLine(const char* text) {
+    if (CodeViewMode == 2) {
+        if (!AllDigits(text)) {
+            ReportError(1);
+            return;
+        }
+        if (CoreHooks.ShowSourceLine) CoreHooks.ShowSourceLine(DecimalOf(text));
+        return;
+    }
+    ArgParseState.Radix = 16;
+    const uint32_t address = ParseAddress();
+    if (ArgParseState.ErrorFlag) return;
+    if (!AddressIsAccessible(address)) {
+        ReportError(108);
+        return;
+    }
+    if (CoreHooks.ShowDisassemblyAt) CoreHooks.ShowDisassemblyAt(address);
+}
+
+void RunService(const char* text, int service) {
+    switch (service) {
+    case SvcBreakPoint: RunServiceCommand(CodeBP, "BP", text); break;
+    case SvcHardwareBreak: RunServiceCommand(CodeBH, "BH", text); break;
+    case SvcLoad:
+        // The text is "L name" or "LP name"; the handler finds its argument
+        // after the first two characters.
+        {
+            char saved[sizeof DispatcherBuffer];
+            std::memcpy(saved, DispatcherBuffer, sizeof saved);
+            std::strncpy(DispatcherBuffer, text, sizeof DispatcherBuffer - 1);
+            DispatcherBuffer[sizeof DispatcherBuffer - 1] = 0;
+            ArgParseState.Ptr = DispatcherBuffer + (std::strlen(DispatcherBuffer) >= 2 ? 2 : std::strlen(DispatcherBuffer));
+            DispatchCommand(CodeLoad);
+            std::memcpy(DispatcherBuffer, saved, sizeof saved);
+        }
+        break;
+    case SvcWatch: RunServiceCommand(CodeY, "Y", text); break;
+    case SvcAddressValue: ServiceAddressValue(); break;
+    case SvcMemoryEdit: CmdNotSupported(); break;   // comes with the memory window's edit
+    case SvcCodeAtPc:
+        if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+        break;
+    case SvcCodeLine: ServiceCodeLine(text); break;
+    case SvcLoadBreaks: RunServiceCommand(CodeBreakList, "BL", text); break;
+    case SvcSaveBreaks: RunServiceCommand(CodeBreakList, "BS", text); break;
+    case SvcLayoutChanged: OnScreenLayoutChanged(); break;
+    case SvcTrigger: RunServiceCommand(CodeTRG, "TRG", text); break;
+    case SvcTraceStopGo:
+        if (CoreHooks.TraceCanBeRead && !CoreHooks.TraceCanBeRead())
+            RunServiceCommand(CodeTS, "TS", text);
+        else
+            RunServiceCommand(CodeTG, "TG", text);
+        break;
+    case SvcValue:
+        SkipBlanks();
+        if (*ArgParseState.Ptr == ',') ++ArgParseState.Ptr;
+        ServiceValueWord = ParseValue();
+        break;
+    case SvcRtm: RunServiceCommand(CodeRTM, "RTM", text); break;
+    case SvcTrc: RunServiceCommand(CodeTRC, "TRC", text); break;
+    default: break;   // 6, 14 and unknown numbers: nothing
+    }
+}
+
+// The thumb of the command window: the scroll-back's view line from the
+// position, at least the region's rows - 1.
+void ThumbCommandView(int position) {
+    const ScrollbackRec& r = Scrollback;
+    long line = static_cast<long>(position) * r.TotalLines / ThumbRange;
+    const int lowest = TextScreen.CommandRows > 0 ? TextScreen.CommandRows - 1 : 0;
+    if (line < lowest) line = lowest;
+    MoveCommandView(static_cast<int>(line - r.ViewLine));
+}
+
+// Scroll-bar events: run with the focus of the window that sent them, between
+// two yields, the code cursor's row and the focus put back afterwards.
+void ScrollEvent(uint16_t code) {
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+    const uint16_t row = CodeCursorRow, focus = CodeFocus;
+    const bool fromCode = GuiInputEvent.WindowKind == KindCodeWindow || GuiInputEvent.WindowKind == KindCodeWindow2;
+    CodeFocus = fromCode ? 1 : 0;
+    YieldToGui();
+    const int firstCodeRow = 1;
+    const int lastCodeRow = TextScreen.LastCodeRow > 2 ? TextScreen.LastCodeRow - 1 : 1;
+    switch (code) {
+    case EvPageDown: MoveFocusView(ViewPageDown); break;
+    case EvLineDown:
+        if (CodeFocus) CodeCursorRow = static_cast<uint16_t>(lastCodeRow);
+        MoveFocusView(ViewLineDown);
+        break;
+    case EvPageUp: MoveFocusView(ViewPageUp); break;
+    case EvLineUp:
+        if (CodeFocus) CodeCursorRow = static_cast<uint16_t>(firstCodeRow);
+        MoveFocusView(ViewLineUp);
+        break;
+    case EvTop: MoveFocusView(ViewTop); break;
+    case EvBottom: MoveFocusView(ViewBottom); break;
+    case EvThumbPosition:
+        if (fromCode) {
+            if (CoreHooks.ThumbCodeView) CoreHooks.ThumbCodeView(GuiInputEvent.ThumbPosition);
+        } else {
+            ThumbCommandView(GuiInputEvent.ThumbPosition);
+        }
+        break;
+    default: break;   // thumb tracking
+    }
+    GuiInputEvent.KeyCode = 0;
+    YieldToGui();
+    CodeCursorRow = row;
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+    CodeFocus = focus;
+}
+
+// A click in the mark area toggles the break point on that row. It runs as a
+// service would, so that its errors become a status message.
+void ToggleBreakFromClick(int row) {
+    if (TargetRunState & 1) {
+        SetStatusMessage(5, StatusString);
+        return;
+    }
+    const uint16_t savedRow = CodeCursorRow;
+    CodeCursorRow = static_cast<uint16_t>(row);
+    if (CoreHooks.ToggleBreakAtCursor) {
+        const uint32_t active = CoreActive;
+        const uint16_t errorFlag = ArgParseState.ErrorFlag;
+        CoreActive = 0;
+        SwitchStacksOutsideCore = 1;
+        PushAbortPoint();
+        SetAbortPoint([] {
+            if (CoreErrorCode) return;
+            CoreHooks.ToggleBreakAtCursor();
+        });
+        PopAbortPoint();
+        SwitchStacksOutsideCore = 0;
+        CoreActive = active;
+        ArgParseState.ErrorFlag = errorFlag;
+        if (CoreErrorCode) {
+            SetStatusMessage(static_cast<uint16_t>(CoreErrorCode - 1), StatusMessage);
+            CoreErrorCode = 0;
+        }
+    }
+    CodeCursorRow = savedRow;
+}
+
+void MouseClick() {
+    const int column = GuiRequest.ClickColumn, row = GuiRequest.ClickRow;
+    if (row >= TextScreen.SplitRow) {
+        if (CodeFocus) ToggleCodeFocus();
+        return;
+    }
+    if (!CodeFocus) ToggleCodeFocus();
+    if (CoreHooks.ClickInCodeRow && CoreHooks.ClickInCodeRow(column, row)) ToggleBreakFromClick(row);
+}
+
+// An inspect window's view text: printed on the current row, then a new prompt.
+void PrintInspectViewText() {
+    ConsolePutc('\r');
+    ClearToEndOfRow(0, TextScreen.CursorRow);
+    ConsolePuts(StartupCommandBuffer);
+    ConsolePutc('\n');
+    ConsolePutc(StartupSettings.PromptChar);
+}
+
+}  // namespace
+
+int WaitGuiEvent(int waitCode) {
+    CoreWaitState = static_cast<uint16_t>(waitCode);
+    if (waitCode == 1) {
+        GuiInputEvent.HangFlag = 0;
+        if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+        if (GetTraceUpdateState() == 2) {
+            SetTraceUpdateState(0);
+            GuiRequest.Code = ReqTraceChanged;
+        }
+    }
+    YieldToGui();
+    if (CoreHooks.ServeTipRequest) CoreHooks.ServeTipRequest();
+    CoreWaitState = 0;
+    HotKeyRunning = 0;
+    const uint16_t key = GuiInputEvent.KeyCode;
+    KeyState.Modifiers = static_cast<uint8_t>(GuiInputEvent.Modifiers);
+    if (key < 0x100) {
+        const uint16_t c = GuiInputEvent.Character;
+        KeyState.Character = static_cast<uint8_t>(c);
+        KeyState.KeyCode = static_cast<uint8_t>(key);
+        GuiInputEvent.Character = 0;
+        GuiInputEvent.KeyCode = 0;
+        return (c & 0xFF) || key ? 1 : 0;
+    }
+    KeyState.Character = 0;
+    KeyState.KeyCode = 0;
+    return 1;
+}
+
+void DispatchGuiEvent() {
+    const uint16_t code = GuiInputEvent.KeyCode;
+    if (code == EvExit) {
+        GuiInputEvent.KeyCode = 0;
+        SaveStateFile();
+        CloseKeyLog();
+        CoreHalt();
+    }
+    if (code >= EvPageDown && code <= EvThumbTracking) {
+        ScrollEvent(code);
+        return;
+    }
+    GuiInputEvent.KeyCode = 0;
+    switch (code) {
+    case EvWindowActivated:
+        PostCodeThumbPos(CoreHooks.CodeThumbPos ? CoreHooks.CodeThumbPos() : 0);
+        PostCommandThumbPos(ScrollbackThumbPos());
+        break;
+    case EvMouseClick: MouseClick(); break;
+    case EvDoubleClick:
+        if (CodeViewMode == 2 && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
+        break;
+    case EvInspect:
+        std::strncpy(StartupCommandBuffer, GuiCommandBuffer, sizeof GuiCommandBuffer);
+        StartupCommandBuffer[sizeof GuiCommandBuffer - 1] = 0;
+        if (CoreHooks.InspectExpression) CoreHooks.InspectExpression(StartupCommandBuffer);
+        break;
+    case EvWatch:
+        if (!CoreHooks.AddWatch || !CoreHooks.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
+        break;
+    case EvInspectViewText: PrintInspectViewText(); break;
+    case EvSourceView:
+        if (CodeViewMode == 1) KeyActionTable[40]();
+        break;
+    case EvDisassemblyView:
+        if (CodeViewMode == 2) KeyActionTable[40]();
+        break;
+    case EvModuleList:
+        if (CoreHooks.ModuleListDialog) CoreHooks.ModuleListDialog();
+        break;
+    case EvCodeFocusGained:
+    case EvCodeFocusLost:
+        if (CodeFocus && CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(code == EvCodeFocusGained);
+        break;
+    case EvBreakWindowAction:
+        if (CoreHooks.BreakWindowAction) CoreHooks.BreakWindowAction(GuiRequest.Arg0);
+        break;
+    case EvBacktraceJump:
+        if (CoreHooks.JumpToBacktraceLine) CoreHooks.JumpToBacktraceLine(GuiCommandBuffer);
+        break;
+    default: break;
+    }
+}
+
+void QueueCommandText(const char* text, int makeTypeAhead) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > sizeof GuiCommandBuffer - 1) n = sizeof GuiCommandBuffer - 1;
+    if (n) std::memcpy(GuiCommandBuffer, text, n);
+    GuiCommandBuffer[n] = 0;
+    if (makeTypeAhead) {
+        TypeAheadText = GuiCommandBuffer;
+        KeyState.TypeAheadPrev = 0;
+    }
+}
+
+int RunCoreService(const char* text, int service) {
+    const ArgParseStateRec saved = ArgParseState;
+    const uint16_t savedRequest = GuiRequest.Code;
+    GuiRequest.Code = 0;
+    GuiInputEvent.ServiceRunning = 1;
+    const char* const serviceText = text ? text : "";
+    ArgParseState.Ptr = serviceText;
+    ArgParseState.ErrorFlag = 0;
+    ArgParseState.Nesting = 0;
+
+    PushAbortPoint();
+    SetAbortPoint([&] {
+        if (CoreErrorCode) return;   // back from an abort: the service is abandoned
+        StatusWord = 0;
+        RunService(serviceText, service);
+    });
+    PopAbortPoint();
+
+    GuiInputEvent.ServiceRunning = 0;
+    ArgParseState.Radix = saved.Radix;
+    ArgParseState.Ptr = saved.Ptr;
+    ArgParseState.Nesting = saved.Nesting;
+    if (service == SvcLoadBreaks) {   // loading the saved break points drops its errors
+        ArgParseState.ErrorFlag = 0;
+        CoreErrorCode = 0;
+    }
+    const bool failed = ArgParseState.ErrorFlag || CoreErrorCode;
+    ArgParseState.ErrorFlag = saved.ErrorFlag;
+    if (!failed) {
+        // A service must not leave a request: it is dropped and reported.
+        if (GuiRequest.Code) SetStatusMessage(8, StatusString);
+        GuiRequest.Code = savedRequest;
+        return 0;
+    }
+    if (CoreErrorCode) {
+        SetStatusMessage(static_cast<uint16_t>(CoreErrorCode - 1), StatusMessage);
+        CoreErrorCode = 0;
+    } else if (!StatusWord) {
+        SetStatusMessage(1, StatusMessage);
+    }
+    return 1;
+}
+
+int FindAccessibleRange(uint32_t address, uint32_t* first, uint32_t* last) {
+    AccessibleRangeMapRec& map = AccessibleRangeMap;
+    if (address == 0xFFFFFFFF) {
+        AccessRangePair& p = map.Pairs[0];
+        if (p.First == 0 && p.Last == 0) p = {0, 0xFFFFFFFF};
+        *first = p.First;
+        *last = p.Last;
+        return 1;
+    }
+    for (const AccessRangePair& p : map.Pairs) {
+        if (p.First == 0 && p.Last == 0) break;
+        if (p.First <= address && address <= p.Last) {
+            *first = p.First;
+            *last = p.Last;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PostCodeThumbPos(int position) {
+    if (!CoreActive) return;
+    GuiRequest.Code = ReqThumb;
+    GuiRequest.Arg0 = 0;
+    GuiRequest.Arg1 = static_cast<uint32_t>(position);
+    YieldToGui();
+}

@@ -38,6 +38,11 @@ struct GuiRequestRec {
     uint32_t Arg2;
     uint32_t Arg3;   // the window side's answer
     uint32_t Arg4;
+    // The cell of a mouse click (events 0x8010, 0x8011), set by the window side.
+    uint16_t ClickColumn, ClickRow;
+    // The buffer of a request that carries text both ways (request 12: the
+    // line editor's buffer; Arg2 non-zero means it holds the answer).
+    char* Text;
 };
 extern GuiRequestRec GuiRequest;
 
@@ -62,3 +67,54 @@ extern const char* TypeAheadText;
 // it carries the -SD path, watch text and inspect view text.
 constexpr int StartupCommandBufferSize = 16384;
 extern char StartupCommandBuffer[StartupCommandBufferSize];
+
+// Event codes (bit 15 set) that the window side stores in the key code field.
+enum GuiEventCode : uint16_t {
+    EvPageDown = 0x8001, EvLineDown = 0x8002, EvPageUp = 0x8003, EvLineUp = 0x8004,
+    EvTop = 0x8005, EvBottom = 0x8006, EvThumbPosition = 0x8007, EvThumbTracking = 0x8008,
+    EvWindowActivated = 0x8009, EvMouseClick = 0x8010, EvDoubleClick = 0x8011,
+    EvInspect = 0x8100, EvWatch = 0x8101, EvInspectViewText = 0x8102,
+    EvSourceView = 0x8200, EvDisassemblyView = 0x8201, EvModuleList = 0x8202,
+    EvCodeFocusGained = 0x8203, EvCodeFocusLost = 0x8204,
+    EvBreakWindowAction = 0x8300, EvBacktraceJump = 0x8400, EvExit = 0xFFFF,
+};
+
+// Window kinds that the core tells apart.
+enum CoreWindowKind : uint16_t { KindCommandWindow = 11, KindCodeWindow = 12, KindCodeWindow2 = 13 };
+
+// Set by the window side once every window exists (the first paint; the
+// terminal host counts as having its windows).
+extern uint16_t WindowsCreated;
+
+// The core's wait for the next event (wait code 1 a key, 9 a poll): yields,
+// and takes the event's character, key code and modifiers. Returns 1 when a
+// character, a key code or an event code is present.
+int WaitGuiEvent(int waitCode);
+// Runs the event code (bit 15 set) in the event's key code field; the field is
+// 0 afterwards.
+void DispatchGuiEvent();
+// Copies text (at most 1023 bytes) into GuiCommandBuffer; with makeTypeAhead
+// the core reads it as typed input.
+void QueueCommandText(const char* text, int makeTypeAhead);
+
+// Services that windows and dialogs run synchronously in the core.
+enum CoreService : int {
+    SvcBreakPoint = 0, SvcHardwareBreak = 1, SvcLoad = 2, SvcWatch = 3, SvcAddressValue = 4,
+    SvcMemoryEdit = 5, SvcNone6 = 6, SvcCodeAtPc = 7, SvcCodeLine = 8, SvcLoadBreaks = 9,
+    SvcSaveBreaks = 10, SvcLayoutChanged = 11, SvcTrigger = 12, SvcTraceStopGo = 13,
+    SvcNone14 = 14, SvcValue = 15, SvcRtm = 16, SvcTrc = 17,
+};
+// Runs service `service` on `text` under its own abort point. Returns 0 on
+// success, 1 on an error (already posted as a status message).
+int RunCoreService(const char* text, int service);
+// The word that service 15 stores.
+extern uint32_t ServiceValueWord;
+
+// The accessible range holding address (0xFFFFFFFF: the first range; an empty
+// map then becomes the one range 0..0xFFFFFFFF). Returns 1 with *first and
+// *last, or 0 when no range holds the address.
+int FindAccessibleRange(uint32_t address, uint32_t* first, uint32_t* last);
+
+// Scroll positions (0..1000) posted to the window side with request 22:
+// inside the core they leave the request and yield, outside they do nothing.
+void PostCodeThumbPos(int position);

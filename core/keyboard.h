@@ -1,8 +1,37 @@
-// The keyboard of the core: key events from the user-interface side, key maps,
-// key script and key log files.
+// The keyboard of the core: key events from the user-interface side, the key
+// maps that turn keys into key actions (hot keys, view scrolling, editing
+// codes of the line editor), type-ahead text, and the key script and key log
+// files.
 #pragma once
 #include <cstdint>
 
+// PC-9801 key codes, as the window side translates the keys.
+enum KeyCodeValue : uint16_t {
+    KeyRollUp = 0x36,     // Page Down
+    KeyRollDown = 0x37,   // Page Up
+    KeyIns = 0x38,
+    KeyDel = 0x39,
+    KeyUp = 0x3A,
+    KeyLeft = 0x3B,
+    KeyRight = 0x3C,
+    KeyDown = 0x3D,
+    KeyHome = 0x3E,       // HOME/CLR; 0xAE as well
+    KeyHomeAlt = 0xAE,
+    KeyHelp = 0x3F,       // End
+    KeyF1 = 0x62,         // f·1 to f·10: 0x62..0x6B, 0x82..0x8B, 0x92..0x9B
+};
+
+// Modifier bits of a key event.
+enum KeyModifier : uint16_t { ModShift = 1, ModAlt = 8, ModCtrl = 16 };
+
+// Label sets of the function-key guide (strings 711 to 713 by set / 10).
+enum KeyLabelSet : uint16_t { LabelsPlain = 0, LabelsCtrl = 10, LabelsShift = 20, LabelsShiftCtrl = 0x8000 };
+
+// Key index of a key code: 1..10 for the movement and editing keys, 11..20 for
+// f·1..f·10, 0 for any other key.
+int KeyCodeToIndex(int keyCode);
+
+// The key files of the -KEY and -LOG start-up options, opened at start-up.
 struct KeyFileStateRec {
     char Name[260];
     int32_t LogHandle;      // key log: 0 off, else the open file
@@ -11,11 +40,90 @@ struct KeyFileStateRec {
 };
 extern KeyFileStateRec KeyFiles;
 
-// Waits for the next key and returns its character, or 0 for a key without one.
+constexpr int KeyScriptLineSize = 1024;
+constexpr int KeyScriptReadSize = 512;
+
+// State of the key reader.
+struct KeyStateRec {
+    // The core's copy of the last key event (low bytes), taken by WaitGuiEvent.
+    uint8_t Character, KeyCode, Modifiers;
+    uint8_t EditLetter;        // letter of the editing code behind a returned ESC; 0 none
+    uint16_t InputDepth;       // GetKey calls waiting; key actions run only at depth 1
+    uint16_t KeyMapSet;        // 1 while the line editor reads a command line, else 0
+    uint16_t PrefixState;      // 2 after the prefix key, advanced modulo 4 by every key
+    uint16_t LabelSet;         // KeyLabelSet shown in the function-key guide
+    uint16_t StartupMacroOffered;
+    uint8_t TypeAheadPrev;     // previous character taken from type-ahead text
+    uint8_t CtrlLetterMap[27]; // key actions of Ctrl+@ .. Ctrl+Z (changed by -TMIRO)
+    // Input poll throttle.
+    uint32_t NextPollTick;
+    // Key script playing.
+    int32_t PaceCounter, PaceMax, PaceKeyCost;
+    uint32_t PaceTick;         // user-interface tick of the last pacing count
+    uint32_t PollTick;         // user-interface tick at which PollKey last gave CR
+    const char* ScriptTyping;  // rest of a script line being typed; null when none
+    char ScriptLine[KeyScriptLineSize];
+    uint8_t ScriptBuffer[KeyScriptReadSize];
+    uint16_t ScriptBufferPos, ScriptBufferLength;
+    uint8_t ScriptAfterCr;     // the last line ended at a CR: a following LF is skipped
+    // Key log.
+    uint32_t LogLastKeyTick;   // user-interface tick of the last logged key
+    uint16_t LogDirty;         // records written since the file was last committed
+};
+extern KeyStateRec KeyState;
+
+// Function-key command strings typed by Shift+Ctrl with f·1 to f·10; null when
+// unset. The state file owns the texts.
+extern const char* FunctionKeyStrings[10];
+
+// Set by Ctrl+0: the step command stops repeating.
+extern uint16_t StopRepeatedStepping;
+
+// The tick counter of the user interface (55 ms ticks of the system clock).
+uint32_t UserInterfaceTicks();
+
+// Waits for the next key and returns its character, or 0 for a key without
+// one. A key action's editing code comes back as 27 with KeyState.EditLetter set.
 int GetKey();
+// One step of key input (type-ahead text, key script or key event, key maps).
+int ReadKeyAndDispatch();
+// Fetches one key event from the key script or the user-interface side;
+// returns 1 for an event.
+int FetchKeyEvent();
 // Checks for a key without waiting; returns its character or 0.
 int PollKey();
-// Posts the label set of the function-key guide.
+// Arms the input poll throttle: the first poll comes after 300 ms.
+void StartInputPoll();
+// Waits for a key event: its key index, or for a character 0 with the
+// character stored in *character (the movement controls Ctrl-C, -R, -E, -S,
+// -D, -X give the indexes of ROLL UP, ROLL DOWN, up, left, right, down).
+int WaitKeyIndex(int* character);
+
+// Posts the label set of the function-key guide (request 13) when it is one of
+// the three guides.
 void PostKeyLabels();
-// Ctrl-letter key map changes of the -TMIRO option.
+void PostFKeyLabelSet();
+// Sets the key action of Ctrl+letter (the -TMIRO option); letter 'A'..'Z' or 1..26.
 void SetCtrlKeyAction(int letter, int action);
+
+// Hot-key execution commands.
+enum HotKeyKind : int { HotKeyGo = 0, HotKeyReturn = 1, HotKeyGoToCursor = 2, HotKeyTrace = 3, HotKeyStep = 4 };
+void HotKeyRun(int kind);
+// Switches the text cursor between the code view and the command window.
+void ToggleCodeFocus();
+// A move (ViewMove) of the view that has the focus: the code view, or the
+// command window's view of the scroll-back.
+void MoveFocusView(int move);
+
+// The key action table: 72 actions, each returning 0 when it handled the key,
+// or 27 with KeyState.EditLetter set for an editing code.
+constexpr int KeyActionCount = 72;
+using KeyAction = int (*)();
+extern const KeyAction KeyActionTable[KeyActionCount];
+
+// Key log and key script files.
+void WriteKeyLog(int modifiers, int keyCode, int character);
+void CloseKeyLog();
+void CloseKeyScript();
+// Puts the key reader back to its start-up state (tests and a new core).
+void ResetKeyboardState();

@@ -29,10 +29,20 @@ struct OutputStateRec {
     uint8_t LastOutputChar;    // the last character that reached the command window
     uint16_t PrintfMode;       // 1 while the PRINTF statement formats ("&" conversions)
     char* SPrintfTarget;       // next free byte of the buffer SPrintf fills
+    uint8_t CommandFileTurn;   // the "<" file is read on every other input request
+    uint8_t CommandFilePrev;   // previous byte read from the "<" file (CR LF pairs)
 };
 extern OutputStateRec OutputState;
 
+// Longest text a capture keeps (the screen width - 1); its buffer needs one
+// byte more, for the terminating zero byte kept after every character.
+constexpr int CaptureLimit = 199;
+
 void ConsolePutc(int c);
+// Points the output capture at buffer (at least CaptureLimit + 1 bytes).
+void BeginCapture(char* buffer);
+// Ends the capture; returns the number of characters captured.
+int EndCapture();
 void ConsolePuts(const char* text);
 void ConsolePutsFrom(const char* text, int column);
 void EraseChars(int n);

@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Memory blocks of the core. A failed allocation shows "WINDOWS ERROR Memory
+// full" in the error box and gives null.
 void* AllocGlobal(uint32_t size);
 void FreeGlobal(void* block);
 
+// Files. Names take "\" or "/" between directories; a name that does not exist
+// as written is looked up without regard to case, directory by directory.
+// Handles are never 0, so 0 can mean "no file" in the callers' records.
+// FileOpen modes: 0 read (others may read too), 1 write, 2 read and write
+// (1 and 2 exclusive); any other mode gives -1.
 int32_t FileOpen(const char* name, int mode);
 int32_t FileCreate(const char* name);
 int32_t FileRead(int32_t handle, void* buffer, uint32_t count);
@@ -15,8 +22,80 @@ int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count);
 int32_t FileSeek(int32_t handle, int32_t offset, int origin);
 void FileClose(int32_t handle);
 int32_t FileDelete(const char* name);
+// The host path that a system file name stands for: separators turned into
+// "/" and each component that does not exist as written matched without
+// regard to case; components that match nothing stay as written.
+void ResolveFileName(const char* name, char* out, size_t outSize);
 
+// Milliseconds since an arbitrary start, wrapping at 32 bits. Tests replace
+// the clock through TickSource (null: the system's monotonic clock).
+extern uint32_t (*TickSource)();
 uint32_t GetTicks();
 void SysSleep(uint32_t ms);
 void DelayMs(uint32_t ms);
+// The system beep. Hosts set SysBeepHook to sound it; BeepCount counts them.
+extern void (*SysBeepHook)();
+extern uint32_t BeepCount;
 void SysBeep();
+// Current directory; GetCurDir fills a buffer of 256 bytes. Both return 0 or -1.
+int32_t SetCurDir(const char* path);
+int32_t GetCurDir(char* buffer);
+// The environment block: "NAME=value" texts each ended by a zero byte, and a
+// zero byte after the last.
+const char* GetEnvStrings();
+// Prints the local time and the lap time since the reference point (TIME).
+void PrintTimeStamp(int reset);
+// Set when the memo file could neither be opened nor created at start-up.
+extern uint16_t MemoReadOnly;
+bool IsMemoReadOnly();
+
+// Stop watchdog: noticing a target that does not stop when asked.
+struct HangWatchRec {
+    uint32_t StartTick;   // 0 = not started
+    uint32_t IntervalMs;  // 1000 at start-up
+};
+extern HangWatchRec HangWatch;
+void ResetHangTimer();
+void SetHangTimeout(uint32_t ms);
+// 0 while the interval has not passed, 1 when the hang was reported.
+int CheckTargetHang();
+void ReinitTargetAfterHang();
+
+// String and memory routines of the core.
+int StrCopy(char* destination, const char* source);     // bytes copied incl. the zero byte
+int StrCopyAlt(char* destination, const char* source);
+int StrCat(char* destination, const char* source);      // bytes appended incl. the zero byte
+int StrLen(const char* text);
+int StrCmp(const char* a, const char* b);               // bytes compared as signed values
+int StrICmp(const char* a, const char* b);
+int StrDiffersNoCase(const char* a, const char* b);
+void MemCopy(const void* source, void* destination, uint32_t count);  // overlap-safe
+void MemMove(const void* source, void* destination, uint32_t count);
+void FarMemMove(const void* sourceOffset, uint16_t sourceSegment, void* destinationOffset,
+                uint16_t destinationSegment, uint32_t count);
+void MemSet(void* address, uint32_t count, int value);
+void FillBytes(void* address, uint32_t count, int value);
+void FillCellWords(void* address, uint32_t count, uint16_t value);
+void CopyToCellBytes(const void* source, void* address, uint32_t count);
+void CopyFromCellBytes(const void* address, void* destination, uint32_t count);
+void FillCellBytes(uint32_t offset, void* base, uint32_t count, int value);
+uint32_t SegToLinear(uint16_t offset, uint16_t segment);
+uint32_t AddrToLinear(uint32_t address);
+
+// One-line setters and getters through which other subsystems change the
+// core's words.
+struct CoreWordsRec {
+    uint16_t TraceUpdateState;  // 2: the trace changed; the next key wait leaves request 27
+    uint16_t RunSetupAtExit;    // the frame starts the set-up program when the program ends
+    uint16_t HitBreakNumber;    // the break point that stopped the target
+    uint16_t RunIndicator;      // the status bar's run indicator
+    uint16_t ForceBreakRequest; // a forced break was requested
+};
+extern CoreWordsRec CoreWords;
+uint16_t GetTraceUpdateState();
+void SetTraceUpdateState(uint16_t state);
+void SetRunSetupAtExit(uint16_t on);
+void SetHitBreakNumber(uint16_t number);
+void SetRunIndicator(uint16_t state);
+void SetTargetState(uint16_t state);
+void SetForceBreakRequest(uint16_t on);

@@ -8,8 +8,21 @@ constexpr int ScreenColumns = 200;
 constexpr int ScreenRowsMax = 160;
 constexpr int ScreenRowBytes = ScreenColumns * 2;
 constexpr int ScrollbackSize = 16384;
+constexpr int ScreenCellBytes = ScreenRowsMax * ScreenRowBytes;   // 64000
+constexpr int ScreenRowsInUse = 159;                              // code rows + command rows
+constexpr int WindowKindCommandWindow = 11;                       // WindowKind of the command window
 
 enum WindowContext : uint16_t { CtxCommand = 0, CtxCode = 1, CtxNone = 2, CtxOverlay = 3 };
+
+// Attribute values of the cells.
+enum CellAttribute : uint16_t {
+    AttrNormal = 7, AttrReverse = 0x70, AttrPcRow = 0x60, AttrSelected = 0x20,
+    AttrMarkCursor = 0x30, AttrMarkArea = 3, AttrBreakRow = 15,
+    AttrAwaitSelector = 0xFFFF,   // the byte after 255 selects the attribute
+};
+// Bytes with a meaning to ScreenPutc.
+constexpr int ChAttrReset = 254;     // attribute 7 from here on
+constexpr int ChAttrSelect = 255;    // the next byte (1..7) selects the attribute
 
 struct TextContextRec {
     uint16_t CursorColumn, CursorRow, TopRow, BottomRow;
@@ -42,9 +55,34 @@ struct TextScreenRec {
     uint16_t PcRow, SelectedRow;
     uint8_t PcRowAttrs[ScreenColumns], SelectedRowAttrs[ScreenColumns];
     uint16_t RightMargin;
+    uint16_t RefusedPushes;     // pushes beyond the third, each undone by one pop
 };
 extern TextScreenRec TextScreen;
 extern DirtyRectRec DirtyRects[2];   // 0 command region, 1 code region
+
+// The command window's scroll-back: a ring of its output. Lines are numbered
+// from 0 (the oldest line held); line TotalLines is the unfinished newest line
+// (the prompt line). ViewLine is the line that the command region's last row
+// stands for: TotalLines at the live end, smaller while the user looks back.
+struct ScrollbackRec {
+    uint8_t* Ring;              // ScrollbackSize bytes
+    uint16_t WritePos;          // where the next byte goes
+    uint16_t OldestStart;       // start of the oldest line
+    uint16_t NewestEnd;         // just after the line feed of the newest complete line
+    uint16_t Length;            // bytes held (tells a full ring from an empty one)
+    uint16_t ViewPos;           // ring offset of the view; ScrollbackSize - 1 = live end
+    int16_t TotalLines;         // complete lines held
+    int16_t ViewLine;
+    uint16_t Moved;             // the command region shows an older part than the live end
+    uint16_t RedrawnOnce;       // the command region was redrawn from the ring once
+    uint16_t LastThumb;         // last position posted with request 22 (0xFFFF none)
+    uint32_t Serial;            // bytes stored minus bytes removed, for ScrollbackRewind
+};
+extern ScrollbackRec Scrollback;
+
+// Called for every byte that reaches the command window inside the core, in
+// order (hosts and tests read the command output through it); null when unused.
+extern void (*CommandOutputHook)(int c);
 
 void AllocScreenBuffers();
 void LayoutScreenPanes(int windowKind);
@@ -65,3 +103,30 @@ void ScrollRegion(int direction);
 void RequestWindowRefresh();
 void CommandWindowPutc(int c);
 bool IsLeadByte(int b);
+
+// The PC row (attribute 0x60) and the selected row (0x20) of the code view.
+void MarkPcRow(int row, int attribute);
+void UnmarkPcRow();
+void UnmarkSelectedRow();
+
+// Scroll-back ring.
+void ScrollbackStore(int c);           // records one byte of command output
+int ScrollbackThumbPos();              // 0..1000
+void PostCommandThumbPos(int position);
+// A mark of the ring's end, and the removal of everything stored after it
+// (the line editor keeps only the final echo of a line).
+uint32_t ScrollbackMark();
+void ScrollbackRewind(uint32_t mark);
+// Moves the command view by delta lines (negative: older), within the lines
+// held, and redraws the command region; a large delta reaches the top or the end.
+void MoveCommandView(int delta);
+void RedrawCommandView();
+// Line `line` of the command window's text (scroll-back, markers left out), or
+// with the code focus the code view's row, into buffer (1024 bytes, always
+// terminated) and the dispatcher buffer. Returns 0, or 0xFFFF beyond the ends.
+uint16_t GetViewLineText(int ignored, char* buffer, int line);
+void OnScreenLayoutChanged();
+
+// Text of one screen row (characters only, trailing blanks cut) into out
+// (at least ScreenColumns + 1 bytes); returns its length. For hosts and tests.
+int ScreenRowText(int row, char* out);

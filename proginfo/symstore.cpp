@@ -1,5 +1,384 @@
 #include "proginfo/symstore.h"
 
-// The paged store comes with the program-information subsystem.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/statefile.h"
+#include "core/syslayer.h"
+#include "proginfo/modules.h"
+#include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+
 uint32_t StoreBlockLimit = 4;
-void AllocSymbolTables() {}
+SymbolStoreRec SymbolStore;
+ListLineBuffersRec ListLineBuffers;
+
+StoreTenantRec StoreTenants[StoreTenantCount] = {
+    {nullptr, nullptr, nullptr},
+    {SaveStateFile, LoadStateFile, nullptr},
+    {nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+void (*StoreResetHooks[StoreResetHookMax])() = {};
+
+namespace {
+
+uint32_t LimitB() { return StoreBlockLimit < 4 ? 4 : StoreBlockLimit; }
+
+// The page tables are sized once from B (again only when B changed, which
+// happens in tests that start over with another limit).
+void SizeStoreTables() {
+    uint32_t b = LimitB();
+    if (SymbolStore.TableLimit == b && !SymbolStore.NameStore.empty()) return;
+    SymbolStore.TableLimit = b;
+    SymbolStore.NameStore.assign(10 * b, nullptr);
+    SymbolStore.SymbolPages.assign(2 * b, nullptr);
+    SymbolStore.ModulePages.assign(4 * b, nullptr);
+    SymbolStore.TypeHandlePages.assign(2 * b, nullptr);
+    SymbolStore.ScopePages.assign(2 * b, nullptr);
+    SymbolStore.TypeMapPages.assign(10 * b, nullptr);
+    SymbolStore.AddrIndexPages.assign((2 * b * 4) / 24 + 1, nullptr);
+}
+
+uint32_t NamePageLimit() {
+    uint32_t n = static_cast<uint32_t>(SymbolStore.NameStore.size());
+    return n < NameStoreMaxPages ? n : NameStoreMaxPages;
+}
+
+void FreeBlocks() {
+    for (int i = 0; i < SymbolStore.BlockCount; ++i) {
+        if (SymbolStore.Blocks[i]) FreeGlobal(SymbolStore.Blocks[i]);
+        SymbolStore.Blocks[i] = nullptr;
+    }
+    SymbolStore.BlockCount = 0;
+    SymbolStore.BlockFill = StoreBlockSize;
+}
+
+// Writes a length prefix (one byte below 128, else two) and returns its size.
+uint32_t WritePrefix(uint8_t* p, uint32_t length) {
+    if (length < 128) {
+        p[0] = static_cast<uint8_t>(length);
+        return 1;
+    }
+    p[0] = static_cast<uint8_t>(0x80 | ((length >> 8) & 0x7F));
+    p[1] = static_cast<uint8_t>(length);
+    return 2;
+}
+
+// Takes a fresh name page; false when the name store is full.
+bool NewNamePage() {
+    if (SymbolStore.NamePageCount >= NamePageLimit()) return false;
+    StorePage page = AllocStorePage();
+    if (!page) return false;
+    SymbolStore.NameStore[SymbolStore.NamePageCount++] = page;
+    SymbolStore.NameFill = 0;
+    return true;
+}
+
+}  // namespace
+
+void AllocSymbolTables() {
+    ListLineBuffers.BacktraceText.assign(ListTextBufferSize, 0);
+    ListLineBuffers.LocalText.assign(ListTextBufferSize, 0);
+    ListLineBuffers.WatchText.assign(ListTextBufferSize, 0);
+    ListLineBuffers.LocalLines.assign(VarListBufferSize, 0);
+    ListLineBuffers.WatchLines.assign(VarListBufferSize, 0);
+    SizeStoreTables();
+    ResetSymbolTables();
+}
+
+void ResetSymbolTables() {
+    SizeStoreTables();
+    ProgramCodeRange.Start = 0;
+    FreeBlocks();
+    ResetSymbolTable();   // lowest, highest, counts, the fresh index, PlainCNames
+    ResetModuleTable();   // modules and DefaultSourceName
+    SymbolStore.TypePageCount = 0;
+    SymbolStore.TypeCount = 0;
+    SymbolStore.TypeMapPageCount = 0;
+    ResetScopeTable();
+    SymbolStore.NameFill = static_cast<uint16_t>(StorePageSize);
+    SymbolStore.NamePageCount = 0;
+    SymbolStore.FreePageCount = 0;
+    SymbolStore.Overflow = 0;
+    // Page tables keep nothing across a reset.
+    for (auto* table : {&SymbolStore.NameStore, &SymbolStore.SymbolPages, &SymbolStore.ModulePages,
+                        &SymbolStore.TypeHandlePages, &SymbolStore.ScopePages, &SymbolStore.TypeMapPages,
+                        &SymbolStore.AddrIndexPages})
+        std::fill(table->begin(), table->end(), nullptr);
+    // The reserved area takes offset 0 of the first name page, so no string
+    // ever gets the handle 0; the history ring follows it.
+    SymbolStore.ReservedArea = StoreBytes(StoreReservedSize, nullptr);
+    SymbolStore.HistoryRingArea = StoreBytes(StoreHistoryRingSize, nullptr);
+    if (uint8_t* ring = SymbolStore.HistoryRingArea ? StorePtr(SymbolStore.HistoryRingArea) : nullptr)
+        std::memset(ring, 0, StoreHistoryRingSize);
+    for (auto hook : StoreResetHooks)
+        if (hook) hook();
+}
+
+void ResetProgramInfo() {
+    // Tenants whose data lives in the store copy it out first, in slot order.
+    std::vector<uint8_t> carried[StoreTenantCount];
+    bool hadBlock[StoreTenantCount] = {};
+    for (int i = 0; i < StoreTenantCount; ++i) {
+        StoreTenantRec& t = StoreTenants[i];
+        if (t.CarriedBlock && *t.CarriedBlock) {
+            uint32_t n = StoredLength(*t.CarriedBlock);
+            carried[i].resize(n);
+            CopyStoredBytes(*t.CarriedBlock, carried[i].data(), n);
+            hadBlock[i] = true;
+        }
+        if (t.Save) t.Save();
+    }
+    ResetSymbolTables();
+    // ... and store it anew in reverse order.
+    for (int i = StoreTenantCount - 1; i >= 0; --i) {
+        StoreTenantRec& t = StoreTenants[i];
+        if (t.Restore) t.Restore();
+        if (t.CarriedBlock && hadBlock[i])
+            *t.CarriedBlock = StoreBlock(static_cast<uint32_t>(carried[i].size()), carried[i].data());
+    }
+}
+
+uint8_t* AllocFromBlocks(uint32_t n) {
+    if (n > StoreBlockSize) return nullptr;
+    if (SymbolStore.BlockFill + n > StoreBlockSize) {
+        if (SymbolStore.BlockCount > static_cast<int32_t>(LimitB()) || SymbolStore.BlockCount >= StoreMaxBlocks)
+            return nullptr;
+        SymbolStore.Blocks[SymbolStore.BlockCount++] = static_cast<uint8_t*>(AllocGlobal(StoreBlockSize));
+        SymbolStore.BlockFill = 0;
+    }
+    uint8_t* block = SymbolStore.BlockCount ? SymbolStore.Blocks[SymbolStore.BlockCount - 1] : nullptr;
+    // A block the system refused leaves the store full until the next reset.
+    if (!block) return nullptr;
+    uint8_t* p = block + SymbolStore.BlockFill;
+    SymbolStore.BlockFill += n;
+    return p;
+}
+
+StorePage AllocStorePage() {
+    if (SymbolStore.FreePageCount) return SymbolStore.FreePages[--SymbolStore.FreePageCount];
+    return AllocFromBlocks(StorePageSize);
+}
+
+StorePage AllocZeroedPage() {
+    StorePage page = AllocStorePage();
+    if (page) std::memset(page, 0, StorePageSize);
+    return page;
+}
+
+uint8_t* AllocStoreBytes(uint32_t* ref) {
+    uint32_t offset = SymbolStore.BlockFill;
+    uint8_t* p = AllocFromBlocks(LinePageSize);
+    if (!p) return nullptr;
+    if (offset + LinePageSize > StoreBlockSize) offset = 0;  // a new block was taken
+    if (ref) *ref = (static_cast<uint32_t>(SymbolStore.BlockCount) << 20) | offset;
+    return p;
+}
+
+uint8_t* StoreRefPtr(uint32_t ref) {
+    uint32_t block = ref >> 20;
+    if (block == 0 || block > static_cast<uint32_t>(SymbolStore.BlockCount) || !SymbolStore.Blocks[block - 1])
+        return nullptr;
+    return SymbolStore.Blocks[block - 1] + (ref & 0xFFFFF);
+}
+
+void FreeStorePage(StorePage page) {
+    if (page && SymbolStore.FreePageCount < StoreFreeListMax) SymbolStore.FreePages[SymbolStore.FreePageCount++] = page;
+}
+
+uint8_t* StorePtr(NameHandle handle) {
+    if (IsPackedName(handle)) return nullptr;
+    uint32_t page = handle >> 16;
+    if (page >= SymbolStore.NamePageCount) return nullptr;
+    return SymbolStore.NameStore[page] + (handle & 0xFFFF);
+}
+
+NameHandle StoreBytes(uint32_t length, const void* data) {
+    // A string never crosses a page boundary, so a longer one cannot be kept.
+    if (length + 2 >= StorePageSize) return 0;
+    if (SymbolStore.NamePageCount == 0 || SymbolStore.NameFill + length + 2 >= StorePageSize) {
+        if (!NewNamePage()) return 0;
+    }
+    NameHandle handle = (static_cast<uint32_t>(SymbolStore.NamePageCount - 1) << 16) | SymbolStore.NameFill;
+    uint8_t* p = SymbolStore.NameStore[SymbolStore.NamePageCount - 1] + SymbolStore.NameFill;
+    uint32_t prefix = data ? WritePrefix(p, length) : 0;
+    if (data) std::memcpy(p + prefix, data, length);
+    SymbolStore.NameFill = static_cast<uint16_t>(SymbolStore.NameFill + prefix + length);
+    return handle;
+}
+
+NameHandle StoreName(const char* text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    size_t n = std::strlen(text);
+    // Short names go into the handle itself: a leading "_" is dropped and
+    // marked by bit 7 of the byte after it. A first byte below 0x10 would look
+    // like a stored handle, and a first byte with bit 7 set like the mark, so
+    // such names are stored as strings.
+    if (n >= 1) {
+        const uint8_t* body = s;
+        size_t bodyLen = n;
+        uint8_t mark = 0;
+        if (s[0] == '_') {
+            body = s + 1;
+            bodyLen = n - 1;
+            mark = 0x80;
+        }
+        bool fits = bodyLen <= 4 && (mark ? (bodyLen == 0 || body[0] < 0x80) : (body[0] >= 0x10 && body[0] < 0x80));
+        if (fits) {
+            uint32_t h = 0;
+            for (size_t i = 0; i < 4; ++i) {
+                uint32_t c = i < bodyLen ? body[i] : 0;
+                if (i == 0) c |= mark;
+                h |= c << (24 - 8 * i);
+            }
+            return h;
+        }
+    }
+    return StoreBytes(static_cast<uint32_t>(n + 1), text);
+}
+
+NameHandle AppendBytes(NameHandle handle, uint32_t n, const void* data) {
+    if (handle == 0) return StoreBytes(n, data);
+    uint8_t* p = StorePtr(handle);
+    if (!p) return 0;
+    uint32_t length = 0;
+    DecodeStoredLength(p, length);
+    // Only a string that already has the two-byte prefix can grow.
+    if (length < 128 || length + n + 2 > StorePageSize) return 0;
+    uint32_t page = handle >> 16;
+    uint32_t end = (handle & 0xFFFF) + 2 + length;
+    bool inPlace = page == static_cast<uint32_t>(SymbolStore.NamePageCount - 1) && end == SymbolStore.NameFill &&
+                   SymbolStore.NameFill + n + 2 < StorePageSize;
+    if (!inPlace) {
+        // Move the whole string to the start of a new page; the old copy
+        // stays behind as dead space.
+        if (!NewNamePage()) return 0;
+        uint8_t* dest = SymbolStore.NameStore[SymbolStore.NamePageCount - 1];
+        std::memcpy(dest, p, 2 + length);
+        p = dest;
+        handle = static_cast<uint32_t>(SymbolStore.NamePageCount - 1) << 16;
+        SymbolStore.NameFill = static_cast<uint16_t>(2 + length);
+    }
+    SymbolStore.NameFill = static_cast<uint16_t>(SymbolStore.NameFill + n);
+    WritePrefix(p, length + n);
+    if (data)
+        std::memcpy(p + 2 + length, data, n);
+    else
+        std::memset(p + 2 + length, 0, n);
+    return handle;
+}
+
+NameHandle StoreBlock(uint32_t length, const void* data) {
+    if (length == 0) return 0;
+    const auto* src = static_cast<const uint8_t*>(data);
+    NameHandle handle = 0;
+    for (uint32_t done = 0; done < length;) {
+        uint32_t piece = length - done < 2048 ? length - done : 2048;
+        handle = AppendBytes(handle, piece, src + done);
+        if (!handle) return 0;
+        done += piece;
+    }
+    return handle;
+}
+
+const uint8_t* DecodeStoredLength(const uint8_t* p, uint32_t& length) {
+    if (p[0] & 0x80) {
+        length = (static_cast<uint32_t>(p[0] & 0x7F) << 8) | p[1];
+        return p + 2;
+    }
+    length = p[0];
+    return p + 1;
+}
+
+uint32_t StoredLength(NameHandle handle) {
+    const uint8_t* p = handle ? StorePtr(handle) : nullptr;
+    if (!p) return 0;
+    uint32_t length = 0;
+    DecodeStoredLength(p, length);
+    return length;
+}
+
+uint32_t CopyStoredBytes(NameHandle handle, void* buffer, uint32_t bufferSize) {
+    const uint8_t* p = handle ? StorePtr(handle) : nullptr;
+    if (!p) return 0;
+    uint32_t length = 0;
+    const uint8_t* bytes = DecodeStoredLength(p, length);
+    if (length > bufferSize) length = bufferSize;
+    if (length) std::memcpy(buffer, bytes, length);
+    return length;
+}
+
+uint32_t FetchName(NameHandle handle, char* buffer, uint32_t bufferSize) {
+    if (bufferSize == 0) return 0;
+    uint32_t n = 0;
+    auto put = [&](uint8_t c) {
+        if (n + 1 < bufferSize) buffer[n++] = static_cast<char>(c);
+    };
+    if (IsPackedName(handle)) {
+        for (int i = 0; i < 4; ++i) {
+            uint8_t c = static_cast<uint8_t>(handle >> (24 - 8 * i));
+            if (i == 0 && (c & 0x80)) {
+                put('_');
+                c &= 0x7F;
+            }
+            if (!c) break;
+            put(c);
+        }
+    } else if (const uint8_t* p = handle ? StorePtr(handle) : nullptr) {
+        uint32_t length = 0;
+        const uint8_t* bytes = DecodeStoredLength(p, length);
+        for (uint32_t i = 0; i < length && bytes[i]; ++i) put(bytes[i]);
+    }
+    buffer[n] = 0;
+    return n + 1;
+}
+
+uint32_t* TypeHandleSlot(uint32_t typeNumber) {
+    if (typeNumber < 512) return nullptr;
+    uint32_t i = typeNumber - 512;
+    uint32_t page = i >> 13;
+    if (page >= SymbolStore.TypeHandlePages.size() || !SymbolStore.TypeHandlePages[page]) return nullptr;
+    return reinterpret_cast<uint32_t*>(SymbolStore.TypeHandlePages[page]) + (i & 0x1FFF);
+}
+
+uint32_t* TypeMapSlot(uint32_t n) {
+    uint32_t page = n >> 13;
+    if (page >= SymbolStore.TypeMapPages.size() || !SymbolStore.TypeMapPages[page]) return nullptr;
+    return reinterpret_cast<uint32_t*>(SymbolStore.TypeMapPages[page]) + (n & 0x1FFF);
+}
+
+void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle* carriedBlock) {
+    if (slot < 0 || slot >= StoreTenantCount) return;
+    StoreTenants[slot] = {save, restore, carriedBlock};
+}
+
+void RegisterStoreResetHook(void (*hook)()) {
+    for (auto& h : StoreResetHooks) {
+        if (h == hook) return;
+        if (!h) {
+            h = hook;
+            return;
+        }
+    }
+}
+
+int WriteFileReplacing(const char* name, const void* data, uint32_t size) {
+    std::string temp = std::string(name) + ".new";
+    int32_t fd = FileCreate(temp.c_str());
+    if (fd == -1) return -1;
+    const auto* p = static_cast<const uint8_t*>(data);
+    bool ok = true;
+    for (uint32_t done = 0; ok && done < size;) {
+        uint16_t piece = static_cast<uint16_t>(size - done < 0x8000 ? size - done : 0x8000);
+        ok = FileWrite(fd, p + done, piece) == piece;
+        done += piece;
+    }
+    FileClose(fd);
+    if (ok) ok = std::rename(temp.c_str(), name) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok ? 0 : -1;
+}

@@ -1,0 +1,3 @@
+#include "core/corehooks.h"
+
+CoreHooksRec CoreHooks = {};

@@ -1,0 +1,166 @@
+#include "core/report.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/macrolang.h"
+#include "core/output.h"
+#include "core/strings.h"
+#include "target/calllayer.h"
+#include "target/runcontrol.h"
+
+char MessageBuffer[1024];
+uint16_t StatusWord = 0;
+uint16_t SuppressBeep = 0;
+uint16_t HotKeyRunning = 0;
+uint16_t ExitRequested = 0;
+uint16_t CommandRunState = 0;
+uint16_t LanguageFlag = 1;
+
+namespace {
+
+constexpr uint16_t InternalErrorMessage = 114;
+constexpr uint16_t ExitQuestionString = 803;
+constexpr uint16_t StatusStringBase = 700;
+constexpr int StatusTakenYields = 1000;
+
+// The text may lie in MessageBuffer itself (a caller passing the buffer back).
+void CopyToMessageBuffer(const char* text) {
+    if (!text) text = "";
+    size_t n = strnlen(text, sizeof MessageBuffer - 1);
+    std::memmove(MessageBuffer, text, n);
+    MessageBuffer[n] = 0;
+}
+
+// Without a host the box goes to the error stream (as UTF-8), answered OK.
+int DefaultMessageBox(const char* text, const char* title, unsigned) {
+    std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(title).c_str(), Cp932ToUtf8(text).c_str());
+    return IdOk;
+}
+
+}  // namespace
+
+int (*SysMessageBox)(const char* text, const char* title, unsigned flags) = DefaultMessageBox;
+
+const char* PairText(const TextPair& pair) {
+    return CoreText(LanguageFlag ? pair.Japanese : pair.English);
+}
+
+void ReportError(uint16_t n) {
+    if (CoreActive) {
+        if (HotKeyRunning) {
+            ShowErrorBox(n, nullptr);
+        } else if (n == 0xFFFF) {
+            ConsolePutc('\n');
+            ConsolePuts(EmulatorStatusText());
+        } else {
+            ConsolePuts(LoadString(static_cast<uint16_t>(n + 1)));
+        }
+    } else {
+        CoreErrorCode = static_cast<uint16_t>(n + 1);
+    }
+    ArgParseState.ErrorFlag = 1;
+}
+
+void PrintMessage(uint16_t n) {
+    if (CoreActive) ConsolePuts(LoadString(static_cast<uint16_t>(n + 1)));
+}
+
+const char* LoadMessageString(uint16_t n) {
+    CopyToMessageBuffer(LoadString(static_cast<uint16_t>(n + 1)));
+    return MessageBuffer;
+}
+
+void ShowErrorBox(uint16_t id, const char* text) {
+    if (id == 0 && text) CopyToMessageBuffer(text);
+    else if (id == 0) LoadMessageString(InternalErrorMessage);
+    else if (id == 0xFFFF) CopyToMessageBuffer(EmulatorStatusText());
+    else LoadMessageString(id);
+
+    if (CoreActive) {
+        GuiRequest.Code = ReqMessageBox;
+        YieldToGui();
+        return;
+    }
+    const char* p = MessageBuffer;
+    if (*p == '\n') ++p;
+    while (*p == ' ') ++p;
+    std::string message = p;
+    unsigned flags = MbOk | MbIconExclamation;
+    const bool askExit = ExitRequested == 2;
+    if (askExit) {
+        message += '\n';
+        message += LoadString(ExitQuestionString);
+        flags = MbOkCancel | MbIconExclamation | MbDefButton2;
+    }
+    int answer = SysMessageBox(message.c_str(), "DELVARO ERROR", flags);
+    if (askExit) {
+        if (answer == IdOk) {
+            ExitRequested = 1;
+            CoreWaitState = 1;
+        } else {
+            ExitRequested = 0;
+        }
+    }
+}
+
+void SetStatusMessage(uint16_t code, int kind) {
+    switch (kind) {
+    case StatusMessage:
+        StatusWord = static_cast<uint16_t>(code + 1);
+        break;
+    case StatusString:
+        StatusWord = static_cast<uint16_t>(0x8000 + code + 21);
+        break;
+    case StatusText:
+    case StatusTextWait:
+        if (!CoreActive) {
+            StatusWord = 0x801D;   // status string 8
+            break;
+        }
+        // Wait until the user interface has taken the text (it changes the word).
+        StatusWord = 0x4000;
+        for (int i = 0; i < StatusTakenYields && StatusWord == 0x4000; ++i) {
+            CoreWaitState = kind == StatusText ? 9 : 1;
+            YieldToGui();
+        }
+        CoreWaitState = 0;
+        if (StatusWord == 0x4000) StatusWord = 0;
+        return;
+    case StatusHighlight:
+        StatusWord = static_cast<uint16_t>(code + 0x2001);
+        return;
+    case StatusRaw:
+        StatusWord = code;
+        break;
+    case StatusStringText:
+        StatusWord = static_cast<uint16_t>(0x4000 + code + 21);
+        CopyToMessageBuffer(
+            LoadString(static_cast<uint16_t>(((code + 21) & 0xFFF) + StatusStringBase)));
+        break;
+    default:
+        return;
+    }
+    if (SuppressBeep) SuppressBeep = 0;
+    else Beep();
+}
+
+void ReportTextMsg(int, const char* text) {
+    CopyToMessageBuffer(text);
+    SetStatusMessage(0, StatusText);
+}
+
+void ReportTextMsgWait(int, const char* text) {
+    CopyToMessageBuffer(text);
+    SetStatusMessage(0, StatusTextWait);
+}
+
+int CheckNotRunning() {
+    if (!(TargetRunState & 1)) return 1;
+    SetStatusMessage(7, StatusString);
+    return 0;
+}

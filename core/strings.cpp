@@ -1,0 +1,94 @@
+#include "core/strings.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <unordered_map>
+#include <vector>
+
+#include "resources/strings.h"
+
+namespace {
+
+// One direction of conversion; the descriptor is opened on first use and kept.
+struct Converter {
+    const char* To;
+    const char* From;
+    iconv_t Cd;
+    bool Opened;
+};
+Converter ToCp932 = {"CP932", "UTF-8", reinterpret_cast<iconv_t>(-1), false};
+Converter ToUtf8 = {"UTF-8", "CP932", reinterpret_cast<iconv_t>(-1), false};
+
+std::string Convert(Converter& conv, std::string_view text) {
+    if (!conv.Opened) {
+        conv.Cd = iconv_open(conv.To, conv.From);
+        conv.Opened = true;
+    }
+    if (conv.Cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    iconv(conv.Cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(text.size() * 2 + 4);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        size_t r = iconv(conv.Cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // A sequence without a counterpart, or one cut off at the end:
+            // one byte of it becomes "?" and the conversion goes on.
+            out.push_back('?');
+            ++in;
+            --inLeft;
+            iconv(conv.Cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char* o = buffer;
+    size_t oLeft = sizeof buffer;
+    iconv(conv.Cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    return out;
+}
+
+std::vector<std::string> StringsCp932;   // indexed by string id
+std::vector<bool> StringPresent;
+bool TableLoaded = false;
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view text) { return Convert(ToUtf8, text); }
+std::string Utf8ToCp932(std::string_view text) { return Convert(ToCp932, text); }
+
+void LoadStringTable() {
+    if (TableLoaded) return;
+    TableLoaded = true;
+    size_t maxId = 0;
+    for (size_t i = 0; i < StringTableCount; ++i)
+        if (StringTable[i].Id > maxId) maxId = StringTable[i].Id;
+    StringsCp932.assign(maxId + 1, std::string());
+    StringPresent.assign(maxId + 1, false);
+    for (size_t i = 0; i < StringTableCount; ++i) {
+        const StringResource& row = StringTable[i];
+        if (!row.Text) continue;
+        StringsCp932[row.Id] = Utf8ToCp932(row.Text);
+        StringPresent[row.Id] = true;
+    }
+}
+
+const char* LoadString(uint16_t id) {
+    LoadStringTable();
+    if (id < StringsCp932.size() && StringPresent[id]) return StringsCp932[id].c_str();
+    return "";
+}
+
+const char* CoreText(const char* utf8) {
+    static std::unordered_map<const char*, std::string> cache;
+    if (!utf8) return "";
+    auto it = cache.find(utf8);
+    if (it == cache.end()) it = cache.emplace(utf8, Utf8ToCp932(utf8)).first;
+    return it->second.c_str();
+}

@@ -1,0 +1,18 @@
+// The string table in code page 932, and the conversions between code page
+// 932 (the system's text) and UTF-8 (the terminal's and the window side's).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Converts the UTF-8 string table into code page 932; later calls do nothing.
+void LoadStringTable();
+// String `id` in code page 932; "" when the table has none.
+const char* LoadString(uint16_t id);
+
+// Text conversions. A byte sequence that has no counterpart becomes "?".
+std::string Cp932ToUtf8(std::string_view text);
+std::string Utf8ToCp932(std::string_view text);
+// The code page 932 form of a UTF-8 text held by the program (a literal or
+// other text that lives as long as the program), converted on first use.
+const char* CoreText(const char* utf8);

@@ -1,0 +1,426 @@
+#include "core/syslayer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/textscreen.h"
+#include "target/calllayer.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+
+extern char** environ;
+
+// ---------------------------------------------------------------- memory
+
+void* AllocGlobal(uint32_t size) {
+    void* block = std::calloc(size ? size : 1, 1);
+    if (!block) ShowErrorBox(0, "WINDOWS ERROR Memory full");
+    return block;
+}
+
+void FreeGlobal(void* block) { std::free(block); }
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
+bool SameNameNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
+// The entry of `dir` whose name matches `component` without regard to case.
+bool FindNoCase(const std::string& dir, const std::string& component, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (SameNameNoCase(e->d_name, component.c_str())) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+std::string HostPath(const char* name) {
+    // Names inside the system are code page 932; the host's file names are UTF-8.
+    std::string path = IsAscii(name) ? std::string(name) : Cp932ToUtf8(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path.empty() || Exists(path)) return path;
+    std::string resolved;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        pos = 1;
+    }
+    while (pos <= path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        if (!component.empty()) {
+            std::string candidate = resolved + component;
+            std::string found;
+            if (!Exists(candidate) && component != "." && component != ".." &&
+                FindNoCase(resolved, component, found))
+                candidate = resolved + found;
+            resolved = candidate;
+            if (end < path.size()) resolved += '/';
+        }
+        pos = end + 1;
+    }
+    return resolved;
+}
+
+// Handle 0 means "no file" to the callers, so the standard streams' numbers
+// are never handed out.
+int32_t KeepHandle(int fd, int lockMode) {
+    if (fd < 0) return -1;
+    if (flock(fd, lockMode | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (fd <= 2) {
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        if (moved < 0) return -1;
+        fd = moved;
+    }
+    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    return fd;
+}
+
+}  // namespace
+
+void ResolveFileName(const char* name, char* out, size_t outSize) {
+    if (!outSize) return;
+    std::string path = name ? HostPath(name) : std::string();
+    size_t n = path.size() < outSize - 1 ? path.size() : outSize - 1;
+    std::memcpy(out, path.data(), n);
+    out[n] = 0;
+}
+
+int32_t FileOpen(const char* name, int mode) {
+    static constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (mode < 0 || mode > 2 || !name) return -1;
+    std::string path = HostPath(name);
+    int fd = open(path.c_str(), Flags[mode] | O_CLOEXEC);
+    // Read access lets others read too; write access is exclusive.
+    return KeepHandle(fd, mode == 0 ? LOCK_SH : LOCK_EX);
+}
+
+int32_t FileCreate(const char* name) {
+    if (!name) return -1;
+    std::string path = HostPath(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int32_t handle = KeepHandle(fd, LOCK_SH);
+    if (handle >= 0 && ftruncate(handle, 0) != 0) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+int32_t FileRead(int32_t handle, void* buffer, uint32_t count) {
+    if (count > INT32_MAX) count = INT32_MAX;
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t r = read(handle, static_cast<char*>(buffer) + done, count - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<uint32_t>(r);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count) {
+    if (count == 0) return write(handle, buffer, 0) < 0 ? -1 : 0;
+    uint32_t done = 0;
+    while (done < count) {
+        ssize_t r = write(handle, static_cast<const char*>(buffer) + done, count - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += static_cast<uint32_t>(r);
+    }
+    return count;
+}
+
+int32_t FileSeek(int32_t handle, int32_t offset, int origin) {
+    static constexpr int Whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return -1;
+    off_t pos = lseek(handle, offset, Whence[origin]);
+    if (pos < 0 || pos > INT32_MAX) return -1;
+    return static_cast<int32_t>(pos);
+}
+
+void FileClose(int32_t handle) {
+    if (handle > 2) close(handle);
+}
+
+int32_t FileDelete(const char* name) {
+    if (!name) return -1;
+    return unlink(HostPath(name).c_str()) == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- time and system
+
+uint32_t (*TickSource)() = nullptr;
+void (*SysBeepHook)() = nullptr;
+uint32_t BeepCount = 0;
+uint16_t MemoReadOnly = 0;
+
+uint32_t GetTicks() {
+    if (TickSource) return TickSource();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void SysSleep(uint32_t ms) {
+    timespec ts = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void DelayMs(uint32_t ms) { SysSleep(ms); }
+
+void SysBeep() {
+    EnterMainStack();
+    ++BeepCount;
+    if (SysBeepHook) SysBeepHook();
+    LeaveMainStack();
+}
+
+int32_t SetCurDir(const char* path) {
+    if (!path) return -1;
+    return chdir(HostPath(path).c_str()) == 0 ? 0 : -1;
+}
+
+int32_t GetCurDir(char* buffer) {
+    if (getcwd(buffer, 256)) return 0;
+    buffer[0] = 0;
+    return -1;
+}
+
+const char* GetEnvStrings() {
+    static std::string block;
+    block.clear();
+    for (char** e = environ; e && *e; ++e) {
+        block += *e;
+        block += '\0';
+    }
+    block += '\0';
+    return block.data();
+}
+
+void PrintTimeStamp(int reset) {
+    static uint32_t reference = 0;
+    static bool haveReference = false;
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    ScrPrintf("\n%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+              static_cast<int>(ts.tv_nsec / 1000000));
+    uint32_t now = GetTicks();
+    if (reset || !haveReference) {
+        reference = now;
+        haveReference = true;
+    }
+    uint32_t lap = now - reference;
+    ScrPrintf("  (LapTime= %d.%03d sec)", lap / 1000, lap % 1000);
+}
+
+bool IsMemoReadOnly() { return MemoReadOnly != 0; }
+
+// ---------------------------------------------------------------- stop watchdog
+
+HangWatchRec HangWatch = {0, 1000};
+
+void ResetHangTimer() { HangWatch.StartTick = 0; }
+void SetHangTimeout(uint32_t ms) { HangWatch.IntervalMs = ms; }
+
+int CheckTargetHang() {
+    uint32_t now = GetTicks();
+    uint32_t elapsed = now - HangWatch.StartTick;
+    // The first call, or one after a long pause of the core, starts the interval.
+    if (HangWatch.StartTick == 0 || elapsed > HangWatch.IntervalMs + 2000) {
+        HangWatch.StartTick = now;
+        return 0;
+    }
+    if (elapsed < HangWatch.IntervalMs) return 0;
+    HangWatch.StartTick = 0;
+    if (!CoreActive) {
+        CoreErrorCode = 800;
+        AbortToMain();
+    }
+    if (GuiInputEvent.HangFlag == 0) {
+        StopTarget();
+        CoreErrorCode = PollTargetState() ? 808 : 809;
+        GuiInputEvent.HangFlag = 1;
+    }
+    PollKey();
+    if (GuiInputEvent.HangFlag == 1 && !PollTargetState()) {
+        TgtReset();
+        CoreErrorCode = 0;
+    }
+    int result = GuiInputEvent.HangFlag;
+    GuiInputEvent.HangFlag = 0;
+    return result;
+}
+
+void ReinitTargetAfterHang() {
+    TargetRunState = 0;
+    ArgParseState.ErrorFlag = 0;
+    PushAbortPoint();
+    SetAbortPoint([] {
+        if (CoreErrorCode || ArgParseState.ErrorFlag) return;
+        HangWatch.IntervalMs = 1000;
+        InitTarget(1);
+    });
+    PopAbortPoint();
+    SelectCommandContext();
+}
+
+// ---------------------------------------------------------------- strings and memory
+
+namespace {
+int Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+}  // namespace
+
+int StrCopy(char* destination, const char* source) {
+    int n = 0;
+    while ((destination[n] = source[n]) != 0) ++n;
+    return n + 1;
+}
+
+int StrCopyAlt(char* destination, const char* source) { return StrCopy(destination, source); }
+
+int StrCat(char* destination, const char* source) {
+    return StrCopy(destination + StrLen(destination), source);
+}
+
+int StrLen(const char* text) { return static_cast<int>(std::strlen(text)); }
+
+int StrCmp(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int x = static_cast<signed char>(*a), y = static_cast<signed char>(*b);
+        if (x != y) return x - y;
+        if (!x) return 0;
+    }
+}
+
+int StrICmp(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int x = static_cast<signed char>(Upper(static_cast<unsigned char>(*a)));
+        int y = static_cast<signed char>(Upper(static_cast<unsigned char>(*b)));
+        if (x != y) return x - y;
+        if (!x) return 0;
+    }
+}
+
+int StrDiffersNoCase(const char* a, const char* b) { return StrICmp(a, b) != 0 ? 1 : 0; }
+
+void MemCopy(const void* source, void* destination, uint32_t count) {
+    if (count) std::memmove(destination, source, count);
+}
+
+void MemMove(const void* source, void* destination, uint32_t count) {
+    MemCopy(source, destination, count);
+}
+
+void FarMemMove(const void* sourceOffset, uint16_t, void* destinationOffset, uint16_t,
+                uint32_t count) {
+    MemCopy(sourceOffset, destinationOffset, count);
+}
+
+void MemSet(void* address, uint32_t count, int value) {
+    if (count) std::memset(address, value, count);
+}
+
+void FillBytes(void* address, uint32_t count, int value) { MemSet(address, count, value); }
+
+void FillCellWords(void* address, uint32_t count, uint16_t value) {
+    uint8_t* p = static_cast<uint8_t*>(address);
+    for (uint32_t i = 0; i < count; ++i) {
+        p[2 * i] = static_cast<uint8_t>(value);
+        p[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
+}
+
+void CopyToCellBytes(const void* source, void* address, uint32_t count) {
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    uint8_t* d = static_cast<uint8_t*>(address);
+    for (uint32_t i = 0; i < count; ++i) d[2 * i] = s[i];
+}
+
+void CopyFromCellBytes(const void* address, void* destination, uint32_t count) {
+    const uint8_t* s = static_cast<const uint8_t*>(address);
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    for (uint32_t i = 0; i < count; ++i) d[i] = s[2 * i];
+}
+
+void FillCellBytes(uint32_t offset, void* base, uint32_t count, int value) {
+    uint8_t* d = static_cast<uint8_t*>(base) + offset;
+    for (uint32_t i = 0; i < count; ++i) d[2 * i] = static_cast<uint8_t>(value);
+}
+
+uint32_t SegToLinear(uint16_t offset, uint16_t segment) {
+    return (static_cast<uint32_t>(segment) * 16u + offset) & 0xFFFFFu;
+}
+
+uint32_t AddrToLinear(uint32_t address) { return address; }
+
+// ---------------------------------------------------------------- one-line setters
+
+CoreWordsRec CoreWords = {};
+
+uint16_t GetTraceUpdateState() { return CoreWords.TraceUpdateState; }
+void SetTraceUpdateState(uint16_t state) { CoreWords.TraceUpdateState = state; }
+void SetRunSetupAtExit(uint16_t on) { CoreWords.RunSetupAtExit = on; }
+void SetHitBreakNumber(uint16_t number) { CoreWords.HitBreakNumber = number; }
+void SetRunIndicator(uint16_t state) { CoreWords.RunIndicator = state; }
+void SetTargetState(uint16_t state) { TargetRunState = state; }
+void SetForceBreakRequest(uint16_t on) { CoreWords.ForceBreakRequest = on; }

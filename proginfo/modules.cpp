@@ -1,0 +1,390 @@
+#include "proginfo/modules.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/coroutine.h"
+#include "core/startup.h"
+#include "proginfo/symbols.h"
+
+ModuleTableRec ModuleTable;
+char DefaultSourceName[256];
+uint32_t DefaultSourceModule;
+LineLookupRec LineLookup;
+char LineFileName[1024];
+uint32_t AddressOfLineRecord;
+uint32_t AddressOfLineSecond;
+
+namespace {
+
+constexpr int ModuleNameMax = 255;
+constexpr uint16_t StoreFullMessage = 45;
+
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
+
+// Appends text to a module name being formed, within ModuleNameMax bytes.
+void AppendName(char* out, size_t& n, const char* text) {
+    for (; *text && n < ModuleNameMax; ++text) out[n++] = *text;
+    out[n] = 0;
+}
+
+// Upper-cases single-byte characters; double-byte characters stay as they are.
+void UpperName(char* s) {
+    for (auto* p = reinterpret_cast<uint8_t*>(s); *p; ++p) {
+        if (IsNameLeadByte(*p) && p[1]) {
+            ++p;
+            continue;
+        }
+        *p = Upper(*p);
+    }
+}
+
+enum NameMatch { NoMatch, FullMatch, PartialMatch };
+
+// Compares a wanted file name with a module's name. A wanted name that ends
+// where the module's name has its extension is a partial match; `rest` then
+// points at the extension.
+NameMatch CompareModuleName(const char* wanted, const char* name, const char** rest) {
+    const auto* w = reinterpret_cast<const uint8_t*>(wanted);
+    const auto* m = reinterpret_cast<const uint8_t*>(name);
+    while (*w) {
+        if (IsNameLeadByte(*w) && w[1]) {
+            if (w[0] != m[0] || w[1] != m[1]) return NoMatch;
+            w += 2;
+            m += 2;
+            continue;
+        }
+        if (Upper(*w) != Upper(*m)) return NoMatch;
+        ++w;
+        ++m;
+    }
+    if (*m == 0) return FullMatch;
+    if (*m == '.') {
+        *rest = reinterpret_cast<const char*>(m);
+        return PartialMatch;
+    }
+    return NoMatch;
+}
+
+bool SameTextNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (Upper(static_cast<uint8_t>(*a)) != Upper(static_cast<uint8_t>(*b))) return false;
+    return *a == *b;
+}
+
+bool HasDirectory(const char* name) { return std::strpbrk(name, "\\/:") != nullptr; }
+
+void LoadLineState(const ModuleEntry* m) {
+    ModuleTableRec& t = ModuleTable;
+    t.Lowest = m->Lowest;
+    t.Highest = m->Highest;
+    t.LastAddress = m->LastAddress;
+    t.LastLine = m->LastLine;
+    t.MaxLine = m->MaxLine;
+    t.Unsorted = m->Unsorted;
+    t.LineCount = m->LineCount;
+    t.LinePageCount = m->LinePageCount;
+}
+
+// Binary search: the record at or below the address (the first record is at
+// the module's lowest address, which the caller has checked).
+uint32_t LineAtOrBelow(ModuleEntry* m, uint32_t address) {
+    uint32_t lo = 0, hi = m->LineCount;
+    while (hi - lo != 1) {
+        uint32_t half = (hi - lo) / 2;
+        if (address < ModuleLine(m, lo + half)->Address)
+            hi -= half;
+        else
+            lo += half;
+    }
+    return lo;
+}
+
+bool ModuleCovers(const ModuleEntry* m, uint32_t address) {
+    return m->LineCount && address >= m->Lowest && address - m->Lowest <= m->Span;
+}
+
+void CopyModuleName(const ModuleEntry* m) { FetchName(m->Name, LineFileName, sizeof LineFileName); }
+
+}  // namespace
+
+void ResetModuleTable() {
+    ModuleTable = ModuleTableRec{};
+    DefaultSourceName[0] = 0;
+    DefaultSourceModule = 0;
+}
+
+ModuleEntry* ModuleRecord(uint32_t n) {
+    return reinterpret_cast<ModuleEntry*>(SymbolStore.ModulePages[n / ModulesPerPage]) + n % ModulesPerPage;
+}
+
+LineEntry* ModuleLine(ModuleEntry* module, uint32_t n) {
+    return reinterpret_cast<LineEntry*>(StoreRefPtr(module->LinePages[n / LinesPerPage])) + n % LinesPerPage;
+}
+
+int BeginModule(const char* fileName, const char* directory) {
+    char name[ModuleNameMax + 1] = "";
+    size_t n = 0;
+    if (FullModulePaths && directory && *directory) {
+        // Drive, directory with "\" separators and a closing "\", then the name.
+        // Directories here carry no drive unless the reader gave one.
+        AppendName(name, n, directory);
+        for (size_t i = 0; i < n; ++i)
+            if (name[i] == '/') name[i] = '\\';
+        if (n && name[n - 1] != '\\') AppendName(name, n, "\\");
+        AppendName(name, n, fileName);
+    } else {
+        AppendName(name, n, PathFileName(fileName));
+    }
+    UpperName(name);
+
+    ModuleTableRec& t = ModuleTable;
+    if (FindModule(name, 0) && !t.PartialMatch) {
+        LoadLineState(ModuleRecord(t.Current));
+        t.Pending = 1;
+        return 0;
+    }
+    if (t.Count % ModulesPerPage == 0) {
+        if (t.PageCount >= SymbolStore.ModulePages.size()) return 1;
+        StorePage page = AllocStorePage();
+        if (!page) return 1;
+        SymbolStore.ModulePages[t.PageCount++] = page;
+    }
+    NameHandle handle = StoreName(name);
+    if (!handle) return 1;
+    uint32_t number = t.Count++;
+    if (!DefaultSourceName[0]) {
+        std::strncpy(DefaultSourceName, name, sizeof DefaultSourceName - 1);
+        DefaultSourceModule = number;
+    }
+    ModuleEntry* m = ModuleRecord(number);
+    std::memset(m, 0, sizeof *m);
+    m->Name = handle;
+    m->ViewPos = 1;
+    m->ViewWords[0] = 5;
+    m->ViewWords[2] = 5;
+    t.Current = number;
+    t.LastAddress = t.LastLine = t.Lowest = t.Highest = LineAllOnes;
+    t.MaxLine = 0;
+    t.LineCount = 0;
+    t.LinePageCount = 0;
+    t.Unsorted = 0;
+    t.Pending = 1;
+    return 0;
+}
+
+int AddLineRecord(uint32_t line, uint32_t address) {
+    ModuleTableRec& t = ModuleTable;
+    if (!t.Pending || t.Current >= t.Count) return 0;
+    if (line == t.LastLine) return 0;
+    ModuleEntry* m = ModuleRecord(t.Current);
+    if (t.LineCount && address == t.LastAddress) {
+        ModuleLine(m, t.LineCount - 1)->Line = line;
+        t.LastLine = line;
+        return 0;
+    }
+    if (t.LineCount == static_cast<uint32_t>(t.LinePageCount) * LinesPerPage) {
+        if (t.LinePageCount >= ModuleMaxLinePages) return 1;
+        uint32_t ref = 0;
+        if (!AllocStoreBytes(&ref)) return 1;
+        m->LinePages[t.LinePageCount++] = ref;
+    }
+    if (t.LineCount == 0) {
+        t.Lowest = t.Highest = address;
+        m->Lowest = address;
+    }
+    *ModuleLine(m, t.LineCount) = LineEntry{line, address, 0, 0};
+    if (t.LineCount && address < t.LastAddress) t.Unsorted = 1;
+    if (address < t.Lowest) t.Lowest = address;
+    if (address > t.Highest) t.Highest = address;
+    if ((line & 0x7FFF) > t.MaxLine) t.MaxLine = line & 0x7FFF;
+    ++t.LineCount;
+    t.LastAddress = address;
+    t.LastLine = line;
+    return 0;
+}
+
+void EndModule() {
+    const ModuleTableRec& t = ModuleTable;
+    if (t.Current >= t.Count) return;
+    ModuleEntry* m = ModuleRecord(t.Current);
+    m->LineCount = t.LineCount;
+    m->Lowest = t.Lowest;
+    m->Highest = t.Highest;
+    m->LastAddress = t.LastAddress;
+    m->LastLine = t.LastLine;
+    m->MaxLine = t.MaxLine;
+    m->Unsorted = t.Unsorted;
+    m->Span = t.LineCount ? t.Highest - t.Lowest : 0;
+    m->LinePageCount = t.LinePageCount;
+    m->LineIndexSize = static_cast<uint16_t>(t.MaxLine / 20);
+}
+
+void FinishModules() {
+    ModuleTableRec& t = ModuleTable;
+    // A module still being built keeps its lines only in the building state.
+    if (t.Pending) EndModule();
+    for (uint32_t n = 0; n < t.Count; ++n) {
+        ModuleEntry* m = ModuleRecord(n);
+        t.Current = n;
+        t.LineCount = m->LineCount;
+        t.Unsorted = m->Unsorted;
+        m->Unsorted = 0;
+        if (!m->LineIndex) {
+            uint32_t size = m->LineIndexSize ? m->LineIndexSize * 4u : 4u;
+            NameHandle area = StoreBytes(size, nullptr);
+            if (!area) {
+                t.Pending = 0;
+                AbortCommand(StoreFullMessage);
+            }
+            std::memset(StorePtr(area), 0, size);
+            m->LineIndex = area;
+        }
+        if (t.Unsorted) SortModuleLines();
+    }
+    t.Pending = 0;
+}
+
+void SortModuleLines() {
+    ModuleTableRec& t = ModuleTable;
+    if (t.Current >= t.Count) return;
+    ModuleEntry* m = ModuleRecord(t.Current);
+    uint32_t count = t.LineCount;
+    uint32_t gap = count;
+    bool swapped;
+    do {
+        gap = NextCombGap(gap);
+        swapped = false;
+        for (uint32_t i = 0; i + gap < count; ++i) {
+            LineEntry* a = ModuleLine(m, i);
+            LineEntry* b = ModuleLine(m, i + gap);
+            if (a->Address > b->Address) {
+                std::swap(*a, *b);
+                swapped = true;
+            }
+        }
+    } while (gap > 1 || swapped);
+    t.Unsorted = 0;
+}
+
+ModuleEntry* FindModule(const char* name, uint32_t start) {
+    ModuleTableRec& t = ModuleTable;
+    t.PartialMatch = 0;
+    bool filePartOnly = FullModulePaths && !HasDirectory(name);
+    int64_t partial = -1;
+    bool partialHasExtension = false;
+    char text[ModuleNameMax + 1];
+    for (uint32_t n = start; n < t.Count; ++n) {
+        FetchName(ModuleRecord(n)->Name, text, sizeof text);
+        const char* candidate = filePartOnly ? PathFileName(text) : text;
+        const char* rest = nullptr;
+        NameMatch match = CompareModuleName(name, candidate, &rest);
+        if (match == FullMatch) {
+            t.Current = n;
+            return ModuleRecord(n);
+        }
+        // A name given without extension: the first such module, or a later
+        // one with the source-file extension.
+        if (match == PartialMatch && !partialHasExtension) {
+            bool hasExtension = SameTextNoCase(rest, StartupSettings.SourceExtension);
+            if (partial < 0 || hasExtension) {
+                partial = n;
+                partialHasExtension = hasExtension;
+            }
+        }
+    }
+    if (partial < 0) return nullptr;
+    t.Current = static_cast<uint32_t>(partial);
+    t.PartialMatch = 1;
+    return ModuleRecord(t.Current);
+}
+
+ModuleEntry* FindModuleFullName(char* name, uint32_t bufferSize) {
+    ModuleEntry* m = FindModule(name, 0);
+    if (m) FetchName(m->Name, name, bufferSize);
+    return m;
+}
+
+const char* LineOfAddress(uint32_t address, uint32_t& line) {
+    LineLookup.NextModule = 0;
+    LineLookup.NextRecord = 0;
+    uint32_t bestDistance = 0xFFFFFFFFu;
+    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
+        ModuleEntry* m = ModuleRecord(n);
+        if (!ModuleCovers(m, address)) continue;
+        uint32_t lo = LineAtOrBelow(m, address);
+        const LineEntry* e = ModuleLine(m, lo);
+        LineLookup.Line = e->Line;
+        if (e->Address == address) {
+            CopyModuleName(m);
+            line = e->Line;
+            return LineFileName;
+        }
+        if (lo + 1 < m->LineCount) {
+            uint32_t next = ModuleLine(m, lo + 1)->Address;
+            if (next - address < bestDistance) {
+                bestDistance = next - address;
+                LineLookup.NextModule = n + 1;
+                LineLookup.NextRecord = lo + 2;
+                LineLookup.NextAddress = next;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const char* SourceLineOfAddress(uint32_t address, uint32_t& line) {
+    // The nearest line start at or below the address over every module that
+    // covers it; an exact start ends the search.
+    const ModuleEntry* best = nullptr;
+    const LineEntry* bestLine = nullptr;
+    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
+        ModuleEntry* m = ModuleRecord(n);
+        if (!ModuleCovers(m, address)) continue;
+        const LineEntry* e = ModuleLine(m, LineAtOrBelow(m, address));
+        if (!bestLine || e->Address > bestLine->Address) {
+            best = m;
+            bestLine = e;
+        }
+        if (e->Address == address) break;
+    }
+    if (!best) return nullptr;
+    CopyModuleName(best);
+    line = bestLine->Line & 0x7FFF;
+    return LineFileName;
+}
+
+int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
+    AddressOfLineRecord = 0;
+    AddressOfLineSecond = 0;
+    ModuleEntry* m = FindModule(fileName, 0);
+    if (!m) return -1;
+    if (!m->LineCount) return 65535;
+    uint32_t found = LineAllOnes, foundLine = LineAllOnes;
+    for (uint32_t i = 0; i < m->LineCount; ++i) {
+        uint32_t l = ModuleLine(m, i)->Line & 0x7FFF;
+        if (l >= line && l < foundLine) {
+            found = i;
+            foundLine = l;
+            if (l == line) break;
+        }
+    }
+    if (found == LineAllOnes) return 65535;
+    LineEntry* e = ModuleLine(m, found);
+    if (e->Next == 0) {
+        // Chain every later record of the same line behind this one.
+        LineEntry* last = e;
+        for (uint32_t i = found + 1; i < m->LineCount; ++i) {
+            LineEntry* r = ModuleLine(m, i);
+            if ((r->Line & 0x7FFF) == foundLine) {
+                last->Next = i;
+                last = r;
+            }
+        }
+        last->Next = LineAllOnes;
+    }
+    address = e->Address;
+    AddressOfLineRecord = found + 1;
+    AddressOfLineSecond = e->Next == LineAllOnes ? 0 : e->Next + 1;
+    return static_cast<int32_t>(foundLine);
+}

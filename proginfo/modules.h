@@ -1,0 +1,86 @@
+// Modules (one per source file) and their line tables: which line starts at
+// an address, which address a line has, which module a file name means.
+#pragma once
+#include <cstdint>
+#include "proginfo/symstore.h"
+
+constexpr uint32_t ModulesPerPage = 19;
+constexpr uint32_t LinesPerPage = 256;
+constexpr uint32_t ModuleMaxLinePages = 400;
+constexpr uint32_t LineAllOnes = 0xFFFFFFFFu;
+
+// One line record: a source line that starts at a code address.
+struct LineEntry {
+    uint32_t Line;      // bit 15 is a reader's mark, cleared wherever a line is shown
+    uint32_t Address;
+    uint32_t Next;      // 0-based next record of the same line, all-ones at the end
+    uint32_t Spare;
+};
+static_assert(sizeof(LineEntry) == 16, "256 line records fill a 4096-byte line page");
+
+struct ModuleEntry {
+    uint32_t LineCount;
+    uint32_t Lowest, Highest;     // of the module's line addresses
+    uint32_t LastAddress, LastLine, MaxLine;  // line-building state, kept for continuing
+    uint32_t Span;                // Highest - Lowest
+    NameHandle Name;              // upper case
+    uint32_t ViewPos;             // code-view position: 1 when created
+    uint16_t ViewWords[4];        // 5, 0, 5, 0 when created
+    uint16_t Unsorted;
+    uint16_t LineIndexSize;       // MaxLine / 20
+    NameHandle LineIndex;         // raw area of LineIndexSize x 4 bytes, 0 until finished
+    uint16_t LinePageCount;
+    uint16_t Spare;
+    uint32_t LinePages[ModuleMaxLinePages];   // store references of the line pages
+};
+static_assert(sizeof(ModuleEntry) * ModulesPerPage <= StorePageSize, "19 modules fill a page");
+
+struct ModuleTableRec {
+    uint32_t Count;
+    uint16_t PageCount;
+    uint32_t Current;             // 0-based number of the current module
+    uint16_t Pending;             // a module was begun or continued and is not finished
+    uint16_t PartialMatch;        // FindModule matched a name given without extension
+    // Line-building state of the current module.
+    uint32_t Lowest, Highest, LastAddress, LastLine, MaxLine;
+    uint16_t Unsorted;
+    uint32_t LineCount;
+    uint16_t LinePageCount;
+};
+extern ModuleTableRec ModuleTable;
+
+// The first module begun after a reset: the code view's default source file.
+extern char DefaultSourceName[256];
+extern uint32_t DefaultSourceModule;
+
+// Results LineOfAddress leaves beside its answer.
+struct LineLookupRec {
+    uint32_t Line;            // line of the record at or below the address, last module examined
+    uint32_t NextModule;      // 1-based module of the nearest line start after the address, 0 none
+    uint32_t NextRecord;      // 1-based record in that module
+    uint32_t NextAddress;
+};
+extern LineLookupRec LineLookup;
+// The file name of the last line lookup.
+extern char LineFileName[1024];
+
+// AddressOfLine publishes the 1-based record it found and the 1-based second
+// record of that line's chain (0 when the line has one address).
+extern uint32_t AddressOfLineRecord;
+extern uint32_t AddressOfLineSecond;
+
+void ResetModuleTable();
+
+ModuleEntry* ModuleRecord(uint32_t n);
+LineEntry* ModuleLine(ModuleEntry* module, uint32_t n);
+
+int BeginModule(const char* name, const char* directory);
+int AddLineRecord(uint32_t line, uint32_t address);
+void EndModule();
+void FinishModules();
+void SortModuleLines();
+ModuleEntry* FindModule(const char* name, uint32_t start);
+ModuleEntry* FindModuleFullName(char* name, uint32_t bufferSize);
+const char* LineOfAddress(uint32_t address, uint32_t& line);
+const char* SourceLineOfAddress(uint32_t address, uint32_t& line);
+int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address);

@@ -1,0 +1,438 @@
+#include "proginfo/scopes.h"
+
+#include <cstring>
+
+#include "proginfo/symbols.h"
+
+ScopeTableRec ScopeTable;
+CodeRangeRec ProgramCodeRange;
+ArgumentPlaceRec ArgumentPlace;
+uint16_t ScopeArgumentMode;
+uint32_t LocalFrameBase;
+uint32_t (*FrameScopeLookup)(uint32_t address) = InnermostScopeAt;
+uint32_t (*ScopeTypeSize)(uint32_t type) = nullptr;
+
+namespace {
+
+// A piece of a range list: a 12-byte stored string {start, end, next}.
+struct RangePiece {
+    uint32_t Start, End, Next;
+};
+constexpr uint32_t RangePieceSize = 12;
+// Range lists are built only by appending, but a damaged list must not hang a search.
+constexpr int RangeListMaxPieces = 65536;
+
+uint32_t GetU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint8_t* PieceBytes(NameHandle handle) {
+    uint8_t* p = handle ? StorePtr(handle) : nullptr;
+    if (!p) return nullptr;
+    uint32_t length = 0;
+    const uint8_t* bytes = DecodeStoredLength(p, length);
+    return length >= RangePieceSize ? const_cast<uint8_t*>(bytes) : nullptr;
+}
+
+RangePiece ReadPiece(const uint8_t* p) { return {GetU32(p), GetU32(p + 4), GetU32(p + 8)}; }
+
+NameHandle StorePiece(uint32_t start, uint32_t end) {
+    uint8_t bytes[RangePieceSize];
+    PutU32(bytes, start);
+    PutU32(bytes + 4, end);
+    PutU32(bytes + 8, 0);
+    return StoreBytes(RangePieceSize, bytes);
+}
+
+bool NameIs(const ScopeEntry* e, const char* name) {
+    char text[256];
+    FetchName(e->Name, text, sizeof text);
+    return std::strcmp(text, name) == 0;
+}
+
+bool IsVariable(uint16_t kind) { return kind >= ScopeStatic && kind <= ScopeOtherVar; }
+
+// Index of the record after a block's closing record (or the end of the
+// table, or a function record, for a block that is not closed).
+uint32_t SkipBlock(uint32_t n) {
+    int depth = 0;
+    for (++n; n < ScopeTable.Count; ++n) {
+        uint16_t kind = ScopeRecord(n)->Kind;
+        if (kind == ScopeFunction) return n;
+        if (kind == ScopeBlock) ++depth;
+        if (kind == ScopeEnd && depth-- == 0) return n + 1;
+    }
+    return n;
+}
+
+// Calls visit(n) for every record directly inside the scope record `scope`
+// (0-based): nested blocks are stepped over, the walk ends at the scope's
+// closing record or at the next function. visit returns true to stop.
+template <class F>
+void ForEachDirectRecord(uint32_t scope, F visit) {
+    for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
+        uint16_t kind = ScopeRecord(n)->Kind;
+        if (kind == ScopeFunction || kind == ScopeEnd) return;
+        if (kind == ScopeBlock) {
+            n = SkipBlock(n);
+            continue;
+        }
+        if (visit(n)) return;
+        ++n;
+    }
+}
+
+uint32_t TypeSizeOf(uint32_t type) { return ScopeTypeSize ? ScopeTypeSize(type) : 4; }
+
+// The outermost block of the chain that led to `block`: the function itself
+// where the readers keep functions as blocks inside a unit record.
+uint32_t OutermostBlock(uint32_t block) {
+    for (uint32_t b = block; b; b = EnclosingBlock(b)) block = b;
+    return block;
+}
+
+bool HasDirectVariables(uint32_t scope) {
+    bool any = false;
+    ForEachDirectRecord(scope - 1, [&](uint32_t n) {
+        uint16_t kind = ScopeRecord(n)->Kind;
+        any = IsVariable(kind) && kind != ScopeStatic;
+        return any;
+    });
+    return any;
+}
+
+// Argument mode: the parameters of the function are the frame and register
+// variables directly inside its scope. The first four of at most 4 bytes are
+// in r6 to r9, the others in the stack area at increasing offsets.
+uint32_t FindArgument(uint32_t scope, const char* name) {
+    uint16_t reg = 6;
+    uint32_t offset = 0;
+    uint32_t found = 0;
+    ForEachDirectRecord(scope - 1, [&](uint32_t n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind == ScopeStatic) return false;
+        uint32_t size = TypeSizeOf(e->Type);
+        ArgumentPlaceRec place{0, 0};
+        if (size <= 4 && reg <= 9) {
+            place.Register = reg++;
+        } else {
+            place.StackOffset = offset;
+            offset += size <= 4 ? 4 : size;
+        }
+        if (NameIs(e, name)) {
+            ArgumentPlace = place;
+            found = n + 1;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+// The variable of that name directly inside a scope; the last match wins.
+uint32_t FindInScope(uint32_t scope, const char* name) {
+    uint32_t found = 0;
+    ForEachDirectRecord(scope - 1, [&](uint32_t n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (IsVariable(e->Kind) && NameIs(e, name)) found = n + 1;
+        return false;
+    });
+    return found;
+}
+
+}  // namespace
+
+void ResetScopeTable() {
+    ScopeTable = ScopeTableRec{};
+    ScopeTable.PageFill = static_cast<uint16_t>(StorePageSize);
+}
+
+ScopeEntry* ScopeRecord(uint32_t n) {
+    return reinterpret_cast<ScopeEntry*>(SymbolStore.ScopePages[n / ScopesPerPage]) + n % ScopesPerPage;
+}
+
+int AddScopeRecord(const ScopeEntry& record) {
+    ScopeTableRec& t = ScopeTable;
+    if (t.PageFill + sizeof(ScopeEntry) > StorePageSize) {
+        if (t.PageCount >= SymbolStore.ScopePages.size()) return 1;
+        StorePage page = AllocStorePage();
+        if (!page) return 1;
+        SymbolStore.ScopePages[t.PageCount++] = page;
+        t.PageFill = 0;
+    }
+    uint32_t n = t.Count++;
+    t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(ScopeEntry));
+    ScopeEntry* e = ScopeRecord(n);
+    *e = record;
+    // Functions chain to the next function (1-based), blocks of a function to
+    // the next block (0-based), in record order.
+    if (record.Kind == ScopeFunction) {
+        e->Link = 0;
+        if (t.LastFunction) ScopeRecord(t.LastFunction - 1)->Link = n + 1;
+        t.LastFunction = n + 1;
+        t.LastBlock = 0;
+    } else if (record.Kind == ScopeBlock) {
+        e->Link = 0;
+        if (t.LastBlock) ScopeRecord(t.LastBlock - 1)->Link = n;
+        t.LastBlock = n + 1;
+    }
+    return 0;
+}
+
+uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
+    ScopeTableRec& t = ScopeTable;
+    if (!t.Count || SymbolStore.Overflow) return 0;
+    uint32_t result = 0;
+    if (kind == ScopeBlock) {
+        t.FirstBlockFound = 0;
+        t.BlockSearchAddress = address;
+    }
+    for (uint32_t n = start; n < t.Count;) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind != kind) {
+            if (kind == ScopeBlock && e->Kind != ScopeFunction) {
+                ++n;
+                continue;
+            }
+            break;
+        }
+        if (AddressInRange(address, e->Where, e->Length)) {
+            result = n + 1;
+            t.FoundStart = e->Where;
+            t.FoundLength = e->Length;
+            if (kind == ScopeBlock && !t.FirstBlockFound) t.FirstBlockFound = n + 1;
+            if (kind == ScopeFunction) t.LastFunctionFound = n + 1;
+        }
+        if (!e->Link) break;
+        uint32_t next = kind == ScopeFunction ? e->Link - 1 : e->Link;
+        if (next <= n) break;  // chains only run forwards
+        n = next;
+    }
+    return result;
+}
+
+uint32_t BlockScopeAt(uint32_t address) {
+    if (!AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length)) return 0;
+    uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
+    if (!function) return 0;
+    uint32_t n = function;  // the record after the function
+    while (n < ScopeTable.Count && ScopeRecord(n)->Kind == ScopeStatic) ++n;
+    return FindScopeByAddress(n, ScopeBlock, address);
+}
+
+uint32_t InnermostScopeAt(uint32_t address) {
+    uint32_t block = BlockScopeAt(address);
+    if (block) return block;
+    return FindScopeByAddress(0, ScopeFunction, address);
+}
+
+uint32_t EnclosingBlock(uint32_t block) {
+    const ScopeTableRec& t = ScopeTable;
+    uint32_t result = 0;
+    for (uint32_t b = t.FirstBlockFound; b && b < block && b <= t.Count;) {
+        const ScopeEntry* e = ScopeRecord(b - 1);
+        if (AddressInRange(t.BlockSearchAddress, e->Where, e->Length)) result = b;
+        if (!e->Link || e->Link + 1 <= b) break;
+        b = e->Link + 1;
+    }
+    return result;
+}
+
+uint32_t FindLocalByName(const char* name, uint32_t address) {
+    uint32_t scope = FrameScopeLookup ? FrameScopeLookup(address) : 0;
+    if (!scope || scope > ScopeTable.Count) return 0;
+    if (ScopeArgumentMode) {
+        // Parameters sit directly in the function's scope.
+        uint32_t function = ScopeTable.LastFunctionFound;
+        if (function && HasDirectVariables(function)) return FindArgument(function, name);
+        if (ScopeRecord(scope - 1)->Kind == ScopeBlock) return FindArgument(OutermostBlock(scope), name);
+        return 0;
+    }
+    for (uint32_t s = scope; s;) {
+        if (uint32_t found = FindInScope(s, name)) return found;
+        if (ScopeRecord(s - 1)->Kind != ScopeBlock) break;
+        uint32_t outer = EnclosingBlock(s);
+        s = outer ? outer : ScopeTable.LastFunctionFound;
+    }
+    return 0;
+}
+
+uint32_t FindStaticByName(const char* name, uint32_t address) {
+    uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
+    if (!function) return 0;
+    for (uint32_t n = function; n < ScopeTable.Count;) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind == ScopeFunction) break;
+        if (e->Kind == ScopeBlock) {
+            n = SkipBlock(n);
+            continue;
+        }
+        if (e->Kind == ScopeStatic && NameIs(e, name)) return n + 1;
+        ++n;
+    }
+    return 0;
+}
+
+int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
+    uint32_t n = FindLocalByName(name, address);
+    if (!n) n = FindStaticByName(name, address);
+    if (!n) return 0;
+    const ScopeEntry* e = ScopeRecord(n - 1);
+    switch (e->Kind) {
+    case ScopeRegisterVar: return 0;
+    case ScopeFrameVar: value = LocalFrameBase + e->Where; return 1;
+    default: value = e->Where; return 1;
+    }
+}
+
+uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
+    uint32_t block = BlockScopeAt(address);
+    uint32_t function = ScopeTable.LastFunctionFound;
+    uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic
+                        : operandKind == OperandFrameOffset ? ScopeFrameVar
+                                                            : ScopeRegisterVar;
+    uint32_t best = 0, bestDistance = 0xFFFFFFFFu, exact = 0;
+    auto look = [&](uint32_t scope) {
+        ForEachDirectRecord(scope - 1, [&](uint32_t n) {
+            const ScopeEntry* e = ScopeRecord(n);
+            if (e->Kind != wantKind) return false;
+            if (wantKind == ScopeRegisterVar) {
+                if ((e->Where & 0xFFFF) == value) exact = n + 1;
+                return exact != 0;
+            }
+            if (e->Where == value) {
+                exact = n + 1;
+                return true;
+            }
+            // Frame offsets are signed, addresses are not.
+            bool below = wantKind == ScopeFrameVar ? static_cast<int32_t>(e->Where) < static_cast<int32_t>(value)
+                                                   : e->Where < value;
+            if (below && value - e->Where < bestDistance) {
+                bestDistance = value - e->Where;
+                best = n + 1;
+            }
+            return false;
+        });
+    };
+    for (uint32_t s = block; s && !exact; s = EnclosingBlock(s)) look(s);
+    if (!exact && function) look(function);
+    return exact ? exact : best;
+}
+
+const char* LocalNameAt(uint32_t address, uint32_t value, int operandKind) {
+    uint32_t n = FindLocalForOperand(address, value, operandKind);
+    if (!n) return nullptr;
+    const ScopeEntry* e = ScopeRecord(n - 1);
+    int32_t offset = e->Kind == ScopeRegisterVar ? 0 : static_cast<int32_t>(value - e->Where);
+    NameHandle name = e->Name;
+    // A local named "%%S" takes its name from a reference-form type record.
+    char text[8];
+    FetchName(name, text, sizeof text);
+    if (std::strcmp(text, "%%S") == 0) {
+        const uint32_t* slot = TypeHandleSlot(e->Type);
+        const uint8_t* p = slot && *slot ? StorePtr(*slot) : nullptr;
+        if (p) {
+            uint32_t length = 0;
+            const uint8_t* rec = DecodeStoredLength(p, length);
+            if (length >= 10 && rec[0] == 0x83 && rec[5] == 0xA0) name = GetU32(rec + 6);
+        }
+    }
+    return FormatSymbolRef(name, offset, false, 0);
+}
+
+uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted) {
+    uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
+    if (!function) return 0;
+    uint32_t best = 0, bestDistance = 0xFFFFFFFFu;
+    for (uint32_t n = function; n < ScopeTable.Count;) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind == ScopeFunction || (IsVariable(e->Kind) && e->Kind != ScopeStatic)) break;
+        if (e->Kind == ScopeBlock) {
+            n = SkipBlock(n);
+            continue;
+        }
+        if (e->Kind == ScopeStatic && e->Where <= wanted && wanted - e->Where < bestDistance) {
+            bestDistance = wanted - e->Where;
+            best = n + 1;
+            if (bestDistance == 0) break;
+        }
+        ++n;
+    }
+    return best;
+}
+
+bool AddressInRange(uint32_t address, uint32_t start, uint32_t length) {
+    if (start != RangeListMark) return address >= start && address - start < length;
+    NameHandle handle = length;
+    for (int i = 0; handle && i < RangeListMaxPieces; ++i) {
+        const uint8_t* p = PieceBytes(handle);
+        if (!p) return false;
+        RangePiece piece = ReadPiece(p);
+        if (address >= piece.Start && address < piece.End) return true;
+        handle = piece.Next;
+    }
+    return false;
+}
+
+int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) {
+    if (from >= to) return 0;
+    if (start != RangeListMark) {
+        if (length == 0) {
+            start = from;
+            length = to - from;
+            return 0;
+        }
+        if (from == start + length) {
+            length += to - from;
+            return 0;
+        }
+        if (to == start) {
+            length += start - from;
+            start = from;
+            return 0;
+        }
+        // Any other piece turns the range into a list with the old range first.
+        NameHandle first = StorePiece(start, start + length);
+        if (!first) return 3;
+        NameHandle second = StorePiece(from, to);
+        if (!second) return 3;
+        PutU32(PieceBytes(first) + 8, second);
+        start = RangeListMark;
+        length = first;
+        return 0;
+    }
+    uint8_t* last = nullptr;
+    NameHandle handle = length;
+    for (int i = 0; handle && i < RangeListMaxPieces; ++i) {
+        uint8_t* p = PieceBytes(handle);
+        if (!p) break;
+        RangePiece piece = ReadPiece(p);
+        if (piece.End == from) {
+            PutU32(p + 4, to);
+            return 0;
+        }
+        if (piece.Start == to) {
+            PutU32(p, from);
+            return 0;
+        }
+        last = p;
+        handle = piece.Next;
+    }
+    NameHandle added = StorePiece(from, to);
+    if (!added) return 3;
+    if (last)
+        PutU32(last + 8, added);
+    else
+        length = added;
+    return 0;
+}
+
+int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to) {
+    ScopeEntry* e = ScopeRecord(n);
+    uint32_t start = e->Where, length = e->Length;
+    int result = AddCodeRange(start, length, from, to);
+    e->Where = start;
+    e->Length = length;
+    return result;
+}

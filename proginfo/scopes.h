@@ -1,0 +1,108 @@
+// Scope records (functions, blocks, variables, labels) in source order, the
+// code ranges they cover, and the searches that find a function, block or
+// variable from a code address.
+#pragma once
+#include <cstdint>
+#include "proginfo/symstore.h"
+
+enum ScopeKind : uint16_t {
+    ScopeFunction = 1,   // outermost range (the DWARF readers put the unit here)
+    ScopeBlock = 2,
+    ScopeStatic = 3,     // static variable or label
+    ScopeFrameVar = 4,
+    ScopeRegisterVar = 5,
+    ScopeOtherVar = 6,
+    ScopeEnd = 255       // closes a block
+};
+
+// A 32-bit field of a 26-byte record: kept as two halfwords (low first, the
+// little-endian layout of the record), so that records every 26 bytes need
+// no more than 2-byte alignment.
+struct U32Field {
+    uint16_t Lo, Hi;
+    constexpr operator uint32_t() const { return Lo | static_cast<uint32_t>(Hi) << 16; }
+    constexpr U32Field& operator=(uint32_t v) {
+        Lo = static_cast<uint16_t>(v);
+        Hi = static_cast<uint16_t>(v >> 16);
+        return *this;
+    }
+};
+
+// One scope record, 1260 to a store page.
+struct ScopeEntry {
+    uint16_t Kind;
+    U32Field Where;    // start address (all-ones: Length is a range list), address, frame offset or register
+    U32Field Type;
+    U32Field Length;   // code length, or the range list's handle
+    U32Field Link;     // functions: 1-based next function; blocks: 0-based next block of the function
+    U32Field Name;     // NameHandle
+    U32Field Extra;    // written by the readers
+};
+static_assert(sizeof(ScopeEntry) == 26, "ScopeEntry is a 26-byte store record");
+constexpr uint32_t ScopesPerPage = 1260;
+constexpr uint32_t RangeListMark = 0xFFFFFFFFu;
+
+struct ScopeTableRec {
+    uint32_t Count;
+    uint16_t PageCount;
+    uint16_t PageFill;          // 32768 after a reset
+    uint32_t LastFunction;      // 1-based, for chaining
+    uint32_t LastBlock;         // 1-based, cleared by a new function
+    // Results of the last searches, shared with the evaluator and readers.
+    uint32_t FoundStart, FoundLength;   // code range of the last function or block found
+    uint32_t FirstBlockFound;           // 1-based first block found by the last block search
+    uint32_t BlockSearchAddress;
+    uint32_t LastFunctionFound;         // 1-based
+};
+extern ScopeTableRec ScopeTable;
+
+// A code range: start and length, or start all-ones and length the handle of
+// a chained list of pieces {start, end (exclusive), next handle}.
+struct CodeRangeRec {
+    uint32_t Start;
+    uint32_t Length;
+};
+extern CodeRangeRec ProgramCodeRange;
+
+// Where a parameter found in argument mode lives: a register (6 to 9), or 0
+// and its offset in the caller's stack area.
+struct ArgumentPlaceRec {
+    uint16_t Register;
+    uint32_t StackOffset;
+};
+extern ArgumentPlaceRec ArgumentPlace;
+extern uint16_t ScopeArgumentMode;   // set while a frame's arguments are printed
+extern uint32_t LocalFrameBase;      // frame base of local variables, set by the unwinder
+
+// The innermost scope (1-based) of the frame that executes `address`; the
+// stack unwinder installs its frame lookup here. By default the innermost
+// block or function that contains the address.
+extern uint32_t (*FrameScopeLookup)(uint32_t address);
+// Size of a type number; installed by the type model (4 until then).
+extern uint32_t (*ScopeTypeSize)(uint32_t type);
+
+void ResetScopeTable();
+
+ScopeEntry* ScopeRecord(uint32_t n);
+int AddScopeRecord(const ScopeEntry& record);
+
+uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address);
+uint32_t BlockScopeAt(uint32_t address);
+uint32_t InnermostScopeAt(uint32_t address);
+uint32_t EnclosingBlock(uint32_t block);
+uint32_t FindLocalByName(const char* name, uint32_t address);
+uint32_t FindStaticByName(const char* name, uint32_t address);
+int LocalValueByName(const char* name, uint32_t& value, uint32_t address);
+// Operand kinds of FindLocalForOperand besides register numbers.
+constexpr int OperandAbsolute = 129;
+constexpr int OperandFrameOffset = 128;
+uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind);
+const char* LocalNameAt(uint32_t address, uint32_t value, int operandKind);
+uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted);
+
+bool AddressInRange(uint32_t address, uint32_t start, uint32_t length);
+// Adds [from, to) to the range kept in start and length; 0, or 3 when the
+// store is full.
+int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to);
+// The same for the range of a scope record (0-based number).
+int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to);

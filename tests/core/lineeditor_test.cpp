@@ -1,0 +1,325 @@
+// The line editor and the command history: editing codes typed at the prompt
+// through the test host, EditLine's own flags, and the history ring.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/lineeditor.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/textscreen.h"
+#include "tests/testhost/testhost.h"
+
+namespace {
+
+// One input step: a text typed character by character, or one key event.
+struct Step {
+    const char* Text;   // UTF-8; null for a key
+    int KeyCode, Modifiers, Character;
+};
+Step T(const char* text) { return {text, 0, 0, 0}; }
+Step K(int keyCode, int modifiers = 0) { return {nullptr, keyCode, modifiers, 0}; }
+Step C(int character) { return {nullptr, 0, ModCtrl, character}; }   // Ctrl+letter
+Step Cr() { return {nullptr, 0, 0, '\r'}; }
+
+void Play(const std::vector<Step>& steps) {
+    for (const Step& s : steps) {
+        if (s.Text)
+            HostTypeText(s.Text);
+        else
+            HostKey(static_cast<uint16_t>(s.KeyCode), static_cast<uint16_t>(s.Modifiers),
+                    static_cast<uint16_t>(s.Character));
+    }
+}
+
+// The command lines that the command window showed after their prompt.
+std::vector<std::string> EchoedLines() {
+    std::vector<std::string> lines;
+    std::string out = HostCommandOutput();
+    size_t start = 0;
+    while (start <= out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(start, end - start);
+        if (!line.empty() && line[0] == '>' && line.size() > 1) lines.push_back(line.substr(1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Forgets the output so far; the core stands at its prompt.
+void ClearOutput() { TestHost.CommandOutput = ">"; }
+
+std::string NewestHistoryLine() {
+    char line[EditLineMax + 1];
+    return HistoryNewest(line) ? Cp932ToUtf8(line) : std::string();
+}
+
+class LineEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetKeyboardState();
+        ResetLineEditorState();
+        HostStartCore("");
+        ASSERT_TRUE(CoreWaitsForInput());
+        ClearOutput();
+    }
+    void TearDown() override {
+        HostShutdown();
+        ResetLineEditorState();
+        ResetKeyboardState();
+    }
+};
+
+TEST_F(LineEditorTest, EditingCodesShapeTheLine) {
+    struct Case {
+        const char* What;
+        std::vector<Step> Steps;
+        const char* Line;
+        const char* History = nullptr;   // when it differs from the echo
+    } cases[] = {
+        {"insert before the cursor", {T("ABC"), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "AXBC"},
+        {"overwrite after INS", {T("ABC"), K(KeyIns), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "AXC"},
+        {"INS twice inserts again", {T("AB"), K(KeyIns), K(KeyIns), K(KeyLeft), T("X"), Cr()}, "AXB"},
+        {"to the start", {T("ABC"), C(1), T("X"), Cr()}, "XABC"},
+        {"to the end", {T("ABC"), C(1), C(6), T("X"), Cr()}, "ABCX"},
+        {"delete at the cursor", {T("ABC"), C(1), K(KeyDel), Cr()}, "BC"},
+        {"delete at the end does nothing", {T("ABC"), K(KeyDel), Cr()}, "ABC"},
+        {"backspace", {T("ABC"), T("\b"), Cr()}, "AB"},
+        {"Ctrl+H is a backspace too", {T("ABC"), C(8), Cr()}, "AB"},
+        {"backspace at the start does nothing", {T("AB"), C(1), T("\b"), Cr()}, "AB"},
+        {"clear the line", {T("ABC"), C(21), T("X1"), Cr()}, "X1"},
+        {"a tab is kept and shown to the next tab stop", {T("A\tB"), Cr()}, "A      B", "A\tB"},
+        {"double-byte character removed whole", {T("Dあい"), T("\b"), Cr()}, "Dあ"},
+        {"left steps over a double-byte character", {T("あい"), K(KeyLeft), T("X"), Cr()}, "あXい"},
+        {"overwrite a double-byte character", {T("あい"), K(KeyIns), C(1), T("X"), Cr()}, "Xい"},
+        {"right over a double-byte character", {T("あい"), C(1), K(KeyRight), T("X"), Cr()}, "あXい"},
+    };
+    for (const Case& c : cases) {
+        ClearOutput();
+        Play(c.Steps);
+        std::vector<std::string> lines = EchoedLines();
+        ASSERT_FALSE(lines.empty()) << c.What;
+        EXPECT_EQ(lines.back(), c.Line) << c.What;
+        EXPECT_EQ(NewestHistoryLine(), c.History ? c.History : c.Line) << c.What;
+    }
+}
+
+TEST_F(LineEditorTest, RecallFromThePreviousLine) {
+    struct Case {
+        const char* What;
+        std::vector<Step> Steps;
+        const char* Line;
+    } cases[] = {
+        {"one character with Shift+f1", {T("D 1"), K(0x62, ModShift), Cr()}, "D 10"},
+        {"right at the end acts as one character", {T("D 1"), K(KeyRight), K(KeyRight), Cr()}, "D 100"},
+        {"the rest with Shift+f3", {T("D"), K(0x64, ModShift), Cr()}, "D 1000"},
+        {"the end key at the end acts as the rest", {T("D 10"), C(6), Cr()}, "D 1000"},
+        {"nothing when the line is longer", {T("D 10000"), K(0x62, ModShift), Cr()}, "D 10000"},
+    };
+    for (const Case& c : cases) {
+        HostTypeLine("D 1000");
+        ClearOutput();
+        Play(c.Steps);
+        std::vector<std::string> lines = EchoedLines();
+        ASSERT_FALSE(lines.empty()) << c.What;
+        EXPECT_EQ(lines.back(), c.Line) << c.What;
+    }
+}
+
+TEST_F(LineEditorTest, BangRecallPutsTheLineIntoTheEditorAndASecondCrRunsIt) {
+    HostTypeLine("D 100");
+    HostTypeLine("JJ");
+    ClearOutput();
+    HostTypeLine("!D");
+    // Not run yet: no echo, no message, the editor shows the recalled line.
+    EXPECT_TRUE(EchoedLines().empty());
+    EXPECT_EQ(HostCommandOutput().find("エラー"), std::string::npos);
+    const std::vector<std::string> rows = HostCommandRows();
+    EXPECT_EQ(rows.back(), ">D 100");
+    HostTypeChar('\r');
+    EXPECT_EQ(EchoedLines(), (std::vector<std::string>{"D 100"}));
+    EXPECT_EQ(NewestHistoryLine(), "D 100");
+
+    ClearOutput();
+    HostTypeLine("!!");
+    EXPECT_EQ(HostCommandRows().back(), ">D 100");
+    HostTypeChar('\r');
+    EXPECT_EQ(EchoedLines(), (std::vector<std::string>{"D 100"}));
+
+    // No line begins with Q: the text stays for the user to change.
+    ClearOutput();
+    HostTypeLine("!Q");
+    EXPECT_EQ(HostCommandRows().back(), ">!Q");
+    EXPECT_TRUE(EchoedLines().empty());
+}
+
+TEST_F(LineEditorTest, HistoryWalkFindsLinesWithTheTypedPrefix) {
+    const Step up = K(KeyUp, ModShift), down = K(KeyDown, ModShift);
+    struct Case {
+        std::vector<Step> Steps;
+        const char* Line;
+    } cases[] = {
+        {{T("A"), up, Cr()}, "AC 2"},
+        {{T("A"), up, up, Cr()}, "AA 1"},
+        {{T("A"), up, up, down, Cr()}, "AC 2"},
+        {{T("A"), up, up, up, Cr()}, "AA 1"},   // nothing older: the text stays
+        {{up, up, Cr()}, "BB"},
+        {{T("Z"), up, Cr()}, "Z"},
+        {{T("A"), up, T("X"), up, Cr()}, "AC 2X"},   // typing starts a new walk
+    };
+    for (const Case& c : cases) {
+        ResetLineEditorState();
+        for (const char* line : {"AA 1", "BB", "AC 2"}) HistoryAdd(line);
+        ClearOutput();
+        Play(c.Steps);
+        std::vector<std::string> lines = EchoedLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.Line);
+    }
+}
+
+TEST_F(LineEditorTest, TheHistoryListTakesTheChosenLine) {
+    for (const char* line : {"D 1", "X", "D 2"}) HostTypeLine(line);
+    TestHost.Requests.clear();
+    // The test host delivers the entries and leaves the buffer as chosen: the
+    // last line delivered, which is the newest.
+    Play({T("D"), K(0x63, ModShift)});
+    ASSERT_EQ(TestHost.Requests, (std::vector<uint16_t>{ReqHistoryList}));
+    EXPECT_EQ(GuiRequest.Arg1, 2u);
+    EXPECT_EQ(HostCommandRows().back(), ">D 2");
+    HostTypeChar('\r');
+    // Nothing begins with Q: a status message instead of the list.
+    TestHost.Requests.clear();
+    TestHost.StatusWords.clear();
+    Play({T("Q"), K(0x63, ModShift)});
+    EXPECT_TRUE(TestHost.Requests.empty());
+    EXPECT_EQ(TestHost.StatusWords, (std::vector<uint16_t>{0x8000 + 1 + 21}));
+}
+
+TEST_F(LineEditorTest, ThePromptIgnoresEscape) {
+    Play({T("AB"), T("\x1b"), T("C"), Cr()});
+    EXPECT_EQ(EchoedLines().back(), "ABC");
+}
+
+// EditLine with its flags, run as the core.
+std::vector<std::string> EditResults;
+std::vector<int> EditReturns;
+int EditFlags;
+char EditBuffer[EditLineMax + 1];
+
+void EditingCore() {
+    KeyState.KeyMapSet = 1;   // the editing keys as at the prompt
+    AllocScreenBuffers();
+    LayoutScreenPanes(WindowKindCommandWindow);
+    SetTextCursor(1, TextScreen.Rows - 1);
+    for (;;) {
+        std::strcpy(EditBuffer, "100");
+        const int r = EditLine(EditBuffer, 8, EditFlags);
+        EditReturns.push_back(r);
+        EditResults.push_back(r ? Cp932ToUtf8(EditBuffer) : "");
+    }
+}
+
+TEST(EditLineTest, FlagsForInitialTextCancelAndTheMaximumLength) {
+    struct Case {
+        const char* What;
+        int Flags;
+        std::vector<Step> Steps;
+        int Returned;
+        const char* Line;
+    } cases[] = {
+        {"a typed key replaces the initial text", EditInitialText, {T("2"), Cr()}, 1, "2"},
+        {"an editing code keeps the initial text", EditInitialText, {K(KeyLeft), T("2"), Cr()}, 1, "1020"},
+        {"CR takes the initial text", EditInitialText, {Cr()}, 1, "100"},
+        {"the history list gives an empty text", EditInitialText, {K(0x63, ModShift), T("7"), Cr()}, 1, "7"},
+        {"ESC cancels", 0, {T("12"), T("\x1b")}, 0, ""},
+        {"the maximum length returns at once", 0, {T("123456789")}, 1, "12345678"},
+    };
+    for (const Case& c : cases) {
+        ResetKeyboardState();
+        ResetLineEditorState();
+        EditResults.clear();
+        EditReturns.clear();
+        EditFlags = c.Flags;
+        HostStartFunction(EditingCore);
+        Play(c.Steps);
+        ASSERT_EQ(EditReturns.size(), 1u) << c.What;
+        EXPECT_EQ(EditReturns[0], c.Returned) << c.What;
+        EXPECT_EQ(EditResults[0], c.Line) << c.What;
+        HostShutdown();
+    }
+    // A line returned at its maximum length is not kept in the history.
+    EXPECT_EQ(NewestHistoryLine(), "");
+}
+
+// The ring itself.
+class HistoryRingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetLineEditorState(); }
+    void TearDown() override { ResetLineEditorState(); }
+    std::vector<std::string> AllLines() {
+        std::vector<std::string> lines;
+        HistoryResetWalk();
+        char line[EditLineMax + 1];
+        while (HistoryFind(line, "", 1)) lines.insert(lines.begin(), line);
+        return lines;
+    }
+};
+
+TEST_F(HistoryRingTest, EmptyAndRepeatedLinesAreNotAdded) {
+    HistoryAdd("");
+    EXPECT_EQ(CommandHistory.NonEmpty, 0);
+    HistoryAdd("D 100");
+    HistoryAdd("D 100");
+    HistoryAdd("E 1");
+    HistoryAdd("D 100");
+    EXPECT_EQ(AllLines(), (std::vector<std::string>{"D 100", "E 1", "D 100"}));
+    EXPECT_EQ(CommandHistory.WriteIndex, 6 + 4 + 6);
+}
+
+TEST_F(HistoryRingTest, OverflowDropsWholeOldestLines) {
+    // 30 lines of 99 bytes: 2970 bytes through a ring of 1400.
+    std::vector<std::string> added;
+    for (int i = 0; i < 30; ++i) {
+        std::string line = "L" + std::to_string(100 + i) + std::string(94, 'a' + i % 26);
+        HistoryAdd(line.c_str());
+        added.push_back(line);
+        std::vector<std::string> held = AllLines();
+        ASSERT_FALSE(held.empty());
+        // Whatever is held is the newest lines, each one whole.
+        const size_t n = held.size();
+        EXPECT_EQ(held, std::vector<std::string>(added.end() - static_cast<long>(n), added.end())) << i;
+        EXPECT_LE(n * 99, static_cast<size_t>(HistoryRingSize));
+        if (added.size() * 99 <= static_cast<size_t>(HistoryRingSize))
+            EXPECT_EQ(n, added.size()) << i;
+        else   // only as many dropped as the new line needed
+            EXPECT_GE(n, static_cast<size_t>(HistoryRingSize / 99 - 1)) << i;
+    }
+}
+
+TEST_F(HistoryRingTest, FindWalksBothWaysAndStopsAtTheEnds) {
+    for (const char* line : {"D 1", "E 2", "D 3"}) HistoryAdd(line);
+    char line[EditLineMax + 1];
+    HistoryResetWalk();
+    ASSERT_EQ(HistoryFind(line, "D", 1), 1);
+    EXPECT_STREQ(line, "D 3");
+    ASSERT_EQ(HistoryFind(line, "D", 1), 1);
+    EXPECT_STREQ(line, "D 1");
+    EXPECT_EQ(HistoryFind(line, "D", 1), 0);      // past the oldest
+    EXPECT_EQ(CommandHistory.WalkIndex, CommandHistory.OldestIndex);
+    ASSERT_EQ(HistoryFind(line, "", 0), 1);       // forwards from the oldest
+    EXPECT_STREQ(line, "E 2");
+    ASSERT_EQ(HistoryFind(line, "", 0), 1);
+    EXPECT_STREQ(line, "D 3");
+    EXPECT_EQ(HistoryFind(line, "", 0), 0);
+    ClearHistory();
+    EXPECT_EQ(HistoryFind(line, "", 1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// Files, the core's string and memory routines, and the stop watchdog's time rules.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/syslayer.h"
+#include "tests/testhost/testhost.h"
+
+namespace {
+
+std::string MakeDir(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + name;
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+TEST(SysFiles, OpenModesAndResults) {
+    const std::string name = MakeDir("sysfiles") + "/data.bin";
+    WriteFile(name, "abcdef");
+    EXPECT_EQ(FileOpen(name.c_str(), 3), -1);
+    EXPECT_EQ(FileOpen(name.c_str(), -1), -1);
+    EXPECT_EQ(FileOpen((name + ".missing").c_str(), 0), -1);
+
+    int32_t h = FileOpen(name.c_str(), 2);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(FileWrite(h, "", 0), 0);
+    EXPECT_EQ(FileSeek(h, 2, 0), 2);
+    EXPECT_EQ(FileWrite(h, "XY", 2), 2);
+    EXPECT_EQ(FileSeek(h, 0, 2), 6);
+    EXPECT_EQ(FileSeek(h, 0, 7), -1);
+    // Write access is exclusive; reading alongside a reader is not.
+    EXPECT_EQ(FileOpen(name.c_str(), 1), -1);
+    FileClose(h);
+    int32_t r1 = FileOpen(name.c_str(), 0), r2 = FileOpen(name.c_str(), 0);
+    ASSERT_GT(r1, 0);
+    ASSERT_GT(r2, 0);
+    char buffer[16] = {};
+    EXPECT_EQ(FileRead(r1, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "abXYef");
+    EXPECT_EQ(FileRead(r1, buffer, sizeof buffer), 0);
+    FileClose(r1);
+    FileClose(r2);
+    EXPECT_EQ(FileWrite(-5, "x", 1), -1);
+    EXPECT_EQ(FileRead(-5, buffer, 1), -1);
+    EXPECT_EQ(FileDelete(name.c_str()), 0);
+    EXPECT_EQ(FileDelete(name.c_str()), -1);
+}
+
+TEST(SysFiles, NamesAreFoundWithoutRegardToCaseAndWithBackslashes) {
+    const std::string dir = MakeDir("CaseDir");
+    MakeDir("CaseDir/Sub");
+    WriteFile(dir + "/Sub/Prog.Elf", "elf");
+    const std::string base = ::testing::TempDir();
+    const std::string upper = base + "CASEDIR\\SUB\\PROG.ELF";
+    int32_t h = FileOpen(upper.c_str(), 0);
+    ASSERT_GT(h, 0);
+    char buffer[4] = {};
+    EXPECT_EQ(FileRead(h, buffer, 3), 3);
+    EXPECT_STREQ(buffer, "elf");
+    FileClose(h);
+
+    // Creating an existing file under another case rewrites it, not a twin.
+    h = FileCreate((base + "casedir/sub/PROG.ELF").c_str());
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(FileWrite(h, "new!", 4), 4);
+    FileClose(h);
+    struct stat st;
+    EXPECT_NE(stat((dir + "/Sub/PROG.ELF").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir + "/Sub/Prog.Elf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+
+    // A new name in a directory written in another case lands in that directory.
+    h = FileCreate((base + "CASEDIR/SUB/Fresh.txt").c_str());
+    ASSERT_GT(h, 0);
+    FileClose(h);
+    EXPECT_EQ(stat((dir + "/Sub/Fresh.txt").c_str(), &st), 0);
+}
+
+TEST(SysStrings, CopyCompareAndMove) {
+    char buffer[32];
+    EXPECT_EQ(StrCopy(buffer, "abc"), 4);
+    EXPECT_EQ(StrCat(buffer, "de"), 3);
+    EXPECT_STREQ(buffer, "abcde");
+    EXPECT_EQ(StrLen(buffer), 5);
+
+    struct Case {
+        const char* A;
+        const char* B;
+        int Sign;
+        int SignNoCase;
+    };
+    const Case cases[] = {
+        {"a", "\xE0", 1, 1},     // 0xE0 is negative as a signed byte
+        {"abc", "abc", 0, 0},
+        {"abc", "ABC", 1, 0},
+        {"ab", "abc", -1, -1},
+        {"\x81\x40", "\x81\x41", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.A);
+        EXPECT_EQ((StrCmp(c.A, c.B) > 0) - (StrCmp(c.A, c.B) < 0), c.Sign);
+        EXPECT_EQ((StrICmp(c.A, c.B) > 0) - (StrICmp(c.A, c.B) < 0), c.SignNoCase);
+        EXPECT_EQ(StrDiffersNoCase(c.A, c.B), c.SignNoCase != 0 ? 1 : 0);
+    }
+
+    char overlap[] = "0123456789";
+    MemCopy(overlap, overlap + 2, 6);   // source first; destination above the source
+    EXPECT_STREQ(overlap, "0101234589");
+    char down[] = "0123456789";
+    MemMove(down + 3, down, 5);
+    EXPECT_STREQ(down, "3456756789");
+}
+
+TEST(SysStrings, CellRoutines) {
+    uint8_t cells[8] = {};
+    FillCellWords(cells, 2, 0x0741);
+    EXPECT_EQ(cells[0], 0x41);
+    EXPECT_EQ(cells[1], 0x07);
+    EXPECT_EQ(cells[3], 0x07);
+    CopyToCellBytes("xyz", cells, 3);
+    EXPECT_EQ(cells[2], 'y');
+    EXPECT_EQ(cells[4], 'z');
+    EXPECT_EQ(cells[1], 0x07);
+    char out[4] = {};
+    CopyFromCellBytes(cells, out, 3);
+    EXPECT_STREQ(out, "xyz");
+    FillCellBytes(1, cells, 4, 0x70);
+    EXPECT_EQ(cells[7], 0x70);
+    EXPECT_EQ(cells[2], 'y');
+    EXPECT_EQ(SegToLinear(0x10, 0xF000), 0xF0010u);
+    EXPECT_EQ(SegToLinear(0x20, 0xFFFF), 0x00010u);
+}
+
+uint32_t FakeNow;
+uint32_t FakeClock() { return FakeNow; }
+
+class WatchdogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostReset();
+        TickSource = FakeClock;
+        ResetHangTimer();
+        SetHangTimeout(1000);
+    }
+    void TearDown() override { HostReset(); }
+};
+
+TEST_F(WatchdogTest, TimeRules) {
+    FakeNow = 50000;
+    EXPECT_EQ(CheckTargetHang(), 0);   // starts the interval
+    FakeNow = 50999;
+    EXPECT_EQ(CheckTargetHang(), 0);
+    // More than interval + 2000 ms since the last start: restart, no hang.
+    FakeNow = 54000;
+    EXPECT_EQ(CheckTargetHang(), 0);
+    EXPECT_EQ(HangWatch.StartTick, 54000u);
+    FakeNow = 54999;
+    EXPECT_EQ(CheckTargetHang(), 0);
+
+    // Outside the core a passed interval reports 800 and abandons the caller.
+    FakeNow = 55500;
+    int entries = 0;
+    PushAbortPoint();
+    SetAbortPoint([&] {
+        if (++entries > 1) return;
+        CheckTargetHang();
+    });
+    PopAbortPoint();
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(CoreErrorCode, 800);
+    EXPECT_EQ(HangWatch.StartTick, 0u);
+}
+
+int HangResult;
+
+void HangCore() {
+    FakeNow = 70000;
+    CheckTargetHang();
+    FakeNow = 71000;
+    HangResult = CheckTargetHang();
+    for (;;) {
+        CoreWaitState = 1;
+        YieldToGui();
+    }
+}
+
+TEST_F(WatchdogTest, InsideTheCoreAHangStopsTheTargetAndReports) {
+    HangResult = -1;
+    HostStartFunction(HangCore);
+    EXPECT_EQ(HangResult, 1);
+    EXPECT_EQ(CoreErrorCode, 808);   // the target reported the stop
+    EXPECT_EQ(GuiInputEvent.HangFlag, 0);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/startup.h"
+#include "storefixture.h"
+
+namespace {
+
+class ModulesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        FullModulePaths = 0;
+        std::strcpy(StartupSettings.SourceExtension, ".C");
+    }
+    void TearDown() override {
+        FullModulePaths = 0;
+        StoreTest::TearDown();
+    }
+    // A module with the given {line, address} records, ended.
+    static void Module(const char* name, std::initializer_list<std::pair<uint32_t, uint32_t>> lines) {
+        ASSERT_EQ(BeginModule(name, ""), 0);
+        for (auto [line, address] : lines) ASSERT_EQ(AddLineRecord(line, address), 0);
+        EndModule();
+    }
+    static std::string Name(const ModuleEntry* m) {
+        char buffer[256];
+        FetchName(m->Name, buffer, sizeof buffer);
+        return buffer;
+    }
+    static std::vector<std::pair<uint32_t, uint32_t>> Lines(uint32_t module) {
+        std::vector<std::pair<uint32_t, uint32_t>> v;
+        ModuleEntry* m = ModuleRecord(module);
+        for (uint32_t i = 0; i < m->LineCount; ++i) v.emplace_back(ModuleLine(m, i)->Line, ModuleLine(m, i)->Address);
+        return v;
+    }
+};
+
+TEST_F(ModulesTest, LineRecordsDropRepeatedLinesAndMergeSameAddresses) {
+    Module("a.c", {{10, 0x100}, {10, 0x104}, {11, 0x108}, {12, 0x108}, {13, 0x110}});
+    // Line 10 again is ignored; line 12 at line 11's address replaces it.
+    EXPECT_EQ(Lines(0), (std::vector<std::pair<uint32_t, uint32_t>>{{10, 0x100}, {12, 0x108}, {13, 0x110}}));
+    const ModuleEntry* m = ModuleRecord(0);
+    EXPECT_EQ(m->Lowest, 0x100u);
+    EXPECT_EQ(m->Highest, 0x110u);
+    EXPECT_EQ(m->Span, 0x10u);
+    EXPECT_EQ(m->MaxLine, 13u);
+    EXPECT_EQ(Name(m), "A.C");
+    EXPECT_STREQ(DefaultSourceName, "A.C");
+}
+
+TEST_F(ModulesTest, AddressToLine) {
+    Module("main.c", {{5, 0x1000}, {6, 0x1008}, {8, 0x1010}, {9, 0x1020}});
+    Module("util.c", {{20, 0x2000}, {21, 0x2004}});
+    struct Case {
+        uint32_t address;
+        const char* exactFile;   // LineOfAddress, nullptr when not a line start
+        uint32_t exactLine;
+        const char* sourceFile;  // SourceLineOfAddress
+        uint32_t sourceLine;
+    } cases[] = {
+        {0x1000, "MAIN.C", 5, "MAIN.C", 5},
+        {0x1004, nullptr, 0, "MAIN.C", 5},      // inside line 5
+        {0x1010, "MAIN.C", 8, "MAIN.C", 8},
+        {0x1020, "MAIN.C", 9, "MAIN.C", 9},      // the highest line start
+        {0x1021, nullptr, 0, nullptr, 0},        // past the module's lines
+        {0x0FFF, nullptr, 0, nullptr, 0},
+        {0x2002, nullptr, 0, "UTIL.C", 20},
+        {0x2004, "UTIL.C", 21, "UTIL.C", 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        uint32_t line = 0;
+        const char* file = LineOfAddress(c.address, line);
+        EXPECT_EQ(file ? std::string(file) : "(null)", c.exactFile ? c.exactFile : "(null)");
+        if (c.exactFile) { EXPECT_EQ(line, c.exactLine); }
+        line = 0;
+        file = SourceLineOfAddress(c.address, line);
+        EXPECT_EQ(file ? std::string(file) : "(null)", c.sourceFile ? c.sourceFile : "(null)");
+        if (c.sourceFile) { EXPECT_EQ(line, c.sourceLine); }
+    }
+    // Inside a line: the line at or below, and the next line start after it.
+    uint32_t line = 0;
+    EXPECT_EQ(LineOfAddress(0x100C, line), nullptr);
+    EXPECT_EQ(LineLookup.Line, 6u);
+    EXPECT_EQ(LineLookup.NextModule, 1u);
+    EXPECT_EQ(LineLookup.NextRecord, 3u);
+    EXPECT_EQ(LineLookup.NextAddress, 0x1010u);
+}
+
+TEST_F(ModulesTest, SourceLineClearsTheReadersMark) {
+    Module("m.c", {{0x8000 | 7, 0x400}});
+    uint32_t line = 0;
+    ASSERT_NE(SourceLineOfAddress(0x400, line), nullptr);
+    EXPECT_EQ(line, 7u);
+}
+
+TEST_F(ModulesTest, LineToAddress) {
+    // Line 12 has two pieces of code; lines 7 and 11 have none.
+    Module("main.c", {{5, 0x1000}, {6, 0x1004}, {8, 0x1008}, {12, 0x1010}, {13, 0x1014}, {12, 0x1018}, {14, 0x1020}});
+    struct Case {
+        uint32_t line;
+        int32_t result;
+        uint32_t address;
+        uint32_t record;
+        uint32_t second;
+    } cases[] = {
+        {5, 5, 0x1000, 1, 0},
+        {7, 8, 0x1008, 3, 0},     // the next line with code
+        {11, 12, 0x1010, 4, 6},   // line 12 has a second record
+        {12, 12, 0x1010, 4, 6},   // asked again: the chain is known
+        {1, 5, 0x1000, 1, 0},
+        {14, 14, 0x1020, 7, 0},
+        {15, 65535, 0, 0, 0},     // no code at or after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        uint32_t address = 0;
+        EXPECT_EQ(AddressOfLine("MAIN.C", c.line, address), c.result);
+        if (c.result != 65535) { EXPECT_EQ(address, c.address); }
+        EXPECT_EQ(AddressOfLineRecord, c.record);
+        EXPECT_EQ(AddressOfLineSecond, c.second);
+    }
+    uint32_t address = 0;
+    EXPECT_EQ(AddressOfLine("other.c", 1, address), -1);
+    Module("empty.c", {});
+    EXPECT_EQ(AddressOfLine("empty.c", 1, address), 65535);
+}
+
+TEST_F(ModulesTest, NameWithoutExtensionPrefersTheSourceExtension) {
+    for (bool headerFirst : {true, false}) {
+        SCOPED_TRACE(headerFirst);
+        ResetSymbolTables();
+        if (headerFirst) {
+            Module("sub.h", {{1, 0x100}});
+            Module("sub.c", {{1, 0x200}});
+        } else {
+            Module("sub.c", {{1, 0x200}});
+            Module("sub.h", {{1, 0x100}});
+        }
+        ModuleEntry* m = FindModule("sub", 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(Name(m), "SUB.C");
+        EXPECT_EQ(ModuleTable.PartialMatch, 1);
+        EXPECT_EQ(Name(FindModule("Sub.H", 0)), "SUB.H");
+        EXPECT_EQ(ModuleTable.PartialMatch, 0);
+        EXPECT_EQ(FindModule("su", 0), nullptr);
+        EXPECT_EQ(FindModule("sub.cpp", 0), nullptr);
+    }
+    // Only a header of that name: it is found, as a partial match.
+    ResetSymbolTables();
+    Module("only.h", {{1, 0x100}});
+    ModuleEntry* m = FindModule("only", 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ModuleTable.PartialMatch, 1);
+    // ... which BeginModule does not continue.
+    ASSERT_EQ(BeginModule("only", ""), 0);
+    EXPECT_EQ(ModuleTable.Count, 2u);
+}
+
+TEST_F(ModulesTest, BeginningAModuleAgainContinuesIt) {
+    Module("a.c", {{1, 0x100}, {2, 0x104}});
+    Module("b.c", {{1, 0x200}});
+    Module("dir/A.c", {{3, 0x108}, {2, 0x10C}});  // the same file part, any case
+    EXPECT_EQ(ModuleTable.Count, 2u);
+    EXPECT_EQ(Lines(0), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x100}, {2, 0x104}, {3, 0x108}, {2, 0x10C}}));
+    EXPECT_EQ(ModuleRecord(0)->Highest, 0x10Cu);
+}
+
+TEST_F(ModulesTest, FullModulePathsKeepTheDirectory) {
+    FullModulePaths = 1;
+    ASSERT_EQ(BeginModule("main.c", "/home/user/src"), 0);
+    ASSERT_EQ(AddLineRecord(1, 0x100), 0);
+    EndModule();
+    ASSERT_EQ(BeginModule("util.c", "C:\\work\\"), 0);
+    EndModule();
+    EXPECT_EQ(Name(ModuleRecord(0)), "\\HOME\\USER\\SRC\\MAIN.C");
+    EXPECT_EQ(Name(ModuleRecord(1)), "C:\\WORK\\UTIL.C");
+    // A wanted name without directory compares the file part only.
+    ModuleEntry* m = FindModule("main.c", 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m, ModuleRecord(0));
+    EXPECT_EQ(FindModule("\\OTHER\\MAIN.C", 0), nullptr);
+    EXPECT_EQ(FindModule("c:\\work\\util.c", 0), ModuleRecord(1));
+    char full[256] = "util.c";
+    EXPECT_EQ(FindModuleFullName(full, sizeof full), ModuleRecord(1));
+    EXPECT_STREQ(full, "C:\\WORK\\UTIL.C");
+}
+
+TEST_F(ModulesTest, DoubleByteNamesKeepTheirTrailBytes) {
+    // 0x83 0x61 is a double-byte character whose trail byte is a lower-case letter.
+    Module("\x83" "a.c", {{1, 0x100}});
+    EXPECT_EQ(Name(ModuleRecord(0)), "\x83" "a.C");
+    EXPECT_NE(FindModule("\x83" "a.c", 0), nullptr);
+    EXPECT_EQ(FindModule("\x83" "A.c", 0), nullptr);
+}
+
+TEST_F(ModulesTest, UnsortedLinesAreSortedWhenTheModulesAreFinished) {
+    // More lines than one line page, added in a scrambled address order.
+    ASSERT_EQ(BeginModule("big.c", ""), 0);
+    const uint32_t n = 1000;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t k = (i * 379) % n;
+        ASSERT_EQ(AddLineRecord(k + 1, 0x10000 + k * 4), 0);
+    }
+    EndModule();
+    EXPECT_EQ(ModuleRecord(0)->Unsorted, 1);
+    EXPECT_EQ(ModuleRecord(0)->LinePageCount, 4);
+    ASSERT_EQ(ModuleTable.Pending, 1);
+    SortSymbolsByAddress();  // finishes pending modules
+    EXPECT_EQ(ModuleTable.Pending, 0);
+    EXPECT_EQ(ModuleRecord(0)->Unsorted, 0);
+    EXPECT_NE(ModuleRecord(0)->LineIndex, 0u);
+    EXPECT_EQ(ModuleRecord(0)->LineIndexSize, n / 20);
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t line = 0;
+        ASSERT_NE(LineOfAddress(0x10000 + k * 4, line), nullptr) << k;
+        ASSERT_EQ(line, k + 1);
+        ASSERT_EQ(LineOfAddress(0x10000 + k * 4 + 2, line), nullptr);
+        ASSERT_EQ(LineLookup.Line, k + 1);
+    }
+}
+
+TEST_F(ModulesTest, FinishingEndsAModuleStillBeingBuilt) {
+    ASSERT_EQ(BeginModule("open.c", ""), 0);
+    ASSERT_EQ(AddLineRecord(4, 0x300), 0);
+    FinishModules();  // no EndModule before
+    uint32_t line = 0;
+    EXPECT_NE(LineOfAddress(0x300, line), nullptr);
+    EXPECT_EQ(line, 4u);
+}
+
+TEST_F(ModulesTest, ModuleTableEndsAtFourPagesPerBlockLimit) {
+    // B = 4: 16 pages of 19 modules.
+    uint32_t begun = 0;
+    while (BeginModule(("m" + std::to_string(begun) + ".c").c_str(), "") == 0) {
+        EndModule();
+        ++begun;
+    }
+    EXPECT_EQ(begun, 16u * ModulesPerPage);
+    EXPECT_EQ(ModuleTable.Count, begun);
+}
+
+TEST_F(ModulesTest, LinePagesEndAtFourHundredPerModule) {
+    ASSERT_EQ(BeginModule("huge.c", ""), 0);
+    uint32_t added = 0;
+    while (AddLineRecord(added % 30000 + 1, added * 2) == 0 && added < 200000) ++added;
+    EXPECT_EQ(added, ModuleMaxLinePages * LinesPerPage);
+    EndModule();
+    // Every record stays reachable, beyond the first 65,535 too.
+    uint32_t line = 0;
+    ASSERT_NE(LineOfAddress((added - 1) * 2, line), nullptr);
+    EXPECT_EQ(line, (added - 1) % 30000 + 1);
+    ASSERT_NE(LineOfAddress(70000 * 2, line), nullptr);
+    EXPECT_EQ(line, 70000 % 30000 + 1);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storefixture.h"
+
+namespace {
+
+// The scope records of a small program, in the order the readers write them:
+//
+//   f1 [0x1000, 0x1100)       static s1 @0x5000, label L1 @0x1050, param a (frame 0), reg r (r20)
+//     b1 [0x1010, 0x1080)     x (frame 8)
+//       b2 [0x1020, 0x1040)   x (frame 12), y (frame 16)
+//     b3 [0x1080, 0x10F0)     z (frame 20), static s2 @0x5010
+//   f2 [0x2000, 0x2010) + [0x3000, 0x3010)   w (frame 4)
+class ScopesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ProgramCodeRange = {0x1000, 0x3000};
+        f1 = Add(ScopeFunction, 0x1000, 0x100, "f1");
+        s1 = Add(ScopeStatic, 0x5000, 0, "s1");
+        l1 = Add(ScopeStatic, 0x1050, 0, "L1");
+        a = Add(ScopeFrameVar, 0, 0, "a");
+        r = Add(ScopeRegisterVar, 20, 0, "r");
+        b1 = Add(ScopeBlock, 0x1010, 0x70, "");
+        x1 = Add(ScopeFrameVar, 8, 0, "x");
+        b2 = Add(ScopeBlock, 0x1020, 0x20, "");
+        x2 = Add(ScopeFrameVar, 12, 0, "x");
+        y = Add(ScopeFrameVar, 16, 0, "y");
+        Add(ScopeEnd, 0, 0, "");
+        Add(ScopeEnd, 0, 0, "");
+        b3 = Add(ScopeBlock, 0x1080, 0x70, "");
+        z = Add(ScopeFrameVar, 20, 0, "z");
+        s2 = Add(ScopeStatic, 0x5010, 0, "s2");
+        Add(ScopeEnd, 0, 0, "");
+        f2 = Add(ScopeFunction, 0x2000, 0x10, "f2");
+        EXPECT_EQ(AddScopeCodeRange(f2 - 1, 0x3000, 0x3010), 0);
+        w = Add(ScopeFrameVar, 4, 0, "w");
+    }
+    void TearDown() override {
+        ScopeArgumentMode = 0;
+        ScopeTypeSize = nullptr;
+        LocalFrameBase = 0;
+        StoreTest::TearDown();
+    }
+    // Appends a record and returns its 1-based number.
+    static uint32_t Add(uint16_t kind, uint32_t where, uint32_t length, const char* name, uint32_t type = 0) {
+        ScopeEntry e{};
+        e.Kind = kind;
+        e.Where = where;
+        e.Length = length;
+        e.Type = type;
+        e.Name = *name ? StoreName(name) : 0;
+        EXPECT_EQ(AddScopeRecord(e), 0);
+        return ScopeTable.Count;
+    }
+    uint32_t f1, s1, l1, a, r, b1, x1, b2, x2, y, b3, z, s2, f2, w;
+};
+
+TEST_F(ScopesTest, RecordsAreChainedInOrder) {
+    EXPECT_EQ(ScopeRecord(f1 - 1)->Link, f2);      // functions: 1-based
+    EXPECT_EQ(ScopeRecord(f2 - 1)->Link, 0u);
+    EXPECT_EQ(ScopeRecord(b1 - 1)->Link, b2 - 1);  // blocks: 0-based, nested ones included
+    EXPECT_EQ(ScopeRecord(b2 - 1)->Link, b3 - 1);
+    EXPECT_EQ(ScopeRecord(b3 - 1)->Link, 0u);
+}
+
+TEST_F(ScopesTest, FunctionAndBlockOfAnAddress) {
+    struct Case {
+        uint32_t address;
+        uint32_t function;
+        uint32_t block;
+    };
+    const Case cases[] = {
+        {0x1000, f1, 0},     // function level
+        {0x1015, f1, b1},
+        {0x1020, f1, b2},    // innermost
+        {0x103F, f1, b2},
+        {0x1040, f1, b1},
+        {0x10A0, f1, b3},
+        {0x10FF, f1, 0},
+        {0x1100, 0, 0},
+        {0x2008, f2, 0},
+        {0x3008, f2, 0},     // the function's second piece
+        {0x2800, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, c.address), c.function);
+        EXPECT_EQ(BlockScopeAt(c.address), c.block);
+    }
+    // Outside the program's code there are no blocks.
+    ProgramCodeRange = {0x2000, 0x2000};
+    EXPECT_EQ(BlockScopeAt(0x1020), 0u);
+}
+
+TEST_F(ScopesTest, EnclosingBlocksOfTheLastSearch) {
+    ASSERT_EQ(BlockScopeAt(0x1030), b2);
+    EXPECT_EQ(EnclosingBlock(b2), b1);
+    EXPECT_EQ(EnclosingBlock(b1), 0u);
+    ASSERT_EQ(BlockScopeAt(0x1090), b3);
+    EXPECT_EQ(EnclosingBlock(b3), 0u);   // b1 and b2 do not contain 0x1090
+}
+
+TEST_F(ScopesTest, StoreOverflowHidesScopes) {
+    SymbolStore.Overflow = 1;
+    EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, 0x1000), 0u);
+    EXPECT_EQ(BlockScopeAt(0x1030), 0u);
+    EXPECT_EQ(FindLocalByName("x", 0x1030), 0u);
+    SymbolStore.Overflow = 0;
+}
+
+TEST_F(ScopesTest, LocalsAndStaticsByName) {
+    struct Case {
+        const char* name;
+        uint32_t address;
+        uint32_t local;
+        uint32_t staticVar;
+    };
+    const Case cases[] = {
+        {"x", 0x1030, x2, 0},   // the innermost block's x
+        {"x", 0x1015, x1, 0},
+        {"y", 0x1030, y, 0},
+        {"y", 0x1015, 0, 0},    // not visible outside its block
+        {"a", 0x1030, a, 0},    // function level
+        {"r", 0x1090, r, 0},
+        {"z", 0x1090, z, 0},
+        {"x", 0x1090, 0, 0},
+        {"s1", 0x1030, s1, s1},
+        {"L1", 0x1005, l1, l1},
+        {"s2", 0x1090, s2, 0},  // a block's static is not the function's
+        {"w", 0x3004, w, 0},
+        {"w", 0x1030, 0, 0},
+        {"x", 0x4000, 0, 0},    // no function there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.address));
+        EXPECT_EQ(FindLocalByName(c.name, c.address), c.local);
+        EXPECT_EQ(FindStaticByName(c.name, c.address), c.staticVar);
+    }
+}
+
+TEST_F(ScopesTest, ValueOfALocalByName) {
+    LocalFrameBase = 0x8000;
+    uint32_t value = 0;
+    EXPECT_EQ(LocalValueByName("x", value, 0x1030), 1);
+    EXPECT_EQ(value, 0x800Cu);
+    EXPECT_EQ(LocalValueByName("s1", value, 0x1030), 1);
+    EXPECT_EQ(value, 0x5000u);
+    EXPECT_EQ(LocalValueByName("r", value, 0x1030), 0);   // a register has no address
+    EXPECT_EQ(LocalValueByName("nothing", value, 0x1030), 0);
+}
+
+TEST_F(ScopesTest, ArgumentsGoToR6ToR9ThenTheStack) {
+    ResetSymbolTables();
+    ProgramCodeRange = {0x1000, 0x100};
+    // Type numbers give the sizes: 1 a word, 2 a double word, 3 a 12-byte structure.
+    ScopeTypeSize = [](uint32_t type) -> uint32_t { return type == 2 ? 8 : type == 3 ? 12 : 4; };
+    Add(ScopeFunction, 0x1000, 0x100, "f");
+    Add(ScopeStatic, 0x1000, 0, "label");
+    struct Param {
+        const char* name;
+        uint32_t type;
+        uint16_t reg;
+        uint32_t offset;
+    } params[] = {{"p1", 1, 6, 0},  {"p2", 2, 0, 0}, {"p3", 1, 7, 0},  {"p4", 3, 0, 8},
+                  {"p5", 1, 8, 0},  {"p6", 1, 9, 0}, {"p7", 1, 0, 20}, {"p8", 2, 0, 24}};
+    for (const Param& p : params) Add(ScopeFrameVar, 0, 0, p.name, p.type);
+    Add(ScopeBlock, 0x1010, 0x10, "");
+    Add(ScopeFrameVar, 0, 0, "inner", 1);
+    Add(ScopeEnd, 0, 0, "");
+    ScopeArgumentMode = 1;
+    for (const Param& p : params) {
+        SCOPED_TRACE(p.name);
+        ArgumentPlace = {99, 99};
+        EXPECT_NE(FindLocalByName(p.name, 0x1014), 0u);
+        EXPECT_EQ(ArgumentPlace.Register, p.reg);
+        EXPECT_EQ(ArgumentPlace.StackOffset, p.offset);
+    }
+    EXPECT_EQ(FindLocalByName("inner", 0x1014), 0u);   // not a parameter
+    EXPECT_EQ(FindLocalByName("label", 0x1014), 0u);
+}
+
+TEST_F(ScopesTest, OperandsNameTheirVariables) {
+    struct Case {
+        uint32_t address;
+        uint32_t value;
+        int kind;
+        uint32_t record;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x1030, 12, OperandFrameOffset, x2, "x"},
+        {0x1030, 14, OperandFrameOffset, x2, "x+2"},     // nearest below
+        {0x1030, 18, OperandFrameOffset, y, "y+2"},
+        {0x1015, 12, OperandFrameOffset, x1, "x+4"},
+        {0x1015, 0, OperandFrameOffset, a, "a"},         // function level
+        {0x1030, 20, 20, r, "r"},                        // register variable
+        {0x1030, 21, 20, 0, nullptr},
+        {0x1030, 0x5004, OperandAbsolute, s1, "s1+4"},
+        {0x1090, 0x5014, OperandAbsolute, s2, "s2+4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        int kind = c.kind == 20 ? static_cast<int>(c.value) : c.kind;
+        EXPECT_EQ(FindLocalForOperand(c.address, c.value, kind), c.record);
+        const char* text = LocalNameAt(c.address, c.value, kind);
+        EXPECT_EQ(text ? std::string(text) : "(null)", c.text ? c.text : "(null)");
+    }
+}
+
+TEST_F(ScopesTest, NearestStaticOrLabelInTheFunction) {
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x1052), l1);   // L1 + 2
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x5000), s1);   // exact
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x5020), s1);   // s2 lies in a block
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x1000), 0u);   // nothing at or below
+    EXPECT_EQ(NearestStaticInFunction(0x2800, 0x5000), 0u);   // no function
+}
+
+TEST_F(ScopesTest, CodeRangesGrowAndBecomeLists) {
+    struct Step {
+        uint32_t from, to;
+    };
+    struct Case {
+        std::vector<Step> steps;
+        bool list;
+        std::vector<uint32_t> inside, outside;
+    } cases[] = {
+        {{{0x100, 0x200}}, false, {0x100, 0x1FF}, {0xFF, 0x200}},
+        {{{0x100, 0x200}, {0x200, 0x280}}, false, {0x27F}, {0x280}},             // adjacent after
+        {{{0x100, 0x200}, {0x80, 0x100}}, false, {0x80, 0x1FF}, {0x7F}},          // adjacent before
+        {{{0x100, 0x200}, {0x300, 0x400}}, true, {0x100, 0x3FF}, {0x200, 0x2FF, 0x400}},
+        {{{0x100, 0x200}, {0x300, 0x400}, {0x400, 0x480}, {0x2C0, 0x300}}, true,  // pieces extended
+         {0x2C0, 0x47F}, {0x2BF, 0x480}},
+        {{{0x100, 0x200}, {0x300, 0x400}, {0x600, 0x700}}, true, {0x650}, {0x500}},  // appended
+        {{{0x100, 0x200}, {0x180, 0x100}, {0x50, 0x50}}, false, {0x100}, {0x50}},    // empty pieces: nothing
+    };
+    for (const Case& c : cases) {
+        uint32_t start = 0, length = 0;
+        for (const Step& s : c.steps) ASSERT_EQ(AddCodeRange(start, length, s.from, s.to), 0);
+        EXPECT_EQ(start == RangeListMark, c.list);
+        for (uint32_t address : c.inside) EXPECT_TRUE(AddressInRange(address, start, length)) << address;
+        for (uint32_t address : c.outside) EXPECT_FALSE(AddressInRange(address, start, length)) << address;
+    }
+}
+
+TEST_F(ScopesTest, ScopeTableEndsAtTwoPagesPerBlockLimit) {
+    ResetSymbolTables();
+    ScopeEntry e{};
+    e.Kind = ScopeFrameVar;
+    uint32_t added = 0;
+    while (AddScopeRecord(e) == 0) ++added;
+    EXPECT_EQ(added, 8u * ScopesPerPage);
+}
+
+}  // namespace

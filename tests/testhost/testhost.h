@@ -1,0 +1,69 @@
+// The test host: plays the user-interface side of the core for the tests and
+// for the terminal host. It starts the core, stores input events, resumes the
+// core and serves the requests it leaves, until the core waits for input again
+// or halts. Texts going in and coming out are UTF-8; the core's own code page
+// 932 stays inside.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostMessageBox {
+    std::string Text;     // UTF-8
+    bool FromCore;        // request 11 (inside the core), else the platform box
+    unsigned Flags;       // MessageBoxFlags of a platform box
+};
+
+struct TestHostRec {
+    std::vector<HostMessageBox> MessageBoxes;
+    std::vector<uint16_t> Requests;      // codes of the requests served, in order
+    std::vector<uint16_t> StatusWords;   // status words taken from the core, in order
+    std::vector<std::string> StatusTexts;// MessageBuffer of text status words (UTF-8)
+    std::string CommandOutput;           // every byte written to the command window (code page 932)
+    bool FrameClosed = false;            // request 100 was left
+    int PlatformBoxAnswer = 1;           // answer of platform boxes (IdOk)
+    uint16_t QuestionAnswer = 3;         // CommandRunState answer to a yes/no box (3 yes, 4 no)
+    uint32_t ResumeLimit = 100000;       // resumptions per HostRunCore before giving up
+    uint32_t Resumes = 0;                // resumptions of the last HostRunCore
+    bool Echo = false;                   // print command output on stdout as it comes (terminal host)
+};
+extern TestHostRec TestHost;
+
+// Puts the core's globals back to their start-up state, shutting down a core
+// that is still suspended, and installs the host's hooks.
+void HostReset();
+// Starts CoreMain with a start-up text (as after the application's command
+// line) from a fresh state (HostReset) and runs it until it first waits for
+// input or halts.
+void HostStartCore(const std::string& startupText);
+// Starts a test function as the core instead of CoreMain. Only a core still
+// suspended is shut down first: the globals stay as the test prepared them
+// (call HostReset before for a fresh state).
+void HostStartFunction(void (*entry)());
+// Unwinds a suspended core.
+void HostShutdown();
+
+// Resumes the core and serves its requests until it waits for a key event
+// (bit 0 of CoreWaitState without bit 3; a polling core is resumed as the code
+// window's timer would) or halts. Returns false when the core has halted or finished.
+bool HostRunCore();
+// Input events; each runs the core until it waits again.
+bool HostTypeChar(int c);
+bool HostTypeText(const std::string& text);     // its characters, one event each
+bool HostTypeLine(const std::string& line);     // its characters and CR
+bool HostKey(uint16_t keyCode, uint16_t modifiers = 0, uint16_t character = 0);
+bool HostExit();                                // the exit event 0xFFFF
+
+bool CoreWaitsForInput();
+bool CoreHalted();
+
+// The text of a row of the text screen, trailing blanks cut (UTF-8).
+std::string HostScreenRow(int row);
+// The rows of the command region, top to bottom.
+std::vector<std::string> HostCommandRows();
+// The command window's scroll-back, oldest byte first (UTF-8, markers left out).
+std::string HostScrollback();
+// CommandOutput as UTF-8 with the attribute markers left out.
+std::string HostCommandOutput();
+// Code page 932 text as UTF-8 with the attribute markers (254, 255 and its selector) left out.
+std::string HostPlainText(const std::string& cp932);

@@ -1,0 +1,291 @@
+// delvaro-cli: the terminal host of the debugger core. It plays the
+// user-interface side of the core on a terminal: each line of standard input
+// is typed into the core, the command window's output goes to standard output,
+// message boxes to standard error. At the end of the input the program ends
+// through the exit event, as when the frame closes.
+//
+// The command line is the program's: "-D" directory, "@" argument file and
+// the core's start-up options.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "tests/testhost/testhost.h"
+
+namespace {
+
+constexpr int ExitResumes = 10;   // the frame resumes the core with the exit event at most this often
+
+// Start-up text ---------------------------------------------------------------
+
+// The command-line text after the program name. Arguments that hold blanks
+// are quoted again, after the "-D", "@" or "-SD" that they begin with.
+std::string JoinArguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.find_first_of(" \t") != std::string::npos) {
+            size_t head = 0;
+            if (arg.rfind("@", 0) == 0)
+                head = 1;
+            else if (arg.size() >= 3 && (arg.compare(0, 3, "-SD") == 0 || arg.compare(0, 3, "-sd") == 0))
+                head = 3;
+            else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0))
+                head = 2;
+            arg = arg.substr(0, head) + "\"" + arg.substr(head) + "\"";
+        }
+        if (!line.empty()) line += ' ';
+        line += arg;
+    }
+    return line;
+}
+
+// Upper case, ASCII letters only; the trail bytes of double-byte characters
+// are left as they are.
+void UpperCase(std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (IsDoubleByteLead(c)) {
+            ++i;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+bool EndsName(unsigned char c) { return c <= 0x20 || c >= 0x80; }
+
+// Takes the argument of the first "-D" or "@" out of the command line: the
+// option and its argument become blanks. Returns 0 when the option is absent,
+// 1 with the argument in *value, -1 for a quote without its end.
+int TakeOption(std::string& line, const std::string& option, std::string* value) {
+    const size_t at = line.find(option);
+    if (at == std::string::npos) return 0;
+    size_t p = at + option.size();
+    size_t end;
+    if (p < line.size() && line[p] == '"') {
+        const size_t close = line.find('"', p + 1);
+        if (close == std::string::npos) return -1;
+        *value = line.substr(p + 1, close - p - 1);
+        end = close + 1;
+    } else {
+        end = p;
+        while (end < line.size() && !EndsName(static_cast<unsigned char>(line[end]))) ++end;
+        *value = line.substr(p, end - p);
+    }
+    for (size_t i = at; i < end; ++i) line[i] = ' ';
+    return 1;
+}
+
+void ShowBox(const std::string& caption, const std::string& text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+// The text of an argument file: a final Ctrl-Z dropped, CR LF pairs made
+// blanks. Returns false when the file cannot be read.
+bool LoadArgFile(const std::string& name, std::string* text) {
+    const int32_t h = FileOpen(name.c_str(), 0);
+    if (h == -1) return false;
+    std::string bytes;
+    char buffer[4096];
+    int32_t got;
+    while ((got = FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    FileClose(h);
+    if (!bytes.empty() && bytes.back() == 0x1A) bytes.pop_back();
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == '\r' && bytes[i + 1] == '\n') bytes[i] = bytes[i + 1] = ' ';
+    *text = bytes;
+    return true;
+}
+
+// Builds StartupCommandBuffer from the command line as the program does.
+// Returns false when the program must end (an option error).
+bool BuildStartupText(int argc, char** argv, std::string* startup) {
+    std::string line = Utf8ToCp932(JoinArguments(argc, argv));
+    startup->clear();
+    if (line.empty()) return true;
+    UpperCase(line);
+    const std::string shown = line;
+    std::string directory, argFile;
+    const int d = TakeOption(line, "-D", &directory);
+    if (d < 0) {
+        ShowBox("OPTION ERROR", Cp932ToUtf8(shown));
+        return false;
+    }
+    if (d > 0 && !directory.empty()) SetCurDir(directory.c_str());
+    const int a = TakeOption(line, "@", &argFile);
+    if (a < 0) {
+        ShowBox("OPTION ERROR", Cp932ToUtf8(shown));
+        return false;
+    }
+    // No project file here, so no %OPT text in front of the command line.
+    *startup = "  " + line + " ";
+    if (a > 0) {
+        std::string text;
+        if (LoadArgFile(argFile, &text))
+            *startup += text + " ";
+        else
+            ShowBox("DELVARO ERROR", "Can't Open " + Cp932ToUtf8(argFile));
+    }
+    if (startup->size() >= static_cast<size_t>(StartupCommandBufferSize)) {
+        ShowBox("DELVARO ERROR", "start-up text too long: cut to " + std::to_string(StartupCommandBufferSize - 1) +
+                                     " bytes");
+        startup->resize(StartupCommandBufferSize - 1);
+    }
+    return true;
+}
+
+// Output -------------------------------------------------------------------------
+
+std::string PendingLine;        // code page 932 bytes of the unfinished output line
+size_t OutputTaken = 0;         // bytes of TestHost.CommandOutput already handled
+size_t BoxesShown = 0;
+size_t StatusShown = 0;
+size_t StatusTextsShown = 0;
+
+void FlushPending() {
+    if (PendingLine.empty()) return;
+    const std::string text = Cp932ToUtf8(PendingLine);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    PendingLine.clear();
+}
+
+// Removes the last character of the unfinished line (a double-byte character whole).
+void EraseLastChar() {
+    if (PendingLine.empty()) {
+        if (isatty(STDOUT_FILENO)) std::fputs("\b \b", stdout);
+        return;
+    }
+    size_t i = 0, last = 0;
+    while (i < PendingLine.size()) {
+        last = i;
+        i += IsDoubleByteLead(static_cast<unsigned char>(PendingLine[i])) && i + 1 < PendingLine.size() ? 2 : 1;
+    }
+    PendingLine.resize(last);
+}
+
+// Takes the new command-window output: attribute markers left out, carriage
+// returns dropped, backspaces applied to the unfinished line.
+void TakeCommandOutput() {
+    const std::string& out = TestHost.CommandOutput;
+    for (; OutputTaken < out.size(); ++OutputTaken) {
+        const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
+        if (c == ChAttrReset) continue;
+        if (c == ChAttrSelect) {
+            ++OutputTaken;   // its selector byte
+            continue;
+        }
+        if (c == '\r') continue;
+        if (c == '\b') {
+            EraseLastChar();
+            continue;
+        }
+        PendingLine.push_back(static_cast<char>(c));
+        if (c == '\n') FlushPending();
+    }
+    if (OutputTaken > (1u << 20)) {   // keep the host's record small
+        TestHost.CommandOutput.erase(0, OutputTaken);
+        OutputTaken = 0;
+    }
+}
+
+std::string WithoutLeadingBreaks(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == '\n' || text[i] == ' ' || text[i] == '\r')) ++i;
+    return text.substr(i);
+}
+
+// The text of a status word, as the status bar shows it.
+std::string StatusText(uint16_t word, size_t* textIndex) {
+    if (word & 0x8000) return Cp932ToUtf8(LoadString(static_cast<uint16_t>((word & 0x7FFF) + 700)));
+    if (word & 0x4000) {
+        const auto& texts = TestHost.StatusTexts;
+        return *textIndex < texts.size() ? texts[(*textIndex)++] : std::string();
+    }
+    if (word == 0x1000) return std::string();
+    return Cp932ToUtf8(LoadString(static_cast<uint16_t>(word & 0xFFF)));
+}
+
+// Shows the output, boxes and status messages the core produced so far.
+void ShowCoreOutput(bool flushLine) {
+    TakeCommandOutput();
+    if (flushLine) FlushPending();
+    std::fflush(stdout);
+    for (; BoxesShown < TestHost.MessageBoxes.size(); ++BoxesShown)
+        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(TestHost.MessageBoxes[BoxesShown].Text));
+    for (; StatusShown < TestHost.StatusWords.size(); ++StatusShown) {
+        const std::string text = WithoutLeadingBreaks(StatusText(TestHost.StatusWords[StatusShown], &StatusTextsShown));
+        if (!text.empty()) ShowBox("DELVARO STATUS", text);
+    }
+}
+
+// The core ------------------------------------------------------------------------
+
+bool CoreAlive() { return !CoreHalted(); }
+
+// Resumes the core without an event until it waits for a key with nothing of
+// its own to read: polls, status waits, the turn between type-ahead lines and
+// the pauses of a key script are the timer's business in the windowed program.
+void RunUntilKeyWait() {
+    while (CoreAlive()) {
+        ShowCoreOutput(false);
+        const bool keyWait = CoreWaitState == 1;
+        if (keyWait && !TypeAheadText && KeyFiles.ScriptHandle <= 0) return;
+        if (CoreWaitState == 9 && KeyFiles.ScriptHandle > 0) usleep(5000);
+        HostRunCore();
+    }
+}
+
+void TypeByte(int c) {
+    RunUntilKeyWait();
+    if (!CoreAlive()) return;
+    HostTypeChar(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LoadStringTable();
+    std::string startup;
+    if (!BuildStartupText(argc, argv, &startup)) return 1;
+
+    HostStartCore(Cp932ToUtf8(startup));
+    TestHost.PlatformBoxAnswer = IdOk;
+    TestHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
+    ShowCoreOutput(false);
+    if (!CoreAlive()) {
+        ShowCoreOutput(true);
+        return 1;
+    }
+
+    // The windows exist now; the timer's first turn lets the core offer "init.mcr".
+    WindowsCreated = 1;
+    HostRunCore();
+    if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
+
+    std::string line;
+    while (CoreAlive() && !TestHost.FrameClosed && std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (char c : Utf8ToCp932(line)) TypeByte(static_cast<unsigned char>(c));
+        TypeByte('\r');
+    }
+
+    RunUntilKeyWait();
+    for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();
+    ShowCoreOutput(true);
+    std::fputc('\n', stdout);
+    return 0;
+}
