@@ -620,7 +620,10 @@ int ReadKeyAndDispatch() {
             // One key event turn after each line; a key arriving now is not used.
             KeyState.TypeAheadPrev = 0;
             TypeAheadText = p;
-            FetchKeyEvent();
+            if (KeyFiles.ScriptHandle > 0)
+                YieldToGui();   // the script's keys are all used
+            else
+                FetchKeyEvent();
             KeyState.Character = 0;
             if (GuiInputEvent.KeyCode == EvExit) return DispatchKeyCode();
             continue;

@@ -64,7 +64,7 @@ bool LineBeginsWith(uint16_t start, const char* prefix) {
 
 // One editing session of EditLine.
 struct EditSession {
-    char* Text;            // LineEditor.Line
+    char Text[EditLineMax + 1];   // the working copy of the line
     int Length, Cursor, Max;
     int Flags;
     int StartColumn, Row;  // where the line is drawn
@@ -357,7 +357,7 @@ void TypeByte(EditSession& s, int c) {
 }  // namespace
 
 CommandHistoryRec CommandHistory = {HistoryRingStorage, 0, 0, 0, 0};
-LineEditorRec LineEditor = {{0}, 1, 1, 0, 0xFFFF, 0xFFFF};
+LineEditorRec LineEditor = {1, 1, 0, 0xFFFF, 0xFFFF};
 
 // History ring ------------------------------------------------------------
 
@@ -447,10 +447,8 @@ void InputCommandLine(char* buffer) {
 }
 
 int EditLine(char* buffer, int maxLength, int flags) {
-    static EditSession s;   // one line is edited at a time; kept off the core's stack
+    EditSession s{};
     LineEditorRec& e = LineEditor;
-    s = EditSession{};
-    s.Text = e.Line;
     s.Max = maxLength > EditLineMax ? EditLineMax : (maxLength < 1 ? 1 : maxLength);
     s.Flags = flags;
     if (flags & EditInitialText) {
@@ -607,6 +605,6 @@ void HideCellCursor() {
 void ResetLineEditorState() {
     CommandHistory = CommandHistoryRec{HistoryRingStorage, 0, 0, 0, 0};
     std::memset(HistoryRingStorage, 0, sizeof HistoryRingStorage);
-    LineEditor = LineEditorRec{{0}, 1, 1, 0, 0xFFFF, 0xFFFF};
+    LineEditor = LineEditorRec{1, 1, 0, 0xFFFF, 0xFFFF};
     SymbolWalkPosition = 0;
 }

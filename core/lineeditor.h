@@ -21,9 +21,10 @@ struct CommandHistoryRec {
 };
 extern CommandHistoryRec CommandHistory;
 
-// The editor's state.
+// The editor's state. The working copy of a line belongs to its EditLine
+// call, so that a line asked for by a command that a hot key runs while the
+// command line is edited does not disturb the command line.
 struct LineEditorRec {
-    char Line[EditLineMax + 1];  // working copy of the line
     uint16_t InsertMode;         // on at the start of every line
     uint16_t CursorAtEnd;        // the cursor stands at the end of the line (caret shown)
     uint8_t HeldLead;            // lead byte of the echo waiting for its trail byte

@@ -105,13 +105,17 @@ TEST_F(GuiProtocolTest, ScrollEventsYieldTwiceOtherEventsNot) {
     struct Case {
         uint16_t Code;
         uint32_t Resumes;   // resumptions until the core waits again
+        bool Exact;         // a view that moves also posts its thumb
     } cases[] = {
-        {EvThumbTracking, 3}, {EvPageDown, 3}, {EvLineUp, 3},
-        {0x800A, 1}, {0x8012, 1}, {EvModuleList, 1},
+        {EvThumbTracking, 3, true}, {EvPageDown, 3, false}, {EvLineUp, 3, false},
+        {0x800A, 1, true}, {0x8012, 1, true}, {EvModuleList, 1, true},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(HostKey(c.Code));
-        EXPECT_EQ(TestHost.Resumes, c.Resumes) << std::hex << c.Code;
+        if (c.Exact)
+            EXPECT_EQ(TestHost.Resumes, c.Resumes) << std::hex << c.Code;
+        else
+            EXPECT_GE(TestHost.Resumes, c.Resumes) << std::hex << c.Code;
         EXPECT_EQ(GuiInputEvent.KeyCode, 0) << std::hex << c.Code;
     }
     ExpectCoreUsable();

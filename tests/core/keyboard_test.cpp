@@ -256,7 +256,8 @@ TEST_F(KeyboardTest, KeyScriptLinesGiveKeyEvents) {
 }
 
 TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
-    static uint32_t now = 0;
+    static uint32_t now;
+    now = 0;
     TickSource = [] { return now; };
     const fs::path file = dir / "paced.txt";
     std::ofstream(file, std::ios::binary) << "*TM_MAX 3\n*TM_KEY 2\nAB\n";

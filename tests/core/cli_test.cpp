@@ -1,0 +1,109 @@
+// The terminal host delvaro-cli, run as a program: lines on standard input,
+// the command window on standard output, message boxes on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    std::string Out, Err;
+    int Status = -1;
+};
+
+// The program beside this test program.
+fs::path CliPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "delvaro-cli"; }
+
+std::string Quote(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("delvaro_cli_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program in the test's directory with the input and arguments.
+    CliResult Run(const std::string& input, const std::string& arguments = "") {
+        std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
+        const std::string command = "cd " + Quote(dir.string()) + " && " + Quote(CliPath().string()) + " " +
+                                    arguments + " <stdin.txt >stdout.txt 2>stderr.txt";
+        CliResult r;
+        const int status = std::system(command.c_str());
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = ReadFile(dir / "stdout.txt");
+        r.Err = ReadFile(dir / "stderr.txt");
+        return r;
+    }
+    fs::path dir;
+};
+
+TEST_F(CliTest, TypedLinesShowTheirResultsAndTheEndOfInputExits) {
+    struct Case {
+        const char* Input;
+        const char* Shown;
+    } cases[] = {
+        {"JJ\n", ">JJ\n コマンド エラー\n>"},
+        {"N 8\n", ">N 8\n データ指定が誤りです\n>"},
+        {"N 8\r\nJJ\r\n", "データ指定が誤りです\n>JJ\n コマンド エラー"},
+        {"", ">"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run(c.Input);
+        EXPECT_EQ(r.Status, 0) << c.Input << r.Err;
+        EXPECT_NE(r.Out.find(c.Shown), std::string::npos) << c.Input << "\n---\n" << r.Out;
+        EXPECT_EQ(r.Err.find("DELVARO"), std::string::npos) << c.Input << r.Err;   // no box
+    }
+}
+
+TEST_F(CliTest, CommandLineOfTheProgram) {
+    fs::create_directories(dir / "Work Dir");
+    std::ofstream(dir / "Work Dir" / "init.mcr") << "JJ\n";
+    std::ofstream(dir / "opts.txt", std::ios::binary) << "-Z\r\n\x1a";
+    struct Case {
+        const char* What;
+        std::string Arguments;
+        int Status;
+        const char* Out;   // expected in standard output, or null
+        const char* Err;   // expected in standard error, or null
+    } cases[] = {
+        {"an option error is a box and start-up goes on", "-Zq", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -ZQ"},
+        {"the argument file's options", "@opts.txt", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -Z"},
+        {"an argument file that cannot be opened", "@nofile.txt", 0, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
+        {"a quote without its end ends the program", "'-d\"work'", 1, nullptr, "OPTION ERROR"},
+        {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 0, "<init.mcr", nullptr},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run("", c.Arguments);
+        EXPECT_EQ(r.Status, c.Status) << c.What << "\n" << r.Err;
+        if (c.Out) EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.What << "\n---\n" << r.Out;
+        if (c.Err) EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.What << "\n---\n" << r.Err;
+    }
+}
+
+TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
+    std::ofstream(dir / "keys.txt", std::ios::binary) << "JJ\nN 8\n";
+    CliResult r = Run("", "-KEYKEYS.TXT");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+}
+
+}  // namespace
