@@ -123,7 +123,7 @@ std::string CmdFault(const Words &w) {
         SimUnit.lost = false;
     } else
         return "usage: fault open|lost N|power|flashdev|refuse-break|none";
-    return "fault " + w[1];
+    return w.size() == 3 ? "fault " + w[1] + " " + w[2] : "fault " + w[1];
 }
 
 std::string CmdLog(const Words &w) {
