@@ -1,0 +1,125 @@
+// Run control and the worker thread.
+#include "platform/emulator/simcontrol.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/emulator/hvx.h"
+#include "platform/emulator/simcpu.h"
+
+SimControlRec SimControl;
+
+SimCallLock::SimCallLock() {
+    ++SimControl.callersWaiting;
+    SimControl.lock.lock();
+    --SimControl.callersWaiting;
+}
+
+SimCallLock::~SimCallLock() { SimControl.lock.unlock(); }
+
+namespace {
+
+// Executes up to budget instructions of a running target and takes a stop.
+void RunSlice(uint64_t budget) {
+    if (!SimControl.running || SimCpu.halted) return;
+    const CpuRunResult r = CpuRun(budget, SimControl.firstOfRun);
+    if (r.executed > 0 || r.stop) SimControl.firstOfRun = false;
+    if (r.stop == CpuStopHalt) return;  // runs on without progress
+    if (r.stop) {
+        SimControl.causes |= r.stop;
+        SimControl.running = false;
+    }
+}
+
+void WorkerMain() {
+    std::unique_lock<std::mutex> lk(SimControl.lock);
+    while (!SimControl.workerQuit) {
+        if (!SimControl.running || SimControl.deterministic) {
+            SimControl.wake.wait(lk);
+            continue;
+        }
+        if (SimCpu.halted) {
+            SimControl.wake.wait_for(lk, std::chrono::milliseconds(2));
+            continue;
+        }
+        RunSlice(InteractiveBatch);
+        if (SimControl.callersWaiting.load() > 0) {
+            lk.unlock();
+            while (SimControl.callersWaiting.load() > 0) std::this_thread::yield();
+            lk.lock();
+        }
+    }
+}
+
+}  // namespace
+
+void ControlRun() {
+    SimControl.causes = 0;
+    SimControl.running = true;
+    SimControl.firstOfRun = true;
+    SimCpu.halted = false;
+    SimControl.wake.notify_all();
+}
+
+void ControlStep() {
+    SimControl.causes = 0;
+    SimCpu.halted = false;
+    const CpuRunResult r = CpuRun(1, true);
+    // A step reports no break; faults of the instruction itself still show.
+    if (r.stop != CpuStopHalt) SimControl.causes |= r.stop & ~HVX_BS_EXEC_BREAK;
+    SimCpu.halted = false;
+}
+
+void ControlBreak() {
+    if (!SimControl.running) return;
+    SimControl.running = false;
+    SimControl.causes |= HVX_BS_FORCED_BREAK;
+    SimCpu.halted = false;
+}
+
+void ControlStop() {
+    SimControl.running = false;
+    SimControl.causes = 0;
+    SimCpu.halted = false;
+}
+
+void ControlPoll() {
+    if (SimControl.deterministic) RunSlice(SimControl.stepBudget);
+}
+
+void ControlSetMode(bool deterministic, uint64_t budget) {
+    SimControl.deterministic = deterministic;
+    SimControl.stepBudget = budget ? budget : DefaultStepBudget;
+    SimControl.wake.notify_all();
+}
+
+void ControlStartWorker() {
+    if (SimControl.worker.joinable()) return;
+    // A program that ends without closing the connection must not leave the
+    // thread running into the destruction of the simulator's state; handlers
+    // registered now run before those static objects are destroyed.
+    static const bool registered = [] {
+        std::atexit([] {
+            if (!SimControl.worker.joinable()) return;
+            SimControl.lock.lock();
+            SimControl.workerQuit = true;
+            SimControl.lock.unlock();
+            SimControl.wake.notify_all();
+            SimControl.worker.join();
+        });
+        return true;
+    }();
+    (void)registered;
+    SimControl.workerQuit = false;
+    SimControl.worker = std::thread(WorkerMain);
+}
+
+void ControlEndWorker() {
+    if (!SimControl.worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lk(SimControl.lock);
+        SimControl.workerQuit = true;
+    }
+    SimControl.wake.notify_all();
+    SimControl.worker.join();
+}

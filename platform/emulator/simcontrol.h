@@ -1,0 +1,59 @@
+// Run control of the simulator: the two time models, the latched break
+// causes and the one lock under which every library call is served.
+//
+// Interactive mode: a worker thread executes instructions in batches while
+// the target runs; library calls take the lock between batches, so they
+// always see the machine at an instruction boundary. Deterministic mode: no
+// thread; each status poll while the target runs executes up to a fixed
+// number of instructions.
+#ifndef DELVARO_PLATFORM_EMULATOR_SIMCONTROL_H
+#define DELVARO_PLATFORM_EMULATOR_SIMCONTROL_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+constexpr uint64_t DefaultStepBudget = 100000;
+constexpr uint64_t InteractiveBatch = 20000;
+
+struct SimControlRec {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<int> callersWaiting{0};
+    std::thread worker;
+    bool workerQuit = false;
+
+    bool running = false;      // the target runs (possibly halted)
+    bool firstOfRun = false;   // the next instruction ignores its break
+    uint32_t causes = 0;       // latched break status word
+    bool deterministic = false;
+    uint64_t stepBudget = DefaultStepBudget;
+};
+
+extern SimControlRec SimControl;
+
+// Held by every library call: takes the lock ahead of the worker's next
+// batch.
+class SimCallLock {
+public:
+    SimCallLock();
+    ~SimCallLock();
+    SimCallLock(const SimCallLock &) = delete;
+    SimCallLock &operator=(const SimCallLock &) = delete;
+};
+
+// All of these are called with the lock held.
+void ControlRun();                 // start running from the PC
+void ControlStep();                // one instruction, no break test
+void ControlBreak();               // forced stop at the next boundary
+void ControlStop();                // stop without a cause (reset, init)
+void ControlPoll();                // deterministic mode: advance a slice
+void ControlSetMode(bool deterministic, uint64_t budget);
+
+// Starts or ends the worker thread (called without the lock held).
+void ControlStartWorker();
+void ControlEndWorker();
+
+#endif

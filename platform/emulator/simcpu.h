@@ -1,0 +1,68 @@
+// The simulated V850E2 CPU: register file, execution breaks and the
+// interpreter over predecoded instructions.
+#ifndef DELVARO_PLATFORM_EMULATOR_SIMCPU_H
+#define DELVARO_PLATFORM_EMULATOR_SIMCPU_H
+
+#include <cstdint>
+#include <set>
+
+#include "platform/emulator/simdecode.h"
+
+// System register numbers.
+enum SysReg : uint32_t {
+    SrEIPC = 0, SrEIPSW = 1, SrFEPC = 2, SrFEPSW = 3, SrECR = 4, SrPSW = 5,
+    SrCTPC = 16, SrCTPSW = 17, SrDBPC = 18, SrDBPSW = 19, SrCTBP = 20, SrASID = 23
+};
+
+// PSW bits.
+constexpr uint32_t PswZ = 0x01, PswS = 0x02, PswOV = 0x04, PswCY = 0x08, PswSAT = 0x10, PswID = 0x20,
+                   PswEP = 0x40, PswNP = 0x80;
+
+// Exception handler addresses.
+constexpr uint32_t TrapVectorLow = 0x40;   // TRAP 0x00-0x0F
+constexpr uint32_t TrapVectorHigh = 0x50;  // TRAP 0x10-0x1F
+constexpr uint32_t IllegalVector = 0x60;
+
+struct SimCpuRec {
+    uint32_t r[32];
+    uint32_t pc;
+    uint32_t sr[32];
+    bool halted;              // HALT executed; no progress until resumed
+    uint64_t cycles;          // one cycle per instruction
+    std::set<uint32_t> breaks;  // execution break addresses
+};
+
+extern SimCpuRec SimCpu;
+
+// Stop codes of the interpreter besides the cause bits of the break status.
+constexpr uint32_t CpuStopHalt = 1;
+
+struct CpuRunResult {
+    uint64_t executed;  // instructions completed
+    uint32_t stop;      // 0 budget used up; CpuStopHalt; or a cause bit
+};
+
+// CPU reset: PC 0, PSW 0x20, every other register 0, not halted.
+void CpuReset();
+
+// Executes at most budget instructions. With ignoreFirstBreak the first
+// instruction executes even when an execution break is set at its address
+// (continuing from a break point). A break, an illegal instruction or an
+// access to a hole stops the run with its cause bit; HALT stops it with
+// CpuStopHalt. A halted CPU executes nothing until halted is cleared.
+CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak);
+
+// Execution breaks. Setting keeps one entry per address.
+bool CpuSetBreak(uint32_t address);
+void CpuRemoveBreak(uint32_t address);
+void CpuClearBreaks();
+
+// Register access by library register number (0..31, 32 PC, 33 + n system
+// register n); false for a number with no register.
+bool CpuGetReg(int32_t number, uint32_t &value);
+bool CpuSetReg(int32_t number, uint32_t value);
+
+// The 45-word register block.
+void CpuReadAllRegs(uint32_t words[45]);
+
+#endif

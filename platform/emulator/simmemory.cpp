@@ -1,0 +1,113 @@
+// Sparse target memory and the invalidation of decoded code.
+#include "platform/emulator/simmemory.h"
+
+#include <algorithm>
+
+SimMemoryRec SimMemory;
+
+void MemClear() {
+    for (auto &dir : SimMemory.dirs) dir.reset();
+    SimMemory.holes.clear();
+    SimMemory.hasHoles = false;
+    SimMemory.pageCount = 0;
+}
+
+SimPage *MemPageAlloc(uint32_t address) {
+    auto &dir = SimMemory.dirs[address >> 22];
+    if (!dir) dir = std::make_unique<SimPageDir>();
+    auto &page = dir->pages[(address >> SimPageBits) & 1023];
+    if (!page) {
+        page = std::make_unique<SimPage>();
+        std::memset(page->bytes, 0, sizeof page->bytes);
+        ++SimMemory.pageCount;
+    }
+    return page.get();
+}
+
+bool MemInHole(uint32_t address, uint32_t count) {
+    if (count == 0) return false;
+    const uint64_t first = address;
+    const uint64_t last = first + count - 1;
+    for (const SimHole &hole : SimMemory.holes) {
+        // The range may wrap past 4 GB; test both pieces.
+        if (last <= 0xFFFFFFFFu) {
+            if (first <= hole.last && last >= hole.first) return true;
+        } else {
+            if (first <= hole.last) return true;
+            if ((last & 0xFFFFFFFFu) >= hole.first) return true;
+        }
+    }
+    return false;
+}
+
+void MemAddHole(uint32_t first, uint32_t last) {
+    SimMemory.holes.push_back({std::min(first, last), std::max(first, last)});
+    SimMemory.hasHoles = true;
+    MemInvalidateAllDecode();  // code in the new hole must fault when fetched
+}
+
+void MemClearHoles() {
+    SimMemory.holes.clear();
+    SimMemory.hasHoles = false;
+    MemInvalidateAllDecode();
+}
+
+void MemReadRaw(uint32_t address, void *buffer, uint32_t count) {
+    auto *out = static_cast<uint8_t *>(buffer);
+    while (count > 0) {
+        const uint32_t offset = address & SimPageMask;
+        const uint32_t piece = std::min(count, SimPageSize - offset);
+        if (const SimPage *page = MemPageIfPresent(address))
+            std::memcpy(out, page->bytes + offset, piece);
+        else
+            std::memset(out, 0, piece);
+        out += piece;
+        address += piece;
+        count -= piece;
+    }
+}
+
+void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count) {
+    const auto *in = static_cast<const uint8_t *>(buffer);
+    const uint32_t start = address, total = count;
+    bool hadCode = false;
+    while (count > 0) {
+        const uint32_t offset = address & SimPageMask;
+        const uint32_t piece = std::min(count, SimPageSize - offset);
+        SimPage *page = MemPageAlloc(address);
+        std::memcpy(page->bytes + offset, in, piece);
+        hadCode |= page->decode != nullptr;
+        in += piece;
+        address += piece;
+        count -= piece;
+    }
+    // The decoded code of the page before may reach into the written bytes.
+    if (hadCode || (start & SimPageMask) < 8) MemInvalidateDecode(start, total);
+}
+
+void MemInvalidateDecode(uint32_t address, uint32_t count) {
+    // An instruction is at most 6 bytes long (8 counting the halfwords the
+    // decoder looks at), so one that starts 6 bytes before the first written
+    // byte can include it.
+    uint64_t first = (address - 6u) & ~1u;
+    uint64_t end = static_cast<uint64_t>(first) + count + 6;
+    while (first < end) {
+        const uint32_t a = static_cast<uint32_t>(first);
+        const uint32_t offset = a & SimPageMask;
+        const uint64_t piece = std::min<uint64_t>(end - first, SimPageSize - offset);
+        SimPage *page = MemPageIfPresent(a);
+        if (page && page->decode) {
+            for (uint32_t i = offset >> 1; i < (offset + piece + 1) >> 1 && i < 2048; ++i)
+                page->decode->slot[i].op = SimOp::Undecoded;
+        }
+        first += piece;
+    }
+}
+
+void MemInvalidateAllDecode() {
+    for (auto &dir : SimMemory.dirs) {
+        if (!dir) continue;
+        for (auto &page : dir->pages)
+            if (page) page->decode.reset();
+    }
+}

@@ -1,0 +1,99 @@
+// Simulated target memory: a sparse 4 GB space of 4 KB pages, allocated on
+// the first write and zero-filled; pages never written read as zero. Holes
+// (address ranges with no memory) answer every access with a failure. Each
+// page that holds executed code also carries its decoded instructions, which
+// every write to the page invalidates.
+#ifndef DELVARO_PLATFORM_EMULATOR_SIMMEMORY_H
+#define DELVARO_PLATFORM_EMULATOR_SIMMEMORY_H
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/emulator/simdecode.h"
+
+constexpr uint32_t SimPageBits = 12;
+constexpr uint32_t SimPageSize = 1u << SimPageBits;
+constexpr uint32_t SimPageMask = SimPageSize - 1;
+
+struct SimPage {
+    uint8_t bytes[SimPageSize];
+    std::unique_ptr<SimDecodePage> decode;  // present once code ran here
+};
+
+struct SimPageDir {
+    std::array<std::unique_ptr<SimPage>, 1024> pages;
+};
+
+struct SimHole {
+    uint32_t first;
+    uint32_t last;  // inclusive
+};
+
+struct SimMemoryRec {
+    std::array<std::unique_ptr<SimPageDir>, 1024> dirs;
+    std::vector<SimHole> holes;
+    bool hasHoles = false;   // fast test before any hole search
+    uint32_t pageCount = 0;  // allocated pages
+};
+
+extern SimMemoryRec SimMemory;
+
+// Drops every page and hole.
+void MemClear();
+
+// The page holding an address, or nullptr when none was allocated.
+inline SimPage *MemPageIfPresent(uint32_t address) {
+    const SimPageDir *dir = SimMemory.dirs[address >> 22].get();
+    return dir ? dir->pages[(address >> SimPageBits) & 1023].get() : nullptr;
+}
+
+// The page holding an address, allocated (zero-filled) when missing.
+SimPage *MemPageAlloc(uint32_t address);
+
+// 1 when any byte of [address, address + count) lies in a hole.
+bool MemInHole(uint32_t address, uint32_t count);
+void MemAddHole(uint32_t first, uint32_t last);
+void MemClearHoles();
+
+// Block access without the hole check (callers check first). Writes
+// invalidate decoded instructions that overlap the written bytes.
+void MemReadRaw(uint32_t address, void *buffer, uint32_t count);
+void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count);
+
+// Marks the decoded instructions that may overlap [address, address+count)
+// as undecoded, including those that start up to 6 bytes before.
+void MemInvalidateDecode(uint32_t address, uint32_t count);
+void MemInvalidateAllDecode();
+
+// Value access for the interpreter: false when the access touches a hole.
+// Unaligned accesses are served byte by byte.
+template <typename T>
+inline bool MemLoad(uint32_t address, T &value) {
+    if (SimMemory.hasHoles && MemInHole(address, sizeof(T))) return false;
+    if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
+        const SimPage *page = MemPageIfPresent(address);
+        if (!page) { value = 0; return true; }
+        std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
+        return true;
+    }
+    MemReadRaw(address, &value, sizeof(T));
+    return true;
+}
+
+template <typename T>
+inline bool MemStore(uint32_t address, T value) {
+    if (SimMemory.hasHoles && MemInHole(address, sizeof(T))) return false;
+    if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
+        SimPage *page = MemPageAlloc(address);
+        std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
+        if (page->decode || (address & SimPageMask) < 8) MemInvalidateDecode(address, sizeof(T));
+        return true;
+    }
+    MemWriteRaw(address, &value, sizeof(T));
+    return true;
+}
+
+#endif

@@ -1,0 +1,117 @@
+// Differential tests: compiled V850 programs run on the simulator in
+// deterministic mode must produce the same results as the same C code
+// compiled for the host and run here.
+#include <string>
+
+#include "fixtures/progtypes.h"
+#include "simfixture.h"
+
+// Each program's C source, compiled for the host inside its own namespace.
+namespace prog_arith8 {
+#include "fixtures/arith8.c"
+}
+namespace prog_arith16 {
+#include "fixtures/arith16.c"
+}
+namespace prog_arith32 {
+#include "fixtures/arith32.c"
+}
+namespace prog_arith64 {
+#include "fixtures/arith64.c"
+}
+namespace prog_loops {
+#include "fixtures/loops.c"
+}
+namespace prog_recursion {
+#include "fixtures/recursion.c"
+}
+namespace prog_structs {
+#include "fixtures/structs.c"
+}
+namespace prog_bitops {
+#include "fixtures/bitops.c"
+}
+namespace prog_switches {
+#include "fixtures/switches.c"
+}
+namespace prog_strings {
+#include "fixtures/strings.c"
+}
+namespace prog_sorting {
+#include "fixtures/sorting.c"
+}
+namespace prog_callbacks {
+#include "fixtures/callbacks.c"
+}
+namespace prog_checksums {
+#include "fixtures/checksums.c"
+}
+namespace prog_globals {
+#include "fixtures/globals.c"
+}
+
+namespace {
+
+struct Program {
+    const char *elf;
+    unsigned (*host)(uint32_t *);
+};
+
+const Program Programs[] = {
+    {"arith8.elf", prog_arith8::prog_main},       {"arith16.elf", prog_arith16::prog_main},
+    {"arith32.elf", prog_arith32::prog_main},     {"arith64.elf", prog_arith64::prog_main},
+    {"loops.elf", prog_loops::prog_main},         {"recursion.elf", prog_recursion::prog_main},
+    {"recursion_O0.elf", prog_recursion::prog_main}, {"structs.elf", prog_structs::prog_main},
+    {"structs_O0.elf", prog_structs::prog_main},  {"bitops.elf", prog_bitops::prog_main},
+    {"switches.elf", prog_switches::prog_main},   {"switches_O0.elf", prog_switches::prog_main},
+    {"strings.elf", prog_strings::prog_main},     {"sorting.elf", prog_sorting::prog_main},
+    {"callbacks.elf", prog_callbacks::prog_main}, {"checksums.elf", prog_checksums::prog_main},
+    {"globals.elf", prog_globals::prog_main},
+};
+
+void PrintTo(const Program &p, std::ostream *os) { *os << p.elf; }
+
+constexpr unsigned MaxResults = 1024;  // words in the programs' results area
+
+class ProgramTest : public SimTest, public ::testing::WithParamInterface<Program> {
+protected:
+    // Loads the program, runs it from its entry to the exit point and
+    // returns its results.
+    std::vector<uint32_t> RunOnTarget() {
+        const std::string path = std::string(FIXTURE_DIR) + "/" + GetParam().elf;
+        const std::string reply = Command("load " + path);
+        const size_t at = reply.find("entry 0x");
+        EXPECT_NE(at, std::string::npos) << reply;
+        if (at == std::string::npos) return {};
+        const uint32_t entry = static_cast<uint32_t>(std::stoul(reply.substr(at + 6), nullptr, 16));
+        const uint32_t exitPoint = Symbol("_exit_point");
+        EXPECT_EQ(SetBreak(exitPoint), 0);
+        SetReg(HVX_REG_PC, entry);
+        EXPECT_TRUE(RunToStop());
+        EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_EXEC_BREAK);
+        EXPECT_EQ(Reg(HVX_REG_PC), exitPoint);
+        const uint32_t count = ReadWord(Symbol("_result_count"));
+        EXPECT_LE(count, MaxResults);
+        std::vector<uint32_t> results(std::min(count, MaxResults));
+        if (!results.empty()) {
+            EXPECT_EQ(Read(Symbol("_results"), results.data(), static_cast<uint32_t>(results.size() * 4), 4), 0);
+        }
+        return results;
+    }
+};
+
+TEST_P(ProgramTest, ResultsMatchHostBuild) {
+    std::vector<uint32_t> expected(MaxResults);
+    expected.resize(GetParam().host(expected.data()));
+    const std::vector<uint32_t> actual = RunOnTarget();
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "result " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compiled, ProgramTest, ::testing::ValuesIn(Programs),
+                         [](const ::testing::TestParamInfo<Program> &info) {
+                             std::string name = info.param.elf;
+                             return name.substr(0, name.size() - 4);
+                         });
+
+}  // namespace
