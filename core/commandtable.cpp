@@ -4,6 +4,14 @@
 
 #include "core/argparse.h"
 #include "core/interpreter.h"
+#include "core/macrolang.h"
+#include "core/smallcommands.h"
+#include "target/breakpoints.h"
+#include "target/execcommands.h"
+#include "target/registers.h"
+#include "target/unwinder.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
 
 namespace {
 
@@ -12,65 +20,65 @@ namespace {
 // CmdNotSupported answers "コマンド エラー".
 constexpr CommandRow CommandRows[] = {
     {0xA0, CmdNotSupported},  // A: line assembler
-    {0xA1, CmdNotSupported},  // BP: execution break points
-    {0xA2, CmdNotSupported},  // PRMPT: prompt character
+    {0xA1, CmdBP},            // BP: execution break points
+    {0xA2, CmdPrmpt},         // PRMPT: prompt character
     {0xA3, CmdNotSupported},  // D, DB, DW, DL, DS, DD, DT: memory dump
     {0xA4, CmdNotSupported},  // X: program-information dumps
     {0xA5, CmdNotSupported},  // S, SB, SW, SL: memory search
     {0xA6, CmdNotSupported},  // F, FB, FW, FL: memory fill
-    {0xA7, CmdNotSupported},  // G: go
+    {0xA7, CmdG},             // G: go
     {0xA8, CmdNotSupported},  // H: calculator
-    {0xA9, CmdNotSupported},  // K: call stack
+    {0xA9, CmdK},             // K: call stack
     {0xAA, CmdNotSupported},  // U: code listing
     {0xAB, CmdNotSupported},  // M: memory move
     {0xAC, CmdNotSupported},  // PI, PIB, PIW: port input
     {0xAD, CmdNotSupported},  // PO, POB, POW: port output
-    {0xAE, CmdNotSupported},  // EXIT
+    {0xAE, CmdExit},          // EXIT
     {0xAF, CmdNotSupported},  // L, LS, LA: load a program
     {0xB0, CmdNotSupported},  // E, EB, EW, EL, ES, ED, ET: memory enter
-    {0xB1, CmdNotSupported},  // T: trace
+    {0xB1, CmdT},             // T: trace
     {0xB2, CmdNotSupported},  // C: memory compare
-    {0xB3, CmdNotSupported},  // R: registers
-    {0xB4, CmdNotSupported},  // OPTION: case of symbol names
-    {0xB5, CmdNotSupported},  // HELP
+    {0xB3, CmdR},             // R: registers
+    {0xB4, CmdOption},        // OPTION: case of symbol names
+    {0xB5, CmdHelp},          // HELP
     {0xB6, CmdNotSupported},  // !: not supported
     {0xB7, CmdNotSupported},  // (no keyword)
     {0xB9, CmdNotSupported},  // ?, VAL: C values
     {0xBA, CmdNotSupported},  // INS: inspect
-    {0xBB, CmdNotSupported},  // VER: banner
+    {0xBB, CmdVer},           // VER: banner
     {0xBD, CmdNotSupported},  // PROF: not supported
-    {0xBF, CmdNotSupported},  // RESET
+    {0xBF, CmdReset},         // RESET
     {0xC0, CmdNotSupported},  // BH: access breaks
     {0xC1, CmdNotSupported},  // RTM: not supported
     {0xC2, CmdNotSupported},  // TD: trace display
-    {0xC3, CmdNotSupported},  // INIT
+    {0xC3, CmdInit},          // INIT
     {0xC4, CmdNotSupported},  // FS: not supported
     {0xC5, CmdNotSupported},  // %ZQW: not supported
     {0xC6, CmdNotSupported},  // RTC
-    {0xC7, CmdNotSupported},  // NDP: register display
+    {0xC7, CmdNdp},           // NDP: register display
     {0xC8, CmdNotSupported},  // UPUSH
     {0xC9, CmdNotSupported},  // UPOP
     {0xCA, CmdNotSupported},  // UEND
     {0xCB, CmdNotSupported},  // DEF, #DEFINE: text macros
     {0xCC, CmdN},             // N: default radix
-    {0xCD, CmdNotSupported},  // BE, BD, BS, BL, BC: break point switches
+    {0xCD, CmdBreakSwitch},   // BE, BD, BS, BL, BC: break point switches
     {0xCE, CmdNotSupported},  // WR: write a memory image
     {0xCF, CmdNotSupported},  // RD: read a memory image
-    {0xD0, CmdNotSupported},  // MEM
+    {0xD0, CmdMem},           // MEM
     {0xD1, CmdNotSupported},  // TASK: not supported
-    {0xD2, CmdNotSupported},  // TIME
+    {0xD2, CmdTime},          // TIME
     {0xD3, CmdNotSupported},  // V: source listing
-    {0xD5, CmdNotSupported},  // P: step
+    {0xD5, CmdP},             // P: step
     {0xD6, CmdNotSupported},  // W: watch
     {0xD7, CmdNotSupported},  // Y: watch removal
-    {0xD8, CmdNotSupported},  // STAT
-    {0xDA, CmdNotSupported},  // (no keyword) register groups
+    {0xD8, CmdStat},          // STAT
+    {0xDA, CmdRegisterGroups}, // (no keyword) register groups
     {0xDB, CmdNotSupported},  // TS
     {0xDC, CmdNotSupported},  // TG
     {0xDD, CmdNotSupported},  // CPR
-    {0xDF, CmdNotSupported},  // ESC
-    {0xE1, CmdNotSupported},  // MAP
-    {0xE2, CmdNotSupported},  // PATH
+    {0xDF, CmdEsc},           // ESC
+    {0xE1, CmdMap},           // MAP
+    {0xE2, CmdPath},          // PATH
     {0xE3, CmdNotSupported},  // EV: events
     {0xE4, CmdNotSupported},  // EP
     {0xE5, CmdNotSupported},  // TRC
@@ -78,43 +86,43 @@ constexpr CommandRow CommandRows[] = {
     {0xE7, CmdNotSupported},  // SYSC: target system calls
     {0xE8, CmdNotSupported},  // ROM
     {0xE9, CmdNotSupported},  // ENV
-    {0xEA, CmdNotSupported},  // NC
+    {0xEA, CmdNc},            // NC
     {0xEF, CmdNotSupported},  // Z: flash sector buffer
-    {0xF0, CmdNotSupported},  // NROM
-    {0xF1, CmdNotSupported},  // NROMD
-    {0xF2, CmdNotSupported},  // NSBP
-    {0xF3, CmdNotSupported},  // NSBPD
+    {0xF0, CmdNrom},          // NROM
+    {0xF1, CmdNromd},         // NROMD
+    {0xF2, CmdNsbp},          // NSBP
+    {0xF3, CmdNsbpd},         // NSBPD
     {0xF4, CmdNotSupported},  // TENV
 };
 
 // The statements of the macro language. A row left at StmtNotSupported sets
 // the error flag, so that the line ends with "コマンド エラー".
 constexpr CommandRow StatementRows[] = {
-    {0x82, StmtNotSupported},  // WHILE{
-    {0x83, StmtNotSupported},  // DO{
-    {0x84, StmtNotSupported},  // REPEAT{
-    {0x85, StmtNotSupported},  // IF{
-    {0x86, StmtNotSupported},  // }ELSE{
-    {0x87, StmtNotSupported},  // }ELSEIF{
-    {0x88, StmtNotSupported},  // FOR{
-    {0x89, StmtNotSupported},  // KILL
-    {0x8A, StmtNotSupported},  // MLIST
-    {0x8B, StmtNotSupported},  // BREAK
+    {0x82, StmtWhile},         // WHILE{
+    {0x83, StmtDo},            // DO{
+    {0x84, StmtRepeat},        // REPEAT{
+    {0x85, StmtIf},            // IF{
+    {0x86, StmtElse},          // }ELSE{
+    {0x87, StmtElse},          // }ELSEIF{
+    {0x88, StmtFor},           // FOR{
+    {0x89, StmtKill},          // KILL
+    {0x8A, StmtMlist},         // MLIST
+    {0x8B, StmtBreak},         // BREAK
     {0x8C, StmtUserSymbol},    // . user symbols
-    {0x8F, StmtNotSupported},  // WAIT
-    {0x92, StmtNotSupported},  // SALL
-    {0x93, StmtNotSupported},  // LALL
-    {0x95, StmtNotSupported},  // PRINTF, PF
+    {0x8F, StmtWait},          // WAIT
+    {0x92, StmtSall},          // SALL
+    {0x93, StmtLall},          // LALL
+    {0x95, StmtPrintf},        // PRINTF, PF
     {0x96, StmtComment},       // * comment
-    {0x97, StmtNotSupported},  // LIST
-    {0x98, StmtNotSupported},  // NLIST
-    {0x99, StmtNotSupported},  // BEL
-    {0x9A, StmtNotSupported},  // HOME
-    {0x9B, StmtNotSupported},  // LOCATE
-    {0x9C, StmtNotSupported},  // CLS
-    {0x9D, StmtNotSupported},  // >>
-    {0x9E, StmtNotSupported},  // >
-    {0x9F, StmtNotSupported},  // <
+    {0x97, StmtList},          // LIST
+    {0x98, StmtNlist},         // NLIST
+    {0x99, StmtBel},           // BEL
+    {0x9A, StmtHome},          // HOME
+    {0x9B, StmtLocate},        // LOCATE
+    {0x9C, StmtCls},           // CLS
+    {0x9D, StmtAppendOutput},  // >>
+    {0x9E, StmtRedirectOutput},// >
+    {0x9F, StmtCommandFile},   // <
 };
 
 template <std::size_t N, std::size_t M>

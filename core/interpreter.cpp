@@ -16,6 +16,10 @@
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
 
 char CommandLine[CommandLineSize];
 CommandArgsRec CommandArgs;
@@ -241,13 +245,13 @@ void ExecuteLine() {
 }
 
 void ExecuteStatement() {
-    // The running target is polled here once run control exists.
+    PollTargetState();
     if (ArgParseState.ErrorFlag) return;
     const char* token = CommandArgs.Tokens[0];
     if (token[0] == '&') {
-        // Text for the emulator unit's own command interpreter: answered
-        // once the emulator connection carries it.
-        CmdNotSupported();
+        // The rest of the line, commas included, goes to the emulator unit.
+        const char* text = std::strchr(CommandLine, '&');
+        SendEmulatorCommand(text ? text : token);
         return;
     }
     if (token[0] == '{') {
@@ -319,8 +323,8 @@ void DispatchCommand(int code) {
             CmdNotSupported();
         }
     }
-    // The target read cache is invalidated and the target-lost flag cleared
-    // here once target memory access exists.
+    InvalidateTargetByteCache();
+    TargetLostFlag = 0;
 }
 
 void CmdNotSupported() {

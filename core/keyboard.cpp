@@ -54,7 +54,7 @@ constexpr uint32_t ScriptCrTicks = 15;   // PollKey gives CR this often while a 
 
 char TypedWordBuffer[256];  // the word at the code cursor, typed as type-ahead text
 
-bool TargetRunning() { return (TargetRunState & 1) != 0; }
+bool TargetIsRunning() { return (TargetRunState & 1) != 0; }
 bool Prefixed() { return KeyState.PrefixState != 0; }
 bool CodeFocusSource() { return CodeFocus && CodeViewMode == 2; }
 bool TypedCharacter() { return KeyState.Character != 0; }
@@ -111,7 +111,7 @@ int ActLineStart() {  // 10
 }
 
 int ActInspectWord() {  // 11
-    if (CodeFocusSource() && !TargetRunning() && CoreHooks.InspectAtCursor) {
+    if (CodeFocusSource() && !TargetIsRunning() && CoreHooks.InspectAtCursor) {
         CoreHooks.InspectAtCursor(0);
         return 0;
     }
@@ -175,7 +175,7 @@ int ActFind() {  // 19
 }
 
 int ActFindAgain() {  // 20
-    if (CodeFocus && CodeViewMode == 1 && TargetRunning()) {
+    if (CodeFocus && CodeViewMode == 1 && TargetIsRunning()) {
         SetStatusMessage(5, StatusString);
         return 0;
     }
@@ -219,7 +219,7 @@ int ActInspectSelection() {  // 26
         }
         return CodeViewMode == 2 ? 0 : BeepKey();
     }
-    return TypedCharacter() && !TargetRunning() ? EditCode('i') : BeepKey();
+    return TypedCharacter() && !TargetIsRunning() ? EditCode('i') : BeepKey();
 }
 
 int ActWatch() {  // 27
@@ -350,7 +350,7 @@ void AdvancePrefix() {
 // Step 4 of ReadKeyAndDispatch: a character.
 int DispatchCharacter() {
     int c = KeyState.Character;
-    if (TargetRunning() && c == 27) {
+    if (TargetIsRunning() && c == 27) {
         PendingEscape = 1;
         return 0;
     }
@@ -720,7 +720,7 @@ void SetCtrlKeyAction(int letter, int action) {
 }
 
 void HotKeyRun(int kind) {
-    if (TargetRunning()) {
+    if (TargetIsRunning()) {
         SetStatusMessage(5, StatusString);
         return;
     }

@@ -1,25 +1,61 @@
-// The macro language's state that the rest of the core touches: echo switches,
-// the "<" command file and the ">" / ">>" redirection file.
+// The macro language: the block statements (WHILE{, DO{ ... }WHILE, REPEAT{,
+// FOR{, IF{ with }ELSE{ and }ELSEIF{), BREAK, KILL and MLIST, PRINTF, WAIT,
+// the cursor statements and the two echo switches, with the interpreter state
+// they share. The "<" command file and the ">" / ">>" redirection file are in
+// core/redirection.h.
+//
+// A block statement collects the lines of its body as text (with "?" prompts
+// at the keyboard, or from the enclosing macro), keeps it at the free end of
+// the definition text area while it runs, and runs it through the ordinary
+// line executor in a macro frame of its own. IF runs in line: the lines of the
+// taken branch run as they come and the others are read and skipped.
 #pragma once
 #include <cstdint>
 
+#include "core/redirection.h"
+
 struct InterpreterStateRec {
-    uint8_t MacroDepth;
-    uint8_t BreakState;
-    uint8_t IfDepth;
-    uint8_t TakenLevel;
+    uint8_t MacroDepth;        // bodies being executed (macros and blocks)
+    uint8_t BreakState;        // 0 none, 1 BREAK pending, 2 ESC pending
+    uint8_t IfDepth;           // open IF statements
+    uint8_t TakenLevel;        // the IF depth whose branch is being executed
     uint8_t MacroLineEcho;     // LALL / SALL
     uint8_t CommandEcho;       // the second echo switch
-    uint16_t AfterLocate;
-    int32_t RedirectHandle;    // 0 when none
-    int32_t CommandFileHandle; // 0 when none
-    uint16_t PrevLeadByte;
+    uint16_t AfterLocate;      // the next echoed macro line gets no line end
+    int32_t RedirectHandle;    // the ">" / ">>" file, 0 when none
+    int32_t CommandFileHandle; // the "<" file, 0 when none
+    uint16_t PrevLeadByte;     // the last byte written to the redirection file was a lead byte
 };
 extern InterpreterStateRec InterpreterState;
 
+// Before each prompt and after every abort: gives back a half-read definition
+// (or the text a top-level macro's blocks took), and clears the break state,
+// the IF state, the macro depth and the output capture.
 void ResetInterpreterState();
-void RedirectOutChar(int c);
-void CloseCommandFile();
-// Closes the redirection file; with writeEndMark the end-of-file byte is written first.
-void CloseRedirection(bool writeEndMark);
+// The system beep (BEL, and every refused key or command).
 void Beep();
+
+// Statements (rows 0x82..0x9F of the statement table).
+void StmtWhile();   // WHILE{ condition
+void StmtDo();      // DO{ ... }WHILE condition
+void StmtRepeat();  // REPEAT{ item[,item...]
+void StmtIf();      // IF{ condition
+void StmtElse();    // }ELSE{ and }ELSEIF{ met while a branch runs
+void StmtFor();     // FOR{ init,condition,step
+void StmtKill();    // KILL name / KILL *
+void StmtMlist();   // MLIST [name | > file]
+void StmtBreak();   // BREAK
+void StmtWait();    // WAIT [n]
+void StmtSall();    // SALL: macro lines are not echoed
+void StmtLall();    // LALL: macro lines are echoed
+void StmtPrintf();  // PRINTF / PF format[,value...]
+void StmtList();    // LIST: screen output on
+void StmtNlist();   // NLIST: screen output off
+void StmtBel();     // BEL
+void StmtHome();    // HOME
+void StmtLocate();  // LOCATE x,y
+void StmtCls();     // CLS
+
+// Removes definition `index` from the table: the entries behind it move down
+// and its text is cut out of the text area.
+void RemoveDefinition(uint32_t index);

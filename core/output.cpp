@@ -286,9 +286,8 @@ int CheckBreakKey() {
     const int key = PollKey();
     if (key == Ctrl_C || key == Esc) return 1;
     // A forced break asked for by the user interface counts as a break key.
-    if (PendingEscape || CoreWords.ForceBreakRequest) {
+    if (PendingEscape) {
         PendingEscape = 0;
-        CoreWords.ForceBreakRequest = 0;
         return 1;
     }
     return 0;

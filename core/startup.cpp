@@ -379,7 +379,7 @@ void RunStartup() {
 
     GuiCommandBuffer[0] = 0;
     TypeAheadText = nullptr;
-    CoreWords.ForceBreakRequest = 0;
+    PendingEscape = 0;
     ClearScreenRows(TextScreen.Rows + 1);
     StartupSettings.PromptChar = '>';
     SetTextCursor(0, TextScreen.Rows ? TextScreen.Rows - 1 : 0);

@@ -1,5 +1,182 @@
 #include "core/statefile.h"
 
-// The history ring and the symbol store the state file keeps come later.
-void LoadStateFile() {}
-void SaveStateFile() {}
+#include <cstring>
+
+#include "core/corehooks.h"
+#include "core/keyboard.h"
+#include "core/lineeditor.h"
+#include "core/syslayer.h"
+
+StateFileRec StateFile;
+
+namespace {
+
+static_assert(StateHeaderSize == 6 + 700 && StateRingTailSize == 700, "three words and the ring in two halves");
+static_assert(StateHeaderSize + StateRingTailSize - 6 == HistoryRingSize, "the file holds the whole ring");
+
+constexpr uint32_t WriteIndexOffset = 0;
+constexpr uint32_t OldestIndexOffset = 2;
+constexpr uint32_t NonEmptyOffset = 4;
+constexpr uint32_t RingOffset = 6;
+
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A reset of the store takes the pages the strings lived in: the function
+// keys this unit set and the DEF handles are forgotten (the state file brings
+// them back after the reset).
+void ForgetStoredStrings() {
+    for (int i = 0; i < FunctionKeyCount; ++i) {
+        const char* stored = StateFile.StoredKeyTexts[i];
+        if (stored && FunctionKeyStrings[i] == stored) FunctionKeyStrings[i] = nullptr;
+        StateFile.StoredKeyTexts[i] = nullptr;
+    }
+    for (NameHandle& h : StateFile.DefMacros) h = 0;
+}
+
+// A damaged file counts as none: no history, no function-key strings, no DEF macros.
+bool TreatAsDamaged() {
+    ClearHistory();
+    std::memset(CommandHistory.Ring, 0, HistoryRingSize);
+    for (int i = 0; i < FunctionKeyCount; ++i) SetFunctionKeyString(i, nullptr);
+    for (NameHandle& h : StateFile.DefMacros) h = 0;
+    return false;
+}
+
+// The memo file is created when it does not exist; when neither works the
+// memo is read-only.
+void EnsureMemoFile() {
+    int32_t handle = FileOpen(MemoFileName, 0);
+    if (handle <= 0) handle = FileCreate(MemoFileName);
+    MemoReadOnly = handle <= 0 ? 1 : 0;
+    if (handle > 0) FileClose(handle);
+}
+
+void CloseSourceReaderFiles() {
+    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+}
+
+}  // namespace
+
+bool SetFunctionKeyString(int index, const char* text) {
+    if (index < 0 || index >= FunctionKeyCount) return false;
+    FunctionKeyStrings[index] = nullptr;
+    StateFile.StoredKeyTexts[index] = nullptr;
+    if (!text || !*text) return true;
+    RegisterStoreResetHook(ForgetStoredStrings);
+    // Kept with its zero byte, so that the key reader can type it from the store.
+    const uint32_t length = static_cast<uint32_t>(std::strlen(text)) + 1;
+    const NameHandle handle = StoreBytes(length, text);
+    const uint8_t* stored = handle ? StorePtr(handle) : nullptr;
+    if (!stored) return false;
+    uint32_t storedLength = 0;
+    const char* kept = reinterpret_cast<const char*>(DecodeStoredLength(stored, storedLength));
+    FunctionKeyStrings[index] = kept;
+    StateFile.StoredKeyTexts[index] = kept;
+    return true;
+}
+
+std::vector<uint8_t> BuildStateImage() {
+    std::vector<uint8_t> image(StateStringsOffset, 0);
+    const CommandHistoryRec& h = CommandHistory;
+    PutU16(&image[WriteIndexOffset], h.WriteIndex);
+    PutU16(&image[OldestIndexOffset], h.OldestIndex);
+    PutU16(&image[NonEmptyOffset], h.NonEmpty);
+    std::memcpy(&image[RingOffset], h.Ring, HistoryRingSize);
+
+    // The strings area is read back with at most StateStringsMax bytes: a
+    // string that would not fit (with a zero byte for each string after it)
+    // is written as unset, so that the rest of the file stays readable.
+    uint32_t used = 0;
+    int written = 0;
+    auto add = [&](const char* text) {
+        const uint32_t after = static_cast<uint32_t>(StateStringCount - written - 1);
+        uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+        if (used + length + 1 + after > StateStringsMax) length = 0;
+        image.insert(image.end(), text, text + length);
+        image.push_back(0);
+        used += length + 1;
+        ++written;
+    };
+    for (const char* text : FunctionKeyStrings) add(text);
+    std::vector<char> macro(StateStringsMax);
+    for (NameHandle handle : StateFile.DefMacros) {
+        if (!handle) break;
+        FetchName(handle, macro.data(), StateStringsMax);
+        add(macro.data());
+    }
+    while (written < StateStringCount) add(nullptr);
+    return image;
+}
+
+bool TakeStateImage(const uint8_t* data, uint32_t size) {
+    if (size <= StateStringsOffset) return TreatAsDamaged();
+    const uint16_t writeIndex = GetU16(data + WriteIndexOffset);
+    const uint16_t oldestIndex = GetU16(data + OldestIndexOffset);
+    const uint16_t nonEmpty = GetU16(data + NonEmptyOffset);
+    const uint8_t* ring = data + RingOffset;
+    // The line editor walks the ring from these indices up to zero bytes: they
+    // must lie inside it, and a used ring must end its newest line.
+    if (writeIndex >= HistoryRingSize || oldestIndex >= HistoryRingSize || nonEmpty > 1 ||
+        (nonEmpty && ring[(writeIndex + HistoryRingSize - 1) % HistoryRingSize] != 0))
+        return TreatAsDamaged();
+
+    // All 42 strings must be there, each ended inside the area.
+    const uint8_t* strings = data + StateStringsOffset;
+    const uint32_t area = size - StateStringsOffset < StateStringsMax ? size - StateStringsOffset : StateStringsMax;
+    const char* texts[StateStringCount];
+    uint32_t at = 0;
+    for (const char*& text : texts) {
+        const void* end = at < area ? std::memchr(strings + at, 0, area - at) : nullptr;
+        if (!end) return TreatAsDamaged();
+        text = reinterpret_cast<const char*>(strings + at);
+        at = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - strings) + 1;
+    }
+
+    CommandHistoryRec& h = CommandHistory;
+    std::memcpy(h.Ring, ring, HistoryRingSize);
+    h.WriteIndex = writeIndex;
+    h.OldestIndex = oldestIndex;
+    h.NonEmpty = nonEmpty;
+    HistoryResetWalk();
+    for (int i = 0; i < FunctionKeyCount; ++i) {
+        if (!SetFunctionKeyString(i, texts[i])) return TreatAsDamaged();
+    }
+    for (int i = 0; i < DefMacroCount; ++i) {
+        const char* text = texts[FunctionKeyCount + i];
+        NameHandle& handle = StateFile.DefMacros[i];
+        handle = *text ? StoreName(text) : 0;
+        if (*text && !handle) return TreatAsDamaged();
+    }
+    return true;
+}
+
+void LoadStateFile() {
+    RegisterStoreResetHook(ForgetStoredStrings);
+    EnsureMemoFile();
+    const int32_t handle = FileOpen(StateFileName, 0);
+    if (handle <= 0) return;
+    const int32_t size = FileSeek(handle, 0, 2);
+    if (size < static_cast<int32_t>(StateFileMinSize)) {
+        FileClose(handle);
+        FileDelete(StateFileName);
+        return;
+    }
+    CloseSourceReaderFiles();
+    std::vector<uint8_t> data(StateStringsOffset + StateStringsMax);
+    int32_t got = FileSeek(handle, 0, 0) == 0 ? FileRead(handle, data.data(), static_cast<uint32_t>(data.size())) : -1;
+    FileClose(handle);
+    TakeStateImage(data.data(), got > 0 ? static_cast<uint32_t>(got) : 0);
+}
+
+void SaveStateFile() {
+    CloseSourceReaderFiles();
+    const std::vector<uint8_t> image = BuildStateImage();
+    char path[1024];
+    ResolveFileName(StateFileName, path, sizeof path);
+    WriteFileReplacing(path, image.data(), static_cast<uint32_t>(image.size()));
+}

@@ -423,4 +423,4 @@ void SetRunSetupAtExit(uint16_t on) { CoreWords.RunSetupAtExit = on; }
 void SetHitBreakNumber(uint16_t number) { CoreWords.HitBreakNumber = number; }
 void SetRunIndicator(uint16_t state) { CoreWords.RunIndicator = state; }
 void SetTargetState(uint16_t state) { TargetRunState = state; }
-void SetForceBreakRequest(uint16_t on) { CoreWords.ForceBreakRequest = on; }
+void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }

@@ -89,7 +89,6 @@ struct CoreWordsRec {
     uint16_t RunSetupAtExit;    // the frame starts the set-up program when the program ends
     uint16_t HitBreakNumber;    // the break point that stopped the target
     uint16_t RunIndicator;      // the status bar's run indicator
-    uint16_t ForceBreakRequest; // a forced break was requested
 };
 extern CoreWordsRec CoreWords;
 uint16_t GetTraceUpdateState();
@@ -98,4 +97,5 @@ void SetRunSetupAtExit(uint16_t on);
 void SetHitBreakNumber(uint16_t number);
 void SetRunIndicator(uint16_t state);
 void SetTargetState(uint16_t state);
+// The forced-break request is run control's PendingEscape.
 void SetForceBreakRequest(uint16_t on);

@@ -115,6 +115,7 @@ const StringResource StringTable[] = {
     {734, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できないため、ｽﾃｯﾌﾟができません"},
     {735, "Sysc ON：talvo_syscallを登録しました"},
     {800, "ﾀｰｹﾞｯﾄCPUがﾊﾝｸﾞｱｯﾌﾟしました"},
+    {801, "ﾀｰｹﾞｯﾄの電源を確認してください"},  // ours (the id; the text is the power-failure message)
     {802, "DELVAROを初期化してもよいですか？"},
     {803, "DELVAROを終了してもよいですか？"},
     {807, "設定されていないステータス条件があるため、\nヒストリ表示が正しく行われない可能性があります。\nよろしいですか"},

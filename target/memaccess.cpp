@@ -1,4 +1,242 @@
 #include "target/memaccess.h"
 
-// Target memory is reached through the emulator, which comes later.
-uint8_t ReadTargetByte(uint32_t) { return 0; }
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "target/calllayer.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+
+uint16_t AccessErrorCode = 0;
+TargetByteCacheRec TargetByteCache = {{}, TargetCacheEmpty};
+uint16_t LastAccessInFlash = 0;
+FlashRouterRec FlashRouter = {};
+void (*TargetMemoryChangedHook)() = nullptr;
+
+namespace {
+
+constexpr uint32_t MovePiece = 256;
+constexpr uint32_t FillPiece = 0x10000;
+constexpr int MaxFillItems = 16;
+
+bool Running() { return (TargetRunState & TargetRunning) != 0; }
+
+uint32_t FlashProbe(uint32_t address) { return FlashRouter.Probe ? FlashRouter.Probe(address) : 0; }
+bool InFlashArea(uint32_t address) { return FlashProbe(address) != 0; }
+bool FlashSectorIsDirty(uint32_t address) { return FlashProbe(address) == (FlashProbeInArea | FlashSectorDirty); }
+
+bool Cancelled() { return FlashRouter.TransferCancelled && FlashRouter.TransferCancelled(); }
+
+// A byte of the running target from the cache line that holds it.
+uint8_t CachedByte(uint32_t address) {
+    TargetByteCacheRec& c = TargetByteCache;
+    if (c.Base == TargetCacheEmpty || address - c.Base >= TargetCacheLine) {
+        const uint32_t base = address & ~(TargetCacheLine - 1);
+        ReadTargetBlock(c.Bytes, base, TargetCacheLine);
+        c.Base = base;
+    }
+    return c.Bytes[address - c.Base];
+}
+
+// Reads `size` bytes low first: from the cache while the target runs.
+uint32_t ReadChecked(uint32_t address, int size, uint32_t outside) {
+    if (!IsAccessibleAddress(address)) return outside;
+    if (!Running()) return MemReadValue(address, size);
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | CachedByte(address + static_cast<uint32_t>(i));
+    return value;
+}
+
+void WriteRunningByte(uint32_t address, uint8_t value) {
+    PauseTarget();
+    MemWriteValue(address, value, 1);
+    ResumeTarget();
+}
+
+void WriteChecked(uint32_t address, uint32_t value, int size) {
+    InvalidateTargetByteCache();
+    if (!IsAccessibleAddress(address)) return;
+    if (!Running()) {
+        MemWriteValue(address, value, size);
+        return;
+    }
+    // A running target takes the value byte by byte, each write in a pause.
+    for (int i = 0; i < size; ++i)
+        WriteRunningByte(address + static_cast<uint32_t>(i), static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The block routes of MemReadBlock and MemWriteBlock; the result is the
+// library's (0, or a code already reported), or 1 while a transfer is cancelled.
+int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
+    if (Cancelled()) return 1;
+    if (FlashRouter.ReadBlock && FlashSectorIsDirty(address)) {
+        FlashRouter.ReadBlock(buffer, address, length);
+        return 0;
+    }
+    return TgtReadBlock(buffer, address, length);
+}
+
+int32_t RouteWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
+    if (Cancelled()) return 1;
+    if (FlashRouter.WriteBlock && InFlashArea(address)) {
+        FlashRouter.WriteBlock(buffer, address, length);
+        return 0;
+    }
+    return TgtWriteBlock(buffer, address, length);
+}
+
+void VerifyWrite(uint32_t address, uint32_t value, uint32_t (*read)(uint32_t)) {
+    TargetMemoryChanged();
+    if (LastAccessInFlash == AccessInFlash) return;
+    if (read(address) != value) ArgParseState.ErrorFlag = 1;
+}
+
+}  // namespace
+
+void InvalidateTargetByteCache() { TargetByteCache.Base = TargetCacheEmpty; }
+
+uint8_t ReadTargetByte(uint32_t address) { return static_cast<uint8_t>(ReadChecked(address, 1, 0xFF)); }
+uint16_t ReadTargetHalf(uint32_t address) { return static_cast<uint16_t>(ReadChecked(address, 2, 0xFFFF)); }
+uint32_t ReadTargetWord(uint32_t address) { return ReadChecked(address, 4, 0xFFFFFFFF); }
+void WriteTargetByte(uint32_t address, uint8_t value) { WriteChecked(address, value, 1); }
+void WriteTargetHalf(uint32_t address, uint16_t value) { WriteChecked(address, value, 2); }
+void WriteTargetWord(uint32_t address, uint32_t value) { WriteChecked(address, value, 4); }
+
+void TargetMemoryChanged() {
+    if (TargetMemoryChangedHook) TargetMemoryChangedHook();
+}
+
+void WriteTargetByteVerified(uint32_t address, uint8_t value) {
+    WriteTargetByte(address, value);
+    VerifyWrite(address, value, [](uint32_t a) -> uint32_t { return ReadTargetByte(a); });
+}
+
+void WriteTargetHalfVerified(uint32_t address, uint16_t value) {
+    WriteTargetHalf(address, value);
+    VerifyWrite(address, value, [](uint32_t a) -> uint32_t { return ReadTargetHalf(a); });
+}
+
+void WriteTargetWordVerified(uint32_t address, uint32_t value) {
+    WriteTargetWord(address, value);
+    VerifyWrite(address, value, ReadTargetWord);
+}
+
+int ReadTargetBlock(void* buffer, uint32_t address, uint16_t length) {
+    const bool inWindow = address < RealTimeWindowSize && length <= RealTimeWindowSize - address;
+    if (Running() && !inWindow) {
+        // A window drawing its lines does not stop the target for them.
+        if (!CoreActive) {
+            std::memset(buffer, 0xFF, length);
+            return 0;
+        }
+        PauseTarget();
+    }
+    const int32_t rc = RouteReadBlock(buffer, address, length);
+    ResumeTarget();
+    return rc;
+}
+
+int WriteTargetBlock(const void* buffer, uint32_t address, uint16_t length) {
+    if (length == 0) return 0;
+    InvalidateTargetByteCache();
+    PauseTarget();
+    const int32_t rc = RouteWriteBlock(buffer, address, length);
+    ResumeTarget();
+    return rc;
+}
+
+void MoveTargetMemory(uint32_t destination, uint32_t source, uint32_t length, int backwards) {
+    uint8_t piece[MovePiece];
+    while (length > 0) {
+        const uint32_t n = std::min(length, MovePiece);
+        const uint32_t offset = backwards ? length - n : 0;
+        ReadTargetBlock(piece, source + offset, static_cast<uint16_t>(n));
+        WriteTargetBlock(piece, destination + offset, static_cast<uint16_t>(n));
+        if (!backwards) {
+            if (ArgParseState.ErrorFlag) return;
+            source += n;
+            destination += n;
+        }
+        length -= n;
+    }
+}
+
+// ------------------------------------------------------------------ router
+
+uint32_t MemReadValue(uint32_t address, int size) {
+    if (FlashRouter.ReadValue && FlashSectorIsDirty(address)) return FlashRouter.ReadValue(address, size);
+    switch (size) {
+    case 1: return TgtReadByte(address);
+    case 2: return TgtReadHalf(address);
+    case 4: return TgtReadWord(address);
+    default: return 0;
+    }
+}
+
+void MemWriteValue(uint32_t address, uint32_t value, int size) {
+    if (size != 1 && size != 2 && size != 4) return;
+    if (FlashRouter.WriteValue && InFlashArea(address)) {
+        FlashRouter.WriteValue(address, value, size);
+        return;
+    }
+    switch (size) {
+    case 1: TgtWriteByte(address, static_cast<uint8_t>(value)); break;
+    case 2: TgtWriteHalf(address, static_cast<uint16_t>(value)); break;
+    default: TgtWriteWord(address, value); break;
+    }
+}
+
+int MemReadBlock(void* buffer, uint32_t address, uint16_t length) {
+    if (Cancelled()) return 1;
+    RouteReadBlock(buffer, address, length);
+    return 0;
+}
+
+int MemWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
+    if (Cancelled()) return 1;
+    RouteWriteBlock(buffer, address, length);
+    return 0;
+}
+
+int MemFill(uint32_t address, uint32_t length, int count, const uint32_t* items, int unitCode) {
+    static constexpr uint16_t UnitBytes[] = {1, 2, 4};
+    if (unitCode < 0 || unitCode > 2 || count <= 0 || length == 0) return 0;
+    const uint16_t unit = UnitBytes[unitCode];
+    count = std::min(count, MaxFillItems);
+    std::vector<uint8_t> pattern;
+    for (int i = 0; i < count; ++i)
+        for (int b = 0; b < unit; ++b) pattern.push_back(static_cast<uint8_t>(items[i] >> (8 * b)));
+    InvalidateTargetByteCache();
+
+    if (!InFlashArea(address) && !InFlashArea(address + length - 1)) {
+        HvxMemDesc d{};
+        d.width = unit;
+        const uint32_t size = static_cast<uint32_t>(pattern.size());
+        for (uint32_t done = 0; done < length;) {
+            d.address = address + done;
+            uint32_t n;
+            int32_t rc;
+            if (count == 1) {
+                n = std::min(length - done, FillPiece);
+                rc = HvxCallFillMemory(HvxHandle, &d, n, size, pattern.data());
+            } else {
+                n = std::min(length - done, size);
+                rc = HvxCallWriteMemory(HvxHandle, &d, n, pattern.data());
+            }
+            if (rc) {
+                TgtCheckResult(rc);
+                return 1;
+            }
+            done += n;
+        }
+        return 0;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        if (FlashRouter.Aborted && FlashRouter.Aborted()) break;
+        MemWriteValue(address + i, pattern[i % pattern.size()], 1);
+    }
+    return 0;
+}

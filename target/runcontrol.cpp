@@ -1,10 +1,250 @@
 #include "target/runcontrol.h"
 
-// Until the emulator is driven, the target never runs.
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/macrolang.h"
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/targetinit.h"
+
 uint16_t TargetRunState = 0;
-
-void FinishRun() {}
-int StopTarget() { return 1; }
-
+uint16_t RunKind = 0;
+uint16_t GoMode = 0;
+uint16_t StopRequested = 0;
+uint32_t HistoryRebuildFlag = 0;
 uint16_t PendingEscape = 0;
-int PollTargetState() { return 1; }
+RunControlRec RunControl = {};
+
+namespace {
+
+constexpr int EscapeKey = 27;
+constexpr uint32_t StopHangTimeoutMs = 1000;
+constexpr uint16_t RunningNoticeMessage = 89;   // "   ターゲット実行中   "
+constexpr uint16_t CpuStopStatus = 0;           // "警告 ***  CPU STOP  ***"
+constexpr uint16_t RunningStatus = 5;           // "ﾀｰｹﾞｯﾄCPUは実行中です"
+constexpr int RunningNoticePolls = 10;
+constexpr int IdlePollEvery = 4;
+
+bool UnitHasTrace() { return (TargetCaps.CapabilityFlags & CapTrace) != 0; }
+
+// The stop seen by the break-status poll; system calls are served on the way.
+int PollBreakAndSysCall() {
+    if (!TgtPollBreak()) return 0;
+    if (RunKind == RunKindNone || RunKind == RunKindStopping) {
+        StopRequested = 0;
+        return 1;
+    }
+    // A stop at the system-call entry is served and the run resumed here once
+    // target system calls exist; until then every stop ends the run.
+    RunKind = RunKindNone;
+    StopRequested = 0;
+    return 1;
+}
+
+}  // namespace
+
+void BeginTargetRun(int flags) {
+    RunControl.UserTraceStop = 0;
+    RunTarget(flags);
+}
+
+void RunTarget(int flags) {
+    // The first run to "main" after a load arms the hang watch as well, once
+    // loading exists.
+    RunControl.HangWatchArmed = flags != 0;
+    if (RunControl.HangWatchArmed) ResetHangTimer();
+    if (AccessErrorCode) return;
+    flags &= 0xFF;
+    if (flags == RunFlagRun) {
+        if (UnitHasTrace()) {
+            if (!RunControl.UserTraceStop && (TargetRunState & TargetRestartTrace)) {
+                // The trace display restarts the trace here once it exists.
+                RunControl.HistoryTraceState = 2;
+                HistoryRebuildFlag = 1;
+            }
+        } else {
+            ArgParseState.ErrorFlag = 0;
+        }
+    }
+    if (flags == RunFlagRun && GoMode == GoModeFree) {
+        StartTarget(0);
+        TargetRunState = TargetRunning;
+        return;
+    }
+    TargetRunState = TargetRunning;
+    if (HistoryRebuildFlag) {
+        HistoryRebuildFlag = 0;
+        if (CoreActive) {
+            GuiRequest.Code = ReqTraceChanged;
+            YieldToGui();
+        }
+    }
+    StartTarget(flags);
+    RunKind = flags == RunFlagStep ? RunKindStep : RunKindRun;
+    int breakSent = 0;
+    while (!PollTargetState()) {
+        if (EscapeRequested() || CommandRunState == RunStateExit) {
+            RunKind = RunKindStopping;
+            CommandRunState = RunStateStopRequested;
+            if (!RunControl.HangWatchArmed) {
+                ResetHangTimer();
+                RunControl.HangWatchArmed = 1;
+            }
+            if (StopTarget()) breakSent = 1;
+        }
+        // A hang abandons the command; the idle poll then takes the stop.
+        if (RunControl.HangWatchArmed && CheckTargetHang()) AbortToMain();
+    }
+    SetHangTimeout(StopHangTimeoutMs);
+    TargetRunState = TargetIdle;
+    EndRunTarget(flags, breakSent);
+}
+
+void StartTarget(int step) {
+    CommandRunState = step ? RunStateStep : RunStateRun;
+    // Dirty flash sectors are written here once the flash buffer exists; an
+    // error left by that keeps the target from starting.
+    TgtRunOrStep(step);
+}
+
+int PollTargetState() {
+    if (PollBreakAndSysCall()) {
+        TargetPollHook();
+        return 1;
+    }
+    // While the history trace runs unread, the trace display notices here
+    // that trace memory became readable, once it exists.
+    return 0;
+}
+
+int StopTarget() {
+    if (RunKind == RunKindSysCallResume || RunKind == RunKindStopping) TgtBreakNow();
+    StopRequested = 1;
+    if (PollTargetState()) return 0;
+    return TgtBreak();
+}
+
+int WaitTargetStop(int force) {
+    while (TargetRunState == TargetRunning) {
+        ++RunControl.PollCount;
+        const bool idleTurn = RunControl.PollCount % IdlePollEvery == 0 &&
+                              (KeyState.KeyMapSet == 1 || InterpreterState.MacroDepth > 0 ||
+                               InterpreterState.CommandFileHandle > 0);
+        if (!force && !RunControl.StopSent && !idleTurn) return 0;
+        if (!PollRunStep()) return 0;
+        // The break points decide here whether a pass count continues the
+        // run, once they exist.
+        CommandRunState = RunStateIdle;
+        RunControl.StopExamined = 1;
+        RunControl.FocusAtStop = CodeFocus;
+        return 1;
+    }
+    return 0;
+}
+
+int PollRunStep() {
+    if (EscapeRequested()) {
+        if (StopTarget()) RunControl.StopSent = 1;
+    } else if (!RunControl.StopNotice && RunControl.PollCount > RunningNoticePolls &&
+               RunKind != RunKindSysCallResume && RunKind != RunKindStep) {
+        ReportTextMsg(0, LoadMessageString(RunningNoticeMessage));
+        RunControl.StopNotice = 2;
+    }
+    if (PollTargetState()) {
+        EndRunTarget(0, RunControl.StopSent);
+        RunControl.PollCount = 0;
+        RunControl.PollsAfterStopRequest = 0;
+        RunControl.StopSent = 0;
+        RunControl.ResetSent = 0;
+        TargetRunState = TargetStopSeen;
+        return 1;
+    }
+    if (RunControl.StopSent) {
+        // A break that stays unanswered resets the CPU, once per run.
+        if (++RunControl.PollsAfterStopRequest >= StopResetPolls && !RunControl.ResetSent) {
+            RunControl.ResetSent = 1;
+            TgtReset();
+        }
+    }
+    return 0;
+}
+
+void EndRunTarget(int flags, int) {
+    if (RunControl.StopNotice == 2) RunControl.StopNotice = 0;
+    SetRunIndicator(0);
+    if (flags == RunFlagRun && RunControl.HistoryTraceState == 1) RunControl.HistoryTraceState = 2;
+}
+
+void FinishRun() {
+    if (TargetRunState != TargetStopSeen) return;
+    // The break points' hit check (unless the idle poll made it) and the stop
+    // report (location and reason) come here once they exist.
+    RunControl.StopExamined = 0;
+    if (RunControl.FocusAtStop == 1 && !CodeFocus) ToggleCodeFocus();
+    TargetRunState = TargetIdle;
+}
+
+void PauseTarget() {
+    if (TargetRunState != TargetRunning) return;
+    if (StopTarget()) RunControl.StopSent = 1;
+    while (!PollRunStep()) {
+    }
+    TargetRunState = TargetPaused;
+    SetStatusMessage(CpuStopStatus, StatusString);
+    RunControl.StopNotice = 1;
+}
+
+void ResumeTarget() {
+    if (TargetRunState != TargetPaused) return;
+    TargetRunState = TargetResuming;
+    GoMode = GoModeFree;
+    RunTarget(RunFlagResume);
+    GoMode = 0;
+    TargetRunState = TargetRunning;
+}
+
+int ErrorIfRunning() {
+    if (!(TargetRunState & TargetRunning)) return 0;
+    SetStatusMessage(RunningStatus, StatusString);
+    return 1;
+}
+
+int EscapeRequested() {
+    if (PollKey() == EscapeKey) PendingEscape = 1;
+    if (!PendingEscape) return 0;
+    PendingEscape = 0;
+    DrainKeysForEscape();
+    return 1;
+}
+
+void DrainKeysForEscape() {
+    for (int c; (c = PollKey()) != 0;)
+        if (c == EscapeKey) CommandRunState = RunStateStopRequested;
+}
+
+void TargetPollHook() {}
+
+void CloseTarget() { TgtClose(); }
+
+void StartFreeRun() {
+    const uint16_t saved = GoMode;
+    GoMode = GoModeFree;
+    RunTarget(RunFlagRun);
+    GoMode = saved;
+}
+
+void CmdReset() {
+    TgtReset();
+    TgtReloadRegisters();
+    RequestWindowRefresh();
+}
+
+void CmdEsc() {
+    if (TargetRunState == TargetRunning && StopTarget()) RunControl.StopSent = 1;
+}

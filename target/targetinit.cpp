@@ -1,6 +1,352 @@
 #include "target/targetinit.h"
 
-// The configuration file and the emulator connection come with the target layer.
-void InitTarget(int) {}
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/corehooks.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/interpreter.h"
+#include "core/keyboard.h"
+#include "core/lineeditor.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "proginfo/symstore.h"
+#include "target/calllayer.h"
+#include "target/flashareas.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+#include "target/runcontrol.h"
 
 AccessibleRangeMapRec AccessibleRangeMap = {};
+TargetConfigRec TargetConfig = {};
+TargetCapsRec TargetCaps = {};
+char ConfigFilePath[ConfigFilePathSize] = "";
+ProjectBaseRec ProjectBase = {};
+
+namespace {
+
+struct ConfigKeywordRow {
+    const char* Word;
+    ConfigKeyword Keyword;
+};
+// Tried in this order, each as a prefix of the line: FLASH_MEM2 before FLASH_MEM.
+constexpr ConfigKeywordRow ConfigKeywordTable[] = {
+    {"MAP", CfgMap},           {"INIT_PC", CfgInitPc},       {"INIT_SP", CfgInitSp},
+    {"BASE_PIO", CfgBasePio},  {"FLASH_MEM2", CfgFlashMem2}, {"FLASH_MEM", CfgFlashMem},
+};
+
+constexpr TextPair ConfigMessages[] = {
+    {"\n環境ファイル(DLVV850E2T.CFG)のフォーマットが異常です\nDLVV850E2T.CFG:",
+     "\nWrong configuration file(DLVV850E2T.CFG) format\nDLVV850E2T.CFG:"},
+    {"\n環境ファイル(DLVV850E2T.CFG)が見つかりません", "\nNot found Configuration file(DLVV850E2T.CFG)"},
+};
+
+constexpr int ConfigMessageMax = 127;
+constexpr uint8_t EndOfFileByte = 0x1A;
+constexpr int ReadChunk = 1024;
+constexpr int SpRegister = 3;
+
+bool IsLineBlank(const unsigned char* p) { return *p == ' ' || *p == '\t'; }
+bool IsWideBlank(const unsigned char* p) { return p[0] == 0x81 && p[1] == 0x40; }
+
+// The whole file up to its end mark; false when it cannot be opened.
+bool LoadConfigText(std::string* text) {
+    const char* name = ConfigFilePath[0] ? ConfigFilePath : ConfigFileName;
+    const int32_t handle = FileOpen(name, 0);
+    if (handle == -1) return false;
+    char buffer[ReadChunk];
+    int32_t n;
+    while ((n = FileRead(handle, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+    FileClose(handle);
+    const size_t end = text->find(static_cast<char>(EndOfFileByte));
+    if (end != std::string::npos) text->resize(end);
+    return true;
+}
+
+// The program cannot go on without a usable configuration at start-up: the
+// core halts and the host ends with a failure status.
+void EndProgramAtStart() {
+    ExitRequested = 1;
+    if (CurrentStack == StackCore) CoreHalt();
+}
+
+void ParseMapValues() {
+    AccessibleRangeMapRec& map = AccessibleRangeMap;
+    const uint32_t first = ParseValue();
+    if (*ArgParseState.Ptr != ',') {
+        ArgParseState.ErrorFlag = 1;
+        return;
+    }
+    const uint32_t last = ParseNextValue();
+    const uint32_t pair = map.UsedWords / 2;
+    if (ArgParseState.ErrorFlag || first > last || pair >= AccessibleRangePairs) {
+        ArgParseState.ErrorFlag = 1;
+        return;
+    }
+    map.Pairs[pair] = {first, last};
+    map.UsedWords += 2;
+    if (pair + 1 < AccessibleRangePairs) map.Pairs[pair + 1] = {0, 0};
+}
+
+void SetConfigValue(uint32_t* value, uint16_t* given) {
+    *value = ParseValue();
+    *given = 1;
+}
+
+int PollTargetStopAtPrompt() { return WaitTargetStop(0); }
+
+// Sends one line to the unit's command interpreter and prints the reply.
+void SendEmulatorLine(const char* text) {
+    uint8_t* buffer = EmulatorCommandBuffer;
+    buffer[0] = HVX_CMD_TEXT;
+    const size_t n = strnlen(text, EmulatorCommandBufferSize - 2);
+    std::memcpy(buffer + 1, text, n);
+    buffer[1 + n] = 0;
+    if (TgtCheckResult(HvxCallCommand(HvxHandle, buffer, 1))) {
+        if (CoreActive) ReportError(0xFFFF);   // the unit's text on the console
+        return;
+    }
+    buffer[EmulatorCommandBufferSize - 1] = 0;
+    ConsolePuts(reinterpret_cast<const char*>(buffer + 1));
+}
+
+// NC, NROM, NROMD, NSBP, NSBPD: the rest of the line as an "&" statement.
+void PassThrough(const char* format) {
+    char text[CommandLineSize + 16];
+    std::string rest(ArgParseState.Ptr, strnlen(ArgParseState.Ptr, CommandLineSize - 1));
+    SPrintf(text, format, rest.c_str());
+    SendEmulatorCommand(text);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ initialisation
+
+void InitTarget(int flag) {
+    if (flag) {
+        ResetProgramInfo();
+        LastProgramName[0] = 0;
+    }
+    TgtInit(flag);
+    ReadConfigFile(flag);
+    // Open system-call files are closed and the flash sector buffer set up
+    // (or its sectors invalidated) here once they exist.
+    // Into the register image; the next run writes them to the unit.
+    if (TargetConfig.InitPcGiven) RegPc() = TargetConfig.InitPc;
+    if (TargetConfig.InitSpGiven) RegisterImage[SpRegister] = TargetConfig.InitSp;
+    SetTraceUpdateState(2);
+    HistoryRebuildFlag = 1;
+    CoreHooks.PollTargetStop = PollTargetStopAtPrompt;
+    if (flag && CoreActive) RedrawCodeView();
+}
+
+int ReadConfigFile(int flag) {
+    HvxUnitInfo unit{};
+    HvxEnvBlock env{};
+    TgtReportError(HvxCallGetEnv(HvxHandle, &unit, &env));
+
+    std::string text;
+    if (!LoadConfigText(&text)) {
+        ConfigMessage(1, nullptr);
+        if (!flag) EndProgramAtStart();
+        return 1;
+    }
+
+    TargetCaps.ChipCode = unit.chipCode;
+    AccessibleRangeMap = AccessibleRangeMapRec{};
+    AccessibleRangeMap.Pairs[0] = {0, 0xFFFFFFFF};
+    TargetConfig = TargetConfigRec{};
+    if (!FlashTableSent) ClearFlashAreas();
+    TargetCaps.CapabilityFlags = static_cast<uint16_t>(env.bytes[20] | env.bytes[21] << 8);
+    const uint8_t timer = env.bytes[19];
+    TargetCaps.TimerKind = !(timer & 0x80) ? 0 : (timer & 0x10) ? 2 : 1;
+
+    int result = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        // A line ends at CR (an LF after it belongs to it) or at a lone LF.
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        std::string line = text.substr(pos, end - pos);
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(line.c_str());
+        while (IsLineBlank(p) || IsWideBlank(p)) p += IsLineBlank(p) ? 1 : 2;
+        if (*p == 0 || *p == ';') continue;
+        const char* start = reinterpret_cast<const char*>(p);
+        int keyword = CfgNoKeyword;
+        const char* values = nullptr;
+        for (const ConfigKeywordRow& row : ConfigKeywordTable) {
+            if ((values = MatchWordPrefix(row.Word, start)) != nullptr) {
+                keyword = row.Keyword;
+                break;
+            }
+        }
+        if (keyword == CfgNoKeyword || ApplyConfigLine(keyword, values)) {
+            ConfigMessage(0, start);
+            ArgParseState.ErrorFlag = 0;
+            result = 2;
+            if (!flag) {
+                EndProgramAtStart();
+                return result;
+            }
+        }
+    }
+    TgtReportError(HvxCallSetEnv(HvxHandle, &env));
+    return result;
+}
+
+int ApplyConfigLine(int keyword, const char* text) {
+    // The values run from the first non-blank to a byte at or below the
+    // blank, or ";"; a comment may follow them.
+    const char* p = SkipSpaces(text);
+    size_t n = 0;
+    while (static_cast<unsigned char>(p[n]) > ' ' && p[n] != ';') ++n;
+    if (n == 0) return 1;
+    const std::string values(p, n);
+
+    ArgParseStateRec& s = ArgParseState;
+    const ArgParseStateRec saved = s;
+    s.Ptr = values.c_str();
+    s.ErrorFlag = 0;
+    // Addresses of the file are hexadecimal whatever the user's radix.
+    s.Radix = 16;
+    s.FlashAreaLine = keyword == CfgFlashMem || keyword == CfgFlashMem2;
+    int bad = 0;
+    switch (keyword) {
+    case CfgMap: ParseMapValues(); break;
+    case CfgInitPc: SetConfigValue(&TargetConfig.InitPc, &TargetConfig.InitPcGiven); break;
+    case CfgInitSp: SetConfigValue(&TargetConfig.InitSp, &TargetConfig.InitSpGiven); break;
+    case CfgBasePio: SetConfigValue(&TargetConfig.BasePio, &TargetConfig.BasePioGiven); break;
+    case CfgFlashMem2: bad = ParseFlashMem2(); break;
+    case CfgFlashMem: bad = ParseFlashMem(); break;
+    default: bad = 1; break;
+    }
+    bad |= s.ErrorFlag != 0;
+    s = saved;
+    s.ErrorFlag = static_cast<uint16_t>(bad ? 1 : saved.ErrorFlag);
+    return bad;
+}
+
+void ConfigMessage(int n, const char* line) {
+    std::string text = PairText(ConfigMessages[n]);
+    if (n == 0 && line) {
+        // The line is cut to what the box takes, never inside a double-byte character.
+        size_t i = 0;
+        while (line[i] && text.size() < static_cast<size_t>(ConfigMessageMax)) {
+            const bool wide = IsDoubleByteLead(static_cast<unsigned char>(line[i])) && line[i + 1];
+            if (wide && text.size() + 2 > static_cast<size_t>(ConfigMessageMax)) break;
+            text += line[i++];
+            if (wide) text += line[i++];
+        }
+    }
+    ShowErrorBox(0, text.c_str());
+}
+
+// ------------------------------------------------------------------ accessible ranges
+
+uint32_t IsAccessibleAddress(uint32_t address) {
+    const AccessibleRangeMapRec& map = AccessibleRangeMap;
+    for (int i = 0; i < AccessibleRangePairs; ++i) {
+        const AccessRangePair& pair = map.Pairs[i];
+        if (pair.First == 0 && pair.Last == 0) {
+            if (i == 0) return 1;
+            break;
+        }
+        if (address >= pair.First && address <= pair.Last) return static_cast<uint32_t>(2 * i + 1);
+    }
+    AccessErrorCode = AccessErrorOutsideMap;
+    return 0;
+}
+
+uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError) {
+    const uint32_t word = IsAccessibleAddress(start);
+    if (!word || length == 0) return word ? length : 0;
+    if (IsAccessibleAddress(start + length - 1)) return length;
+    if (!keepError) AccessErrorCode = 0;
+    const AccessRangePair& pair = AccessibleRangeMap.Pairs[word / 2];
+    if (pair.First == 0 && pair.Last == 0) return length;
+    return pair.Last - start + 1;
+}
+
+// ------------------------------------------------------------------ commands
+
+void SendEmulatorCommand(const char* text) {
+    ConsolePutc('\n');
+    const char* p = SkipSpaces(*text ? text + 1 : text);
+    if (*p) {
+        SendEmulatorLine(p);
+        return;
+    }
+    const bool fromCodeView = CodeFocus != 0;
+    if (fromCodeView) ToggleCodeFocus();
+    char line[EditLineMax + 1];
+    for (;;) {
+        ConsolePutc('#');
+        line[0] = 0;
+        if (!EditLine(line, EditLineMax, 0)) break;
+        if (std::strcmp(line, "&") == 0) break;
+        ConsolePutc('\n');
+        SendEmulatorLine(line);
+        ConsolePutc('\n');
+    }
+    if (fromCodeView) ToggleCodeFocus();
+}
+
+void CmdMap() {
+    const AccessibleRangeMapRec& map = AccessibleRangeMap;
+    ScrPrintf("\nMAP: ");
+    ScrPrintf("[%2d] %08lX - %08lX\n", 0, map.Pairs[0].First, map.Pairs[0].Last);
+    const uint32_t used = map.UsedWords / 2;
+    for (uint32_t i = 1; i < used && i < static_cast<uint32_t>(AccessibleRangePairs); ++i)
+        ScrPrintf("     [%2d] %08lX - %08lX\n", i, map.Pairs[i].First, map.Pairs[i].Last);
+}
+
+void CmdPath() {
+    const char* p = SkipBlanks();
+    size_t n = std::strlen(p);
+    while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= ' ') --n;
+    if (n > 0) {
+        const std::string directory(p, n < sizeof ProjectBase.Directory ? n : sizeof ProjectBase.Directory - 1);
+        // Kept in the normalised form the system gives it back in, when it exists.
+        char saved[256], normal[256];
+        if (GetCurDir(saved) == 0 && SetCurDir(directory.c_str()) == 0 && GetCurDir(normal) == 0) {
+            SetCurDir(saved);
+            std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", normal);
+        } else {
+            std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", directory.c_str());
+        }
+    }
+    char current[256];
+    const char* shown = ProjectBase.Directory;
+    if (!shown[0]) shown = GetCurDir(current) == 0 ? current : ".";
+    ScrPrintf("\n %s\n", shown);
+}
+
+void CmdInit() {
+    TargetRunState = TargetIdle;
+    InitTarget(1);
+    if (ArgParseState.ErrorFlag) return;
+    // The break-point table is emptied and the watches deleted here once
+    // they exist; the unit lost its execution breaks with its initialisation.
+    SysCallEntry = 0;
+    CoreErrorCode = 0;
+    ArgParseState.Radix = 16;
+    SelectCommandContext();
+    RequestWindowRefresh();
+}
+
+void CmdNc() { PassThrough("&nc%s"); }
+void CmdNrom() { PassThrough("&nrom%s"); }
+void CmdNromd() { PassThrough("&nromd%s"); }
+void CmdNsbp() { PassThrough("&nsbp%s"); }
+void CmdNsbpd() { PassThrough("&nsbpd%s"); }

@@ -1,6 +1,8 @@
 // The terminal host delvaro-cli, run as a program: lines on standard input,
 // the command window on standard output, message boxes on standard error.
 #include <gtest/gtest.h>
+
+#include "tests/testhost/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,45 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    std::string Out, Err;
-    int Status = -1;
-};
-
-// The program beside this test program.
-fs::path CliPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "delvaro-cli"; }
-
-std::string Quote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Quote(const std::string& text) { return ShellQuote(text); }
 
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("delvaro_cli_" + std::to_string(getpid()));
         fs::create_directories(dir);
+        // The program needs the target's configuration file in its directory.
+        std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << "; every address is accessible\r\n";
         ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the program in the test's directory with the input and arguments.
     CliResult Run(const std::string& input, const std::string& arguments = "") {
-        std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
-        const std::string command = "cd " + Quote(dir.string()) + " && " + Quote(CliPath().string()) + " " +
-                                    arguments + " <stdin.txt >stdout.txt 2>stderr.txt";
-        CliResult r;
-        const int status = std::system(command.c_str());
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = ReadFile(dir / "stdout.txt");
-        r.Err = ReadFile(dir / "stderr.txt");
-        return r;
+        return RunCli(dir, input, arguments);
     }
     fs::path dir;
 };
@@ -77,6 +56,7 @@ TEST_F(CliTest, TypedLinesShowTheirResultsAndTheEndOfInputExits) {
 TEST_F(CliTest, CommandLineOfTheProgram) {
     fs::create_directories(dir / "Work Dir");
     std::ofstream(dir / "Work Dir" / "init.mcr") << "JJ\n";
+    fs::copy_file(dir / "DLVV850E2T.CFG", dir / "Work Dir" / "DLVV850E2T.CFG");
     std::ofstream(dir / "opts.txt", std::ios::binary) << "-Z\r\n\x1a";
     struct Case {
         const char* What;

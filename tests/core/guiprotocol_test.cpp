@@ -65,7 +65,7 @@ TEST_F(GuiProtocolTest, ServicesReturnTheirResultAndPostTheirErrors) {
         {"bad address", "xyz", SvcAddressValue, 0, 1, MessageWord(0)},
         {"line in source mode", "12a", SvcCodeLine, 1, 1, MessageWord(1)},
         {"address in no accessible range", "100", SvcCodeLine, 0, 1, MessageWord(108)},
-        {"a command not built yet", "100", SvcBreakPoint, 0, 1, MessageWord(34)},
+        {"a command not built yet", "ABP1 100", SvcHardwareBreak, 0, 1, MessageWord(34)},
         {"an abort inside the bracket", "", SvcCodeAtPc, 0, 1, MessageWord(5)},
         {"nothing to do", "", 6, 0, 0, 0},
         {"errors of loading the break points are dropped", "", SvcLoadBreaks, 0, 0, 0},

@@ -51,7 +51,6 @@ TEST_F(InterpreterHostTest, ErrorsReachTheCommandWindow) {
         {"D 'abc", "コマンドのフォーマットが不正です"},
         {"{DB", "マクロ名が内部コマンドと重複しています"},
         {"X=5", "シンボルを登録しました"},
-        {"SALL", "コマンド エラー"},
     };
     Start();
     for (const Case& c : cases) {

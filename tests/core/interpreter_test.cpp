@@ -185,7 +185,6 @@ TEST_F(InterpreterTest, BuiltinCommandsGetTheRebuiltLineAfterTheirKeyword) {
         {"d 1, 2 ,3", "D 1,2,3", 1, 35},
         {"JJ", "JJ", 0, 35},
         {".", ".", 0, 35},
-        {"&STATUS", nullptr, 0, 35},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -236,16 +235,6 @@ TEST_F(InterpreterTest, RadixCommand) {
         RunLine(c.Line);
         EXPECT_EQ(ArgParseState.Radix, c.Radix);
         EXPECT_EQ(CoreErrorCode, c.Error);
-    }
-}
-
-TEST_F(InterpreterTest, UnbuiltStatementsEndTheLineWithMessage34) {
-    for (const char* line : {"SALL", "IF{ 1", "KILL FOO", "PRINTF 'x'"}) {
-        SCOPED_TRACE(line);
-        CoreErrorCode = 0;
-        EXPECT_TRUE(RunLine(line));
-        EXPECT_EQ(CoreErrorCode, 35);
-        EXPECT_EQ(ArgParseState.ErrorFlag, 0);  // AbortCommand clears it for message 34
     }
 }
 

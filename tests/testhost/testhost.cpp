@@ -1,7 +1,11 @@
 #include "tests/testhost/testhost.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
@@ -14,6 +18,10 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
 
 TestHostRec TestHost;
 
@@ -86,6 +94,35 @@ bool RunUntilWait(bool resumeFirst) {
     }
 }
 
+// The host's own directory, one per process, removed at exit.
+const std::filesystem::path& HostDirectory() {
+    static const std::filesystem::path dir = [] {
+        namespace fs = std::filesystem;
+        const fs::path d = fs::temp_directory_path() / ("delvaro_testhost_" + std::to_string(getpid()));
+        fs::create_directories(d);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("delvaro_testhost_" + std::to_string(getpid())), ignored);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+// A configuration without MAP lines (every address accessible), written once
+// per process into the host's directory.
+std::string DefaultConfigFile() {
+    static const std::string path = [] {
+        namespace fs = std::filesystem;
+        const fs::path dir = HostDirectory();
+        const fs::path file = dir / ConfigFileName;
+        std::ofstream(file, std::ios::binary) << "; every address is accessible\r\n";
+        return file.string();
+    }();
+    return path;
+}
+
 bool StoreEventAndRun(uint16_t character, uint16_t keyCode, uint16_t modifiers) {
     if (CoreHalted()) return false;
     GuiInputEvent.Character = character;
@@ -126,15 +163,26 @@ void HostReset() {
     HangWatch = {0, 1000};
     CommandOutputHook = RecordCommandOutput;
     SysMessageBox = RecordPlatformBox;
+    TargetRunState = 0;
+    RunKind = 0;
+    GoMode = 0;
+    PendingEscape = 0;
+    RunControl = RunControlRec{};
+    AccessErrorCode = 0;
     const bool echo = TestHost.Echo;
+    const std::string config = TestHost.ConfigFile;
     TestHost = TestHostRec{};
     TestHost.Echo = echo;
+    TestHost.ConfigFile = config;
+    std::snprintf(ConfigFilePath, sizeof ConfigFilePath, "%s",
+                  (config.empty() ? DefaultConfigFile() : config).c_str());
 }
 
 void HostStartCore(const std::string& startupText) {
     HostReset();
     std::string text = Utf8ToCp932(startupText);
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", text.c_str());
+    if (TgtOpen()) return;
     StartCore(nullptr);
     ServeRequest();
     RunUntilWait(false);

@@ -26,6 +26,10 @@ struct TestHostRec {
     uint32_t ResumeLimit = 100000;       // resumptions per HostRunCore before giving up
     uint32_t Resumes = 0;                // resumptions of the last HostRunCore
     bool Echo = false;                   // print command output on stdout as it comes (terminal host)
+    // The target's configuration file for the cores this host starts (kept
+    // across HostReset); empty: a file without MAP lines made by the host.
+    // The terminal host names the program's own, DLVV850E2T.CFG.
+    std::string ConfigFile;
 };
 extern TestHostRec TestHost;
 
@@ -34,7 +38,8 @@ extern TestHostRec TestHost;
 void HostReset();
 // Starts CoreMain with a start-up text (as after the application's command
 // line) from a fresh state (HostReset) and runs it until it first waits for
-// input or halts.
+// input or halts. The emulator is opened first (an open connection is kept);
+// when that fails the core is not started.
 void HostStartCore(const std::string& startupText);
 // Starts a test function as the core instead of CoreMain. Only a core still
 // suspended is shut down first: the globals stay as the test prepared them

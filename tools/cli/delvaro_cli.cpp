@@ -22,6 +22,9 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "target/calllayer.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
 #include "tests/testhost/testhost.h"
 
 namespace {
@@ -215,7 +218,7 @@ std::string StatusText(uint16_t word, size_t* textIndex) {
         const auto& texts = TestHost.StatusTexts;
         return *textIndex < texts.size() ? texts[(*textIndex)++] : std::string();
     }
-    if (word == 0x1000) return std::string();
+    if (word == 0x1000) return Cp932ToUtf8(EmulatorStatusText());
     return Cp932ToUtf8(LoadString(static_cast<uint16_t>(word & 0xFFF)));
 }
 
@@ -229,6 +232,12 @@ void ShowCoreOutput(bool flushLine) {
     for (; StatusShown < TestHost.StatusWords.size(); ++StatusShown) {
         const std::string text = WithoutLeadingBreaks(StatusText(TestHost.StatusWords[StatusShown], &StatusTextsShown));
         if (!text.empty()) ShowBox("DELVARO STATUS", text);
+    }
+    // An error raised outside the core (the target's power, a hang): the
+    // code window's timer shows it and clears it.
+    if (CoreErrorCode) {
+        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(Cp932ToUtf8(LoadString(CoreErrorCode))));
+        CoreErrorCode = 0;
     }
 }
 
@@ -262,12 +271,17 @@ int main(int argc, char** argv) {
     std::string startup;
     if (!BuildStartupText(argc, argv, &startup)) return 1;
 
+    // The configuration file is the one of the current directory.
+    TestHost.ConfigFile = ConfigFileName;
     HostStartCore(Cp932ToUtf8(startup));
     TestHost.PlatformBoxAnswer = IdOk;
     TestHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
     ShowCoreOutput(false);
     if (!CoreAlive()) {
+        // The emulator could not be opened, or the start-up ended on the
+        // configuration file.
         ShowCoreOutput(true);
+        CloseTarget();
         return 1;
     }
 
@@ -287,5 +301,6 @@ int main(int argc, char** argv) {
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();
     ShowCoreOutput(true);
     std::fputc('\n', stdout);
+    CloseTarget();
     return 0;
 }

@@ -1,0 +1,149 @@
+#include "core/redirection.h"
+
+#include <cstdint>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/definitions.h"
+#include "core/interpreter.h"
+#include "core/macrolang.h"
+#include "core/output.h"
+#include "core/syslayer.h"
+
+namespace {
+
+constexpr uint16_t MsgFileNotFound = 35;
+constexpr uint16_t MsgCannotCreate = 39;
+constexpr uint16_t MsgDiskFull = 40;
+constexpr uint16_t WriteChunk = 0x8000;
+
+// The file has gone bad: it is closed first, so that the message itself is
+// not copied into it, and the command is abandoned.
+[[noreturn]] void FailRedirectWrite() {
+    InterpreterStateRec& s = InterpreterState;
+    if (s.RedirectHandle > 0) FileClose(s.RedirectHandle);
+    s.RedirectHandle = 0;
+    s.PrevLeadByte = 0;
+    AbortCommand(MsgDiskFull);
+}
+
+void WriteBytes(const char* bytes, uint32_t count) {
+    for (uint32_t done = 0; done < count;) {
+        const uint16_t piece = static_cast<uint16_t>(count - done < WriteChunk ? count - done : WriteChunk);
+        if (FileWrite(InterpreterState.RedirectHandle, bytes + done, piece) != piece) FailRedirectWrite();
+        done += piece;
+    }
+}
+
+// The statement's file name: the first token's rest after blanks.
+const char* StatementFileName() { return SkipSpaces(InterpreterLine.KeywordRest); }
+
+// ">" and ">>": the current file is closed with its end mark; a name opens the next one.
+void RedirectStatement(bool append) {
+    const char* name = StatementFileName();
+    if (*name)
+        OpenRedirection(name, append);
+    else
+        CloseRedirection(true);
+}
+
+// Positions a file opened by ">>" for continuing it: on its end mark when its
+// last byte is one (so that the mark is written over), else after its last
+// byte. No other byte of the file is ever written over.
+void SeekToContinue(int32_t handle) {
+    const int32_t end = FileSeek(handle, 0, 2);
+    if (end <= 0) return;
+    uint8_t last = 0;
+    if (FileSeek(handle, -1, 2) >= 0 && FileRead(handle, &last, 1) == 1 && last == EndOfFileMark) {
+        FileSeek(handle, -1, 2);
+        return;
+    }
+    FileSeek(handle, 0, 2);
+}
+
+}  // namespace
+
+void RedirectOutChar(int c) {
+    InterpreterStateRec& s = InterpreterState;
+    if (s.RedirectHandle <= 0) return;
+    const char b = static_cast<char>(c);
+    const int u = c & 0xFF;
+    if (s.PrevLeadByte) {  // the trail byte of a double-byte character, whatever it is
+        s.PrevLeadByte = 0;
+        WriteBytes(&b, 1);
+        return;
+    }
+    if (u == '\n') {
+        WriteBytes("\r\n", 2);
+    } else if (u == '\b') {
+        FileSeek(s.RedirectHandle, -1, 1);  // at the start of the file there is nothing to take back
+    } else if (u >= 0x20 || u == '\t') {
+        WriteBytes(&b, 1);
+        if (IsDoubleByteLead(u)) s.PrevLeadByte = 1;
+    }
+}
+
+void CloseCommandFile() {
+    if (InterpreterState.CommandFileHandle > 0) FileClose(InterpreterState.CommandFileHandle);
+    InterpreterState.CommandFileHandle = 0;
+    OutputState.CommandFilePrev = 0;
+}
+
+void CloseRedirection(bool writeEndMark) {
+    InterpreterStateRec& s = InterpreterState;
+    if (s.RedirectHandle > 0) {
+        if (writeEndMark) {
+            const char mark = EndOfFileMark;
+            FileWrite(s.RedirectHandle, &mark, 1);
+        }
+        FileClose(s.RedirectHandle);
+    }
+    s.RedirectHandle = 0;
+    s.PrevLeadByte = 0;
+}
+
+void OpenRedirection(const char* name, bool append) {
+    // A relative name stays relative to the working directory: the source
+    // reader's base directory is not put in front of it here.
+    CloseRedirection(true);
+    int32_t handle = -1;
+    if (append) {
+        handle = FileOpen(name, 2);
+        if (handle > 0) SeekToContinue(handle);
+    }
+    if (handle <= 0) handle = FileCreate(name);
+    if (handle <= 0) AbortCommand(MsgCannotCreate);
+    InterpreterState.RedirectHandle = handle;
+    InterpreterState.PrevLeadByte = 0;
+}
+
+void WriteRedirectText(const char* text) {
+    if (InterpreterState.RedirectHandle <= 0) return;
+    std::string bytes;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' || *p == '\r')
+            bytes += "\r\n";
+        else
+            bytes += *p;
+    }
+    WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void StmtAppendOutput() { RedirectStatement(true); }
+void StmtRedirectOutput() { RedirectStatement(false); }
+
+void StmtCommandFile() {
+    CloseCommandFile();
+    const char* name = StatementFileName();
+    if (!*name) return;
+    const int32_t handle = FileOpen(name, 0);
+    if (handle <= 0) {
+        // While the built-in definitions load, a missing file is no error.
+        if (BuiltinDefinitions.Ptr) return;
+        AbortCommand(MsgFileNotFound);
+    }
+    InterpreterState.CommandFileHandle = handle;
+    OutputState.CommandFilePrev = 0;
+    OutputState.CommandFileTurn = 0;
+}

@@ -1,0 +1,71 @@
+#include "core/smallcommands.h"
+
+#include <cstdint>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/definitions.h"
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "proginfo/symbols.h"
+
+namespace {
+
+constexpr uint16_t MsgBadData = 1;   // "データ指定が誤りです"
+
+// Leaves a request for the window side and lets it serve it.
+void LeaveRequest(uint16_t code, uint32_t arg0) {
+    GuiRequest.Code = code;
+    GuiRequest.Arg0 = arg0;
+    YieldToGui();
+}
+
+}  // namespace
+
+void CmdPrmpt() {
+    const unsigned char c = static_cast<unsigned char>(*SkipBlanks());
+    if (c > 0x20) StartupSettings.PromptChar = c;
+}
+
+void CmdVer() { PrintBanner(); }
+
+void CmdExit() {
+    // The flash sector buffer is written back here once it exists; the frame
+    // then asks for confirmation (and warns of unwritten sectors) and ends
+    // the program, or resumes the core when the user declines.
+    LeaveRequest(ReqCloseFrame, 0);
+}
+
+void CmdTime() {
+    SkipBlanks();
+    PrintTimeStamp(MatchKeyword("CLR") == 0 ? 1 : 0);
+}
+
+void CmdOption() {
+    const char* p = SkipBlanks();
+    if (*p == ',') return;   // a text beginning with "," changes nothing and says nothing
+    if (*p && MatchKeyword("ON") == 0) {
+        SymbolCaseSensitive = 1;
+    } else if (*p && MatchKeyword("OFF") == 0) {
+        SymbolCaseSensitive = 0;
+    } else {
+        ReportError(MsgBadData);
+    }
+}
+
+void CmdMem() {}
+
+void CmdHelp() {
+    const char* word = SkipBlanks();
+    uint32_t topic = 0;
+    if (*word) {
+        const int32_t index = FindDefinition(word);
+        if (index >= 0) {
+            const char* body = EntryBody(static_cast<uint32_t>(index));
+            if (IsBuiltinBody(body)) topic = static_cast<uint8_t>(body[0]) - 0x80u;
+        }
+    }
+    LeaveRequest(ReqHelp, topic);
+}

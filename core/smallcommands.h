@@ -1,0 +1,12 @@
+// The interpreter's own small commands: PRMPT, VER, EXIT (and the text macro
+// Q), TIME, OPTION, MEM and HELP. Each reads its arguments at the parse
+// pointer after its keyword. (N, the default radix, is with the argument parser.)
+#pragma once
+
+void CmdPrmpt();   // PRMPT c: the prompt character
+void CmdVer();     // VER: the banner
+void CmdExit();    // EXIT: asks the frame to close the program
+void CmdTime();    // TIME [CLR]: time stamp and lap time
+void CmdOption();  // OPTION ON|OFF: case distinction of symbol names
+void CmdMem();     // MEM: nothing
+void CmdHelp();    // HELP [word]: the help topic of a keyword

@@ -1,0 +1,413 @@
+#include "target/execcommands.h"
+
+#include <cstring>
+
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/corehooks.h"
+#include "core/coroutine.h"
+#include "core/interpreter.h"
+#include "core/keyboard.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
+#include "target/breakpoints.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+#include "target/runcontrol.h"
+#include "target/unwinder.h"
+
+ExecStateRec ExecState;
+
+namespace {
+
+constexpr uint16_t MsgBadAddress = 0;
+constexpr uint16_t MsgBadData = 1;
+constexpr uint16_t MsgBadFormat = 2;
+constexpr uint16_t MsgTargetRunning = 125;
+constexpr uint16_t MsgBreakNumber = 110;          // "ﾌﾞﾚｰｸ No.= "
+constexpr uint16_t StatusNoBreakPoint = 3;        // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"
+constexpr uint16_t StatusNoStepBreak = 13;        // no break for stepping over a call
+constexpr uint16_t StatusBusError = 108;          // "バス／アドレス／マップエラー"
+constexpr uint16_t StatusOtherAccessError = 4095;
+constexpr uint32_t FreeRunWaitMs = 30;
+
+// Takes the options at the end of the go command's text: a trailing ",/C"
+// (no further effect), then every trailing ",/W" (wait for the stop).
+bool TakeGoOptions(char* text) {
+    auto endsWith = [&](char letter) {
+        size_t n = std::strlen(text);
+        while (n && static_cast<unsigned char>(text[n - 1]) <= ' ') text[--n] = 0;
+        if (n < 3 || text[n - 3] != ',' || text[n - 2] != '/' || (text[n - 1] & ~0x20) != letter) return false;
+        text[n - 3] = 0;
+        return true;
+    };
+    endsWith('C');
+    bool wait = false;
+    while (endsWith('W')) wait = true;
+    return wait;
+}
+
+bool HasLineInformation() { return ModuleTable.Count != 0; }
+
+bool PcStartsLine() {
+    uint32_t line = 0;
+    return LineOfAddress(RegPc(), line) != nullptr;
+}
+
+// The address after a call at the PC (JARL disp22 or disp32), 0 for any
+// other instruction.
+uint32_t ContinueAfterCall() {
+    const uint32_t pc = RegPc();
+    const uint16_t h = ReadTargetHalf(pc);
+    if (AccessErrorCode) return 0;
+    if ((h & 0x07C0) == 0x0780 && (h >> 11) != 0) return pc + 4;
+    if ((h & 0xFFE0) == 0x02E0 && (h & 0x1F) != 0) return pc + 6;
+    return 0;
+}
+
+// The break an execution command plants for itself is removed afterwards
+// unless a break point or the system-call entry needs it.
+void RemoveOwnBreak(uint32_t address) {
+    if (EnabledBreakAt(address) || (SysCallEntry && address == SysCallEntry)) return;
+    RemoveEmulatorBreak(address);
+}
+
+int InstructionLength(uint16_t h) {
+    if ((h & 0xFFE0) == 0x0620 || (h & 0xFFE0) == 0x02E0) return 6;   // mov imm32, jarl/jr disp32
+    return ((h >> 9) & 3) == 3 ? 4 : 2;
+}
+
+// Runs with a temporary break at address (or none), then reports the stop.
+void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool fromCaller, bool wait) {
+    if (hasBreak) AddTemporaryBreak(breakAddress);
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+    const bool freeRun = !hasBreak && !wait;
+    if (freeRun) {
+        TargetRunState |= TargetRestartTrace;
+        CommandRunState = RunStateRun;
+        if (!SysCallEntry) {
+            GoMode = GoModeFree;
+        }
+    }
+    ContinueGoRun();
+    if (freeRun && (TargetRunState & TargetRunning)) {
+        // The target runs on; a stop within the first moments is reported by
+        // the main loop as any later stop is.
+        const uint32_t start = GetTicks();
+        while ((TargetRunState & TargetRunning) && GetTicks() - start < FreeRunWaitMs) {
+            if (WaitTargetStop(1)) AbortToMain();
+        }
+        if (TargetRunState & TargetRunning) return;
+    }
+    const int16_t countWithTemporary = BreakPointTable.Count;
+    if (hasBreak) RemoveTemporaryBreak();
+    if (fromCaller && CodeViewMode == 2 && BreakHitNumber == countWithTemporary && !PcStartsLine())
+        StepCommand(1, StepBySourceLine | StepOverCalls, 1);
+    ShowStopLocation(flags);
+    ShowStopReason(flags & GoFromHotKey);
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+}
+
+}  // namespace
+
+void CmdG() { GoCommand(0); }
+
+void CmdT() {
+    const int count = ParseStepCount();
+    StepCommand(count, CodeViewMode == 2 ? StepBySourceLine : 0, 0);
+}
+
+void CmdP() {
+    const int count = ParseStepCount();
+    StepCommand(count, (CodeViewMode == 2 ? StepBySourceLine : 0) + StepOverCalls, 0);
+}
+
+int ParseStepCount() {
+    if (TargetRunState & TargetRunning) {
+        ReportError(MsgTargetRunning);
+        return 0;
+    }
+    if (!*SkipBlanks()) return 1;
+    const uint32_t n = ParseValue();
+    if (ArgParseState.ErrorFlag || n > 0xFFFF) {
+        ArgParseState.ErrorFlag = 1;
+        ReportError(MsgBadData);
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+void GoCommand(int flags) {
+    if (TargetRunState & TargetRunning) {
+        ReportError(MsgTargetRunning);
+        return;
+    }
+    if (!(flags & GoFromHotKey)) ConsolePutc('\n');
+    char text[sizeof DispatcherBuffer];
+    std::strncpy(text, flags & GoFromHotKey ? "" : SkipBlanks(), sizeof text - 1);
+    text[sizeof text - 1] = 0;
+    const bool wait = TakeGoOptions(text);
+    ArgParseState.Ptr = text;
+    const char* p = SkipBlanks();
+    uint32_t start = 0;
+    bool hasStart = false;
+    if (*p == '=') {
+        ArgParseState.Ptr = p + 1;
+        start = ParseAddress();
+        if (ArgParseState.ErrorFlag) {
+            ReportError(MsgBadAddress);
+            return;
+        }
+        hasStart = true;
+        p = SkipBlanks();
+        if (*p == ',') ArgParseState.Ptr = p + 1;
+    }
+    bool hasBreak = false, fromCaller = false;
+    uint32_t breakAddress = 0;
+    p = SkipBlanks();
+    if (*p || flags == GoReturnHotKey) {
+        if (*p == '@' || flags == GoReturnHotKey) {
+            if (*p == '@') ArgParseState.Ptr = p + 1;
+            // The caller is found from the stack as it is now, before a start
+            // address changes the PC.
+            const uint32_t caller = StackAnalysisOn() ? GetCallerPC() : 0;
+            if (!caller) {
+                if (flags == GoReturnHotKey) SetStatusMessage(StatusNoBreakPoint, StatusString);
+                else ReportError(MsgBadAddress);
+                return;
+            }
+            breakAddress = caller;
+            fromCaller = true;
+        } else {
+            breakAddress = ParseAddress();
+            if (ArgParseState.ErrorFlag) {
+                ReportError(MsgBadAddress);
+                return;
+            }
+        }
+        hasBreak = true;
+    }
+    if (*SkipBlanks() && !(flags & GoFromHotKey)) {
+        ArgParseState.ErrorFlag = 1;
+        ReportError(MsgBadFormat);
+        return;
+    }
+    if (hasStart) {
+        RegPc() = start;
+        WriteChangedRegisters();
+    }
+    BreakHitNumber = 0;
+    RunWithTemporaryBreak(flags, hasBreak, breakAddress, fromCaller, wait);
+}
+
+void GoToAddress(uint32_t address) {
+    if (TargetRunState & TargetRunning) {
+        ReportError(MsgTargetRunning);
+        return;
+    }
+    BreakHitNumber = 0;
+    RunWithTemporaryBreak(GoFromHotKey, true, address, false, false);
+}
+
+void StepCommand(int count, int kind, int hotKey) {
+    if (count <= 0) return;
+    ExecState.HotKey = static_cast<uint16_t>(hotKey);
+    ExecState.StopAll = 0;
+    BreakHitNumber = 0;
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+    if ((kind & StepBySourceLine) && !HasLineInformation()) kind &= StepOverCalls;
+    while (count > 0) {
+        int failed;
+        if (kind & StepBySourceLine) {
+            failed = StepSourceLine(kind & StepOverCalls);
+            if (PcStartsLine()) {
+                if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+            } else {
+                ShowStopLocation(hotKey * GoFromHotKey);
+                break;
+            }
+        } else {
+            failed = StepOverInstruction(kind);
+            ShowStopLocation(hotKey * GoFromHotKey + 1);
+        }
+        if (CheckBreakKey() || failed || ExecState.StopAll || BreakHitNumber) break;
+        --count;
+    }
+    ShowStopReason(hotKey);
+    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+}
+
+int StepOverInstruction(int over) {
+    const uint32_t next = (over & StepOverCalls) ? ContinueAfterCall() : 0;
+    if (!next) {
+        RunOrStepOnce(1);
+        return StopAtBreakPointOrEscape();
+    }
+    if (EnabledBreakAt(next)) {
+        RunOrStepOnce(0);
+        return StopAtBreakPointOrEscape();
+    }
+    ArgParseState.ErrorFlag = 0;
+    SetEmulatorBreak(next);
+    if (ArgParseState.ErrorFlag) {
+        SetStatusMessage(StatusNoStepBreak, StatusString);
+        return 1;
+    }
+    RunOrStepOnce(0);
+    RemoveOwnBreak(next);
+    return StopAtBreakPointOrEscape();
+}
+
+int StepSourceLine(int over) {
+    if (!PcStartsLine()) over = 0;
+    SourceStepState = 1;
+    int result = 0;
+    for (;;) {
+        const int failed = StepOverInstruction(over);
+        if (SourceStepState == 1) SourceStepState = 2;
+        if (PcStartsLine() || SourceStepState == 16) break;
+        if (CheckBreakKey() || failed || ExecState.StopAll) {
+            result = 1;
+            break;
+        }
+    }
+    SourceStepState = 0;
+    ReloadAllRegisters();
+    return result;
+}
+
+void RunToAddress(uint32_t address) {
+    if (EnabledBreakAt(address)) {
+        RunOrStepOnce(0);
+        return;
+    }
+    SetEmulatorBreak(address);
+    RunOrStepOnce(0);
+    RemoveOwnBreak(address);
+}
+
+void ContinueGoRun() {
+    ExecState.SavedGoMode = GoMode;
+    ExecState.StopAll = 0;
+    while (StepAndCheck()) {
+        if (CheckBreakKey() || ExecState.StopAll || CommandRunState == RunStateStopRequested) break;
+    }
+}
+
+int StepAndCheck() {
+    if (GoMode == 0) {
+        RunOrStepOnce(0);
+        if (AccessErrorCode) {
+            const uint16_t code = AccessErrorCode;
+            AccessErrorCode = 0;
+            ReportAccessError(code);
+            CheckBreakPointHit();
+            return 0;
+        }
+        return CheckBreakPointHit();
+    }
+    RunOrStepOnce(0);
+    GoMode = 0;
+    if (!(TargetRunState & TargetRunning)) CheckBreakPointHit();
+    return 0;
+}
+
+void RunOrStepOnce(int step) {
+    // Registers the user changed reach the CPU before it runs (not in the
+    // middle of a source-line step, where only the PC was read back).
+    if (SourceStepState != 2) WriteChangedRegisters();
+    BeginTargetRun(step);
+    if (!(TargetRunState & TargetRunning)) ReloadAllRegisters();
+}
+
+void ShowStopLocation(int flags) {
+    if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+    if (!(flags & GoFromHotKey)) {
+        RegisterAccess(nullptr, 0, RegModePrint, -1);
+        int printed = 0;
+        if (StackAnalysisOn()) {
+            ResetUnwinder();
+            Unwinder.EndFlag = 0;
+            printed = UnwindFrame(UnwindPrintNewLine);
+        }
+        if (!printed) {
+            const uint32_t pc = RegPc();
+            ConsolePutc('\n');
+            if (const char* label = SymbolNameAt(pc, true)) ConsolePuts(label);
+            ConsolePutc('\t');
+            PrintStopInstruction(pc);
+        }
+    }
+    if (flags == 0) AfterStopHook();
+}
+
+void PrintStopInstruction(uint32_t address) {
+    const uint16_t first = ReadTargetHalf(address);
+    if (AccessErrorCode) {
+        AccessErrorCode = 0;
+        ScrPrintf("%08lX ????", address);
+        return;
+    }
+    ScrPrintf("%08lX", address);
+    const int length = InstructionLength(first);
+    for (int i = 0; i < length; i += 2) ScrPrintf(" %04X", ReadTargetHalf(address + static_cast<uint32_t>(i)));
+    AccessErrorCode = 0;
+}
+
+void ShowStopReason(int flags) {
+    char text[sizeof HvxErrorText + 64];
+    text[0] = 0;
+    if (BreakHitNumber >= 1 && BreakHitNumber <= BreakPointTable.Count) {
+        const char* message = LoadMessageString(MsgBreakNumber);
+        while (*message == '\n') ++message;
+        SPrintf(text, "%s%d", message, BreakHitNumber);
+        const BreakPointEntry& e = BreakPointTable.Entries[BreakHitNumber - 1];
+        if (e.Command) FetchName(e.Command, PendingBreakCommand, sizeof PendingBreakCommand);
+    }
+    if (StopHasCause) std::strncat(text, HvxErrorText, sizeof text - std::strlen(text) - 1);
+    if (text[0]) {
+        ReportTextMsg(0, text);
+        RunControl.StopNotice = 1;
+    }
+    if (flags) BreakHitNumber = 0;
+}
+
+void ReportAccessError(uint16_t code) {
+    SysBeep();
+    SetStatusMessage(code < 0xFFFF ? StatusBusError : StatusOtherAccessError, StatusString);
+}
+
+void PrintCallDepthIndent() {
+    // The call-depth counter stays 0 here: one indent level.
+    ScrPrintf("\n  ");
+}
+
+void AfterStopHook() {}
+
+void RunHotKeyCommand(int kind, int sourceMode) {
+    const int stepKind = sourceMode ? StepBySourceLine : 0;
+    switch (kind) {
+    case HotKeyGo: GoCommand(GoFromHotKey); break;
+    case HotKeyReturn: GoCommand(GoReturnHotKey); break;
+    case HotKeyTrace: StepCommand(1, stepKind, 1); break;
+    case HotKeyStep: StepCommand(1, stepKind + StepOverCalls, 1); break;
+    default:
+        // Go to the cursor needs the code cursor's address, which the code
+        // view hands over once it knows it.
+        SetStatusMessage(StatusNoBreakPoint, StatusString);
+        break;
+    }
+}
+
+namespace {
+
+// Run control's key actions reach these procedures through the core's hooks.
+[[maybe_unused]] const bool HotKeysInstalled = (CoreHooks.HotKeyCommand = RunHotKeyCommand, true);
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The commands that run the user's program: G (go, go to an address, return
+// to the caller), T (trace: step into calls), P (step over calls), by
+// instruction or by source line, and the stop report after every run.
+#pragma once
+#include <cstdint>
+
+// GoCommand flags: 0 the G command, 128 the go hot key, 129 the return hot key.
+constexpr int GoFromHotKey = 128;
+constexpr int GoReturnHotKey = 129;
+
+// Step kinds: bit 0 steps over calls, bit 1 steps by source line.
+constexpr int StepOverCalls = 1;
+constexpr int StepBySourceLine = 2;
+
+struct ExecStateRec {
+    uint16_t StopAll;      // set by others to end a running step or go sequence
+    uint16_t SavedGoMode;  // GoMode at the start of ContinueGoRun
+    uint16_t HotKey;       // the step command came from a hot key
+};
+extern ExecStateRec ExecState;
+
+void CmdG();
+void CmdT();
+void CmdP();
+int ParseStepCount();
+void GoCommand(int flags);
+void StepCommand(int count, int kind, int hotKey);
+// Runs to address with a temporary break (go to the cursor).
+void GoToAddress(uint32_t address);
+int StepSourceLine(int over);
+int StepOverInstruction(int over);
+void RunToAddress(uint32_t address);
+void ContinueGoRun();
+int StepAndCheck();
+void RunOrStepOnce(int step);
+void ShowStopLocation(int flags);
+void ShowStopReason(int flags);
+void ReportAccessError(uint16_t code);
+void PrintCallDepthIndent();
+// The instruction at address in the stop report (its halfwords until the
+// disassembler takes this place).
+void PrintStopInstruction(uint32_t address);
+// The hot keys of run control (go, return, go to the cursor, trace, step).
+void RunHotKeyCommand(int kind, int sourceMode);
+// The empty hook after a stop report from the main loop.
+void AfterStopHook();

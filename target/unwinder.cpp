@@ -1,0 +1,546 @@
+#include "target/unwinder.h"
+
+#include <cstring>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/interpreter.h"
+#include "core/output.h"
+#include "core/startup.h"
+#include "core/textscreen.h"
+#include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+#include "target/calllayer.h"
+#include "target/execcommands.h"
+#include "target/linecapture.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+#include "target/runcontrol.h"
+
+UnwinderRec Unwinder;
+BacktraceLineArrayRec BacktraceLineArray;
+uint16_t StackWindowOptions = 0;
+
+namespace {
+
+constexpr int SpRegister = 3;
+constexpr int LinkRegister = 31;
+constexpr int PrologueMaxSteps = 64;
+constexpr int PrologueMaxSaves = 48;
+constexpr int CandidateWordLimit = 32;
+constexpr int MaxStackArguments = 10;
+constexpr int FrameScopeLimit = 100;
+constexpr uint32_t MinTypeDescriptor = 512;
+constexpr int RegCtbpRow = 41;
+
+// The frame lookup of local variables goes through the unwinder, so that a
+// function's locals are found in its own frame of the current call chain.
+[[maybe_unused]] const bool FrameLookupInstalled = (FrameScopeLookup = FindFrameScope, true);
+
+int32_t SignExtend(uint32_t value, int bits) {
+    const uint32_t sign = 1u << (bits - 1);
+    value &= (sign << 1) - 1;
+    return static_cast<int32_t>((value ^ sign) - sign);
+}
+int32_t SignExtend5(uint16_t h) { return SignExtend(h & 0x1F, 5); }
+int32_t SignExtend16(uint16_t h) { return SignExtend(h, 16); }
+
+uint16_t Half(uint32_t address) { return ReadTargetHalf(address); }
+
+int FrameRegisterNumber() {
+    const int n = StartupSettings.FrameRegister;
+    return n > 0 && n < 32 ? n : SpRegister;
+}
+
+// The two halfwords that set the frame register from sp: "addi imm16, sp, rN"
+// and "mov sp, rN". The frame register sp stands for r28.
+uint16_t FramePatternAddi() {
+    const int n = FrameRegisterNumber() == SpRegister ? 28 : FrameRegisterNumber();
+    return static_cast<uint16_t>((n << 11) + 0x603);
+}
+uint16_t FramePatternMov() {
+    const int n = FrameRegisterNumber() == SpRegister ? 28 : FrameRegisterNumber();
+    return static_cast<uint16_t>((n << 11) + 3);
+}
+
+// What a prologue did up to a point: the bytes it allocated and where (as an
+// offset from the stack pointer at the function's entry) it saved registers.
+struct PrologueScan {
+    int32_t Alloc = 0;
+    bool FramePointer = false;
+    int SaveCount = 0;
+    struct {
+        uint8_t Reg;
+        int32_t Offset;
+    } Saves[PrologueMaxSaves];
+    void Save(int reg, int32_t offset) {
+        if (reg != 0 && SaveCount < PrologueMaxSaves) Saves[SaveCount++] = {static_cast<uint8_t>(reg), offset};
+    }
+};
+
+// PREPARE's register list, in the order the registers are stored: r31 at the
+// highest address first, then r30, r29, r28, r27 .. r24, r23 .. r20.
+int PrepareRegisters(uint16_t first, uint16_t second, int* regs) {
+    struct Bit {
+        int HalfwordBit;  // bit of the second halfword, or -1 for bit 0 of the first
+        int Reg;
+    };
+    static constexpr Bit Order[] = {{5, 31}, {-1, 30}, {6, 29}, {7, 28}, {12, 27}, {13, 26},
+                                    {14, 25}, {15, 24}, {8, 23}, {9, 22}, {10, 21}, {11, 20}};
+    int n = 0;
+    for (const Bit& b : Order) {
+        const bool set = b.HalfwordBit < 0 ? (first & 1) : ((second >> b.HalfwordBit) & 1);
+        if (set) regs[n++] = b.Reg;
+    }
+    return n;
+}
+
+bool IsPrepare(uint16_t first, uint16_t second) {
+    return (first & 0xFFC0) == 0x0780 && ((second & 0x1F) == 1 || (second & 7) == 3);
+}
+
+// The allocation and save patterns shared by prologues and prologue routines.
+// Returns the instruction's length, or 0 when it is none of them.
+int ScanAllocOrSave(uint32_t a, PrologueScan& s, bool inRoutine) {
+    const uint16_t h1 = Half(a), h2 = Half(a + 2);
+    if (h1 == 0x1E03) {  // addi imm16, sp, sp
+        s.Alloc -= SignExtend16(h2);
+        return 4;
+    }
+    if ((h1 & 0xFFE0) == 0x1A40) {  // add imm5, sp
+        s.Alloc -= SignExtend5(h1);
+        return 2;
+    }
+    if (h1 == 0x0E20 && Half(a + 4) == 0x19A1) {  // movea imm16, r0, r1; sub r1, sp
+        s.Alloc += SignExtend16(h2);
+        return 6;
+    }
+    if ((h1 & 0x07E0) == 0x0200 && (h1 >> 11) != 0 && h2 == 0x19A1) {  // mov imm5, r1; sub r1, sp
+        s.Alloc += SignExtend5(h1);
+        return 4;
+    }
+    if (h1 == 0x19A0) return 2;  // sub r0, sp
+    if ((h1 & 0x07FF) == 0x0763) {  // st.w reg, disp16[sp]
+        s.Save(h1 >> 11, -s.Alloc + (SignExtend16(h2) & ~3));
+        return 4;
+    }
+    if (inRoutine && (h1 & 0x0781) == 0x0501) {  // sst.w reg, disp8[ep], ep = sp
+        s.Save(h1 >> 11, -s.Alloc + ((h1 & 0x7E) << 1));
+        return 2;
+    }
+    return 0;
+}
+
+int ScanPrepare(uint32_t a, PrologueScan& s) {
+    const uint16_t h1 = Half(a), h2 = Half(a + 2);
+    int regs[12];
+    const int n = PrepareRegisters(h1, h2, regs);
+    for (int i = 0; i < n; ++i) s.Save(regs[i], -s.Alloc - 4 * (i + 1));
+    s.Alloc += 4 * n + 4 * ((h1 >> 1) & 0x1F);
+    int length = 4;
+    const int ext = h2 & 0x1F;
+    if (ext == 11 || ext == 19) length = 6;
+    else if (ext == 27) length = 8;
+    if (Half(a + length) == 0x1E23) {  // movea imm16, sp, sp
+        s.Alloc -= SignExtend16(Half(a + length + 2));
+        length += 4;
+    }
+    return length;
+}
+
+// A shared prologue routine (reached by JARL with r10 as link, or CALLT).
+void ScanRoutine(uint32_t routine, PrologueScan& s) {
+    uint32_t a = routine;
+    for (int step = 0; step < PrologueMaxSteps; ++step) {
+        const uint16_t h = Half(a);
+        if (h == 0xF001 || h == 0xF003 || h == 0x081E) {
+            a += 2;
+            continue;
+        }
+        const int length = ScanAllocOrSave(a, s, true);
+        if (!length) return;
+        a += static_cast<uint32_t>(length);
+    }
+}
+
+uint32_t CallTTarget(uint16_t h) {
+    const uint32_t ctbp = RegisterImage[RegisterTable[RegCtbpRow].ImageWord];
+    return ctbp + Half(ctbp + 2 * (h & 0x3F));
+}
+
+// Walks the prologue at start. Only instructions below limit have run;
+// toEnd takes the whole prologue.
+void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
+    const uint16_t kind = ToolchainKind;
+    const uint16_t patAddi = FramePatternAddi(), patMov = FramePatternMov();
+    uint32_t a = start;
+    for (int step = 0; step < PrologueMaxSteps && (toEnd || a < limit); ++step) {
+        const uint16_t h1 = Half(a), h2 = Half(a + 2);
+        if (AccessErrorCode) return;
+        if (IsPrepare(h1, h2)) {
+            a += static_cast<uint32_t>(ScanPrepare(a, s));
+            continue;
+        }
+        if (const int length = ScanAllocOrSave(a, s, false)) {
+            a += static_cast<uint32_t>(length);
+            continue;
+        }
+        if (h1 == patAddi || h1 == patMov) {  // the frame register's set-up
+            s.FramePointer = true;
+            a += h1 == patAddi ? 4 : 2;
+            continue;
+        }
+        if ((h1 & 0x07FF) == 0x0003 && (h1 >> 11) != 0) {  // mov sp, rN: a frame pointer of another register
+            a += 2;
+            continue;
+        }
+        if (kind == ToolchainN && (h1 & 0x078F) == 0x0585) {  // br
+            a += static_cast<uint32_t>(ShortBranchDisp(h1));
+            toEnd = true;
+            continue;
+        }
+        if (kind == ToolchainN && (h1 & 0xFFC0) == 0x0780) {  // jr disp22
+            a += static_cast<uint32_t>(JumpDisp22(h1, h2));
+            toEnd = true;
+            continue;
+        }
+        if (kind == ToolchainG && (h1 & 0xFFC0) == 0x5780) {  // jarl routine, r10
+            ScanRoutine(a + static_cast<uint32_t>(JumpDisp22(h1, h2)), s);
+            a += 4;
+            continue;
+        }
+        if (kind == ToolchainG && (h1 & 0xFFC0) == 0x0200) {  // callt
+            ScanRoutine(CallTTarget(h1), s);
+            a += 2;
+            continue;
+        }
+        return;
+    }
+}
+
+// An address inside the program's code: in the code range when the loader
+// gave one, else covered by a global symbol at or below it.
+bool IsKnownCode(uint32_t address) {
+    if (ProgramCodeRange.Length && !AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length))
+        return false;
+    return SymbolIndexAt(address) != 0;
+}
+
+// "main" as the outermost frame: the name after an optional 0xFF mark and one
+// "_", followed by its end, "+" or the 0xFE mark.
+bool IsMainName(const char* name) {
+    const auto* p = reinterpret_cast<const unsigned char*>(name);
+    if (*p == 0xFF) ++p;
+    if (*p == '_') ++p;
+    const char* word = "MAIN";
+    for (; *word; ++word, ++p)
+        if ((*p & ~0x20) != static_cast<unsigned char>(*word)) return false;
+    return *p == 0 || *p == '+' || *p == 0xFE;
+}
+
+void TakeAccessErrorAsEnd() {
+    if (!AccessErrorCode) return;
+    AccessErrorCode = 0;
+    Unwinder.EndFlag = 1;
+}
+
+// Caller's PC and stack pointer of a frame whose prologue has (partly) run.
+void StepOverPrologue(uint32_t pc) {
+    UnwinderRec& u = Unwinder;
+    const int frameReg = FrameRegisterNumber();
+    u.FramePc = u.SavedValues[LinkRegister];
+    u.FrameBase = u.FrameRegValue;
+    PrologueScan s;
+    ScanPrologue(u.FuncStart, pc, false, s);
+    const uint32_t entrySp = u.FrameSp + static_cast<uint32_t>(s.Alloc);
+    for (int i = 0; i < s.SaveCount && !AccessErrorCode; ++i) {
+        const int reg = s.Saves[i].Reg;
+        const uint32_t slot = entrySp + static_cast<uint32_t>(s.Saves[i].Offset);
+        const uint32_t value = ReadTargetWord(slot);
+        if (AccessErrorCode) break;
+        u.SavedValues[reg] = value;
+        u.SavedAddresses[reg] = slot;
+        if (reg == LinkRegister) u.FramePc = value;
+        if (reg == frameReg && frameReg != SpRegister) u.FrameRegValue = value;
+    }
+    if (ToolchainKind == ToolchainC) u.FrameBaseOffset = s.FramePointer ? 8 : 4;
+    u.FrameSp = entrySp;
+    u.SavedValues[SpRegister] = entrySp;
+    if (frameReg == SpRegister) u.FrameRegValue = u.FrameSp;
+    TakeAccessErrorAsEnd();
+}
+
+void PrintFrameArguments() {
+    const UnwinderRec& u = Unwinder;
+    const int count = u.FuncArgCount < MaxStackArguments ? u.FuncArgCount : MaxStackArguments;
+    int printed = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t word = ReadTargetWord(u.FrameSp + 4 * static_cast<uint32_t>(i));
+        if (AccessErrorCode) {
+            AccessErrorCode = 0;
+            break;
+        }
+        if (i) ConsolePutc(',');
+        ScrPrintf("%08lx", word);
+        ++printed;
+    }
+}
+
+}  // namespace
+
+bool StackAnalysisOn() {
+    const uint16_t k = ToolchainKind;
+    return k == ToolchainC || k == ToolchainN || k == ToolchainG || k == ToolchainCW;
+}
+
+void ResetUnwinder() {
+    UnwinderRec& u = Unwinder;
+    u.FramePc = RegPc();
+    u.FrameSp = RegisterImage[SpRegister];
+    u.FrameRegValue = RegisterImage[FrameRegisterNumber()];
+    u.FrameBase = u.FrameSp;
+    u.FrameBaseOffset = 4;
+    for (int i = 0; i < 32; ++i) {
+        u.SavedValues[i] = RegisterImage[i];
+        u.SavedAddresses[i] = 0;
+    }
+}
+
+uint32_t FindFunctionAt(uint32_t address) {
+    UnwinderRec& u = Unwinder;
+    u.FuncType = 0;
+    const uint32_t pos = SymbolIndexAt(address);
+    const SymbolEntry* global = pos ? SymbolByAddrIndex(pos - 1) : nullptr;
+    const uint32_t stat = NearestStaticInFunction(address, address);
+    const ScopeEntry* local = stat ? ScopeRecord(stat - 1) : nullptr;
+    if (local && global && global->Value >= static_cast<uint32_t>(local->Where)) local = nullptr;
+    if (local) {
+        u.FuncStart = local->Where;
+        return local->Name;
+    }
+    if (!global) return 0;
+    u.FuncStart = global->Value;
+    if (global->Type >= MinTypeDescriptor && ScopeTable.Count) u.FuncType = global->Type;
+    return global->Name;
+}
+
+void ReadFunctionTypeInfo(uint32_t descriptor, uint32_t* returnType, uint16_t* argCount) {
+    *returnType = 0;
+    *argCount = 0;
+    const uint32_t* slot = TypeHandleSlot(descriptor);
+    if (!slot || !*slot) return;
+    const uint8_t* p = StorePtr(*slot);
+    if (!p || p[0] != 'u' || p[1] != 0x80) return;
+    p += 2;
+    if (*p == 0x83) {
+        *returnType = p[1] | static_cast<uint32_t>(p[2]) << 8;
+        p += 3;
+    }
+    if (*p == 'd') *argCount = p[1];
+}
+
+int UnwindFrame(int mode) {
+    UnwinderRec& u = Unwinder;
+    const int out = mode & 0xF;
+    u.ExaminedPc = u.FramePc;
+    const uint32_t name = FindFunctionAt(u.FramePc);
+    if (!name) return 0;
+    char nameText[SymbolRefTextSize];
+    const int32_t offset = (mode & UnwindWithOffset) ? static_cast<int32_t>(u.FramePc - u.FuncStart) : 0;
+    std::strncpy(nameText, FormatSymbolRef(name, offset, false, 0), sizeof nameText - 1);
+    nameText[sizeof nameText - 1] = 0;
+    u.FuncFlags = 0;
+    u.FuncArgCount = 0;
+    if (u.FuncType) {
+        uint32_t returnType = 0;
+        ReadFunctionTypeInfo(u.FuncType, &returnType, &u.FuncArgCount);
+    }
+    if (u.FramePc == u.FuncStart) {
+        // Nothing allocated yet: the caller's PC is still in the link register.
+        u.FuncFlags |= 1;
+        PrologueScan s;
+        ScanPrologue(u.FuncStart, u.FuncStart, true, s);
+        TakeAccessErrorAsEnd();
+        if (ToolchainKind == ToolchainC) u.FrameBaseOffset = s.FramePointer ? 8 : 4;
+        u.FrameBase = s.Alloc ? u.FrameSp - u.FrameBaseOffset : u.FrameSp;
+        u.FramePc = u.SavedValues[LinkRegister];
+    } else {
+        if (out == UnwindPrintCr || out == UnwindPrintNewLine) return 0;
+        StepOverPrologue(u.ExaminedPc);
+    }
+    if (IsMainName(nameText)) u.EndFlag = 1;
+    for (int words = 0; !u.EndFlag && !IsKnownCode(u.FramePc);) {
+        u.FramePc = (u.FrameSp & 3) ? 0xFFFFFFFCu : ReadTargetWord(u.FrameSp);
+        u.FrameSp += 4;
+        TakeAccessErrorAsEnd();
+        if (++words >= CandidateWordLimit) u.EndFlag = 1;
+    }
+    if (out == UnwindQuiet || out == UnwindScope) return 1;
+    if (out == UnwindPrintWithPc) ScrPrintf("%08lx ", u.ExaminedPc);
+    if (out == UnwindPrintNewLine) ConsolePutc('\n');
+    ConsolePuts(nameText);
+    ConsolePutc('(');
+    const int count = u.FuncArgCount < MaxStackArguments ? u.FuncArgCount : MaxStackArguments;
+    PrintFrameArguments();
+    ConsolePutc(')');
+    if (out == UnwindPrintCr) ConsolePutc('\r');
+    return count + 1;
+}
+
+uint32_t GetUnwindPC() { return Unwinder.FramePc; }
+
+uint32_t GetReturnAddress() {
+    ResetUnwinder();
+    UnwindFrame(UnwindPrintCr);
+    return Unwinder.FramePc;
+}
+
+uint32_t GetCallerPC() {
+    char saved[sizeof DispatcherBuffer];
+    std::memcpy(saved, DispatcherBuffer, sizeof saved);
+    const char* savedPtr = ArgParseState.Ptr;
+    ResetUnwinder();
+    Unwinder.EndFlag = 0;
+    const int found = UnwindFrame(UnwindQuiet);
+    std::memcpy(DispatcherBuffer, saved, sizeof saved);
+    ArgParseState.Ptr = savedPtr;
+    return found ? Unwinder.FramePc : 0;
+}
+
+uint32_t ReadStackWord(int n) { return ReadTargetWord(Unwinder.FrameSp + 4 * static_cast<uint32_t>(n)); }
+
+void ScanRegisterSaves(uint32_t limit) {
+    UnwinderRec& u = Unwinder;
+    PrologueScan s;
+    ScanPrologue(u.FuncStart, limit, false, s);
+    const uint32_t entrySp = u.FrameSp + static_cast<uint32_t>(s.Alloc);
+    for (int i = 0; i < s.SaveCount; ++i) {
+        const uint32_t slot = entrySp + static_cast<uint32_t>(s.Saves[i].Offset);
+        const uint32_t value = ReadTargetWord(slot);
+        if (AccessErrorCode) break;
+        u.SavedValues[s.Saves[i].Reg] = value;
+        u.SavedAddresses[s.Saves[i].Reg] = slot;
+    }
+    TakeAccessErrorAsEnd();
+}
+
+int32_t ScanFrameSize(uint32_t routine, int mode) {
+    PrologueScan s;
+    ScanRoutine(routine, s);
+    if (mode) {
+        const uint32_t entrySp = Unwinder.FrameSp + static_cast<uint32_t>(s.Alloc);
+        for (int i = 0; i < s.SaveCount; ++i)
+            Unwinder.SavedAddresses[s.Saves[i].Reg] = entrySp + static_cast<uint32_t>(s.Saves[i].Offset);
+    }
+    return s.Alloc;
+}
+
+uint32_t FindFrameScope(uint32_t address) {
+    if (TargetRunState & TargetRunning) return 0;
+    // Without stack analysis the frame is the current one: the scope of the
+    // address itself, with the frame base the caller set.
+    if (!StackAnalysisOn()) return InnermostScopeAt(address);
+    if (!FindFunctionAt(address)) return 0;
+    const uint32_t wanted = Unwinder.FuncStart;
+    Unwinder.EndFlag = 0;
+    ResetUnwinder();
+    for (int frame = 0; frame < FrameScopeLimit; ++frame) {
+        const uint32_t before = Unwinder.FramePc;
+        if (!UnwindFrame(UnwindScope)) return 0;
+        if (Unwinder.FuncStart == wanted) {
+            LocalFrameBase = Unwinder.FrameBase;
+            return InnermostScopeAt(Unwinder.ExaminedPc);
+        }
+        if (Unwinder.EndFlag || Unwinder.FramePc == before) return 0;
+    }
+    return 0;
+}
+
+int BuildBacktrace() {
+    BacktraceLineArrayRec& b = BacktraceLineArray;
+    b.Count = 0;
+    if ((TargetRunState & TargetRunning) || !StackAnalysisOn()) return 0;
+    // An abandoned build comes back to this point once: it then ends.
+    bool started = false;
+    PushAbortPoint();
+    SetAbortPoint([&] {
+        if (started) return;
+        started = true;
+        ResetUnwinder();
+        Unwinder.EndFlag = 0;
+        while (b.Count < BacktraceMaxLines) {
+            char* line = b.Lines[b.Count];
+            line[0] = ' ';
+            line[1] = 0;
+            BeginCapture(line + 1);
+            const int r = UnwindFrame(UnwindPrint | UnwindWithOffset);
+            const int n = EndCapture();
+            line[1 + (n < BacktraceLineSize - 2 ? n : BacktraceLineSize - 2)] = 0;
+            if (!r) break;
+            ++b.Count;
+            if (Unwinder.EndFlag) break;
+        }
+    });
+    PopAbortPoint();
+    AccessErrorCode = 0;
+    return b.Count;
+}
+
+void GetBacktraceLine(char* buffer, int n) {
+    if (n < 0 || n >= BacktraceLineArray.Count) {
+        buffer[0] = 0;
+        return;
+    }
+    std::memcpy(buffer, BacktraceLineArray.Lines[n], BacktraceLineSize);
+}
+
+void FormatStackWindowLine(char* buffer, int n) {
+    CaptureWindowLine(buffer, [&] {
+        ResetUnwinder();
+        const uint32_t address = Unwinder.FrameSp + 4 * static_cast<uint32_t>(n);
+        ScrPrintf(" SP");
+        if (n == 0) ScrPrintf("    ");
+        else ScrPrintf("+%3x", 4 * n);
+        if (StackWindowOptions & 2) ScrPrintf("[%08lX]", address);
+        ScrPrintf(" : ");
+        const bool running = (TargetRunState & TargetRunning) != 0;
+        if (TargetLostFlag) {
+            ScrPrintf("????????");
+        } else if (running) {
+            ScrPrintf("FFFFFFFF");
+        } else {
+            const uint32_t word = ReadTargetWord(address);
+            AccessErrorCode = 0;
+            ScrPrintf("%08lX", word);
+            if (StackWindowOptions & 1) {
+                if (const char* s = SymbolNameAt(word, true)) ScrPrintf(" %s", s);
+            }
+        }
+    });
+}
+
+void PadOutputLine() {
+    while (TextScreen.CursorColumn < TextScreen.Width - 1) ConsolePutc(' ');
+}
+
+int32_t ShortBranchDisp(uint16_t h) {
+    const uint32_t d = ((h >> 4) & 7) << 1 | ((h >> 11) & 0x1F) << 4;
+    return SignExtend(d, 9);
+}
+
+int32_t JumpDisp22(uint16_t first, uint16_t second) {
+    return SignExtend((static_cast<uint32_t>(first & 0x3F) << 16) | (second & 0xFFFE), 22);
+}
+
+void CmdK() {
+    if (!StackAnalysisOn() || SymbolTable.Count == 0) return;
+    ConsolePutc('\n');
+    const int count = BuildBacktrace();
+    const int limit = count < TextScreen.Rows ? count : TextScreen.Rows;
+    for (int i = limit - 1; i >= 0; --i) {
+        if (CheckBreakKey()) break;
+        ConsolePuts(BacktraceLineArray.Lines[i]);
+        ConsolePutc('\n');
+    }
+}

@@ -1,0 +1,140 @@
+// The small commands of the core: PRMPT, VER, EXIT and Q, TIME, OPTION, MEM
+// and HELP.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/interpreter.h"
+#include "core/report.h"
+#include "core/smallcommands.h"
+#include "core/startup.h"
+#include "proginfo/symbols.h"
+#include "tests/testhost/testhost.h"
+
+namespace {
+
+class SmallCommandsHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HostStartCore("");
+        ASSERT_TRUE(CoreWaitsForInput());
+    }
+    void TearDown() override {
+        HostShutdown();
+        SymbolCaseSensitive = 1;
+    }
+    std::string Type(const std::string& line) {
+        TestHost.CommandOutput.clear();
+        TestHost.Requests.clear();
+        EXPECT_TRUE(HostTypeLine(line)) << line;
+        return HostCommandOutput();
+    }
+};
+
+TEST_F(SmallCommandsHostTest, PromptCharacter) {
+    std::string shown = Type("PRMPT #");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '#');
+    EXPECT_EQ(HostCommandRows().back(), "#");
+    shown = Type("PRMPT    ");   // blanks only: the prompt stays
+    EXPECT_EQ(shown.back(), '#');
+    Type("PRMPT >");
+    EXPECT_EQ(StartupSettings.PromptChar, '>');
+}
+
+TEST_F(SmallCommandsHostTest, BannerTimeAndMem) {
+    EXPECT_NE(Type("VER").find("\n\nDELVARO "), std::string::npos);
+    static const std::regex stamp(R"(\n\d\d:\d\d:\d\d\.\d\d\d)");
+    EXPECT_TRUE(std::regex_search(Type("TIME"), stamp));
+    EXPECT_TRUE(std::regex_search(Type("TIME CLR"), stamp));
+    const std::string mem = Type("MEM");
+    EXPECT_EQ(mem.find("エラー"), std::string::npos) << mem;
+}
+
+TEST_F(SmallCommandsHostTest, ExitAndQAskTheFrameToClose) {
+    for (const char* line : {"EXIT", "Q", "q"}) {
+        TestHost.FrameClosed = false;
+        Type(line);
+        EXPECT_TRUE(TestHost.FrameClosed) << line;
+        EXPECT_EQ(std::count(TestHost.Requests.begin(), TestHost.Requests.end(), ReqCloseFrame), 1) << line;
+        // The host's frame declines: the core goes on at its prompt.
+        EXPECT_TRUE(CoreWaitsForInput());
+    }
+}
+
+// OPTION and HELP run outside the core here: a reported message lands in
+// CoreErrorCode (message n gives n + 1), a request stays in GuiRequest.
+class SmallCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetStartupDefaults(StartupSettings);
+        InitMacroStore();
+        while (BuiltinDefinitionsPending()) {
+            ReadCommandInput();
+            ExecuteLine();
+        }
+        ArgParseState.ErrorFlag = 0;
+        CoreErrorCode = 0;
+        GuiRequest = GuiRequestRec{};
+    }
+    void TearDown() override {
+        SymbolCaseSensitive = 1;
+        ArgParseState.ErrorFlag = 0;
+        CoreErrorCode = 0;
+        GuiRequest = GuiRequestRec{};
+    }
+    void Run(void (*handler)(), const char* arguments) {
+        std::strcpy(DispatcherBuffer, arguments);
+        ArgParseState.Ptr = DispatcherBuffer;
+        ArgParseState.ErrorFlag = 0;
+        CoreErrorCode = 0;
+        handler();
+    }
+};
+
+TEST_F(SmallCommandsTest, OptionSwitchesTheCaseOfSymbolNames) {
+    struct Case {
+        const char* Arguments;
+        uint16_t Before;
+        uint16_t After;
+        uint16_t Error;   // CoreErrorCode: message 1 is string 2
+    } cases[] = {
+        {" OFF", 1, 0, 0}, {" ON", 0, 1, 0}, {" off", 1, 0, 0}, {" ONX", 0, 1, 0},
+        {" 1", 1, 1, 2},   {"", 0, 0, 2},    {" ,ON", 1, 1, 0}, {" OF", 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SymbolCaseSensitive = c.Before;
+        Run(CmdOption, c.Arguments);
+        EXPECT_EQ(SymbolCaseSensitive, c.After) << c.Arguments;
+        EXPECT_EQ(CoreErrorCode, c.Error) << c.Arguments;
+    }
+}
+
+TEST_F(SmallCommandsTest, HelpAsksForTheTopicOfTheKeyword) {
+    struct Case {
+        const char* Arguments;
+        uint32_t Topic;
+    } cases[] = {
+        {" DB", 0x23},      // DB is 0xA3
+        {" db 100", 0x23},
+        {" WHILE{", 0x02},
+        {"", 0},
+        {" JJ", 0},         // no keyword
+        {" Q", 0},          // a user macro
+        {" MLIST", 0x0A},
+    };
+    for (const Case& c : cases) {
+        GuiRequest = GuiRequestRec{};
+        Run(CmdHelp, c.Arguments);
+        EXPECT_EQ(GuiRequest.Code, ReqHelp) << c.Arguments;
+        EXPECT_EQ(GuiRequest.Arg0, c.Topic) << c.Arguments;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The execution commands, break points, registers and the call stack through
+// the terminal host delvaro-cli, on the compiled call chain of
+// fixtures/calls.c (main -> outer -> middle -> leaf) placed in simulated
+// memory by the emulator unit's own "load" command. The commands run from a
+// command file so that the run loops' key polls see no typed input.
+#include <gtest/gtest.h>
+
+#include "tests/testhost/clirun.h"
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The output without the highlight marks around symbol names.
+std::string Plain(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) != 0xFF && static_cast<unsigned char>(c) != 0xFE) out += c;
+    return out;
+}
+
+// The text a command printed: from its echo ">CMD" up to the next prompt.
+std::string Answer(const std::string& out, const std::string& command) {
+    const std::string echo = ">" + command + "\n";
+    size_t at = out.find(echo);
+    if (at == std::string::npos) return "<no " + command + ">";
+    at += echo.size();
+    const size_t end = out.find("\n>", at);
+    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+class ExecCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("delvaro_exec_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
+        std::ofstream(dir / "DLVV850E2T.CFG") << "MAP 00000000,000FFFFF\nMAP FEDE0000,FEDFFFFF\n"
+                                                 "MAP FFFF0000,FFFFFFFF\nINIT_PC 00000000\nINIT_SP FEDFFFF0\n";
+        for (const char* f : {"calls_fp.elf", "calls_fp.sym", "calls_nofp.elf", "calls_nofp.sym"})
+            fs::copy_file(fs::path(FIXTURE_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Loads the program variant, defines its symbols and runs the lines.
+    CliResult Run(const std::string& variant, const std::vector<std::string>& lines) {
+        std::ofstream cmds(dir / "cmds.txt", std::ios::binary);
+        cmds << "&load calls_" << variant << ".elf\n" << ReadWholeFile(dir / ("calls_" + variant + ".sym"));
+        for (const std::string& l : lines) cmds << l << "\n";
+        cmds.close();
+        CliResult r = RunCli(dir, "<cmds.txt\n", "-XG", "HVXSIM_MODE=step:1000");
+        r.Out = Plain(r.Out);
+        return r;
+    }
+    fs::path dir;
+};
+
+TEST_F(ExecCliTest, GoWithStartAndBreakAddressStopsThereWithTheRegisterLine) {
+    CliResult r = Run("fp", {"G =0,_leaf"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string a = Answer(r.Out, "G =0,_leaf");
+    EXPECT_NE(a.find("R 0- 7:00000000 "), std::string::npos) << a;
+    EXPECT_NE(a.find("    PC:00000010"), std::string::npos) << a;
+    EXPECT_NE(a.find("leaf()"), std::string::npos) << a;   // the frame line at the function's entry
+}
+
+TEST_F(ExecCliTest, TraceAndStepAdvanceByTheInstructionAndOverTheCall) {
+    struct Case {
+        const char* What;
+        std::vector<std::string> Lines;
+        const char* Command;
+        const char* Pc;
+    } cases[] = {
+        {"trace from a 4-byte instruction (movhi at the reset PC)", {}, "T", "PC:00000004"},
+        {"trace from a 2-byte instruction (add -4, sp)", {"G =0,_leaf"}, "T", "PC:00000012"},
+        {"step over the JARL to main", {"G =0,8"}, "P", "PC:0000000C"},
+        {"trace into the JARL to main", {"G =0,8"}, "T", "PC:000000FC"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = c.Lines;
+        lines.push_back(c.Command);
+        CliResult r = Run("fp", lines);
+        ASSERT_EQ(r.Status, 0) << c.What << r.Err;
+        const std::string a = Answer(r.Out, c.Command);
+        EXPECT_NE(a.find(c.Pc), std::string::npos) << c.What << "\n" << a;
+    }
+}
+
+TEST_F(ExecCliTest, APassCountStopsOnTheThirdArrival) {
+    // From the first call of leaf (x = 1) the next arrivals are leaf(4),
+    // leaf(2) and leaf(7): the third has r6 = 7.
+    CliResult r = Run("fp", {"G =0,_leaf", "BP _leaf,3", "G ,/W", "BP"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string a = Answer(r.Out, "G ,/W");
+    EXPECT_NE(a.find("R 0- 7:00000000 00000000 00000000 FEDFFFC0 00000000 00000000 00000007 "), std::string::npos)
+        << a;
+    EXPECT_NE(a.find("PC:00000010"), std::string::npos) << a;
+    EXPECT_NE(r.Err.find("ﾌﾞﾚｰｸ No.= 1"), std::string::npos) << r.Err;
+    // The count is used up: the entry stops at every further arrival.
+    EXPECT_NE(Answer(r.Out, "BP").find(" 1  E  00000010          1 _leaf"), std::string::npos) << Answer(r.Out, "BP");
+}
+
+TEST_F(ExecCliTest, TheTableHoldsFifteenBreakPoints) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 16; ++i) lines.push_back("BP " + std::to_string(2 * i));
+    lines.push_back("BP");
+    CliResult r = Run("fp", lines);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "BP 32").find("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）"), std::string::npos) << r.Out;
+    const std::string list = Answer(r.Out, "BP");
+    EXPECT_NE(list.find("15  E  00000030"), std::string::npos) << list;
+    EXPECT_EQ(list.find("16  E"), std::string::npos) << list;
+}
+
+TEST_F(ExecCliTest, ClearDisableSaveAndReplayKeepNumbersAndStates) {
+    CliResult r = Run("fp", {"BP 10", "BP 20", "BP 30", "BC 2", "BD 2", "BE 3", "BS", "BC *", "BL", "BP"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "BE 3").find("番号指定が誤りです"), std::string::npos) << r.Out;
+    const std::string list = Answer(r.Out, "BP");
+    EXPECT_NE(list.find(" 1  E  00000010 "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 2  D  00000030 "), std::string::npos) << list;
+    EXPECT_EQ(list.find(" 3 "), std::string::npos) << list;
+}
+
+TEST_F(ExecCliTest, ReturnStopsAtTheCallersNextInstruction) {
+    // leaf is called by middle through "jarl .+4, lp; add 4, lp; jmp [r10]":
+    // the return lands after the jmp (fp: 0x70, nofp: 0x5E), from the
+    // function's entry and from inside its body alike.
+    struct Case {
+        const char* Variant;
+        std::vector<std::string> Lines;
+        const char* Pc;
+    } cases[] = {
+        {"fp", {"G =0,_leaf", "G @"}, "PC:00000070"},
+        {"fp", {"G =0,_leaf", "T 5", "G @"}, "PC:00000070"},
+        {"nofp", {"G =0,_leaf", "G @"}, "PC:0000005E"},
+        {"nofp", {"G =0,_leaf", "T 5", "G @"}, "PC:0000005E"},
+        {"nofp", {"G =0,_middle", "T 4", "G @"}, "PC:000000A6"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run(c.Variant, c.Lines);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string a = Answer(r.Out, "G @");
+        EXPECT_NE(a.find(c.Pc), std::string::npos) << c.Variant << " " << c.Lines.size() << "\n" << a;
+    }
+}
+
+TEST_F(ExecCliTest, ReturnWithoutACallerIsAnAddressError) {
+    // At _start no function called the program: no return address.
+    CliResult r = Run("nofp", {"G =0,4", "G @"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "G @").find("アドレス指定が誤りです"), std::string::npos) << r.Out;
+}
+
+TEST_F(ExecCliTest, TheBacktraceListsTheCallChainWithReturnAddresses) {
+    struct Case {
+        const char* Variant;
+        const char* Lines;   // outermost first: main, outer, middle, then leaf itself
+    } cases[] = {
+        {"fp", " main+2A()\n outer+28()\n middle+24()\n leaf+8()"},
+        {"nofp", " main+24()\n outer+22()\n middle+1E()\n leaf+C()"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run(c.Variant, {"G =0,_leaf", "T 3", "K"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(Answer(r.Out, "K"), c.Lines) << c.Variant;
+    }
+}
+
+TEST_F(ExecCliTest, RegisterWritesTouchOnlyTheNamedRegister) {
+    CliResult r = Run("fp", {"G =0,_leaf", "&log on call.log", "R R7", "55", "", "   ", "&log off", "R"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string log = ReadWholeFile(dir / "call.log");
+    std::vector<std::string> writes;
+    for (size_t at = 0; (at = log.find("HvxSetReg", at)) != std::string::npos; ++at)
+        writes.push_back(log.substr(at, log.find('\n', at) - at));
+    ASSERT_EQ(writes.size(), 1u) << log;
+    EXPECT_NE(writes[0].find("reg=7 value=0x00000055"), std::string::npos) << writes[0];
+    EXPECT_NE(Answer(r.Out, "R").find("R 0- 7:00000000 00000000 00000000 FEDFFFC0 00000000 00000000 00000001 00000055"),
+              std::string::npos)
+        << r.Out;
+}
+
+TEST_F(ExecCliTest, RegisterNamesAndAliases) {
+    CliResult r = Run("fp", {"G =0,_leaf", "STAT", "STAT 5", "20", "R sp", "FEDF0000", ".", "R r0", "R"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string stat = Answer(r.Out, "STAT");
+    EXPECT_NE(stat.find("PSW(5)          = 00000020   NP:0 EP:0 ID:1 SAT:0 C:0 O:0 S:0 Z:0"), std::string::npos)
+        << stat;
+    EXPECT_NE(stat.find("ASID(23)        = 00000000"), std::string::npos) << stat;
+    // "5" is PSW's alias; the system register is offered alone.
+    EXPECT_NE(Answer(r.Out, "STAT 5").find("PSW     = 00000020"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "R r0").find("データ指定が誤りです"), std::string::npos) << r.Out;
+    // sp is R3; "." abandons the walk after R3 was written.
+    EXPECT_NE(Answer(r.Out, "R").find("00000000 FEDF0000 "), std::string::npos) << r.Out;
+}
+
+}  // namespace

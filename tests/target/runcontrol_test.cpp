@@ -1,0 +1,185 @@
+// Run control and the call layer against the simulated unit: polled runs, the
+// stop on ESC, the hang watchdog with a clock of the test's own, the reset of
+// a CPU that does not answer a break, power failure and a lost unit, and the
+// connection and its interface option.
+#include <algorithm>
+#include <cstring>
+
+#include "core/coroutine.h"
+#include "core/interpreter.h"
+#include "target/registers.h"
+#include "targetfixture.h"
+
+namespace {
+
+using RunControlTest = TargetTest;
+
+bool Has(const std::vector<uint16_t>& words, uint16_t word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// A polled run of the looping program inside the core, under an abort point.
+int PolledRunEnds = 0;
+void PolledRunInsideTheCore() {
+    SetAbortPoint([] {
+        if (CoreErrorCode) return;   // back from the hang's abort
+        RunTarget(RunFlagResume);
+        ++PolledRunEnds;
+    });
+    CoreHalt();
+}
+
+TEST_F(RunControlTest, HangWatchStopsARunThatOutlastsItsInterval) {
+    LoadLoop();
+    PolledRunEnds = 0;
+    HostStartFunction(PolledRunInsideTheCore);
+    // The clock moved past the 1000 ms interval while the target ran: the
+    // watchdog asked for the stop, which the unit answered.
+    EXPECT_EQ(CoreErrorCode, 808);
+    EXPECT_EQ(PolledRunEnds, 0);
+    const std::vector<std::string> lines = NewLogLines();
+    EXPECT_EQ(Count(lines, "HvxBreak"), 1);
+    EXPECT_EQ(Count(lines, "HvxReset"), 0);
+    EXPECT_GE(FakeNow, 1000u);
+    // The abandoned command leaves the stop to the idle poll.
+    EXPECT_EQ(TargetRunState, TargetRunning);
+    EXPECT_EQ(WaitTargetStop(1), 1);
+    EXPECT_EQ(TargetRunState, TargetStopSeen);
+}
+
+TEST_F(RunControlTest, EscDuringAPolledRunSendsOneBreak) {
+    LoadLoop();
+    PolledRunEnds = 0;
+    HangWatch.IntervalMs = 100000000;   // no hang within this test
+    TestHost.ResumeLimit = 50;
+    HostStartFunction(PolledRunInsideTheCore);
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    HostTypeChar(27);
+    HostRunCore();
+    EXPECT_EQ(PolledRunEnds, 1);
+    EXPECT_EQ(TargetRunState, TargetIdle);
+    EXPECT_EQ(CoreErrorCode, 0);
+    EXPECT_EQ(RunKind, RunKindStopping);
+    const std::vector<std::string> lines = NewLogLines();
+    EXPECT_EQ(Count(lines, "HvxBreak"), 1);
+    EXPECT_STREQ(EmulatorStatusText(), "");   // a forced break is no cause to report
+}
+
+TEST_F(RunControlTest, UnansweredBreakResetsTheCpuOnce) {
+    LoadLoop();
+    StartFreeRun();
+    NewLogLines();
+    // A break was sent that the unit did not act on.
+    RunControl.StopSent = 1;
+    int stoppedAt = 0;
+    for (int poll = 1; poll <= 12 && !stoppedAt; ++poll)
+        if (PollRunStep()) stoppedAt = poll;
+    EXPECT_EQ(stoppedAt, StopResetPolls + 1);   // the reset stops the CPU
+    EXPECT_EQ(Count(NewLogLines(), "HvxReset"), 1);
+    EXPECT_EQ(TargetRunState, TargetStopSeen);
+    FinishRun();
+    EXPECT_EQ(TargetRunState, TargetIdle);
+}
+
+TEST_F(RunControlTest, StepsAndStopsLeaveTheirCauses) {
+    LoadLoop();
+    // A step answers 22: done, and no error.
+    TgtRunOrStep(1);
+    EXPECT_EQ(ArgParseState.ErrorFlag, 0);
+    EXPECT_STREQ(HvxErrorText, "stepped");
+    EXPECT_EQ(TgtPollBreak(), 1);
+    EXPECT_EQ(RegPc(), LoopAddress);
+    // An execution break is no cause to report; an illegal opcode is.
+    TgtSetBreakpoint(LoopAddress);
+    EXPECT_EQ(ArgParseState.ErrorFlag, 0);
+    StartFreeRun();
+    EXPECT_EQ(PollTargetState(), 1);
+    EXPECT_EQ(StopHasCause, 0);
+    TgtRemoveBreakpoint(LoopAddress);
+    WriteBytes(LoopAddress, {0xE0, 0x07, 0x80, 0x07});   // not an instruction
+    StartFreeRun();
+    EXPECT_EQ(PollTargetState(), 1);
+    EXPECT_EQ(StopHasCause, 1);
+    EXPECT_STREQ(HvxErrorText, "illegal instruction");
+}
+
+TEST_F(RunControlTest, PowerFailureEndsTheRunWithItsMessage) {
+    HostStartCore("");
+    LoadLoop();
+    NewLogLines();
+    HostTypeLine("&fault power");
+    EXPECT_NE(HostCommandOutput().find("fault power"), std::string::npos);
+    StartFreeRun();
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    // The prompt's idle poll sees the stop.
+    HostTypeLine("N 10");
+    EXPECT_EQ(TargetRunState, TargetIdle);
+    EXPECT_TRUE(Has(TestHost.StatusWords, 0x8000 + 11 + 21));   // "電源断がありました"
+    EXPECT_EQ(CoreErrorCode, 801);
+    EXPECT_EQ(TargetStarted, 0u);
+}
+
+TEST_F(RunControlTest, LostUnitShowsItsTextAndMarksTheTargetLost) {
+    HostStartCore("");
+    HostTypeLine("&fault lost 0");
+    TestHost.StatusWords.clear();
+    HostTypeLine("RESET");
+    EXPECT_STREQ(EmulatorStatusText(), "communication with the target lost");
+    EXPECT_TRUE(Has(TestHost.StatusWords, 0x1000));
+    EXPECT_EQ(InterpreterLine.PreviousLineError, HVX_E_LOST);
+    // Single values give 0 and mark the target lost, without the error word.
+    ArgParseState.ErrorFlag = 0;
+    EXPECT_EQ(TgtReadWord(0x100), 0u);
+    EXPECT_EQ(TargetLostFlag, 1);
+    EXPECT_EQ(ArgParseState.ErrorFlag, 0);
+    // The interpreter clears the flag after every command.
+    HostTypeLine("N 10");
+    EXPECT_EQ(TargetLostFlag, 0);
+}
+
+TEST_F(RunControlTest, OpeningAgainKeepsTheConnection) {
+    WriteBytes(0x9000, {0x5A});
+    const uint32_t handle = HvxHandle;
+    EXPECT_EQ(TgtOpen(), 0);
+    EXPECT_EQ(HvxHandle, handle);
+    EXPECT_EQ(ReadBytes(0x9000, 1), std::vector<uint8_t>{0x5A});
+    EXPECT_STREQ(EmulatorVersionText(), "HVXSIM V850E2 instruction-set simulator 1.0");
+    EXPECT_EQ(Count(NewLogLines(), "HvxOpen"), 1);   // the one of SetUp
+}
+
+TEST_F(RunControlTest, InterfaceOptionOfTheStartUpText) {
+    struct Case {
+        const char* Text;
+        uint32_t Interface;
+        uint16_t Error;
+    } cases[] = {
+        {"", 0, 0},
+        {"-HVX2", 2, 0},
+        {"  -J -HVX3 -XG", 3, 0},
+        {"-HVX7", 0, 0},
+        {"-HXX1", 0, 1},
+        {"PROG.ELF -HVX1", 0, 0},
+        {"-SDC:\\SRC -HVX1", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::strcpy(StartupCommandBuffer, c.Text);
+        ArgParseState.ErrorFlag = 0;
+        EXPECT_EQ(ParseInterfaceOption(), c.Interface);
+        EXPECT_EQ(ArgParseState.ErrorFlag, c.Error);
+    }
+    StartupCommandBuffer[0] = 0;
+}
+
+TEST_F(RunControlTest, FailedOpenShowsTheUnitsTextAndEndsTheProgram) {
+    uint8_t command[64] = {HVX_CMD_TEXT};
+    std::strcpy(reinterpret_cast<char*>(command + 1), "fault open");
+    ASSERT_EQ(HvxCallCommand(HvxHandle, command, 1), 0);
+    TgtClose();
+    EXPECT_EQ(TgtOpen(), 1);
+    EXPECT_EQ(HvxHandle, 0u);
+    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "emulator unit not found\nExit DELVARO");
+}
+
+}  // namespace
