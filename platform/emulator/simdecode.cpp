@@ -330,10 +330,10 @@ void DecodeInstruction(const uint16_t h[4], SimInsn &out) {
     if (!row) row = FindRow(OpcodeTableBase, h);
     out.raw = h[0];
     if (!row) {
-        // Unknown encodings of the 32-bit format (bits 5-10 all set) are
+        // Unknown encodings of the 32-bit formats (bits 9 and 10 set) are
         // 4 bytes long; everything else is a halfword.
         out.op = SimOp::Illegal;
-        out.length = ((h[0] & 0x07E0) == 0x07E0) ? 4 : 2;
+        out.length = ((h[0] & 0x0600) == 0x0600) ? 4 : 2;
         out.r1 = out.r2 = out.r3 = out.cond = 0;
         out.imm = 0;
         return;
