@@ -57,8 +57,12 @@ uint32_t Resolve(const bool match[4]) {
         const int a = 2 * pair, b = a + 1;
         switch (SimWatch.pairMode[pair]) {
         case 1:  // the second fires only once the first has matched
-            if (SimWatch.pairArmed[pair] && match[b]) cause = HVX_BS_ACCESS_BREAK1 << b;
-            if (match[a]) SimWatch.pairArmed[pair] = true;
+            if (SimWatch.pairArmed[pair] && match[b]) {
+                cause = HVX_BS_ACCESS_BREAK1 << b;
+                SimWatch.pairArmed[pair] = false;
+            } else if (match[a]) {
+                SimWatch.pairArmed[pair] = true;
+            }
             break;
         case 2:
             if (match[a] && match[b]) cause = HVX_BS_ACCESS_BREAK1 << a;
@@ -72,10 +76,12 @@ uint32_t Resolve(const bool match[4]) {
     return cause;
 }
 
-// Counts an event occurrence against the pass count.
+// Counts an event occurrence against the pass count; the count starts
+// again once the break fires.
 uint32_t EventOccurred() {
-    ++SimWatch.passSeen;
-    return SimWatch.passSeen >= SimWatch.passCount ? HVX_BS_EVENT_BREAK : 0;
+    if (++SimWatch.passSeen < SimWatch.passCount) return 0;
+    SimWatch.passSeen = 0;
+    return HVX_BS_EVENT_BREAK;
 }
 
 template <std::size_t N>
