@@ -599,7 +599,7 @@ uint32_t ExecuteChecked(const SimInsn &d, uint32_t pc, bool testWatch, uint64_t 
         if (const uint32_t cause = WatchExec(pc)) return cause;
     if (real && SimTrace.recording) {
         const uint32_t cause = TraceRecordFetch(pc, d, SimCpu.cycles + executed);
-        CpuUpdateHooks();
+        if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
         if (cause) return cause;
     }
     uint32_t stop = Execute(d, pc);

@@ -164,11 +164,15 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time) {
     }
     if ((s.statusMask & StatusOpcode) || (s.statusMask & StatusBitOf(insn.op))) {
         TraceRecord &r = NewRecord();
-        uint16_t h[4];
-        MemReadRaw(pc, h, sizeof h);
+        uint32_t words[2];
+        const SimPage *page = MemPageIfPresent(pc);
+        if (page && (pc & SimPageMask) <= SimPageSize - sizeof words)
+            std::memcpy(words, page->bytes + (pc & SimPageMask), sizeof words);
+        else
+            MemReadRaw(pc, words, sizeof words);
         r.address = pc;
-        r.data = static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 16);
-        r.data2 = static_cast<uint32_t>(h[2]) | (static_cast<uint32_t>(h[3]) << 16);
+        r.data = words[0];
+        r.data2 = words[1];
         r.type = TraceFrameOpcode;
         r.size = insn.length;
     }
