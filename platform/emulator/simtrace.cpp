@@ -108,7 +108,6 @@ void TraceSetRecording(bool on) {
         SimTrace.stopCountdown = -1;
         SimTrace.framesSinceOn = 0;
         SimTrace.writtenAtOn = SimTrace.written;
-        SimTrace.full = false;
     }
     SimTrace.recording = on;
 }
@@ -122,7 +121,6 @@ void TraceClear() {
     SimTrace.framedTime = ~0ull;
     SimTrace.readPos = 0;
     SimTrace.readOpen = false;
-    SimTrace.full = false;
 }
 
 void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
@@ -159,7 +157,6 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time) {
         // Without real time the trace never overwrites itself: the run stops
         // before the instruction that would not fit.
         t.recording = false;
-        t.full = true;
         return HVX_BS_TRACE_FULL;
     }
     if ((s.statusMask & StatusOpcode) || (s.statusMask & StatusBitOf(insn.op))) {

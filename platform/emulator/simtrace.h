@@ -70,7 +70,6 @@ struct SimTraceRec {
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
     uint64_t readPos = 0;             // absolute index of the next record to read
     bool readOpen = false;
-    bool full = false;                // stopped because the trace memory was full
     TraceSettingsRec settings;
 };
 

@@ -97,9 +97,11 @@ TEST_F(WatchTest, ExecutionAccessBreakStopsBeforeTheInstructionAndContinues) {
     // The run continues from the break and stops there again a round later.
     EXPECT_EQ(RunCause(), Abp1 << 1);
     EXPECT_EQ(Reg(10), 2u);
-    // A step reports nothing.
+    // A step reports nothing, not even the data access break it passes.
+    SetAbps({{2, {IE, Loop + 6}}, {3, {DR, Counter}}});
     ASSERT_EQ(HvxStep(h), HVX_STEPPED);
     EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, 0u);
+    EXPECT_EQ(Reg(HVX_REG_PC), Loop + 10);
     // Cleared, the loop runs on until forced to stop.
     SetAbps({});
     ASSERT_EQ(HvxRun(h), 0);
