@@ -1,7 +1,7 @@
 // Speed of the simulated emulator unit: runs a compiled V850 program to its
-// exit point and prints instructions per second, with the reference
-// simulator's figure on the same program beside it when v850-elf-run is on
-// PATH.
+// exit point and prints instructions per second, with trace recording off
+// and on, and the reference simulator's figure on the same program beside it
+// when v850-elf-run is on PATH.
 //
 // Usage: hvxsim_bench [program.elf]   (build with CMAKE_BUILD_TYPE=Release)
 #include <sys/wait.h>
@@ -33,7 +33,7 @@ struct Figure {
     double seconds = 0;
 };
 
-bool RunSimulator(const std::string &program, Figure &figure) {
+bool RunSimulator(const std::string &program, bool trace, Figure &figure) {
     HvxOpenParams params{};
     params.version = 1;
     const uint32_t h = HvxOpen(&params);
@@ -52,6 +52,7 @@ bool RunSimulator(const std::string &program, Figure &figure) {
     HvxSetBreakpoint(h, &brk);
     HvxSetReg(h, HVX_REG_PC, static_cast<uint32_t>(std::strtoul(loaded.c_str() + at + 6, nullptr, 16)));
     HvxStatusBlock status{};
+    if (trace) HvxTrace(h, 1);
     const auto start = Clock::now();
     HvxRun(h);
     do HvxInfo(h, &status);
@@ -136,13 +137,15 @@ void Print(const char *who, const Figure &f) {
 
 int main(int argc, char **argv) {
     const std::string program = argc > 1 ? argv[1] : BENCH_PROGRAM;
-    Figure best;
+    Figure best, traced;
     for (int i = 0; i < 3; ++i) {  // the best of three runs
-        Figure f;
-        if (!RunSimulator(program, f)) return 1;
+        Figure f, t;
+        if (!RunSimulator(program, false, f) || !RunSimulator(program, true, t)) return 1;
         if (best.seconds == 0 || f.seconds < best.seconds) best = f;
+        if (traced.seconds == 0 || t.seconds < traced.seconds) traced = t;
     }
     Print("hvxsim", best);
+    Print("hvxsim trace", traced);
     const std::string run = FindOnPath("v850-elf-run");
     if (run.empty()) {
         std::printf("v850-elf-run   reference simulator not found on PATH\n");

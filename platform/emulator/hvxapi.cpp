@@ -10,10 +10,12 @@
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcontrol.h"
 #include "platform/emulator/simcpu.h"
+#include "platform/emulator/simflash.h"
 #include "platform/emulator/simloader.h"
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simunit.h"
+#include "platform/emulator/simwatch.h"
 
 SimUnitRec SimUnit;
 
@@ -120,9 +122,40 @@ void ErrorText(int32_t code, char *out, size_t size) {
     std::snprintf(out, size, "unknown result %d", static_cast<int>(code));
 }
 
+void Put16(std::vector<uint8_t> &block, uint32_t offset, uint16_t value) {
+    block[offset] = static_cast<uint8_t>(value);
+    block[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<uint8_t> &block, uint32_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Makes the settings blocks take effect: trace conditions, access breaks and
+// events.
+void TakeTraceBlocks() {
+    TraceLoadSettings(SimUnit.blocks[HVX_BLOCK_TRACE_COND].data(), SimUnit.blocks[HVX_BLOCK_TRACE_ENV].data());
+}
+
+void TakeWatchBlocks() {
+    WatchLoadBlocks(SimUnit.blocks[HVX_BLOCK_ACCESS_BREAKS].data(), SimUnit.blocks[HVX_BLOCK_EVENTS].data(),
+                    SimUnit.blocks[HVX_BLOCK_EVENT_COND].data());
+    CpuUpdateHooks();
+}
+
 void FillDefaultBlocks() {
     SimUnit.blocks.clear();
     for (const BlockRow &row : BlockTable) SimUnit.blocks[row.id].assign(row.size, 0);
+    // The trace records from the start, every instruction and every data
+    // access, until the debugger sets other conditions.
+    std::vector<uint8_t> &trace = SimUnit.blocks[HVX_BLOCK_TRACE_COND];
+    Put16(trace, 58, 1);              // force start
+    Put32(trace, 108, 0x7FFF);        // every status kind and every opcode
+    Put32(trace, 124, 0x70000000u);   // all data accesses
+    Put32(SimUnit.blocks[HVX_BLOCK_FLASH_STATUS], 0, FlashDone);
+    FlashReset();
+    TakeTraceBlocks();
+    TakeWatchBlocks();
     for (uint32_t area = 0; area <= RomAreaCount; ++area) {
         SimUnit.romAreas[area].fill(0);
         SimUnit.romAreas[area][0] = static_cast<uint8_t>(area);
@@ -242,7 +275,7 @@ int32_t HvxClose(uint32_t handle) {
         CloseCallLog();
         MemClear();
         TraceClear();
-        std::vector<HvxTraceFrame>().swap(SimTrace.ring);
+        std::vector<TraceRecord>().swap(SimTrace.ring);
     }
     ControlEndWorker();
     return HVX_OK;
@@ -263,6 +296,8 @@ int32_t HvxInit(uint32_t handle) {
     CpuReset();
     CpuClearBreaks();
     TraceClear();
+    WatchRestart();
+    CpuUpdateHooks();
     return call.Done(HVX_OK);
 }
 
@@ -331,6 +366,8 @@ int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, 
     if (!desc || !buffer || !ValidWidth(desc->width) || count > MaxTransfer) return call.Done(HVX_E_PARAM);
     if (MemInHole(desc->address, count))
         return call.Done(HVX_E_NOMEM, "addr=0x%08X count=%u width=%u", desc->address, count, desc->width);
+    if (MemInFlash(desc->address, count))
+        return call.Done(HVX_E_FLASHWRITE, "addr=0x%08X count=%u width=%u", desc->address, count, desc->width);
     MemWriteRaw(desc->address, buffer, count);
     return call.Done(HVX_OK, "addr=0x%08X count=%u width=%u", desc->address, count, desc->width);
 }
@@ -344,6 +381,8 @@ int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t length, 
         return call.Done(HVX_E_PARAM);
     if (MemInHole(desc->address, length))
         return call.Done(HVX_E_NOMEM, "addr=0x%08X length=%u", desc->address, length);
+    if (MemInFlash(desc->address, length))
+        return call.Done(HVX_E_FLASHWRITE, "addr=0x%08X length=%u", desc->address, length);
     std::vector<uint8_t> bytes(length);
     const auto *p = static_cast<const uint8_t *>(pattern);
     for (uint32_t i = 0; i < length; ++i) bytes[i] = p[i % patternLength];
@@ -457,6 +496,7 @@ int32_t HvxTrace(uint32_t handle, uint32_t on) {
     Call call("HvxTrace");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc, "%u", on);
     TraceSetRecording(on != 0);
+    CpuUpdateHooks();
     return call.Done(HVX_OK, "%u", on);
 }
 
@@ -489,6 +529,7 @@ int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void *buffer, uint32_t siz
         std::memcpy(buffer, SimUnit.romAreas[area].data(), count);
         return call.Done(HVX_OK, "block=%u area=%u", block, area);
     }
+    if (block == HVX_BLOCK_FLASH_STATUS) Put32(SimUnit.blocks[block], 0, FlashPollStatus());
     std::memcpy(buffer, SimUnit.blocks[block].data(), count);
     return call.Done(HVX_OK, "block=%u size=%u", block, size);
 }
@@ -507,7 +548,22 @@ int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void *buffer, uint32
         return call.Done(HVX_OK, "block=%u area=%u", block, area);
     }
     std::memcpy(SimUnit.blocks[block].data(), bytes, size);
-    return call.Done(HVX_OK, "block=%u size=%u", block, size);
+    int32_t result = HVX_OK;
+    switch (block) {
+    case HVX_BLOCK_TRACE_COND: case HVX_BLOCK_TRACE_ENV: TakeTraceBlocks(); break;
+    case HVX_BLOCK_ACCESS_BREAKS: case HVX_BLOCK_EVENTS: case HVX_BLOCK_EVENT_COND: TakeWatchBlocks(); break;
+    case HVX_BLOCK_FLASH_AREAS: FlashSetAreas(bytes, size); break;
+    case HVX_BLOCK_FLASH_PROGRAM:
+        result = size < 12 ? HVX_E_BLOCKSIZE : FlashProgram(SimUnit.blocks[block].data(), size);
+        break;
+    case HVX_BLOCK_FLASH_ERASE:
+        if (size < HVX_BLOCK_FLASH_ERASE_SIZE) result = HVX_E_BLOCKSIZE;
+        else FlashStartErase(bytes);
+        break;
+    case HVX_BLOCK_FLASH_ABORT: FlashAbort(); break;
+    default: break;
+    }
+    return call.Done(result, "block=%u size=%u", block, size);
 }
 
 }  // extern "C"

@@ -65,8 +65,11 @@ void ControlStep() {
     SimControl.causes = 0;
     SimCpu.halted = false;
     const CpuRunResult r = CpuRun(1, true);
-    // A step reports no break; faults of the instruction itself still show.
-    if (r.stop != CpuStopHalt) SimControl.causes |= r.stop & ~HVX_BS_EXEC_BREAK;
+    // A step reports no break, access break or event; faults of the
+    // instruction itself still show, and so does a full trace that kept it
+    // from executing.
+    constexpr uint32_t StepCauses = HVX_BS_ILLEGAL | HVX_BS_UNMAPPED | HVX_BS_TRACE_FULL;
+    if (r.stop != CpuStopHalt) SimControl.causes |= r.stop & StepCauses;
     SimCpu.halted = false;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simtrace.h"
+#include "platform/emulator/simwatch.h"
 
 SimCpuRec SimCpu;
 
@@ -19,7 +20,10 @@ void CpuReset() {
     SimCpu.pc = 0;
     SimCpu.sr[SrPSW] = PswID;
     SimCpu.halted = false;
+    SimCpu.pendingStop = 0;
 }
+
+void CpuUpdateHooks() { SimCpu.dataHooks = SimTrace.recording || SimWatch.dataActive; }
 
 bool CpuSetBreak(uint32_t address) {
     SimCpu.breaks.insert(address);
@@ -88,6 +92,11 @@ SimDecodePage *DecodePageFor(uint32_t pc) {
 }
 
 inline uint32_t &Psw() { return SimCpu.sr[SrPSW]; }
+
+template <typename T>
+constexpr uint32_t SizeMask() {
+    return sizeof(T) >= 4 ? 0xFFFFFFFFu : (1u << (8 * sizeof(T))) - 1;
+}
 
 inline void SetFlags(uint32_t result, bool ov, bool cy) {
     uint32_t &psw = Psw();
@@ -186,19 +195,112 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
     return HVX_BS_ILLEGAL;
 }
 
+// A load or store seen by the trace and the access watches; a matching
+// access break or event asks for a stop after the instruction.
+[[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimTrace.recording) TraceRecordData(write, address, value, size);
+    if (SimWatch.dataActive) SimCpu.pendingStop |= WatchData(write, address, value, size);
+}
+
 template <typename T>
 inline bool Load(uint32_t address, T &value) {
     if (!MemLoad(address, value)) return false;
-    if (SimTrace.recording) TraceRecordData(false, address, static_cast<uint32_t>(value), sizeof(T));
+    if (SimCpu.dataHooks) DataHook(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
 template <typename T>
 inline bool Store(uint32_t address, T value) {
     if (!MemStore(address, value)) return false;
-    if (SimTrace.recording) TraceRecordData(true, address, static_cast<uint32_t>(value), sizeof(T));
+    if (SimCpu.dataHooks) DataHook(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
+
+// The flags of the byte and halfword swaps and the bit searches, which take
+// Z and CY from parts of the result.
+inline void SetPsw(bool z, bool s, bool ov, bool cy) {
+    uint32_t &psw = Psw();
+    psw = (psw & ~(PswZ | PswS | PswOV | PswCY)) | (z ? PswZ : 0) | (s ? PswS : 0) | (ov ? PswOV : 0) |
+          (cy ? PswCY : 0);
+}
+
+// SET1, NOT1, CLR1 and TST1 on the byte at an address: Z is the old bit
+// inverted.
+inline uint32_t BitOperation(SimOp op, uint32_t address, uint32_t bitNumber) {
+    uint8_t v;
+    if (!Load(address, v)) return HVX_BS_UNMAPPED;
+    const uint8_t bit = static_cast<uint8_t>(1u << (bitNumber & 7));
+    uint8_t nv = v;
+    if (op == SimOp::Set1 || op == SimOp::Set1R) nv = v | bit;
+    else if (op == SimOp::Not1 || op == SimOp::Not1R) nv = v ^ bit;
+    else if (op == SimOp::Clr1 || op == SimOp::Clr1R) nv = v & ~bit;
+    if (op != SimOp::Tst1 && op != SimOp::Tst1R && !Store(address, nv)) return HVX_BS_UNMAPPED;
+    Psw() = (Psw() & ~PswZ) | ((v & bit) ? 0 : PswZ);
+    return 0;
+}
+
+// The three-operand divisions: quotient to reg2, remainder to reg3 (written
+// last, so that reg2 = reg3 keeps the remainder); Z and S from the quotient.
+// Division by zero sets OV and leaves both registers as they were.
+inline void Divide(uint32_t *R, const SimInsn &d, bool isSigned, uint32_t divisor) {
+    const uint32_t dividend = R[d.r2];
+    uint32_t q, rem;
+    bool ov = false;
+    if (divisor == 0) {
+        SetPsw(false, false, true, (Psw() & PswCY) != 0);
+        return;
+    }
+    if (isSigned) {
+        const auto a = static_cast<int32_t>(dividend), b = static_cast<int32_t>(divisor);
+        if (a == INT32_MIN && b == -1) {
+            q = 0x80000000u;
+            rem = 0;
+            ov = true;
+        } else {
+            q = static_cast<uint32_t>(a / b);
+            rem = static_cast<uint32_t>(a % b);
+        }
+    } else {
+        q = dividend / divisor;
+        rem = dividend % divisor;
+    }
+    R[d.r2] = q;
+    R[d.r3] = rem;
+    SetPsw(q == 0, (q >> 31) != 0, ov, (Psw() & PswCY) != 0);
+}
+
+// SCH0L, SCH0R, SCH1L, SCH1R: the 1-based position of the first bit of the
+// wanted value from the left (MSB) or right (LSB), 0 and Z when there is
+// none; CY when it was the last bit searched.
+inline uint32_t SearchBit(uint32_t value, bool ones, bool fromLeft) {
+    const uint32_t v = ones ? value : ~value;
+    if (v == 0) {
+        SetPsw(true, false, false, false);
+        return 0;
+    }
+    const uint32_t position = 1 + static_cast<uint32_t>(fromLeft ? __builtin_clz(v) : __builtin_ctz(v));
+    SetPsw(false, false, false, position == 32);
+    return position;
+}
+
+// ADF and SBF: a + b + carry, a - b - borrow, with all four flags.
+inline uint32_t AddWithCarry(uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t r = a + b + c;
+    const int64_t wide = static_cast<int64_t>(static_cast<int32_t>(a)) + static_cast<int32_t>(b) + c;
+    SetPsw(r == 0, (r >> 31) != 0, wide != static_cast<int32_t>(r),
+           static_cast<uint64_t>(a) + b + c > 0xFFFFFFFFu);
+    return r;
+}
+
+inline uint32_t SubWithBorrow(uint32_t a, uint32_t b, uint32_t c) {
+    const uint32_t r = a - b - c;
+    const int64_t wide = static_cast<int64_t>(static_cast<int32_t>(a)) - static_cast<int32_t>(b) - c;
+    SetPsw(r == 0, (r >> 31) != 0, wide != static_cast<int32_t>(r), static_cast<uint64_t>(a) < static_cast<uint64_t>(b) + c);
+    return r;
+}
+
+// The register list of PREPARE and DISPOSE (bit n: register 20 + n).
+inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
 
 // Executes one decoded instruction at pc. Returns 0, CpuStopHalt or the
 // cause bit of a stop; on a stop caused by the instruction itself (break,
@@ -293,19 +395,9 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     case SimOp::Jr: next = pc + imm; break;
     case SimOp::Jarl: R[d.r2] = pc + 4; next = pc + imm; break;
 
-    case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Tst1: {
-        const uint32_t address = r1 + imm;
-        uint8_t v;
-        if (!Load(address, v)) return HVX_BS_UNMAPPED;
-        const uint8_t bit = static_cast<uint8_t>(1u << d.cond);
-        uint8_t nv = v;
-        if (d.op == SimOp::Set1) nv = v | bit;
-        else if (d.op == SimOp::Not1) nv = v ^ bit;
-        else if (d.op == SimOp::Clr1) nv = v & ~bit;
-        if (d.op != SimOp::Tst1 && !Store(address, nv)) return HVX_BS_UNMAPPED;
-        psw = (psw & ~PswZ) | ((v & bit) ? 0 : PswZ);
+    case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Tst1:
+        if (const uint32_t stop = BitOperation(d.op, r1 + imm, d.cond)) return stop;
         break;
-    }
 
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
     case SimOp::Ldsr: SimCpu.sr[d.r2] = r1; break;    // the system register number is the r2 field
@@ -346,6 +438,147 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     case SimOp::JrI32: next = pc + imm; break;
     case SimOp::JarlI32: R[d.r1] = pc + 6; next = pc + imm; break;
     case SimOp::JmpI32: next = (r1 + imm) & ~1u; break;
+
+    case SimOp::Nop: break;
+    case SimOp::Callt: {
+        const uint32_t ctbp = SimCpu.sr[SrCTBP];
+        uint16_t offset;
+        if (!Load(ctbp + imm, offset)) return HVX_BS_UNMAPPED;
+        SimCpu.sr[SrCTPC] = pc + 2;
+        SimCpu.sr[SrCTPSW] = psw;
+        next = (ctbp + offset) & ~1u;
+        break;
+    }
+    case SimOp::Ctret:
+        next = SimCpu.sr[SrCTPC] & ~1u;
+        psw = SimCpu.sr[SrCTPSW];
+        break;
+    case SimOp::Dbtrap:
+        SimCpu.sr[SrDBPC] = pc + 2;
+        SimCpu.sr[SrDBPSW] = psw;
+        psw |= PswNP | PswEP | PswID;
+        next = IllegalVector;
+        break;
+    case SimOp::Dbret:
+        next = SimCpu.sr[SrDBPC] & ~1u;
+        psw = SimCpu.sr[SrDBPSW];
+        break;
+    case SimOp::Switch: {
+        int16_t entry;
+        if (!Load(pc + 2 + (r1 << 1), entry)) return HVX_BS_UNMAPPED;
+        next = pc + 2 + (static_cast<uint32_t>(static_cast<int32_t>(entry)) << 1);
+        break;
+    }
+    case SimOp::Prepare: {
+        // Registers go down the stack from r20 upwards, then imm5 words of
+        // frame; the ep forms set ep from the new sp or an immediate.
+        const uint32_t list = ListOf(d);
+        uint32_t sp = R[3];
+        for (uint32_t n = 0; n < 12; ++n)
+            if (list >> n & 1) {
+                sp -= 4;
+                if (!Store(sp, R[20 + n])) return HVX_BS_UNMAPPED;
+            }
+        sp -= static_cast<uint32_t>(d.cond) << 2;
+        R[3] = sp;
+        if ((d.r3 >> 4) == PrepareEpSp) R[30] = sp;
+        else if ((d.r3 >> 4) == PrepareEpImm) R[30] = static_cast<uint32_t>(imm);
+        break;
+    }
+    case SimOp::Dispose: {
+        // The frame is dropped and the registers come back in the opposite
+        // order (r31 from the lowest address); a fault changes nothing.
+        const uint32_t list = ListOf(d);
+        uint32_t sp = R[3] + (static_cast<uint32_t>(d.cond) << 2);
+        uint32_t values[12];
+        for (int n = 11; n >= 0; --n)
+            if (list >> n & 1) {
+                if (!Load(sp, values[n])) return HVX_BS_UNMAPPED;
+                sp += 4;
+            }
+        for (uint32_t n = 0; n < 12; ++n)
+            if (list >> n & 1) R[20 + n] = values[n];
+        R[3] = sp;
+        if (d.r2) next = R[d.r2] & ~1u;
+        break;
+    }
+
+    case SimOp::Bsw: {
+        const uint32_t v = __builtin_bswap32(r2);
+        R[d.r3] = v;
+        const bool zeroByte = !(v & 0xFF) || !(v & 0xFF00) || !(v & 0xFF0000) || !(v & 0xFF000000u);
+        SetPsw(v == 0, (v >> 31) != 0, false, zeroByte);
+        break;
+    }
+    case SimOp::Bsh: {
+        const uint32_t v = ((r2 & 0x00FF00FFu) << 8) | ((r2 >> 8) & 0x00FF00FFu);
+        R[d.r3] = v;
+        SetPsw((v & 0xFFFF) == 0, (v >> 31) != 0, false, !(v & 0xFF) || !(v & 0xFF00));
+        break;
+    }
+    case SimOp::Hsw: {
+        const uint32_t v = (r2 << 16) | (r2 >> 16);
+        R[d.r3] = v;
+        SetPsw(v == 0, (v >> 31) != 0, false, !(v & 0xFFFF) || !(v >> 16));
+        break;
+    }
+    case SimOp::Hsh:
+        R[d.r3] = r2;
+        SetPsw((r2 & 0xFFFF) == 0, (r2 >> 31) != 0, false, (r2 & 0xFFFF) == 0);
+        break;
+
+    // 64-bit products: low word to reg2, then high word to reg3 (so that
+    // reg2 = reg3 keeps the high word). The flags do not change.
+    case SimOp::Mul: case SimOp::MulI9: {
+        const int64_t b = d.op == SimOp::Mul ? static_cast<int32_t>(r1) : imm;
+        const auto p = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(r2)) * b);
+        R[d.r2] = static_cast<uint32_t>(p);
+        R[d.r3] = static_cast<uint32_t>(p >> 32);
+        break;
+    }
+    case SimOp::Mulu: case SimOp::MuluI9: {
+        const uint64_t b = d.op == SimOp::Mulu ? r1 : static_cast<uint32_t>(imm);
+        const uint64_t p = static_cast<uint64_t>(r2) * b;
+        R[d.r2] = static_cast<uint32_t>(p);
+        R[d.r3] = static_cast<uint32_t>(p >> 32);
+        break;
+    }
+    // MAC, MACU: the pair reg4+1:reg4 := reg2 * reg1 + the pair reg3+1:reg3.
+    case SimOp::Mac: case SimOp::Macu: {
+        const uint64_t acc = R[d.r3] | (static_cast<uint64_t>(R[d.r3 + 1]) << 32);
+        const uint64_t p = d.op == SimOp::Mac
+                               ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(r2)) *
+                                                       static_cast<int32_t>(r1))
+                               : static_cast<uint64_t>(r2) * r1;
+        const uint64_t sum = acc + p;
+        R[d.cond] = static_cast<uint32_t>(sum);
+        R[d.cond + 1] = static_cast<uint32_t>(sum >> 32);
+        break;
+    }
+    case SimOp::Div: Divide(R, d, true, r1); break;
+    case SimOp::Divu: Divide(R, d, false, r1); break;
+    case SimOp::Divh3: Divide(R, d, true, static_cast<uint32_t>(Half(r1))); break;
+    case SimOp::Divhu: Divide(R, d, false, r1 & 0xFFFF); break;
+
+    case SimOp::Sch0l: R[d.r3] = SearchBit(r2, false, true); break;
+    case SimOp::Sch0r: R[d.r3] = SearchBit(r2, false, false); break;
+    case SimOp::Sch1l: R[d.r3] = SearchBit(r2, true, true); break;
+    case SimOp::Sch1r: R[d.r3] = SearchBit(r2, true, false); break;
+
+    case SimOp::Sasf: R[d.r2] = (r2 << 1) | (Condition(d.cond) ? 1 : 0); break;
+    case SimOp::Cmov: R[d.r3] = Condition(d.cond) ? r1 : r2; break;
+    case SimOp::CmovI5: R[d.r3] = Condition(d.cond) ? static_cast<uint32_t>(imm) : r2; break;
+    case SimOp::Adf: R[d.r3] = AddWithCarry(r2, r1, Condition(d.cond) ? 1 : 0); break;
+    case SimOp::Sbf: R[d.r3] = SubWithBorrow(r2, r1, Condition(d.cond) ? 1 : 0); break;
+    case SimOp::SatAdd3: R[d.r3] = SatAdd(r2, r1); break;
+    case SimOp::SatSub3: R[d.r3] = SatSub(r2, r1); break;
+    case SimOp::Shl3: R[d.r3] = ShiftLeft(r2, r1); break;
+    case SimOp::Shr3: R[d.r3] = ShiftRight(r2, r1); break;
+    case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1); break;
+
+    case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
+        if (const uint32_t stop = BitOperation(d.op, r1, r2)) return stop;
+        break;
     }
     R[0] = 0;
     SimCpu.pc = next;
@@ -354,30 +587,49 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
 
 }  // namespace
 
+namespace {
+
+// One instruction with the checks that stay off the common path: execution
+// access breaks and events (unless testWatch is false, as for the first
+// instruction of a run), the trace, and the stops that its data accesses ask
+// for. Adds 1 to executed when the instruction completed.
+uint32_t ExecuteChecked(const SimInsn &d, uint32_t pc, bool testWatch, uint64_t &executed) {
+    const bool real = d.op != SimOp::Break && d.op != SimOp::FetchFault;
+    if (real && testWatch && SimWatch.execActive)
+        if (const uint32_t cause = WatchExec(pc)) return cause;
+    if (real && SimTrace.recording) {
+        const uint32_t cause = TraceRecordFetch(pc, d, SimCpu.cycles + executed);
+        if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
+        if (cause) return cause;
+    }
+    uint32_t stop = Execute(d, pc);
+    if (stop == 0 || stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) ++executed;
+    if (stop == 0 && SimCpu.pendingStop) stop = SimCpu.pendingStop;
+    SimCpu.pendingStop = 0;
+    return stop;
+}
+
+}  // namespace
+
 CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
     CpuRunResult result{0, 0};
     if (budget == 0 || SimCpu.halted) return result;
+    CpuUpdateHooks();
+    SimCpu.pendingStop = 0;
+    uint64_t n = 0;
+    uint32_t stop = 0;
 
     if (ignoreFirstBreak) {
         // The instruction where the run starts executes without its break.
         SimInsn d;
         const uint32_t pc = SimCpu.pc;
         DecodeAt(pc, d, false);
-        if (SimTrace.recording) TraceRecordFetch(pc, d);
-        const uint32_t stop = Execute(d, pc);
-        if (stop != HVX_BS_UNMAPPED) ++result.executed;
-        if (stop) {
-            result.stop = stop;
-            SimCpu.cycles += result.executed;
-            return result;
-        }
+        stop = ExecuteChecked(d, pc, false, n);
     }
 
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;  // no page is based at an odd address
-    uint64_t n = result.executed;
-    uint32_t stop = 0;
-    while (n < budget) {
+    while (!stop && n < budget) {
         const uint32_t pc = SimCpu.pc;
         if ((pc & ~SimPageMask) != pageBase) {
             page = DecodePageFor(pc);
@@ -385,7 +637,10 @@ CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
         }
         SimInsn &d = page->slot[(pc & SimPageMask) >> 1];
         if (d.op == SimOp::Undecoded) DecodeAt(pc, d, true);
-        if (SimTrace.recording && d.op != SimOp::Break) TraceRecordFetch(pc, d);
+        if (SimTrace.recording || SimWatch.execActive) {
+            stop = ExecuteChecked(d, pc, true, n);
+            continue;
+        }
         stop = Execute(d, pc);
         if (stop) {
             // An illegal instruction and HALT complete; a break or a fault
@@ -394,6 +649,10 @@ CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
             break;
         }
         ++n;
+        if (SimCpu.pendingStop) {
+            stop = SimCpu.pendingStop;
+            SimCpu.pendingStop = 0;
+        }
     }
     result.executed = n;
     result.stop = stop;

@@ -30,6 +30,8 @@ struct SimCpuRec {
     bool halted;              // HALT executed; no progress until resumed
     uint64_t cycles;          // one cycle per instruction
     std::set<uint32_t> breaks;  // execution break addresses
+    bool dataHooks;           // loads and stores go to the trace or the access watches
+    uint32_t pendingStop;     // a data access asked to stop after this instruction
 };
 
 extern SimCpuRec SimCpu;
@@ -46,11 +48,15 @@ struct CpuRunResult {
 void CpuReset();
 
 // Executes at most budget instructions. With ignoreFirstBreak the first
-// instruction executes even when an execution break is set at its address
-// (continuing from a break point). A break, an illegal instruction or an
-// access to a hole stops the run with its cause bit; HALT stops it with
+// instruction executes even when an execution break (or an execution access
+// break or event) is set at its address (continuing from a break point). A
+// break, an illegal instruction, an access to a hole, an access break, an
+// event or a full trace stops the run with its cause bit; HALT stops it with
 // CpuStopHalt. A halted CPU executes nothing until halted is cleared.
 CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak);
+
+// Recomputes dataHooks after trace recording or the access watches changed.
+void CpuUpdateHooks();
 
 // Execution breaks. Setting keeps one entry per address.
 bool CpuSetBreak(uint32_t address);

@@ -3,9 +3,7 @@
 // taken, and the operation. The V850E2 table is searched first and the base
 // V850 table after it, so that the encodings which the base set leaves
 // unused (mostly forms whose destination would be r0) reach the extension
-// instructions. Extension rows whose operation is not simulated yet decode
-// as illegal, so a program that uses them stops instead of running on with a
-// base instruction of the same bits.
+// instructions.
 #include "platform/emulator/simdecode.h"
 
 #include <cstddef>
@@ -35,6 +33,14 @@ enum class Form : uint8_t {
     Ext,         // r1, r2, r3, condition in bits 0-3
     Vector,      // TRAP vector in bits 0-4
     Imm32,       // 48-bit forms: imm = third halfword << 16 | second halfword, r1
+    Callt,       // imm = table offset (bits 0-5 times 2)
+    Cond3,       // r1, r2, r3, condition in bits 1-4 of the second halfword
+    CondImm5,    // as Cond3 with imm = r1 field sign-extended
+    Imm9S,       // imm9 = bits 2-5 of the second halfword : r1 field, sign-extended
+    Imm9U,       // the same, zero-extended
+    MacRegs,     // r1, r2, r3 and cond = the even registers of the second halfword
+    Prepare,     // register list, imm5, ep form and its immediate
+    Dispose,     // register list, imm5, jump register
 };
 
 enum : uint8_t { NeedR2 = 1 };  // the row requires a non-zero r2 field
@@ -53,58 +59,62 @@ using F = Form;
 using O = SimOp;
 
 // The V850E2 extension table, searched first. Order matters: the first row
-// that fits wins.
+// that fits wins. The three-register SATADD and SATSUB share their bits with
+// ADF and SBF under condition SA, so they come first. DIVQ and DIVQU divide
+// as DIV and DIVU do.
 constexpr OpcodeRow OpcodeTableE2[] = {
-    {"HSH", 0x07E0, 0x07FF, 0x0346, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"ASSERT", 0x0040, 0xFFFF, 0, 0, F::None, O::Illegal, 2, 0},
-    {"ADF", 0x07E0, 0x07E0, 0x03A0, 0x07E1, F::Ext, O::Illegal, 4, 0},
-    {"SBF", 0x07E0, 0x07E0, 0x0380, 0x07E1, F::Ext, O::Illegal, 4, 0},
-    {"SATADD", 0x07E0, 0x07E0, 0x03BA, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SATSUB", 0x07E0, 0x07E0, 0x039A, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"MAC", 0x07E0, 0x07E0, 0x03C0, 0x0FE1, F::Ext, O::Illegal, 4, 0},
-    {"MACU", 0x07E0, 0x07E0, 0x03E0, 0x0FE1, F::Ext, O::Illegal, 4, 0},
-    {"SCH1L", 0x07E0, 0x07E0, 0x0366, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SCH0L", 0x07E0, 0x07E0, 0x0364, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SCH1R", 0x07E0, 0x07E0, 0x0362, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SCH0R", 0x07E0, 0x07E0, 0x0360, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SHL", 0x07E0, 0x07E0, 0x00C2, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SAR", 0x07E0, 0x07E0, 0x00A2, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"SHR", 0x07E0, 0x07E0, 0x0082, 0x07FF, F::Ext, O::Illegal, 4, 0},
+    {"HSH", 0x07E0, 0x07FF, 0x0346, 0x07FF, F::Ext, O::Hsh, 4, 0},
+    {"ASSERT", 0x0040, 0xFFFF, 0, 0, F::None, O::Nop, 2, 0},
+    {"SATADD", 0x07E0, 0x07E0, 0x03BA, 0x07FF, F::Ext, O::SatAdd3, 4, 0},
+    {"SATSUB", 0x07E0, 0x07E0, 0x039A, 0x07FF, F::Ext, O::SatSub3, 4, 0},
+    {"ADF", 0x07E0, 0x07E0, 0x03A0, 0x07E1, F::Cond3, O::Adf, 4, 0},
+    {"SBF", 0x07E0, 0x07E0, 0x0380, 0x07E1, F::Cond3, O::Sbf, 4, 0},
+    {"MAC", 0x07E0, 0x07E0, 0x03C0, 0x0FE1, F::MacRegs, O::Mac, 4, 0},
+    {"MACU", 0x07E0, 0x07E0, 0x03E0, 0x0FE1, F::MacRegs, O::Macu, 4, 0},
+    {"SCH1L", 0x07E0, 0x07E0, 0x0366, 0x07FF, F::Ext, O::Sch1l, 4, 0},
+    {"SCH0L", 0x07E0, 0x07E0, 0x0364, 0x07FF, F::Ext, O::Sch0l, 4, 0},
+    {"SCH1R", 0x07E0, 0x07E0, 0x0362, 0x07FF, F::Ext, O::Sch1r, 4, 0},
+    {"SCH0R", 0x07E0, 0x07E0, 0x0360, 0x07FF, F::Ext, O::Sch0r, 4, 0},
+    {"SHL", 0x07E0, 0x07E0, 0x00C2, 0x07FF, F::Ext, O::Shl3, 4, 0},
+    {"SAR", 0x07E0, 0x07E0, 0x00A2, 0x07FF, F::Ext, O::Sar3, 4, 0},
+    {"SHR", 0x07E0, 0x07E0, 0x0082, 0x07FF, F::Ext, O::Shr3, 4, 0},
     {"JR", 0x02E0, 0xFFFF, 0, 0, F::Imm32, O::JrI32, 6, 0},
     {"JARL", 0x02E0, 0xFFE0, 0, 0, F::Imm32, O::JarlI32, 6, 0},
     {"JMP", 0x06E0, 0xFFE0, 0, 0, F::Imm32, O::JmpI32, 6, 0},
-    {"CALLT", 0x0200, 0xFFC0, 0, 0, F::None, O::Illegal, 2, 0},
-    {"DISPOSE", 0x0640, 0xFFC0, 0x0000, 0x001F, F::None, O::Illegal, 4, 0},
-    {"DISPOSE", 0x0640, 0xFFC0, 0, 0, F::None, O::Illegal, 4, 0},
-    {"SWITCH", 0x0040, 0xFFE0, 0, 0, F::RegReg, O::Illegal, 2, 0},
+    {"CALLT", 0x0200, 0xFFC0, 0, 0, F::Callt, O::Callt, 2, 0},
+    {"DISPOSE", 0x0640, 0xFFC0, 0x0000, 0x001F, F::Dispose, O::Dispose, 4, 0},
+    {"DISPOSE", 0x0640, 0xFFC0, 0, 0, F::Dispose, O::Dispose, 4, 0},
+    {"SWITCH", 0x0040, 0xFFE0, 0, 0, F::RegReg, O::Switch, 2, 0},
     {"SXB", 0x00A0, 0xFFE0, 0, 0, F::RegReg, O::Sxb, 2, 0},
     {"SXH", 0x00E0, 0xFFE0, 0, 0, F::RegReg, O::Sxh, 2, 0},
     {"ZXB", 0x0080, 0xFFE0, 0, 0, F::RegReg, O::Zxb, 2, 0},
     {"ZXH", 0x00C0, 0xFFE0, 0, 0, F::RegReg, O::Zxh, 2, 0},
-    {"BSH", 0x07E0, 0x07FF, 0x0342, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"BSW", 0x07E0, 0x07FF, 0x0340, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"HSW", 0x07E0, 0x07FF, 0x0344, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"CMOV", 0x07E0, 0x07E0, 0x0320, 0x07E1, F::Ext, O::Illegal, 4, 0},
-    {"CMOV", 0x07E0, 0x07E0, 0x0300, 0x07E1, F::Ext, O::Illegal, 4, 0},
-    {"CTRET", 0x07E0, 0xFFFF, 0x0144, 0xFFFF, F::None, O::Illegal, 4, 0},
-    {"DBRET", 0x07E0, 0xFFFF, 0x0146, 0xFFFF, F::None, O::Illegal, 4, 0},
-    {"DBTRAP", 0xF840, 0xFFFF, 0, 0, F::None, O::Illegal, 2, 0},
-    {"DIV", 0x07E0, 0x07E0, 0x02C0, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"DIVH", 0x07E0, 0x07E0, 0x0280, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"DIVHU", 0x07E0, 0x07E0, 0x0282, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"DIVU", 0x07E0, 0x07E0, 0x02C2, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"MUL", 0x07E0, 0x07E0, 0x0220, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"MULU", 0x07E0, 0x07E0, 0x0222, 0x07FF, F::Ext, O::Illegal, 4, 0},
-    {"MUL", 0x07E0, 0x07E0, 0x0240, 0x07C3, F::Ext, O::Illegal, 4, 0},
-    {"MULU", 0x07E0, 0x07E0, 0x0242, 0x07C3, F::Ext, O::Illegal, 4, 0},
-    {"SASF", 0x07E0, 0x07E0, 0x0200, 0xFFFF, F::Ext, O::Illegal, 4, 0},
-    {"CLR1", 0x07E0, 0x07E0, 0x00E4, 0xFFFF, F::Ext, O::Illegal, 4, 0},
-    {"NOT1", 0x07E0, 0x07E0, 0x00E2, 0xFFFF, F::Ext, O::Illegal, 4, 0},
-    {"SET1", 0x07E0, 0x07E0, 0x00E0, 0xFFFF, F::Ext, O::Illegal, 4, 0},
-    {"TST1", 0x07E0, 0x07E0, 0x00E6, 0xFFFF, F::Ext, O::Illegal, 4, 0},
-    {"PREPARE", 0x0780, 0xFFC0, 0x0001, 0x001F, F::None, O::Illegal, 4, 0},
-    {"PREPARE", 0x0780, 0xFFC0, 0x0003, 0x001F, F::None, O::Illegal, 4, 0},
-    {"PREPARE", 0x0780, 0xFFC0, 0x0003, 0x0007, F::None, O::Illegal, 4, 0},
+    {"BSH", 0x07E0, 0x07FF, 0x0342, 0x07FF, F::Ext, O::Bsh, 4, 0},
+    {"BSW", 0x07E0, 0x07FF, 0x0340, 0x07FF, F::Ext, O::Bsw, 4, 0},
+    {"HSW", 0x07E0, 0x07FF, 0x0344, 0x07FF, F::Ext, O::Hsw, 4, 0},
+    {"CMOV", 0x07E0, 0x07E0, 0x0320, 0x07E1, F::Cond3, O::Cmov, 4, 0},
+    {"CMOV", 0x07E0, 0x07E0, 0x0300, 0x07E1, F::CondImm5, O::CmovI5, 4, 0},
+    {"CTRET", 0x07E0, 0xFFFF, 0x0144, 0xFFFF, F::None, O::Ctret, 4, 0},
+    {"DBRET", 0x07E0, 0xFFFF, 0x0146, 0xFFFF, F::None, O::Dbret, 4, 0},
+    {"DBTRAP", 0xF840, 0xFFFF, 0, 0, F::None, O::Dbtrap, 2, 0},
+    {"DIV", 0x07E0, 0x07E0, 0x02C0, 0x07FF, F::Ext, O::Div, 4, 0},
+    {"DIVH", 0x07E0, 0x07E0, 0x0280, 0x07FF, F::Ext, O::Divh3, 4, 0},
+    {"DIVHU", 0x07E0, 0x07E0, 0x0282, 0x07FF, F::Ext, O::Divhu, 4, 0},
+    {"DIVU", 0x07E0, 0x07E0, 0x02C2, 0x07FF, F::Ext, O::Divu, 4, 0},
+    {"DIVQ", 0x07E0, 0x07E0, 0x02FC, 0x07FF, F::Ext, O::Div, 4, 0},
+    {"DIVQU", 0x07E0, 0x07E0, 0x02FE, 0x07FF, F::Ext, O::Divu, 4, 0},
+    {"MUL", 0x07E0, 0x07E0, 0x0220, 0x07FF, F::Ext, O::Mul, 4, 0},
+    {"MULU", 0x07E0, 0x07E0, 0x0222, 0x07FF, F::Ext, O::Mulu, 4, 0},
+    {"MUL", 0x07E0, 0x07E0, 0x0240, 0x07C3, F::Imm9S, O::MulI9, 4, 0},
+    {"MULU", 0x07E0, 0x07E0, 0x0242, 0x07C3, F::Imm9U, O::MuluI9, 4, 0},
+    {"SASF", 0x07E0, 0x07E0, 0x0200, 0xFFFF, F::Ext, O::Sasf, 4, 0},
+    {"CLR1", 0x07E0, 0x07E0, 0x00E4, 0xFFFF, F::Ext, O::Clr1R, 4, 0},
+    {"NOT1", 0x07E0, 0x07E0, 0x00E2, 0xFFFF, F::Ext, O::Not1R, 4, 0},
+    {"SET1", 0x07E0, 0x07E0, 0x00E0, 0xFFFF, F::Ext, O::Set1R, 4, 0},
+    {"TST1", 0x07E0, 0x07E0, 0x00E6, 0xFFFF, F::Ext, O::Tst1R, 4, 0},
+    {"PREPARE", 0x0780, 0xFFC0, 0x0001, 0x001F, F::Prepare, O::Prepare, 4, 0},
+    {"PREPARE", 0x0780, 0xFFC0, 0x0003, 0x001F, F::Prepare, O::Prepare, 4, 0},
+    {"PREPARE", 0x0780, 0xFFC0, 0x0003, 0x0007, F::Prepare, O::Prepare, 4, 0},
     {"LD.BU", 0x0780, 0x07C0, 0x0001, 0x0001, F::Disp16Bu, O::LdBu, 4, NeedR2},
     {"LD.HU", 0x07E0, 0x07E0, 0x0001, 0x0001, F::Disp16H, O::LdHu, 4, NeedR2},
     {"SLD.BU", 0x0060, 0x07F0, 0, 0, F::Disp4, O::SldBu, 2, NeedR2},
@@ -191,6 +201,22 @@ bool RowMatches(const OpcodeRow &row, const uint16_t h[4]) {
     return true;
 }
 
+// The register list of PREPARE and DISPOSE as a mask with bit n for register
+// 20 + n. The encoding scatters the twelve registers over the second halfword
+// and bit 0 of the first (that one is r30).
+uint32_t RegisterList(uint16_t h0, uint16_t h1) {
+    struct ListBit {
+        uint8_t bit;  // in the second halfword
+        uint8_t reg;
+    };
+    static constexpr ListBit Bits[] = {{11, 20}, {10, 21}, {9, 22}, {8, 23}, {15, 24}, {14, 25},
+                                       {13, 26}, {12, 27}, {7, 28},  {6, 29},  {5, 31}};
+    uint32_t list = (h0 & 1) ? 1u << (30 - 20) : 0;
+    for (const ListBit &b : Bits)
+        if ((h1 >> b.bit) & 1) list |= 1u << (b.reg - 20);
+    return list;
+}
+
 void TakeOperands(const OpcodeRow &row, const uint16_t h[4], SimInsn &d) {
     const uint16_t h0 = h[0], h1 = h[1];
     d.r1 = h0 & 0x1F;
@@ -225,6 +251,45 @@ void TakeOperands(const OpcodeRow &row, const uint16_t h[4], SimInsn &d) {
     case F::Imm32:
         d.imm = static_cast<int32_t>((static_cast<uint32_t>(h[2]) << 16) | h1);
         break;
+    case F::Callt: d.imm = (h0 & 0x3F) << 1; break;
+    case F::Cond3: d.cond = (h1 >> 1) & 0x0F; break;
+    case F::CondImm5:
+        d.cond = (h1 >> 1) & 0x0F;
+        d.imm = SignExtend(h0, 5);
+        break;
+    case F::Imm9S: d.imm = SignExtend((((h1 >> 2) & 0x0F) << 5) | (h0 & 0x1F), 9); break;
+    case F::Imm9U: d.imm = static_cast<int32_t>((((h1 >> 2) & 0x0F) << 5) | (h0 & 0x1F)); break;
+    case F::MacRegs:
+        d.r3 = (h1 >> 11) & 0x1E;
+        d.cond = h1 & 0x1E;
+        break;
+    case F::Prepare: case F::Dispose: {
+        const uint32_t list = RegisterList(h0, h1);
+        d.r1 = static_cast<uint8_t>(list & 0xFF);
+        d.r3 = static_cast<uint8_t>(list >> 8);
+        d.cond = (h0 >> 1) & 0x1F;
+        if (row.form == F::Dispose) {
+            d.r2 = h1 & 0x1F;
+            break;
+        }
+        d.r2 = 0;
+        if ((h1 & 0x1F) == 0x01) break;  // no ep form
+        switch ((h1 >> 3) & 3) {
+        case 0: d.r3 |= PrepareEpSp << 4; break;
+        case 1: d.r3 |= PrepareEpImm << 4; d.imm = SignExtend(h[2], 16); d.length = 6; break;
+        case 2:
+            d.r3 |= PrepareEpImm << 4;
+            d.imm = static_cast<int32_t>(static_cast<uint32_t>(h[2]) << 16);
+            d.length = 6;
+            break;
+        default:
+            d.r3 |= PrepareEpImm << 4;
+            d.imm = static_cast<int32_t>((static_cast<uint32_t>(h[3]) << 16) | h[2]);
+            d.length = 8;
+            break;
+        }
+        break;
+    }
     }
 }
 
@@ -249,6 +314,11 @@ constexpr const char *OpNames[] = {
     "setf", "ldsr", "stsr", "shr", "sar", "shl", "trap", "halt", "reti", "di", "ei",
     "sld.bu", "sld.hu", "ld.bu", "ld.hu", "sxb", "sxh", "zxb", "zxh", "mov-imm32", "jr-disp32",
     "jarl-disp32", "jmp-disp32",
+    "nop", "callt", "ctret", "dbtrap", "dbret", "switch", "prepare", "dispose",
+    "bsh", "bsw", "hsw", "hsh", "mul", "mulu", "mul-imm9", "mulu-imm9", "mac", "macu",
+    "div", "divu", "divh3", "divhu", "sch0l", "sch0r", "sch1l", "sch1r",
+    "sasf", "cmov", "cmov-imm5", "adf", "sbf", "satadd3", "satsub3", "shl3", "shr3", "sar3",
+    "set1-reg", "not1-reg", "clr1-reg", "tst1-reg",
 };
 static_assert(sizeof(OpNames) / sizeof(OpNames[0]) == static_cast<std::size_t>(SimOp::Count),
               "one name per operation");
@@ -260,17 +330,17 @@ void DecodeInstruction(const uint16_t h[4], SimInsn &out) {
     if (!row) row = FindRow(OpcodeTableBase, h);
     out.raw = h[0];
     if (!row) {
-        // Unknown encodings of the 32-bit format (bits 5-10 all set) are
+        // Unknown encodings of the 32-bit formats (bits 9 and 10 set) are
         // 4 bytes long; everything else is a halfword.
         out.op = SimOp::Illegal;
-        out.length = ((h[0] & 0x07E0) == 0x07E0) ? 4 : 2;
+        out.length = ((h[0] & 0x0600) == 0x0600) ? 4 : 2;
         out.r1 = out.r2 = out.r3 = out.cond = 0;
         out.imm = 0;
         return;
     }
-    TakeOperands(*row, h, out);
-    out.op = row->op;
     out.length = row->length;
+    TakeOperands(*row, h, out);  // may lengthen PREPARE
+    out.op = row->op;
 }
 
 const char *SimOpName(SimOp op) {

@@ -33,15 +33,29 @@ enum class SimOp : uint8_t {
     Setf, Ldsr, Stsr, ShrR, SarR, ShlR, Trap, Halt, Reti, Di, Ei,
     // V850E extensions that the base encodings leave to them
     SldBu, SldHu, LdBu, LdHu, Sxb, Sxh, Zxb, Zxh, MovI32, JrI32, JarlI32, JmpI32,
+    // V850E/V850E2 instructions of their own
+    Nop, Callt, Ctret, Dbtrap, Dbret, Switch, Prepare, Dispose,
+    Bsh, Bsw, Hsw, Hsh, Mul, Mulu, MulI9, MuluI9, Mac, Macu,
+    Div, Divu, Divh3, Divhu, Sch0l, Sch0r, Sch1l, Sch1r,
+    Sasf, Cmov, CmovI5, Adf, Sbf, SatAdd3, SatSub3, Shl3, Shr3, Sar3,
+    Set1R, Not1R, Clr1R, Tst1R,
     Count
 };
 
 // One predecoded instruction. r1 and r2 are the register fields of the first
 // halfword, r3 that of the second halfword; imm is the operand value already
-// extended and scaled; cond the condition code of Bcond and SETF.
+// extended and scaled; cond the condition code of Bcond, SETF, SASF, CMOV,
+// ADF and SBF (the bit number of the bit operations, the fourth register of
+// MAC and MACU).
+//
+// PREPARE and DISPOSE pack their operands: the register list as a mask with
+// bit n for register 20 + n, its low 8 bits in r1 and its high 4 bits in the
+// low nibble of r3; cond holds imm5 (words of stack frame); PREPARE keeps the
+// ep form (0 none, 1 sp, 2 immediate) in bits 4-5 of r3 and the immediate in
+// imm; DISPOSE keeps its jump register in r2 (0: no jump).
 struct SimInsn {
     SimOp op;
-    uint8_t length;  // bytes: 2, 4 or 6
+    uint8_t length;  // bytes: 2, 4, 6 or 8
     uint8_t r1;
     uint8_t r2;
     uint8_t r3;
@@ -50,6 +64,9 @@ struct SimInsn {
     int32_t imm;
 };
 static_assert(sizeof(SimInsn) == 12, "predecoded instruction stays compact");
+
+// The ep forms of PREPARE (bits 4-5 of r3).
+enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 
 // Decoded instructions of one 4 KB page, one slot per halfword.
 struct SimDecodePage {

@@ -5,10 +5,44 @@
 
 SimMemoryRec SimMemory;
 
+namespace {
+
+void UpdateSpecial() { SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty(); }
+
+bool Overlaps(const std::vector<SimHole> &ranges, uint32_t address, uint32_t count) {
+    if (count == 0) return false;
+    const uint64_t first = address;
+    const uint64_t last = first + count - 1;
+    for (const SimHole &r : ranges) {
+        // The range may wrap past 4 GB; test both pieces.
+        if (last <= 0xFFFFFFFFu) {
+            if (first <= r.last && last >= r.first) return true;
+        } else {
+            if (first <= r.last) return true;
+            if ((last & 0xFFFFFFFFu) >= r.first) return true;
+        }
+    }
+    return false;
+}
+
+// What memory that was never written holds: 0xFF in flash areas, else 0.
+void FillUnwritten(uint32_t address, uint8_t *out, uint32_t count) {
+    std::memset(out, 0, count);
+    for (const SimHole &r : SimMemory.flash)
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t a = address + i;
+            if (a >= r.first && a <= r.last) out[i] = 0xFF;
+        }
+}
+
+}  // namespace
+
 void MemClear() {
     for (auto &dir : SimMemory.dirs) dir.reset();
     SimMemory.holes.clear();
+    SimMemory.flash.clear();
     SimMemory.hasHoles = false;
+    UpdateSpecial();
     SimMemory.pageCount = 0;
 }
 
@@ -18,37 +52,47 @@ SimPage *MemPageAlloc(uint32_t address) {
     auto &page = dir->pages[(address >> SimPageBits) & 1023];
     if (!page) {
         page = std::make_unique<SimPage>();
-        std::memset(page->bytes, 0, sizeof page->bytes);
+        FillUnwritten(address & ~SimPageMask, page->bytes, SimPageSize);
         ++SimMemory.pageCount;
     }
     return page.get();
 }
 
-bool MemInHole(uint32_t address, uint32_t count) {
-    if (count == 0) return false;
-    const uint64_t first = address;
-    const uint64_t last = first + count - 1;
-    for (const SimHole &hole : SimMemory.holes) {
-        // The range may wrap past 4 GB; test both pieces.
-        if (last <= 0xFFFFFFFFu) {
-            if (first <= hole.last && last >= hole.first) return true;
-        } else {
-            if (first <= hole.last) return true;
-            if ((last & 0xFFFFFFFFu) >= hole.first) return true;
+bool MemInHole(uint32_t address, uint32_t count) { return Overlaps(SimMemory.holes, address, count); }
+
+bool MemInFlash(uint32_t address, uint32_t count) { return Overlaps(SimMemory.flash, address, count); }
+
+void MemSetFlashAreas(const std::vector<SimHole> &areas) {
+    SimMemory.flash = areas;
+    UpdateSpecial();
+    MemInvalidateAllDecode();
+}
+
+void MemEraseFlash(uint32_t address, uint32_t count) {
+    while (count > 0) {
+        const uint32_t offset = address & SimPageMask;
+        const uint32_t piece = std::min(count, SimPageSize - offset);
+        // Pages never written already read as erased.
+        if (SimPage *page = MemPageIfPresent(address)) {
+            std::memset(page->bytes + offset, 0xFF, piece);
+            if (page->decode) MemInvalidateDecode(address, piece);
         }
+        address += piece;
+        count -= piece;
     }
-    return false;
 }
 
 void MemAddHole(uint32_t first, uint32_t last) {
     SimMemory.holes.push_back({std::min(first, last), std::max(first, last)});
     SimMemory.hasHoles = true;
+    UpdateSpecial();
     MemInvalidateAllDecode();  // code in the new hole must fault when fetched
 }
 
 void MemClearHoles() {
     SimMemory.holes.clear();
     SimMemory.hasHoles = false;
+    UpdateSpecial();
     MemInvalidateAllDecode();
 }
 
@@ -60,7 +104,7 @@ void MemReadRaw(uint32_t address, void *buffer, uint32_t count) {
         if (const SimPage *page = MemPageIfPresent(address))
             std::memcpy(out, page->bytes + offset, piece);
         else
-            std::memset(out, 0, piece);
+            FillUnwritten(address, out, piece);
         out += piece;
         address += piece;
         count -= piece;
@@ -86,11 +130,11 @@ void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count) {
 }
 
 void MemInvalidateDecode(uint32_t address, uint32_t count) {
-    // An instruction is at most 6 bytes long (8 counting the halfwords the
-    // decoder looks at), so one that starts 6 bytes before the first written
-    // byte can include it.
-    uint64_t first = (address - 6u) & ~1u;
-    uint64_t end = static_cast<uint64_t>(first) + count + 6;
+    // An instruction is at most 8 bytes long (PREPARE with a 32-bit
+    // immediate), so one that starts 8 bytes before the first written byte
+    // can include it.
+    uint64_t first = (address - 8u) & ~1u;
+    uint64_t end = static_cast<uint64_t>(first) + count + 8;
     while (first < end) {
         const uint32_t a = static_cast<uint32_t>(first);
         const uint32_t offset = a & SimPageMask;

@@ -1,8 +1,10 @@
 // Simulated target memory: a sparse 4 GB space of 4 KB pages, allocated on
 // the first write and zero-filled; pages never written read as zero. Holes
-// (address ranges with no memory) answer every access with a failure. Each
-// page that holds executed code also carries its decoded instructions, which
-// every write to the page invalidates.
+// (address ranges with no memory) answer every access with a failure. Flash
+// areas read as memory whose unwritten cells hold 0xFF (erased flash); the
+// CPU's stores to them are ignored, as flash takes data only through its
+// writer. Each page that holds executed code also carries its decoded
+// instructions, which every write to the page invalidates.
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMMEMORY_H
 #define DELVARO_PLATFORM_EMULATOR_SIMMEMORY_H
 
@@ -35,13 +37,15 @@ struct SimHole {
 struct SimMemoryRec {
     std::array<std::unique_ptr<SimPageDir>, 1024> dirs;
     std::vector<SimHole> holes;
+    std::vector<SimHole> flash;  // flash areas
     bool hasHoles = false;   // fast test before any hole search
+    bool special = false;    // holes or flash areas exist: the slow checks apply
     uint32_t pageCount = 0;  // allocated pages
 };
 
 extern SimMemoryRec SimMemory;
 
-// Drops every page and hole.
+// Drops every page, hole and flash area.
 void MemClear();
 
 // The page holding an address, or nullptr when none was allocated.
@@ -58,13 +62,20 @@ bool MemInHole(uint32_t address, uint32_t count);
 void MemAddHole(uint32_t first, uint32_t last);
 void MemClearHoles();
 
+// 1 when any byte of [address, address + count) lies in a flash area.
+bool MemInFlash(uint32_t address, uint32_t count);
+// Replaces the flash areas (inclusive ranges).
+void MemSetFlashAreas(const std::vector<SimHole> &areas);
+// Fills [address, address + count) of the flash with 0xFF.
+void MemEraseFlash(uint32_t address, uint32_t count);
+
 // Block access without the hole check (callers check first). Writes
 // invalidate decoded instructions that overlap the written bytes.
 void MemReadRaw(uint32_t address, void *buffer, uint32_t count);
 void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count);
 
 // Marks the decoded instructions that may overlap [address, address+count)
-// as undecoded, including those that start up to 6 bytes before.
+// as undecoded, including those that start up to 8 bytes before.
 void MemInvalidateDecode(uint32_t address, uint32_t count);
 void MemInvalidateAllDecode();
 
@@ -72,12 +83,12 @@ void MemInvalidateAllDecode();
 // Unaligned accesses are served byte by byte.
 template <typename T>
 inline bool MemLoad(uint32_t address, T &value) {
-    if (SimMemory.hasHoles && MemInHole(address, sizeof(T))) return false;
+    if (SimMemory.special && MemInHole(address, sizeof(T))) return false;
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
-        const SimPage *page = MemPageIfPresent(address);
-        if (!page) { value = 0; return true; }
-        std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
-        return true;
+        if (const SimPage *page = MemPageIfPresent(address)) {
+            std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
+            return true;
+        }
     }
     MemReadRaw(address, &value, sizeof(T));
     return true;
@@ -85,7 +96,10 @@ inline bool MemLoad(uint32_t address, T &value) {
 
 template <typename T>
 inline bool MemStore(uint32_t address, T value) {
-    if (SimMemory.hasHoles && MemInHole(address, sizeof(T))) return false;
+    if (SimMemory.special) {
+        if (MemInHole(address, sizeof(T))) return false;
+        if (MemInFlash(address, sizeof(T))) return true;
+    }
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
         SimPage *page = MemPageAlloc(address);
         std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));

@@ -1,8 +1,14 @@
-// Trace memory of the simulator: while recording is on, every executed
-// instruction leaves a fetch record and every load and store a data record,
-// in the 80-byte frame layout of the library, in a ring of 256K records.
-// All records of one instruction share its frame number; frame numbers as
-// read count back from the newest instruction, which is frame 0.
+// Trace memory of the simulator. While recording is on, executed
+// instructions leave fetch records and loads and stores leave data records,
+// as the trace settings (data blocks 17 and 67) select them. All records of
+// one instruction form one frame and share its frame number; reading turns
+// the records into the library's 80-byte frames, numbered back from the
+// newest frame, which is frame 0.
+//
+// Records are kept compact in a ring of TraceRingSize records; the trace
+// holds at most TraceFrameLimit frames (older ones are dropped even while
+// their records remain), so that the debugger's range of -262143..0 covers
+// all of it.
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
@@ -12,26 +18,72 @@
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simdecode.h"
 
-constexpr uint32_t TraceRingSize = 256 * 1024;
+constexpr uint32_t TraceRingSize = 1u << 20;      // records
+constexpr uint32_t TraceFrameLimit = 256 * 1024;  // frames
 
 // Frame types and cycle kinds of the records written here.
 enum : uint16_t { TraceFrameWrite = 12, TraceFrameRead = 13, TraceFrameOpcode = 16 };
 enum : uint16_t { TraceCycleFetch = 5 };
+// Data trace channel of data frames that no data trace point selected.
+constexpr uint16_t TraceNoChannel = 0xFF;
+
+struct TraceRecord {
+    uint64_t time;     // cycle count when the instruction started
+    uint32_t frame;    // absolute frame number (wraps)
+    uint32_t address;  // fetch or data address
+    uint32_t data;     // data value, or the first two instruction halfwords
+    uint32_t data2;    // the third and fourth instruction halfwords
+    uint8_t type;      // TraceFrameOpcode, TraceFrameRead, TraceFrameWrite
+    uint8_t size;      // instruction length or access size in bytes
+    uint8_t channel;   // data trace point 0-7, or TraceNoChannel
+    uint8_t reserved;
+};
+static_assert(sizeof(TraceRecord) == 32, "trace records stay compact");
+
+// What blocks 17 and 67 select, taken when they are written.
+struct TraceSettingsRec {
+    bool notRealTime = false;   // trace full stops the run instead of wrapping
+    bool forceStart = true;     // record from the start, not from the start address
+    bool startEnabled = false;
+    uint32_t startAddress = 0;
+    bool stopEnabled = false;
+    uint32_t stopAddress = 0;
+    bool delay = false;         // go on for delayCount frames after the stop address
+    uint32_t delayCount = 0;
+    uint32_t statusMask = 0x7FFF;  // instruction kinds recorded (bit 14: every instruction)
+    bool dataAll = true;           // every load and store
+    uint8_t dataPoints = 0;        // enabled data trace points (bit n: point n + 1)
+    uint32_t pointAddress[8] = {};
+    uint32_t pointMask[8] = {};    // address bits that do not take part
+};
 
 struct SimTraceRec {
-    bool recording = false;
-    std::vector<HvxTraceFrame> ring;  // allocated when recording first starts
+    bool recording = false;           // HvxTrace on and not stopped by a condition
+    bool capturing = false;           // the start condition was met
+    int64_t stopCountdown = -1;       // frames left after the stop address, -1 none
+    std::vector<TraceRecord> ring;    // allocated when recording first starts
     uint64_t written = 0;             // records written in all
-    uint64_t instructions = 0;        // fetch records written in all
+    uint32_t frames = 0;              // frame numbers given (the next one)
+    uint64_t framesSinceOn = 0;       // frames since recording was switched on
+    uint64_t writtenAtOn = 0;         // records written when it was switched on
+    uint64_t currentTime = 0;         // time stamp of the instruction being executed
+    uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
     uint64_t readPos = 0;             // absolute index of the next record to read
     bool readOpen = false;
+    TraceSettingsRec settings;
 };
 
 extern SimTraceRec SimTrace;
 
 void TraceSetRecording(bool on);
 void TraceClear();
-void TraceRecordFetch(uint32_t pc, const SimInsn &insn);
+
+// Takes blocks 17 and 67 (as last set) into the settings.
+void TraceLoadSettings(const uint8_t *block17, const uint8_t *block67);
+
+// Called for each instruction while recording, before it executes, with the
+// time stamp of the instruction. Returns a stop cause (trace full) or 0.
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time);
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.

@@ -220,8 +220,11 @@ TEST_F(LibraryTest, DataBlocksRoundTripAtTheirSizes) {
         uint32_t id;
         uint32_t size;
     };
-    const Block blocks[] = {{17, 160}, {18, 1088}, {19, 326}, {20, 4},   {22, 1028}, {23, 1036}, {24, 12},
-                            {25, 8},   {26, 8},    {54, 84},  {67, 484}, {68, 1212}};
+    // Blocks 23 (a program command, checked before it is taken) and 25 (the
+    // flash writer's status) are commands rather than settings; the flash
+    // tests cover them.
+    const Block blocks[] = {{17, 160}, {18, 1088}, {19, 326}, {20, 4},   {22, 1028}, {24, 12},
+                            {26, 8},   {54, 84},   {67, 484}, {68, 1212}};
     for (const Block &b : blocks) {
         std::vector<uint8_t> in(b.size), out(b.size + 16, 0xEE);
         for (uint32_t i = 0; i < b.size; ++i) in[i] = static_cast<uint8_t>(i * 7 + b.id);

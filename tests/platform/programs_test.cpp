@@ -1,6 +1,8 @@
 // Differential tests: compiled V850 programs run on the simulator in
 // deterministic mode must produce the same results as the same C code
-// compiled for the host and run here.
+// compiled for the host and run here. Each program is built for the base
+// V850, the V850E1 (NAME_e1) and the V850E2 (NAME_e2) instruction sets.
+#include <map>
 #include <string>
 
 #include "fixtures/progtypes.h"
@@ -49,6 +51,9 @@ namespace prog_checksums {
 namespace prog_globals {
 #include "fixtures/globals.c"
 }
+namespace prog_e2ops {
+#include "fixtures/e2ops.c"
+}
 
 namespace {
 
@@ -58,15 +63,16 @@ struct Program {
 };
 
 const Program Programs[] = {
-    {"arith8.elf", prog_arith8::prog_main},       {"arith16.elf", prog_arith16::prog_main},
-    {"arith32.elf", prog_arith32::prog_main},     {"arith64.elf", prog_arith64::prog_main},
-    {"loops.elf", prog_loops::prog_main},         {"recursion.elf", prog_recursion::prog_main},
-    {"recursion_O0.elf", prog_recursion::prog_main}, {"structs.elf", prog_structs::prog_main},
-    {"structs_O0.elf", prog_structs::prog_main},  {"bitops.elf", prog_bitops::prog_main},
-    {"switches.elf", prog_switches::prog_main},   {"switches_O0.elf", prog_switches::prog_main},
-    {"strings.elf", prog_strings::prog_main},     {"sorting.elf", prog_sorting::prog_main},
-    {"callbacks.elf", prog_callbacks::prog_main}, {"checksums.elf", prog_checksums::prog_main},
-    {"globals.elf", prog_globals::prog_main},
+#define PROGRAM_SETS(name) \
+    {#name ".elf", prog_##name::prog_main}, {#name "_e1.elf", prog_##name::prog_main}, \
+        {#name "_e2.elf", prog_##name::prog_main}
+    PROGRAM_SETS(arith8),    PROGRAM_SETS(arith16),  PROGRAM_SETS(arith32),   PROGRAM_SETS(arith64),
+    PROGRAM_SETS(loops),     PROGRAM_SETS(recursion), PROGRAM_SETS(structs),  PROGRAM_SETS(bitops),
+    PROGRAM_SETS(switches),  PROGRAM_SETS(strings),  PROGRAM_SETS(sorting),   PROGRAM_SETS(callbacks),
+    PROGRAM_SETS(checksums), PROGRAM_SETS(globals),  PROGRAM_SETS(e2ops),
+#undef PROGRAM_SETS
+    {"recursion_O0.elf", prog_recursion::prog_main}, {"structs_O0.elf", prog_structs::prog_main},
+    {"switches_O0.elf", prog_switches::prog_main},
 };
 
 void PrintTo(const Program &p, std::ostream *os) { *os << p.elf; }
@@ -100,9 +106,22 @@ protected:
     }
 };
 
+// The host build's results, computed once per program: programs may change
+// their static data, so a second host run could differ from a fresh target
+// run of another build of the same program.
+const std::vector<uint32_t> &HostResults(unsigned (*host)(uint32_t *)) {
+    static std::map<unsigned (*)(uint32_t *), std::vector<uint32_t>> cache;
+    auto it = cache.find(host);
+    if (it == cache.end()) {
+        std::vector<uint32_t> results(MaxResults);
+        results.resize(host(results.data()));
+        it = cache.emplace(host, std::move(results)).first;
+    }
+    return it->second;
+}
+
 TEST_P(ProgramTest, ResultsMatchHostBuild) {
-    std::vector<uint32_t> expected(MaxResults);
-    expected.resize(GetParam().host(expected.data()));
+    const std::vector<uint32_t> &expected = HostResults(GetParam().host);
     const std::vector<uint32_t> actual = RunOnTarget();
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "result " << i;
