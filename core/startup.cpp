@@ -307,7 +307,7 @@ void PrintBanner() {
     ConsolePutc(' ');
     ConsolePuts(VersionText("LegalCopyright"));
     ConsolePutc('\n');
-    ConsolePuts(EmulatorVersionText());
+    PrintEmulatorVersion();
 }
 
 void ShowPrompt() {
