@@ -5,5 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 v850-elf-gcc -mv850e2 -mgcc-abi -O0 -g -gdwarf-2 -gstrict-dwarf -fno-merge-debug-strings \
     -ffreestanding -nostdlib -Wl,-Ttext=0x0 -Wl,-Tdata=0xFEDE0000 -Wl,-Tbss=0xFEDE0100 -Wl,-e,_start \
-    -Wl,--defsym,__stack=0xFEDFFFF0 \
+    -Wl,--defsym,__sample_stack=0xFEDFFFF0 \
     -o SAMPLE.ELF crt0.S sample.c -lgcc
+
+# Until program files are loaded by the debugger itself, init.mcr (run at the
+# first key) places the program in the simulated target with the emulator
+# unit's own load command and defines its symbols.
+{
+    echo "&load SAMPLE.ELF"
+    v850-elf-nm SAMPLE.ELF | awk '$2 ~ /^[TtBbDd]$/ { printf ". %s=%s\n", $3, toupper($1) }'
+} > init.mcr

@@ -2,8 +2,8 @@
         .section .text
         .global _start
 _start:
-        movhi   hi(__stack), r0, sp
-        movea   lo(__stack), sp, sp
+        movhi   hi(__sample_stack), r0, sp
+        movea   lo(__sample_stack), sp, sp
         movhi   hi(__gp), r0, gp
         movea   lo(__gp), gp, gp
         jarl    _main, lp

@@ -1,0 +1,13 @@
+&load SAMPLE.ELF
+. __real_bss_start=FEDE0100
+. _checksum=FEDE0144
+. _counter=FEDE0140
+. _distance2=00000044
+. _end=FEDE0148
+. _etext=00000274
+. _fib=000000C8
+. _fill_path=00000130
+. _main=000001B0
+. _path=FEDE0100
+. _square=00000024
+. _start=00000000
