@@ -6,7 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" >/dev/null
+log=$(mktemp)
+if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)"; } >"$log" 2>&1; then
+  cat "$log"; rm -f "$log"; exit 1
+fi
+rm -f "$log"
 cd "$root/examples"
-exec "$root/build/bin/delvaro-cli" "$@"
+# The sample program is compiled by GCC: -XG selects its prologue analysis.
+exec "$root/build/bin/delvaro-cli" -XG "$@"
