@@ -6,8 +6,11 @@
 #include "core/interpreter.h"
 #include "core/macrolang.h"
 #include "core/smallcommands.h"
+#include "proginfo/loader.h"
 #include "target/breakpoints.h"
 #include "target/execcommands.h"
+#include "target/flashbuffer.h"
+#include "target/memdump.h"
 #include "target/registers.h"
 #include "target/unwinder.h"
 #include "target/runcontrol.h"
@@ -22,7 +25,7 @@ constexpr CommandRow CommandRows[] = {
     {0xA0, CmdNotSupported},  // A: line assembler
     {0xA1, CmdBP},            // BP: execution break points
     {0xA2, CmdPrmpt},         // PRMPT: prompt character
-    {0xA3, CmdNotSupported},  // D, DB, DW, DL, DS, DD, DT: memory dump
+    {0xA3, CmdD},             // D, DB, DW, DL, DS, DD, DT: memory dump
     {0xA4, CmdNotSupported},  // X: program-information dumps
     {0xA5, CmdNotSupported},  // S, SB, SW, SL: memory search
     {0xA6, CmdNotSupported},  // F, FB, FW, FL: memory fill
@@ -34,7 +37,7 @@ constexpr CommandRow CommandRows[] = {
     {0xAC, CmdNotSupported},  // PI, PIB, PIW: port input
     {0xAD, CmdNotSupported},  // PO, POB, POW: port output
     {0xAE, CmdExit},          // EXIT
-    {0xAF, CmdNotSupported},  // L, LS, LA: load a program
+    {0xAF, CmdL},             // L, LS, LA: load a program
     {0xB0, CmdNotSupported},  // E, EB, EW, EL, ES, ED, ET: memory enter
     {0xB1, CmdT},             // T: trace
     {0xB2, CmdNotSupported},  // C: memory compare
@@ -87,7 +90,7 @@ constexpr CommandRow CommandRows[] = {
     {0xE8, CmdNotSupported},  // ROM
     {0xE9, CmdNotSupported},  // ENV
     {0xEA, CmdNc},            // NC
-    {0xEF, CmdNotSupported},  // Z: flash sector buffer
+    {0xEF, CmdZ},             // Z: flash sector buffer
     {0xF0, CmdNrom},          // NROM
     {0xF1, CmdNromd},         // NROMD
     {0xF2, CmdNsbp},          // NSBP

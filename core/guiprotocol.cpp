@@ -14,6 +14,7 @@
 #include "core/statefile.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/loader.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 
@@ -113,15 +114,16 @@ void RunService(const char* text, int service) {
     case SvcBreakPoint: RunServiceCommand(CodeBP, "BP", text); break;
     case SvcHardwareBreak: RunServiceCommand(CodeBH, "BH", text); break;
     case SvcLoad:
-        // The text is "L name" or "LP name"; the handler finds its argument
-        // after the first two characters.
+        // The text is "L name" or "LP name": the load body (not the L
+        // command, which would drop a progress dialog the window side asked
+        // for) finds its argument after the first two characters.
         {
             char saved[sizeof DispatcherBuffer];
             std::memcpy(saved, DispatcherBuffer, sizeof saved);
             std::strncpy(DispatcherBuffer, text, sizeof DispatcherBuffer - 1);
             DispatcherBuffer[sizeof DispatcherBuffer - 1] = 0;
             ArgParseState.Ptr = DispatcherBuffer + (std::strlen(DispatcherBuffer) >= 2 ? 2 : std::strlen(DispatcherBuffer));
-            DispatchCommand(CodeLoad);
+            LoadProgramCommand();
             std::memcpy(DispatcherBuffer, saved, sizeof saved);
         }
         break;

@@ -16,8 +16,10 @@
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 
@@ -135,7 +137,18 @@ int ReadCommandLine() {
         OutputState.ScreenOutput = 1;
         ConsolePutc(StartupSettings.PromptChar);
     }
-    // A break point's command text is taken here once break points exist.
+    // The command text of the break point that stopped the target is the
+    // next line, wherever the lines otherwise come from.
+    if (PendingBreakCommand[0]) {
+        BreakHitNumber = 0;
+        std::strncpy(CommandLine, PendingBreakCommand, sizeof CommandLine - 1);
+        CommandLine[sizeof CommandLine - 1] = 0;
+        PendingBreakCommand[0] = 0;
+        if (CommandLine[0]) {
+            EchoMacroLine(CommandLine);
+            return 1;
+        }
+    }
     if (InterpreterState.MacroDepth > 0) return ReadMacroLine(CommandLine);
     if (InterpreterState.BreakState == 2) {  // ESC stopped a macro: drop the keys typed meanwhile
         while (PollKey()) {
@@ -264,9 +277,9 @@ void ExecuteStatement() {
         return;
     }
     if (IsAssignment(token)) {
-        // A register name is assigned through the register command once the
-        // register image exists; any other name is a user symbol.
-        SetUserSymbolFromText(token);
+        // "_name=value" with a register's name or alias sets the register;
+        // anything else (or a value the register refused) is a user symbol.
+        if (!AssignRegisterStatement(token)) SetUserSymbolFromText(token);
         return;
     }
     ExecuteKeyword();

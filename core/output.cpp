@@ -241,6 +241,10 @@ int GetInputChar() {
         const int c = ReadInputChar();
         if (c == Ctrl_C) continue;
         if (c) return c;
+        // A turn without a character (the window side's timer) polls a
+        // running target as the caret update does, so that a stop is
+        // reported while the line waits.
+        if (CoreHooks.PollTargetStop && CoreHooks.PollTargetStop()) AbortToMain();
         // While the core idles, the source reader's files are closed now and
         // then so that the user can edit them meanwhile.
         const uint32_t now = UserInterfaceTicks();

@@ -10,6 +10,7 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "proginfo/symbols.h"
+#include "target/flashbuffer.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ void CmdPrmpt() {
 void CmdVer() { PrintBanner(); }
 
 void CmdExit() {
-    // The flash sector buffer is written back here once it exists; the frame
-    // then asks for confirmation (and warns of unwritten sectors) and ends
-    // the program, or resumes the core when the user declines.
+    // The flash sector buffer is written back first; the frame then asks for
+    // confirmation (and warns of sectors left unwritten) and ends the
+    // program, or resumes the core when the user declines.
+    FlashBufSync(2);
     LeaveRequest(ReqCloseFrame, 0);
 }
 

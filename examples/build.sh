@@ -8,10 +8,3 @@ v850-elf-gcc -mv850e2 -mgcc-abi -O0 -g -gdwarf-2 -gstrict-dwarf -fno-merge-debug
     -Wl,--defsym,__sample_stack=0xFEDFFFF0 \
     -o SAMPLE.ELF crt0.S sample.c -lgcc
 
-# Until program files are loaded by the debugger itself, init.mcr (run at the
-# first key) places the program in the simulated target with the emulator
-# unit's own load command and defines its symbols.
-{
-    echo "&load SAMPLE.ELF"
-    v850-elf-nm SAMPLE.ELF | awk '$2 ~ /^[TtBbDd]$/ { printf ". %s=%s\n", $3, toupper($1) }'
-} > init.mcr

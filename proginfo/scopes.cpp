@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "proginfo/symbols.h"
+#include "proginfo/types.h"
 
 ScopeTableRec ScopeTable;
 CodeRangeRec ProgramCodeRange;
@@ -10,7 +11,7 @@ ArgumentPlaceRec ArgumentPlace;
 uint16_t ScopeArgumentMode;
 uint32_t LocalFrameBase;
 uint32_t (*FrameScopeLookup)(uint32_t address) = InnermostScopeAt;
-uint32_t (*ScopeTypeSize)(uint32_t type) = nullptr;
+uint32_t (*ScopeTypeSize)(uint32_t type) = TypeSize;
 
 namespace {
 
@@ -288,7 +289,11 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
 
 uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
     uint32_t block = BlockScopeAt(address);
-    uint32_t function = ScopeTable.LastFunctionFound;
+    // The function is looked up for this address: the last one found may
+    // belong to another address when this one lies in no function.
+    uint32_t function = AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length)
+                            ? FindScopeByAddress(0, ScopeFunction, address)
+                            : 0;
     uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic
                         : operandKind == OperandFrameOffset ? ScopeFrameVar
                                                             : ScopeRegisterVar;

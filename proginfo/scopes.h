@@ -78,7 +78,7 @@ extern uint32_t LocalFrameBase;      // frame base of local variables, set by th
 // stack unwinder installs its frame lookup here. By default the innermost
 // block or function that contains the address.
 extern uint32_t (*FrameScopeLookup)(uint32_t address);
-// Size of a type number; installed by the type model (4 until then).
+// Size of a type number: the type model's TypeSize (tests may replace it).
 extern uint32_t (*ScopeTypeSize)(uint32_t type);
 
 void ResetScopeTable();

@@ -9,6 +9,8 @@
 #include "core/guiprotocol.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "target/breakpoints.h"
+#include "target/flashbuffer.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -116,7 +118,7 @@ void TakeVersionText(const uint8_t* reply) {
 
 const char* EmulatorVersionText() { return HvxVersionText; }
 const char* EmulatorStatusText() { return HvxErrorText; }
-void FreeFlashBuffers() {}
+void FreeFlashBuffers() { FlashBufFree(); }
 
 // ------------------------------------------------------------------ wrappers
 
@@ -352,7 +354,9 @@ int TgtPollBreak() {
     while (!(breakStatus & (1u << bit))) ++bit;
     const int32_t cause = HVX_CAUSE_BASE + bit;
     if (cause == HVX_CAUSE_BASE + 12 || cause == HVX_CAUSE_BASE + 14 || cause == HVX_CAUSE_BASE + 15) {
-        // The break points' address mask is reset here once they exist.
+        // An execution break, a forced break or another debugger stop: the
+        // stop is matched against the break points by the whole address.
+        BreakAddressMask = 0xFFFFFFFFu;
         StopHasCause = 0;
     } else {
         FetchErrorText(cause);

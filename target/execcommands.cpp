@@ -16,6 +16,7 @@
 #include "proginfo/symbols.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
+#include "target/disassembler.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -75,11 +76,6 @@ uint32_t ContinueAfterCall() {
 void RemoveOwnBreak(uint32_t address) {
     if (EnabledBreakAt(address) || (SysCallEntry && address == SysCallEntry)) return;
     RemoveEmulatorBreak(address);
-}
-
-int InstructionLength(uint16_t h) {
-    if ((h & 0xFFE0) == 0x0620 || (h & 0xFFE0) == 0x02E0) return 6;   // mov imm32, jarl/jr disp32
-    return ((h >> 9) & 3) == 3 ? 4 : 2;
 }
 
 // Runs with a temporary break at address (or none), then reports the stop.
@@ -198,10 +194,8 @@ void GoCommand(int flags) {
         ReportError(MsgBadFormat);
         return;
     }
-    if (hasStart) {
-        RegPc() = start;
-        WriteChangedRegisters();
-    }
+    // The new PC reaches the CPU when the run starts.
+    if (hasStart) RegPc() = start;
     BreakHitNumber = 0;
     RunWithTemporaryBreak(flags, hasBreak, breakAddress, fromCaller, wait);
 }
@@ -278,7 +272,8 @@ int StepSourceLine(int over) {
         }
     }
     SourceStepState = 0;
-    ReloadAllRegisters();
+    // The steps read back only the PC; the line's end brings the rest.
+    TgtReloadRegisters();
     return result;
 }
 
@@ -319,11 +314,9 @@ int StepAndCheck() {
 }
 
 void RunOrStepOnce(int step) {
-    // Registers the user changed reach the CPU before it runs (not in the
-    // middle of a source-line step, where only the PC was read back).
-    if (SourceStepState != 2) WriteChangedRegisters();
+    // Run control writes changed registers before the start and reads them
+    // back at the stop.
     BeginTargetRun(step);
-    if (!(TargetRunState & TargetRunning)) ReloadAllRegisters();
 }
 
 void ShowStopLocation(int flags) {
@@ -336,28 +329,17 @@ void ShowStopLocation(int flags) {
             Unwinder.EndFlag = 0;
             printed = UnwindFrame(UnwindPrintNewLine);
         }
-        if (!printed) {
-            const uint32_t pc = RegPc();
-            ConsolePutc('\n');
-            if (const char* label = SymbolNameAt(pc, true)) ConsolePuts(label);
-            ConsolePutc('\t');
-            PrintStopInstruction(pc);
-        }
+        if (!printed) PrintStopInstruction(RegPc());
     }
     if (flags == 0) AfterStopHook();
 }
 
 void PrintStopInstruction(uint32_t address) {
-    const uint16_t first = ReadTargetHalf(address);
-    if (AccessErrorCode) {
-        AccessErrorCode = 0;
-        ScrPrintf("%08lX ????", address);
-        return;
-    }
-    ScrPrintf("%08lX", address);
-    const int length = InstructionLength(first);
-    for (int i = 0; i < length; i += 2) ScrPrintf(" %04X", ReadTargetHalf(address + static_cast<uint32_t>(i)));
-    AccessErrorCode = 0;
+    PrintSymbolLabel(address, 0);
+    ConsolePutc('\t');
+    char text[DisasmTextSize];
+    DisassembleAtAddress(address, text);
+    ConsolePuts(text);
 }
 
 void ShowStopReason(int flags) {
@@ -367,8 +349,11 @@ void ShowStopReason(int flags) {
         const char* message = LoadMessageString(MsgBreakNumber);
         while (*message == '\n') ++message;
         SPrintf(text, "%s%d", message, BreakHitNumber);
+        // The break point's command text runs as the next command line; a
+        // report that clears the hit number (a hot key's) leaves it out.
         const BreakPointEntry& e = BreakPointTable.Entries[BreakHitNumber - 1];
-        if (e.Command) FetchName(e.Command, PendingBreakCommand, sizeof PendingBreakCommand);
+        PendingBreakCommand[0] = 0;
+        if (e.Command && !flags) FetchName(e.Command, PendingBreakCommand, sizeof PendingBreakCommand);
     }
     if (StopHasCause) std::strncat(text, HvxErrorText, sizeof text - std::strlen(text) - 1);
     if (text[0]) {

@@ -37,8 +37,8 @@ void ShowStopLocation(int flags);
 void ShowStopReason(int flags);
 void ReportAccessError(uint16_t code);
 void PrintCallDepthIndent();
-// The instruction at address in the stop report (its halfwords until the
-// disassembler takes this place).
+// The stop report's instruction line: a new line, the label of the address
+// when a symbol lies exactly there, a TAB and the disassembled instruction.
 void PrintStopInstruction(uint32_t address);
 // The hot keys of run control (go, return, go to the cursor, trace, step).
 void RunHotKeyCommand(int kind, int sourceMode);

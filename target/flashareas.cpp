@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "target/flashprog.h"
 
 FlashAreaTableRec FlashAreaTable = {};
 FlashSectorLayoutRec FlashSectorLayouts[FlashAreaMax] = {};
@@ -107,15 +108,28 @@ int ParseFlashMem() {
     for (; *p && *p != ',' && static_cast<unsigned char>(*p) > ' '; ++p)
         if (name.size() < MaxDeviceName) name += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
     ArgParseState.Ptr = p;
-    // Flash device files of the program's directory are searched as well
-    // once flash programming exists; the built-in layouts are known here.
+    // The built-in layouts first, then the flash device files.
     const BuiltinFlashLayout* device = FindBuiltinFlashLayout(name);
+    FlashDeviceRec fileDevice{};
+    const bool fromFile = !device && FindFdtDevice(name.c_str(), &fileDevice) == 0;
     uint32_t bus, chip;
-    if (!device || !Comma() || !ParseWidths(&bus, &chip)) return 1;
+    if ((!device && !fromFile) || !Comma() || !ParseWidths(&bus, &chip)) return 1;
     area.Size = end - area.Start + 1;
-    area.DeviceType = device->Type;
+    area.DeviceType = device ? device->Type : fileDevice.Type;
     area.BusWidth = bus;
     area.ChipWidth = chip;
+    if (fromFile) {
+        // A device file's groups stand as written, unless its layout is
+        // automatic: then the area's size decides the counts.
+        if (fileDevice.AutoLayout) ComputeSectorTable(fileDevice.Groups, fileDevice.Type, area.Size, bus, chip);
+        FlashSectorLayouts[index] = FlashSectorLayoutRec{};
+        for (int n = 0; n < FlashLayoutPairs - 1 && fileDevice.Groups[n][0]; ++n) {
+            FlashSectorLayouts[index].Pairs[n][0] = fileDevice.Groups[n][0];
+            FlashSectorLayouts[index].Pairs[n][1] = fileDevice.Groups[n][1];
+        }
+        CommitArea(index, area);
+        return 0;
+    }
     // Sector sizes are those of one chip: the area spans bus / chip chips side by side.
     const uint32_t chipSize = area.Size / (bus / chip);
     uint32_t fixed = 0;

@@ -9,7 +9,10 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
+#include "target/execcommands.h"
+#include "target/flashbuffer.h"
 #include "target/memaccess.h"
 #include "target/targetinit.h"
 
@@ -30,6 +33,9 @@ constexpr uint16_t CpuStopStatus = 0;           // "警告 ***  CPU STOP  ***"
 constexpr uint16_t RunningStatus = 5;           // "ﾀｰｹﾞｯﾄCPUは実行中です"
 constexpr int RunningNoticePolls = 10;
 constexpr int IdlePollEvery = 4;
+// After a pass count continued the run, the next stop is waited for this long
+// before the idle poll returns.
+constexpr uint32_t ContinuedRunPollMs = 100;
 
 bool UnitHasTrace() { return (TargetCaps.CapabilityFlags & CapTrace) != 0; }
 
@@ -108,8 +114,9 @@ void RunTarget(int flags) {
 
 void StartTarget(int step) {
     CommandRunState = step ? RunStateStep : RunStateRun;
-    // Dirty flash sectors are written here once the flash buffer exists; an
-    // error left by that keeps the target from starting.
+    // Dirty flash sectors are programmed first. A failure keeps the target
+    // from starting, and its error stays in the error word.
+    if (FlashBufSync(1)) return;
     TgtRunOrStep(step);
 }
 
@@ -131,15 +138,32 @@ int StopTarget() {
 }
 
 int WaitTargetStop(int force) {
+    bool continued = false;
+    uint32_t continuedAt = 0;
+    auto keepPolling = [&] { return continued && GetTicks() - continuedAt < ContinuedRunPollMs; };
     while (TargetRunState == TargetRunning) {
         ++RunControl.PollCount;
         const bool idleTurn = RunControl.PollCount % IdlePollEvery == 0 &&
                               (KeyState.KeyMapSet == 1 || InterpreterState.MacroDepth > 0 ||
                                InterpreterState.CommandFileHandle > 0);
         if (!force && !RunControl.StopSent && !idleTurn) return 0;
-        if (!PollRunStep()) return 0;
-        // The break points decide here whether a pass count continues the
-        // run, once they exist.
+        if (!PollRunStep()) {
+            if (keepPolling()) continue;
+            return 0;
+        }
+        if (CheckBreakPointHit()) {
+            // A pass count not yet reached: the go command's run goes on.
+            TargetRunState = TargetIdle;
+            GoMode = ExecState.SavedGoMode;
+            ContinueGoRun();
+            continued = true;
+            continuedAt = GetTicks();
+            force = 1;
+            if (TargetRunState & TargetRunning) continue;
+            // A continued run that was polled to its end had its break
+            // points checked there: its stop is the final one.
+            TargetRunState = TargetStopSeen;
+        }
         CommandRunState = RunStateIdle;
         RunControl.StopExamined = 1;
         RunControl.FocusAtStop = CodeFocus;
@@ -183,11 +207,14 @@ void EndRunTarget(int flags, int) {
 
 void FinishRun() {
     if (TargetRunState != TargetStopSeen) return;
-    // The break points' hit check (unless the idle poll made it) and the stop
-    // report (location and reason) come here once they exist.
+    if (!RunControl.StopExamined) CheckBreakPointHit();
     RunControl.StopExamined = 0;
-    if (RunControl.FocusAtStop == 1 && !CodeFocus) ToggleCodeFocus();
+    // Idle before the report: a report that is abandoned (ESC in a long
+    // frame line) must not be shown again by the main loop's next turn.
     TargetRunState = TargetIdle;
+    ShowStopLocation(0);
+    ShowStopReason(0);
+    if (RunControl.FocusAtStop == 1 && !CodeFocus) ToggleCodeFocus();
 }
 
 void PauseTarget() {

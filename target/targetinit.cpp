@@ -18,8 +18,11 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/symstore.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
+#include "target/flashbuffer.h"
+#include "target/flashprog.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -135,9 +138,17 @@ void InitTarget(int flag) {
         LastProgramName[0] = 0;
     }
     TgtInit(flag);
+    // At start the image begins as the CPU holds it (with the flag TgtInit
+    // has read it after the unit's initialisation).
+    if (!flag) TgtReloadRegisters();
     ReadConfigFile(flag);
-    // Open system-call files are closed and the flash sector buffer set up
-    // (or its sectors invalidated) here once they exist.
+    // Open system-call files are closed here once they exist.
+    // The flash sector buffer is set up at start and forgets what it read at
+    // INIT; the unit gets the flash areas either way. A refused table leaves
+    // no flash areas.
+    if (!flag) FlashBufInit();
+    else FlashBufInvalidateAll();
+    if (FlashSendTable()) FlashBufFree();
     // Into the register image; the next run writes them to the unit.
     if (TargetConfig.InitPcGiven) RegPc() = TargetConfig.InitPc;
     if (TargetConfig.InitSpGiven) RegisterImage[SpRegister] = TargetConfig.InitSp;
@@ -334,10 +345,20 @@ void CmdPath() {
 
 void CmdInit() {
     TargetRunState = TargetIdle;
+    // The break points' execution breaks are taken out of the unit first, so
+    // that none is left there whatever the unit's initialisation keeps.
+    RemoveAllBreakpoints();
+    ArgParseState.ErrorFlag = 0;
     InitTarget(1);
-    if (ArgParseState.ErrorFlag) return;
-    // The break-point table is emptied and the watches deleted here once
-    // they exist; the unit lost its execution breaks with its initialisation.
+    if (const uint16_t error = ArgParseState.ErrorFlag) {
+        // The table stays as it was, and so do its breaks in the unit.
+        SetAllBreakpoints();
+        ArgParseState.ErrorFlag = error;
+        return;
+    }
+    ClearBreakPointTable();
+    // The watches are deleted and the evaluator's side-effect mode reset
+    // here once they exist.
     SysCallEntry = 0;
     CoreErrorCode = 0;
     ArgParseState.Radix = 16;

@@ -12,5 +12,6 @@ if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)"; }
 fi
 rm -f "$log"
 cd "$root/examples"
-# The sample program is compiled by GCC: -XG selects its prologue analysis.
-exec "$root/build/bin/delvaro-cli" -XG "$@"
+# The sample program is compiled by GCC: -XG selects its tool chain. The
+# program named after the options is loaded when the debugger has started.
+exec "$root/build/bin/delvaro-cli" -XG "$@" SAMPLE.ELF

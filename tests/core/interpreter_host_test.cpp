@@ -94,7 +94,7 @@ TEST_F(InterpreterHostTest, MacroArgumentsAndLookupOrder) {
     EXPECT_EQ(ArgParseState.Radix, 16);
     Type({"SETR x,1"});  // a missing argument is empty: "N 1" is refused
     EXPECT_EQ(ArgParseState.Radix, 16);
-    shown = Type({"D 10"});
+    shown = Type({"PROF 10"});
     EXPECT_NE(shown.find("コマンド エラー"), std::string::npos) << shown;
 }
 

@@ -179,10 +179,10 @@ TEST_F(InterpreterTest, BuiltinCommandsGetTheRebuiltLineAfterTheirKeyword) {
         int KeywordLength;
         uint16_t Error;  // CoreErrorCode: message + 1
     } cases[] = {
-        {"DB 100", "DB 100", 2, 35},
-        {"dw100", "DW100", 2, 35},
+        {"FS 100", "FS 100", 2, 35},
+        {"fs100", "FS100", 2, 35},
         {"DEFINE", "DEFINE", 3, 35},
-        {"d 1, 2 ,3", "D 1,2,3", 1, 35},
+        {"! 1, 2 ,3", "! 1,2,3", 1, 35},
         {"JJ", "JJ", 0, 35},
         {".", ".", 0, 35},
     };

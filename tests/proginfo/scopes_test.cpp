@@ -197,6 +197,7 @@ TEST_F(ScopesTest, OperandsNameTheirVariables) {
         {0x1030, 18, OperandFrameOffset, y, "y+2"},
         {0x1015, 12, OperandFrameOffset, x1, "x+4"},
         {0x1015, 0, OperandFrameOffset, a, "a"},         // function level
+        {0x2800, 0, OperandFrameOffset, 0, nullptr},     // in no function: not the last one found
         {0x1030, 20, 20, r, "r"},                        // register variable
         {0x1030, 21, 20, 0, nullptr},
         {0x1030, 0x5004, OperandAbsolute, s1, "s1+4"},

@@ -203,4 +203,122 @@ TEST_F(ExecCliTest, RegisterNamesAndAliases) {
     EXPECT_NE(Answer(r.Out, "R").find("00000000 FEDF0000 "), std::string::npos) << r.Out;
 }
 
+// The output from the echo of a command to the end.
+std::string From(const std::string& out, const std::string& command) {
+    const size_t at = out.rfind(">" + command + "\n");
+    return at == std::string::npos ? "<no " + command + ">" : out.substr(at);
+}
+
+TEST_F(ExecCliTest, AFreeRunsStopIsReportedWhenTheProgramGetsThere) {
+    // G without a break address returns to the prompt while the program
+    // runs; the stop is reported whenever it comes, also after the last line
+    // of the input (delvaro-cli gives the core its turns while the target
+    // runs). In the second case the target reaches the break point only
+    // after the input has ended: it loops at _done until the PC is moved.
+    struct Case {
+        const char* What;
+        std::vector<std::string> Lines;
+        const char* Pc;
+        const char* Location;   // the frame line, or the label and instruction without one
+    } cases[] = {
+        {"G as the last line", {"BP _done", "G =0"}, "    PC:0000000C", "\ndone()"},
+        {"the PC moved while the target runs", {"BP 2010", "G =0", "_PC=2000"}, "    PC:00002010",
+         "\tNOP     "},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run("fp", c.Lines);
+        ASSERT_EQ(r.Status, 0) << c.What << r.Err;
+        const std::string report = From(r.Out, c.Lines.back());
+        EXPECT_NE(report.find("R 0- 7:00000000 "), std::string::npos) << c.What << "\n" << report;
+        EXPECT_NE(report.find(c.Pc), std::string::npos) << c.What << "\n" << report;
+        EXPECT_NE(report.find(c.Location), std::string::npos) << c.What << "\n" << report;
+        EXPECT_NE(r.Err.find("ﾌﾞﾚｰｸ No.= 1"), std::string::npos) << c.What << "\n" << r.Err;
+    }
+}
+
+TEST_F(ExecCliTest, AFreeRunGoesOnUntilThePassCountIsReached) {
+    // As with ",/W" above: the third arrival after leaf(1) is leaf(7).
+    CliResult r = Run("fp", {"G =0,_leaf", "BP _leaf,3", "G"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string report = From(r.Out, "G");
+    EXPECT_NE(report.find("R 0- 7:00000000 00000000 00000000 FEDFFFC0 00000000 00000000 00000007 "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("PC:00000010"), std::string::npos) << report;
+    EXPECT_NE(r.Err.find("ﾌﾞﾚｰｸ No.= 1"), std::string::npos) << r.Err;
+}
+
+TEST_F(ExecCliTest, ABreakPointsCommandRunsOnceAfterItsStop) {
+    struct Case {
+        const char* What;
+        const char* Go;
+    } cases[] = {
+        {"stop reported by the go command", "G =0,/W"},
+        {"stop of a free run reported by the main loop", "G =0"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run("fp", {"BP _leaf,1,R", c.Go});
+        ASSERT_EQ(r.Status, 0) << c.What << r.Err;
+        // The command's echo follows the stop report; R prints the registers
+        // at the stop.
+        const std::string after = From(r.Out, c.Go);
+        const size_t echo = after.find(">R\n");
+        ASSERT_NE(echo, std::string::npos) << c.What << "\n" << after;
+        EXPECT_NE(after.find("    PC:00000010", echo), std::string::npos) << c.What << "\n" << after;
+        EXPECT_EQ(after.find(">R\n", echo + 1), std::string::npos) << c.What << "\n" << after;
+    }
+}
+
+TEST_F(ExecCliTest, InitEmptiesTheTableAndTakesTheBreaksOutOfTheUnit) {
+    CliResult r = Run("fp", {"BP 10", "BP _middle,2,R", "&log on call.log", "INIT", "&log off", "BP"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Answer(r.Out, "BP"), "NO E/D Address\t      Pass\t\t    Command");
+    const std::string log = ReadWholeFile(dir / "call.log");
+    const size_t init = log.find("HvxInit");
+    ASSERT_NE(init, std::string::npos) << log;
+    EXPECT_LT(log.find("HvxRemoveBreakPoint addr=0x00000010"), init) << log;
+    EXPECT_LT(log.find("HvxRemoveBreakPoint addr=0x0000004C"), init) << log;
+    EXPECT_EQ(log.find("HvxSetBreakpoint"), std::string::npos) << log;
+
+    // An initialisation that fails (the unit is lost after the removal)
+    // keeps the table.
+    r = Run("fp", {"BP 10", "&fault lost 1", "INIT", "BP"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "BP").find(" 1  E  00000010 "), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("communication with the target lost"), std::string::npos) << r.Err;
+}
+
+TEST_F(ExecCliTest, RegisterGroupsThisCpuLacks) {
+    // NDP names the floating-point group, which has no registers here; CPR
+    // is not available.
+    CliResult r = Run("fp", {"NDP", "CPR"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">NDP\n>CPR\n コマンド エラー\n>"), std::string::npos) << r.Out;
+}
+
+TEST_F(ExecCliTest, TheRegistersAreTheUnitsFromTheStart) {
+    // Before any run: the CPU's reset PSW, and the configuration's SP.
+    CliResult r = Run("fp", {"STAT", "R"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "STAT").find("PSW(5)          = 00000020"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "R").find("R 0- 7:00000000 00000000 00000000 FEDFFFF0 "), std::string::npos) << r.Out;
+}
+
+TEST_F(ExecCliTest, AssignmentsToUnderscoredRegisterNamesSetTheRegister) {
+    // "_name=value" names a register (or its alias); a name without the "_",
+    // or a register that cannot be written, becomes a user symbol instead.
+    CliResult r = Run("fp", {"G =0,_leaf", "_R6=5", "_lp=1234", "R6=7", "_R0=1", "R"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string registers = Answer(r.Out, "R");
+    EXPECT_NE(registers.find("R 0- 7:00000000 00000000 00000000 FEDFFFC0 00000000 00000000 00000005 "),
+              std::string::npos)
+        << registers;
+    EXPECT_NE(registers.find("R24-31:00000000 00000000 00000000 00000000 00000000 FEDFFFC0 00000000 00001234"),
+              std::string::npos)
+        << registers;
+    EXPECT_NE(r.Out.find(">_R6=5\n>_lp=1234\n>R6=7\n シンボルを登録しました\n>_R0=1\n シンボルを登録しました\n>R\n"),
+              std::string::npos)
+        << r.Out;
+}
+
 }  // namespace

@@ -119,6 +119,31 @@ TEST_F(RunControlTest, PowerFailureEndsTheRunWithItsMessage) {
     EXPECT_EQ(TargetStarted, 0u);
 }
 
+TEST_F(RunControlTest, TurnsWithoutAnEventLetTheWaitingCoreReportAFreeRunsStop) {
+    HostStartCore("");
+    TickSource = AdvancingClock;   // G's first moments end after a few polls
+    // Zeroed memory runs as NOPs: 16384 of them before the break point, of
+    // which each poll executes 1000.
+    HostTypeLine("BP A000");
+    HostTypeLine("G =2000");
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    ASSERT_TRUE(CoreWaitsForInput());
+    const size_t before = TestHost.CommandOutput.size();
+    // The timer's turns: the core is resumed with no event until it reported the stop.
+    int turns = 0;
+    while (TargetRunState != TargetIdle && turns < 1000) {
+        HostRunCore();
+        ++turns;
+    }
+    EXPECT_EQ(TargetRunState, TargetIdle);
+    EXPECT_GT(turns, 4);
+    const std::string report = HostPlainText(TestHost.CommandOutput.substr(before));
+    EXPECT_NE(report.find("    PC:0000A000"), std::string::npos) << report;
+    EXPECT_TRUE(std::find(TestHost.StatusTexts.begin(), TestHost.StatusTexts.end(), "ﾌﾞﾚｰｸ No.= 1") !=
+                TestHost.StatusTexts.end());
+    EXPECT_TRUE(CoreWaitsForInput());
+}
+
 TEST_F(RunControlTest, LostUnitShowsItsTextAndMarksTheTargetLost) {
     HostStartCore("");
     HostTypeLine("&fault lost 0");

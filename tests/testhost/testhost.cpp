@@ -18,6 +18,7 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
@@ -168,6 +169,8 @@ void HostReset() {
     GoMode = 0;
     PendingEscape = 0;
     RunControl = RunControlRec{};
+    ClearBreakPointTable();
+    PendingBreakCommand[0] = 0;
     AccessErrorCode = 0;
     const bool echo = TestHost.Echo;
     const std::string config = TestHost.ConfigFile;

@@ -1,16 +1,22 @@
 // delvaro-cli: the terminal host of the debugger core. It plays the
 // user-interface side of the core on a terminal: each line of standard input
 // is typed into the core, the command window's output goes to standard output,
-// message boxes to standard error. At the end of the input the program ends
-// through the exit event, as when the frame closes.
+// message boxes to standard error. While the target runs free (G without a
+// break address) and no line is waiting, the core gets a turn every 55 ms, as
+// the code window's timer gives it, so that it sees the stop and reports it.
+// At the end of the input the program ends through the exit event, as when
+// the frame closes; a target still running is waited for up to 5 seconds
+// first, so that a script ending in G shows the stop.
 //
 // The command line is the program's: "-D" directory, "@" argument file and
 // the core's start-up options.
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "core/argparse.h"
@@ -30,6 +36,8 @@
 namespace {
 
 constexpr int ExitResumes = 10;   // the frame resumes the core with the exit event at most this often
+constexpr int TimerTickMs = 55;   // the code window's timer
+constexpr auto RunningTargetWait = std::chrono::seconds(5);   // at the end of the input
 
 // Start-up text ---------------------------------------------------------------
 
@@ -264,6 +272,63 @@ void TypeByte(int c) {
     HostTypeChar(c);
 }
 
+bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
+
+// A turn of the timer: the core is resumed without an event and polls the
+// running target; a stop unwinds it to its main loop, which reports it.
+void TimerTurn() {
+    RunUntilKeyWait();
+    if (CoreAlive()) HostRunCore();
+}
+
+// Standard input read in lines, so that the host can wait for the next line
+// with a time limit while the target runs.
+struct InputLinesRec {
+    std::string Buffer;   // bytes read and not yet taken
+    bool Ended = false;   // end of the input (or a read error)
+};
+InputLinesRec InputLines;
+
+// The next whole line (without its line feed and a CR before it), or the
+// unfinished rest at the end of the input. False when there is none yet.
+bool TakeLine(std::string* line) {
+    InputLinesRec& in = InputLines;
+    size_t end = in.Buffer.find('\n');
+    if (end == std::string::npos) {
+        if (!in.Ended || in.Buffer.empty()) return false;
+        end = in.Buffer.size();
+    }
+    *line = in.Buffer.substr(0, end);
+    in.Buffer.erase(0, end < in.Buffer.size() ? end + 1 : end);
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
+}
+
+// Reads what standard input has, waiting at most timeoutMs (-1: until
+// something comes). False when nothing came within the time.
+bool ReadInput(int timeoutMs) {
+    InputLinesRec& in = InputLines;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) return false;
+    char buffer[4096];
+    ssize_t got;
+    do {
+        got = read(STDIN_FILENO, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) in.Ended = true;
+    else in.Buffer.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+void TypeLine(const std::string& line) {
+    for (char c : Utf8ToCp932(line)) TypeByte(static_cast<unsigned char>(c));
+    TypeByte('\r');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -291,12 +356,25 @@ int main(int argc, char** argv) {
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
 
     std::string line;
-    while (CoreAlive() && !TestHost.FrameClosed && std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        for (char c : Utf8ToCp932(line)) TypeByte(static_cast<unsigned char>(c));
-        TypeByte('\r');
+    while (CoreAlive() && !TestHost.FrameClosed) {
+        if (TakeLine(&line)) {
+            TypeLine(line);
+            continue;
+        }
+        if (InputLines.Ended) break;
+        RunUntilKeyWait();
+        if (!CoreAlive()) break;
+        // Without a running target the next line is waited for as long as
+        // it takes; with one, the timer gives the core its turns meanwhile.
+        if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) TimerTurn();
     }
 
+    RunUntilKeyWait();
+    const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait;
+    while (CoreAlive() && !TestHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
+        usleep(TimerTickMs * 1000);
+        TimerTurn();
+    }
     RunUntilKeyWait();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();
     ShowCoreOutput(true);

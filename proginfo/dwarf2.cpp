@@ -1,0 +1,1083 @@
+#include "proginfo/dwarf2.h"
+
+#include <cstring>
+#include <new>
+#include <tuple>
+
+#include "core/startup.h"
+#include "proginfo/elfloader.h"
+#include "proginfo/loader.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
+#include "proginfo/types.h"
+#include "target/progress.h"
+
+Dwarf2ReaderRec Dwarf2Reader;
+
+namespace {
+
+Dwarf2ReaderRec& R = Dwarf2Reader;
+
+enum Dwarf2Tag : uint32_t {
+    TagArray = 0x01, TagClass = 0x02, TagEnumeration = 0x04, TagFormalParameter = 0x05,
+    TagLabel = 0x0A, TagLexicalBlock = 0x0B, TagMember = 0x0D, TagPointer = 0x0F,
+    TagReference = 0x10, TagCompileUnit = 0x11, TagStructure = 0x13, TagSubroutineType = 0x15,
+    TagTypedef = 0x16, TagUnion = 0x17, TagUnspecifiedParameters = 0x18, TagInheritance = 0x1C,
+    TagInlinedSubroutine = 0x1D, TagSubrange = 0x21, TagBaseType = 0x24, TagConst = 0x26,
+    TagEnumerator = 0x28, TagSubprogram = 0x2E, TagVariable = 0x34, TagVolatile = 0x35,
+    TagLastSupported = 0x35,
+};
+
+enum Dwarf2Attr : uint32_t {
+    AtLocation = 0x02, AtName = 0x03, AtByteSize = 0x0B, AtBitOffset = 0x0C, AtBitSize = 0x0D,
+    AtStmtList = 0x10, AtLowPc = 0x11, AtHighPc = 0x12, AtCompDir = 0x1B, AtConstValue = 0x1C,
+    AtInline = 0x20, AtUpperBound = 0x2F, AtAbstractOrigin = 0x31, AtCount = 0x37,
+    AtDataMemberLocation = 0x38, AtEncoding = 0x3E, AtExternal = 0x3F, AtFrameBase = 0x40,
+    AtSpecification = 0x47, AtType = 0x49, AtVirtuality = 0x4C, AtVtableElemLocation = 0x4D,
+    // Names of later DWARF versions are decoded and dropped, so that the
+    // usual output of compilers that mix them into version 2 units reads.
+    AtLastStandard = 0x8C, AtVendorFirst = 0x2000, AtVendorLast = 0x3FF0,
+    AtVariant1First = 643, AtVariant1Last = 647,
+};
+
+enum Dwarf2Form : uint32_t {
+    FormAddr = 0x01, FormBlock2 = 0x03, FormBlock4 = 0x04, FormData2 = 0x05, FormData4 = 0x06,
+    FormData8 = 0x07, FormString = 0x08, FormBlock = 0x09, FormBlock1 = 0x0A, FormData1 = 0x0B,
+    FormFlag = 0x0C, FormSdata = 0x0D, FormStrp = 0x0E, FormUdata = 0x0F, FormRefAddr = 0x10,
+    FormRef1 = 0x11, FormRef2 = 0x12, FormRef4 = 0x13, FormRef8 = 0x14, FormRefUdata = 0x15,
+    FormIndirect = 0x16, FormSecOffset = 0x17, FormExprloc = 0x18, FormFlagPresent = 0x19,
+    FormRefSig8 = 0x20,
+};
+
+constexpr uint32_t None = 0xFFFFFFFFu;
+constexpr uint32_t ExternalMark = 0x3F;
+constexpr int ToolchainGccElf = 4;
+constexpr int ToolchainC = 1;
+const char* const OriginName = "%%S";
+
+// A bounded cursor over section bytes; any read past the end clears ok and
+// gives zeros.
+struct Cursor {
+    const uint8_t* P;
+    const uint8_t* End;
+    bool Ok = true;
+
+    bool Has(uint32_t n) {
+        if (static_cast<size_t>(End - P) < n) Ok = false;
+        return Ok;
+    }
+    uint32_t U8() { return Has(1) ? *P++ : 0; }
+    uint32_t U16() {
+        if (!Has(2)) return 0;
+        uint32_t v = P[0] | P[1] << 8;
+        P += 2;
+        return v;
+    }
+    uint32_t U32() {
+        if (!Has(4)) return 0;
+        uint32_t v = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
+        P += 4;
+        return v;
+    }
+    void Skip(uint32_t n) {
+        if (Has(n)) P += n;
+    }
+    uint32_t Uleb() {
+        bool ok = true;
+        uint32_t v = ReadULEB128(P, End, ok);
+        Ok = Ok && ok;
+        return v;
+    }
+    int32_t Sleb() {
+        bool ok = true;
+        int32_t v = ReadSLEB128(P, End, ok);
+        Ok = Ok && ok;
+        return v;
+    }
+    // A terminated string inside the bounds; null (and not ok) otherwise.
+    const char* CString() {
+        const void* nul = Ok ? std::memchr(P, 0, End - P) : nullptr;
+        if (!nul) {
+            Ok = false;
+            return nullptr;
+        }
+        const char* s = reinterpret_cast<const char*>(P);
+        P = static_cast<const uint8_t*>(nul) + 1;
+        return s;
+    }
+};
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutTypeRef(std::vector<uint8_t>& out, uint32_t type) {
+    out.push_back(TypeRefMark);
+    PutU32(out, type);
+}
+// A number field: the smallest of 8, 16 and 32 bits that holds it.
+void PutNumber(std::vector<uint8_t>& out, uint32_t v) {
+    if (v < 256) {
+        out.push_back(Number8Mark);
+        out.push_back(static_cast<uint8_t>(v));
+    } else if (v < 65536) {
+        out.push_back(Number16Mark);
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    } else {
+        out.push_back(Number32Mark);
+        PutU32(out, v);
+    }
+}
+// A name field: 0x82, a length byte and at most 255 bytes of the name.
+void PutName(std::vector<uint8_t>& out, const char* name) {
+    size_t n = name ? std::strlen(name) : 0;
+    if (n > 255) n = 255;
+    out.push_back(NameMark);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), name, name + n);
+}
+void PutSize(std::vector<uint8_t>& out, uint32_t size) {
+    uint8_t field[5];
+    uint32_t n = EncodeBitSize(field, size);
+    out.insert(out.end(), field, field + n);
+}
+
+bool Fail(int result) {
+    if (!R.Result) R.Result = result;
+    return false;
+}
+
+const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
+
+// The program type number of a unit-relative entry offset, given out when
+// the slot is still empty; 0 after an error.
+uint32_t MapType(uint32_t offset) {
+    if (offset >= R.MapSize) return Fail(Dwarf2BadFormat), 0;
+    uint32_t* slot = TypeMapSlot(offset);
+    if (!slot) return Fail(Dwarf2StoreFull), 0;
+    if (!*slot) *slot = NewTypeNumber();
+    return *slot;
+}
+
+bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
+    if (!type) return false;
+    if (bytes.size() + 2 >= StorePageSize) return Fail(Dwarf2BadFormat);
+    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
+        return Fail(Dwarf2StoreFull);
+    return true;
+}
+
+// Slots for every byte offset of the unit, cleared; store full when the map
+// would pass its page limit.
+bool PrepareTypeMap(uint32_t unitSize) {
+    uint32_t pages = (unitSize + TypesPerPage - 1) / TypesPerPage;
+    if (pages > SymbolStore.TypeMapPages.size()) return Fail(Dwarf2StoreFull);
+    for (uint32_t i = 0; i < pages; ++i) {
+        StorePage& page = SymbolStore.TypeMapPages[i];
+        if (!page) {
+            page = AllocZeroedPage();
+            if (!page) return Fail(Dwarf2StoreFull);
+            if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
+        } else {
+            std::memset(PagePtr(page), 0, StorePageSize);
+        }
+    }
+    R.MapSize = unitSize;
+    return true;
+}
+
+bool ReadAbbrevIndex(uint32_t offset) {
+    const Dwarf2Section& s = R.Sections.Abbrev;
+    R.AbbrevIndex.assign(1, 0);
+    if (offset >= s.Size) return Fail(Dwarf2BadFormat);
+    Cursor c{s.Data + offset, s.Data + s.Size};
+    uint32_t last = 0;
+    for (;;) {
+        uint32_t code = c.Uleb();
+        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (code == 0) return true;
+        if (ToolchainKind != ToolchainC && code <= last) return true;
+        if (code >= Dwarf2MaxAbbrevCode) return Fail(Dwarf2BadFormat);
+        last = code;
+        if (R.AbbrevIndex.size() <= code) R.AbbrevIndex.resize((code / 4096 + 1) * 4096, 0);
+        R.AbbrevIndex[code] = static_cast<uint32_t>(c.P - s.Data);
+        c.Uleb();  // tag
+        c.U8();    // children
+        for (;;) {
+            uint32_t name = c.Uleb();
+            uint32_t form = c.Uleb();
+            if (!c.Ok) return Fail(Dwarf2BadFormat);
+            if (name == 0 && form == 0) break;
+        }
+    }
+}
+
+bool AttributeAccepted(uint32_t name) {
+    if (name >= 1 && name <= AtLastStandard) return true;
+    if (name >= AtVendorFirst && name <= AtVendorLast) return true;
+    return ToolchainKind == ToolchainC && name >= AtVariant1First && name <= AtVariant1Last;
+}
+
+// One decoded attribute value.
+struct FormValue {
+    enum Kind { Nothing, Constant, Block, String, Reference } Kind = Nothing;
+    uint32_t Value = 0;
+    bool Data4 = false;          // a 4-byte section offset (location lists)
+    const uint8_t* Data = nullptr;
+    uint32_t Length = 0;
+    const char* Text = nullptr;
+};
+
+bool DecodeForm(Cursor& c, uint32_t form, FormValue& v) {
+    for (int indirections = 0; form == FormIndirect; ++indirections) {
+        if (indirections > 4) return Fail(Dwarf2BadFormat);
+        form = c.Uleb();
+    }
+    auto block = [&](uint32_t length) {
+        v.Kind = FormValue::Block;
+        v.Length = length;
+        v.Data = c.P;
+        c.Skip(length);
+    };
+    switch (form) {
+    case FormAddr: v.Kind = FormValue::Constant; v.Value = c.U32(); break;
+    case FormBlock2: block(c.U16()); break;
+    case FormBlock4: block(c.U32()); break;
+    case FormBlock: case FormExprloc: block(c.Uleb()); break;
+    case FormBlock1: block(c.U8()); break;
+    case FormData1: case FormFlag: v.Kind = FormValue::Constant; v.Value = c.U8(); break;
+    case FormData2: v.Kind = FormValue::Constant; v.Value = c.U16(); break;
+    case FormData4: case FormSecOffset:
+        v.Kind = FormValue::Constant;
+        v.Value = c.U32();
+        v.Data4 = true;
+        break;
+    case FormData8: v.Kind = FormValue::Constant; v.Value = c.U32(); c.Skip(4); break;
+    case FormSdata: v.Kind = FormValue::Constant; v.Value = static_cast<uint32_t>(c.Sleb()); break;
+    case FormUdata: v.Kind = FormValue::Constant; v.Value = c.Uleb(); break;
+    case FormFlagPresent: v.Kind = FormValue::Constant; v.Value = 1; break;
+    case FormString: v.Kind = FormValue::String; v.Text = c.CString(); break;
+    case FormStrp: {
+        uint32_t offset = c.U32();
+        const Dwarf2Section& s = R.Sections.Str;
+        if (!c.Ok) break;
+        if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
+        Cursor str{s.Data + offset, s.Data + s.Size};
+        v.Kind = FormValue::String;
+        v.Text = str.CString();
+        if (!v.Text) return Fail(Dwarf2BadFormat);
+        break;
+    }
+    case FormRef1: v.Kind = FormValue::Reference; v.Value = c.U8(); break;
+    case FormRef2: v.Kind = FormValue::Reference; v.Value = c.U16(); break;
+    case FormRef4: v.Kind = FormValue::Reference; v.Value = c.U32(); break;
+    case FormRef8: v.Kind = FormValue::Reference; v.Value = c.U32(); c.Skip(4); break;
+    case FormRefUdata: v.Kind = FormValue::Reference; v.Value = c.Uleb(); break;
+    case FormRefAddr: {
+        // Section-relative: usable only inside the current unit.
+        uint32_t offset = c.U32();
+        if (offset >= R.UnitBase && offset < R.UnitEnd) {
+            v.Kind = FormValue::Reference;
+            v.Value = offset - R.UnitBase;
+        }
+        break;
+    }
+    case FormRefSig8: c.Skip(8); break;
+    default:
+        // An unknown form has an unknown size: nothing after it can be read.
+        return Fail(Dwarf2BadFormat);
+    }
+    return c.Ok ? true : Fail(Dwarf2BadFormat);
+}
+
+// The expression of the first entry of a location list.
+bool ApplyLocationList(uint32_t offset, Dwarf2EntryRec& entry) {
+    const Dwarf2Section& s = R.Sections.Loc;
+    if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
+    Cursor c{s.Data + offset, s.Data + s.Size};
+    uint32_t begin = c.U32(), end = c.U32();
+    if (begin == None) {  // a base address entry comes first
+        begin = c.U32();
+        end = c.U32();
+    }
+    if (!c.Ok) return Fail(Dwarf2BadFormat);
+    if (begin == 0 && end == 0) return true;  // an empty list
+    uint32_t length = c.U16();
+    const uint8_t* expression = c.P;
+    c.Skip(length);
+    if (!c.Ok) return Fail(Dwarf2BadFormat);
+    return Dwarf2Location(expression, length, entry) ? Fail(Dwarf2BadFormat) : true;
+}
+
+bool ApplyLocation(uint32_t name, const FormValue& v, Dwarf2EntryRec& entry) {
+    if (v.Kind == FormValue::Block)
+        return Dwarf2Location(v.Data, v.Length, entry) ? Fail(Dwarf2BadFormat) : true;
+    if (v.Kind != FormValue::Constant) return true;
+    if (v.Data4 && name != AtDataMemberLocation) return ApplyLocationList(v.Value, entry);
+    // A constant member offset (the form of later DWARF versions).
+    if (name == AtDataMemberLocation) {
+        entry.Scope.Where = v.Value;
+        entry.LocationSeen = 1;
+    }
+    return true;
+}
+
+bool ApplyAttribute(uint32_t name, const FormValue& v) {
+    Dwarf2EntryRec& e = R.Entry;
+    switch (name) {
+    case AtName: if (v.Text) e.Name = v.Text; break;
+    case AtCompDir: if (v.Text) e.CompDir = v.Text; break;
+    case AtLowPc: e.LowPc = v.Value; break;
+    case AtHighPc: e.HighPc = v.Value; break;
+    case AtByteSize: case AtUpperBound: e.Size = v.Value; break;
+    case AtCount: e.Size = v.Value ? v.Value - 1 : 0; break;
+    case AtBitOffset: case AtEncoding: case AtVirtuality:
+        if (v.Value) e.Attr1 = v.Value;
+        break;
+    case AtExternal: if (v.Value) e.Attr1 = ExternalMark; break;
+    case AtBitSize: case AtConstValue: if (v.Kind == FormValue::Constant) e.Attr2 = v.Value; break;
+    case AtStmtList: e.StmtList = v.Value; break;
+    case AtInline: e.Inline = v.Value + 1; break;
+    case AtType:
+        if (v.Kind == FormValue::Reference) e.Scope.Type = e.TypeAttr = MapType(v.Value);
+        break;
+    case AtAbstractOrigin: case AtSpecification:
+        if (v.Kind == FormValue::Reference) e.Scope.Type = MapType(v.Value);
+        if (!e.Name) e.Name = OriginName;
+        break;
+    case AtLocation: case AtDataMemberLocation: case AtVtableElemLocation:
+        return ApplyLocation(name, v, e);
+    case AtFrameBase: {
+        // Evaluated on a copy: only the register it names is kept.
+        Dwarf2EntryRec frame = e;
+        frame.Scope.Kind = ScopeFrameVar;
+        frame.BaseRegister = 0;
+        if (!ApplyLocation(name, v, frame)) return false;
+        if (frame.Scope.Kind == ScopeRegisterVar) R.FrameBaseRegister = frame.Scope.Where + 1;
+        else if (frame.BaseRegister) R.FrameBaseRegister = frame.BaseRegister;
+        break;
+    }
+    default:
+        break;
+    }
+    return !R.Result;
+}
+
+void ResetEntry() {
+    Dwarf2EntryRec& e = R.Entry;
+    e = {};
+    e.Scope.Kind = ScopeFrameVar;
+    e.Scope.Where = None;
+    e.Scope.Type = None;
+    e.LowPc = e.HighPc = e.Size = None;
+    e.StmtList = None;
+    e.TypeAttr = None;
+}
+
+bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
+    ScopeEntry s{};
+    s.Kind = kind;
+    s.Where = where;
+    s.Type = type;
+    s.Length = length;
+    s.Name = name ? StoreName(name) : 0;
+    s.Extra = extra;
+    if ((name && !s.Name) || AddScopeRecord(s)) return Fail(Dwarf2StoreFull);
+    return true;
+}
+
+void GrowProgramRange(uint32_t low, uint32_t high) {
+    // While a program loads, the range's length field holds its end.
+    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
+    if (high != None && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
+}
+
+uint32_t BasicTypeOf(uint32_t encoding, uint32_t size, bool& ok) {
+    ok = true;
+    switch (encoding) {
+    case 0: return BasicType(BaseVoid);
+    case 1: case 3: return TypeNone;
+    case 2: return BasicType(BaseBool);
+    case 4: return BasicType(size == 4 ? BaseFloat : BaseDouble);
+    case 5: return BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : size == 8 ? BaseLong64 : BaseInt);
+    case 6: return BasicType(BaseChar);
+    case 7: return BasicType(size == 1 ? BaseUChar : size == 2 ? BaseUShort : size == 8 ? BaseULong64 : BaseUInt);
+    case 8: return BasicType(BaseUChar);
+    default: ok = false; return TypeNone;
+    }
+}
+
+Dwarf2OpenEntry* Innermost() { return R.Open.empty() ? nullptr : &R.Open.back(); }
+
+bool IsRoutine(uint32_t tag) {
+    return tag == TagSubprogram || tag == TagInlinedSubroutine || tag == TagSubroutineType;
+}
+bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }
+
+bool CloseEntry() {
+    if (R.Open.empty()) return true;  // padding after the unit's last entry
+    Dwarf2OpenEntry f = std::move(R.Open.back());
+    R.Open.pop_back();
+    if (f.Skipping) {
+        --R.SkipDepth;
+        return true;
+    }
+    if (IsRecordTag(f.Tag) && !f.Record.empty()) {
+        --R.StructNesting;
+        // The member count goes into the 16 bits after its 0x85 mark.
+        f.Record[f.CountPos] = static_cast<uint8_t>(f.ParamCount);
+        f.Record[f.CountPos + 1] = static_cast<uint8_t>(f.ParamCount >> 8);
+        if (!StoreRecord(f.TypeNumber, f.Record)) return false;
+    } else if (f.Tag == TagEnumeration && !f.Record.empty()) {
+        if (!StoreRecord(f.TypeNumber, f.Record)) return false;
+    } else if (f.Tag == TagArray) {
+        uint32_t element = f.ElementType;
+        if (f.DimCount == 0) f.Dims[f.DimCount++] = 0;
+        for (int i = f.DimCount - 1; i >= 0; --i) {
+            std::vector<uint8_t> rec{TypeArrayRec};
+            PutSize(rec, f.Dims[i]);
+            PutTypeRef(rec, element);
+            element = i ? NewTypeNumber() : f.TypeNumber;
+            if (!StoreRecord(element, rec)) return false;
+        }
+    } else if (IsRoutine(f.Tag) && !f.Record.empty()) {
+        f.Record[8] = static_cast<uint8_t>(f.ParamCount > 255 ? 255 : f.ParamCount);
+        if (!StoreRecord(f.TypeNumber, f.Record)) return false;
+    }
+    if (f.HasScope && !AddScope(ScopeEnd, 0, 0, 0, nullptr, 0)) return false;
+    return true;
+}
+
+bool Push(Dwarf2OpenEntry&& f) {
+    if (static_cast<int>(R.Open.size()) >= Dwarf2MaxOpenEntries) return Fail(Dwarf2BadFormat);
+    R.Open.push_back(std::move(f));
+    return true;
+}
+
+// The routine entries: a function type record, and for routines with code
+// the symbol, a label when it is no global symbol, and a block record.
+bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
+    Dwarf2EntryRec& e = R.Entry;
+    f.TypeNumber = own;
+    f.Record = {TypeFunctionRec, FunctionMark};
+    PutTypeRef(f.Record, e.TypeAttr != None ? e.TypeAttr : BasicType(BaseInt));
+    f.Record.push_back(ParamCountMark);
+    f.Record.push_back(0);
+    if (tag == TagSubroutineType) return true;
+    const char* name = PlainCNames ? e.Name : WithoutUnderscore(e.Name);
+    if (e.LowPc == None) {
+        if (e.Inline && name) {
+            // An abstract instance: the record names the routine.
+            NameHandle handle = StoreName(name);
+            if (!handle) return Fail(Dwarf2StoreFull);
+            f.Record.push_back(NameHandleMark);
+            PutU32(f.Record, handle);
+        }
+        return true;
+    }
+    if (ToolchainKind == ToolchainGccElf && e.LowPc == 0) {
+        f.Skipping = true;
+        f.Record.clear();
+        return true;
+    }
+    if (name) {
+        if (ToolchainKind == ToolchainC) {
+            if (AddGlobalSymbol(name, e.LowPc, own)) return Fail(Dwarf2StoreFull);
+        } else if (!SetGlobalSymbolType(own, e.LowPc, name)) {
+            // Not a global symbol (a static function): a label in the scopes.
+            if (AddScopeSymbol(ScopeStatic, e.LowPc, own, name)) return Fail(Dwarf2StoreFull);
+        }
+    }
+    uint32_t high = e.HighPc == None || e.HighPc < e.LowPc ? e.LowPc : e.HighPc;
+    if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) return false;
+    f.HasScope = true;
+    if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
+    GrowProgramRange(e.LowPc, high);
+    return true;
+}
+
+bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
+    Dwarf2EntryRec& e = R.Entry;
+    Dwarf2OpenEntry* parent = Innermost();
+    if (tag == TagFormalParameter && parent && IsRoutine(parent->Tag)) ++parent->ParamCount;
+    if (e.TypeAttr == None) return true;
+    if (!e.LocationSeen) {
+        // A declaration: a record that abstract origins refer to.
+        std::vector<uint8_t> rec;
+        PutTypeRef(rec, e.TypeAttr);
+        if (e.Name) {
+            NameHandle handle = StoreName(e.Name);
+            if (!handle) return Fail(Dwarf2StoreFull);
+            rec.push_back(NameHandleMark);
+            PutU32(rec, handle);
+        }
+        uint32_t own = MapType(entryOffset);
+        return own && StoreRecord(own, rec);
+    }
+    if (!e.Name) return true;
+    if (ToolchainKind == ToolchainC && e.Name[0] == '_' && e.Name[1] == '_' && e.Name[2] == 'T') return true;
+    if (e.Attr1 == ExternalMark) {
+        if (ToolchainKind == ToolchainC) {
+            if (AddGlobalSymbol(e.Name, e.Scope.Where, e.TypeAttr)) return Fail(Dwarf2StoreFull);
+        } else {
+            SetGlobalSymbolType(e.TypeAttr, e.Scope.Where, e.Name);
+        }
+        return true;
+    }
+    uint16_t kind = e.Scope.Kind;
+    uint32_t extra = kind == ScopeFrameVar ? e.BaseRegister : 0;
+    return AddScope(kind, e.Scope.Where, e.TypeAttr, 0, e.Name, extra);
+}
+
+bool ReadMember(uint32_t tag) {
+    Dwarf2EntryRec& e = R.Entry;
+    Dwarf2OpenEntry* f = Innermost();
+    if (!f || !IsRecordTag(f->Tag) || f->Record.empty()) return true;
+    if (f->Record.size() >= Dwarf2MaxStructRecord) return true;
+    uint32_t bitSize = e.Attr2, bitOffset = e.Attr1;
+    if (tag == TagInheritance && bitSize) return true;
+    uint32_t offset = e.LocationSeen ? e.Scope.Where : 0;
+    std::vector<uint8_t>& rec = f->Record;
+    rec.push_back(tag == TagMember ? TypeRefMark : InheritMark);
+    PutU32(rec, e.TypeAttr);
+    ++f->ParamCount;
+    if (tag == TagInheritance) {
+        rec.push_back(NameMark);
+        rec.push_back(0);
+        PutNumber(rec, offset);
+        return true;
+    }
+    PutName(rec, e.Name);
+    if (bitSize == 0 || (bitSize >= 32 && bitSize % 8 == 0 && bitOffset == 0)) {
+        PutNumber(rec, offset);
+        return true;
+    }
+    rec.push_back(BitFieldMark);
+    if (offset) {
+        rec.push_back(Number32Mark);
+        PutU32(rec, offset);
+    }
+    uint32_t position = bitOffset;
+    if (ToolchainKind != ToolchainC) {
+        // DWARF 2 counts the bit offset from the storage unit's most
+        // significant bit; the position counts from its least significant.
+        uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
+        position = bitOffset + bitSize <= unitBits ? unitBits - bitOffset - bitSize : 0;
+    }
+    rec.push_back(static_cast<uint8_t>(bitSize));
+    rec.push_back(static_cast<uint8_t>(position));
+    return true;
+}
+
+bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
+    Dwarf2EntryRec& e = R.Entry;
+    Dwarf2OpenEntry f{};
+    f.Tag = tag;
+    f.ElementType = None;
+
+    if (R.SkipDepth > 0 && tag != TagCompileUnit) {
+        if (!children) return true;
+        f.Skipping = true;
+        ++R.SkipDepth;
+        return Push(std::move(f));
+    }
+
+    std::vector<uint8_t> rec;   // a record stored at once under the entry's number
+    switch (tag) {
+    case TagCompileUnit: {
+        bool range = e.LowPc != None && e.HighPc != None && e.HighPc >= e.LowPc;
+        if (!AddScope(ScopeFunction, range ? e.LowPc : 0, 0, range ? e.HighPc - e.LowPc : 0, e.Name ? e.Name : "", 0))
+            return false;
+        R.UnitRecord = ScopeTable.Count - 1;
+        R.UnitHadRange = range && e.HighPc > e.LowPc;
+        if (range) GrowProgramRange(e.LowPc, e.HighPc);
+        if (ToolchainKind == ToolchainGccElf && FullModulePaths && e.CompDir && e.StmtList != None)
+            R.CompDirs.push_back({e.StmtList, e.CompDir});
+        break;
+    }
+    case TagSubprogram:
+    case TagInlinedSubroutine:
+    case TagSubroutineType: {
+        uint32_t own = MapType(entryOffset);
+        if (!own || !ReadRoutine(tag, own, f)) return false;
+        if (f.Skipping) {
+            if (!children) return true;
+            ++R.SkipDepth;
+            return Push(std::move(f));
+        }
+        break;
+    }
+    case TagLexicalBlock:
+        if (R.Open.size() >= 2 && e.LowPc != None) {
+            uint32_t high = e.HighPc == None || e.HighPc < e.LowPc ? e.LowPc : e.HighPc;
+            if (!AddScope(ScopeBlock, e.LowPc, 0, high - e.LowPc, nullptr, 0)) return false;
+            f.HasScope = true;
+        }
+        break;
+    case TagFormalParameter:
+    case TagVariable:
+        if (!ReadVariable(tag, entryOffset)) return false;
+        break;
+    case TagStructure:
+    case TagUnion:
+    case TagClass:
+        if (!children || e.Size == None) {
+            rec = {TypeAliasRec, static_cast<uint8_t>(BasicType(BaseUInt)), 0, 0, 0};
+            break;
+        }
+        if (R.StructNesting >= Dwarf2MaxStructNesting) return Fail(Dwarf2BadFormat);
+        ++R.StructNesting;
+        f.TypeNumber = MapType(entryOffset);
+        if (!f.TypeNumber) return false;
+        f.Record.push_back(tag == TagClass ? TypeClassRec : TypeStructRec);
+        PutSize(f.Record, e.Size);
+        f.Record.push_back(Size16Mark);
+        f.CountPos = static_cast<uint32_t>(f.Record.size());
+        f.Record.push_back(0);
+        f.Record.push_back(0);
+        PutName(f.Record, e.Name);
+        break;
+    case TagMember:
+    case TagInheritance:
+        if (!ReadMember(tag)) return false;
+        break;
+    case TagEnumeration: {
+        f.TypeNumber = MapType(entryOffset);
+        if (!f.TypeNumber) return false;
+        f.Record.push_back(TypeEnumRec);
+        uint32_t size = e.Size == None ? 4 : e.Size;
+        PutTypeRef(f.Record, BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : BaseInt));
+        PutName(f.Record, WithoutUnderscore(e.Name));
+        if (!children) return StoreRecord(f.TypeNumber, f.Record);
+        break;
+    }
+    case TagEnumerator: {
+        Dwarf2OpenEntry* p = Innermost();
+        if (p && p->Tag == TagEnumeration && !p->Record.empty() && p->Record.size() < Dwarf2MaxStructRecord) {
+            PutName(p->Record, WithoutUnderscore(e.Name));
+            PutNumber(p->Record, e.Attr2);
+        }
+        break;
+    }
+    case TagArray:
+        f.TypeNumber = MapType(entryOffset);
+        if (!f.TypeNumber) return false;
+        f.ElementType = e.TypeAttr != None ? e.TypeAttr : BasicType(BaseInt);
+        if (!children) {
+            R.Open.push_back(std::move(f));
+            return CloseEntry();
+        }
+        break;
+    case TagSubrange: {
+        Dwarf2OpenEntry* p = Innermost();
+        if (p && p->Tag == TagArray && p->DimCount < Dwarf2MaxDimensions)
+            p->Dims[p->DimCount++] = e.Size == None ? 0 : e.Size + 1;
+        break;
+    }
+    case TagPointer:
+    case TagReference:
+        rec = {TypePointerRec, tag == TagPointer ? PointerKind4 : ReferenceKind};
+        PutTypeRef(rec, e.TypeAttr != None ? e.TypeAttr : BasicType(BaseInt));
+        break;
+    case TagTypedef:
+    case TagConst:
+    case TagVolatile:
+        PutTypeRef(rec, e.TypeAttr != None ? e.TypeAttr : BasicType(BaseInt));
+        break;
+    case TagBaseType: {
+        bool ok = true;
+        uint32_t basic = BasicTypeOf(e.Attr1, e.Size == None ? 0 : e.Size, ok);
+        if (!ok) return Fail(Dwarf2BadFormat);
+        PutTypeRef(rec, basic);
+        break;
+    }
+    default:
+        break;   // labels, unspecified parameters and unsupported tags add nothing
+    }
+    if (!rec.empty()) {
+        uint32_t own = MapType(entryOffset);
+        if (!own || !StoreRecord(own, rec)) return false;
+    }
+    if (children) return Push(std::move(f));
+    // An entry without children is complete now.
+    if (IsRoutine(tag) && !f.Record.empty() && !StoreRecord(f.TypeNumber, f.Record)) return false;
+    if (IsRecordTag(tag) && !f.Record.empty()) --R.StructNesting;
+    if (f.HasScope) return AddScope(ScopeEnd, 0, 0, 0, nullptr, 0);
+    return true;
+}
+
+bool ReadEntry(Cursor& c) {
+    uint32_t entryOffset = static_cast<uint32_t>(c.P - R.Sections.Info.Data) - R.UnitBase;
+    uint32_t code = c.Uleb();
+    if (!c.Ok) return Fail(Dwarf2BadFormat);
+    if (code == 0) return CloseEntry();
+    if (code == Dwarf2TypeRefCode) {
+        uint32_t type = c.U32();
+        if (!c.Ok || type >= FirstTypeNumber + SymbolStore.TypeCount) return Fail(Dwarf2BadFormat);
+        std::vector<uint8_t> rec;
+        PutTypeRef(rec, type);
+        uint32_t own = MapType(entryOffset);
+        return own && StoreRecord(own, rec);
+    }
+    if (code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return Fail(Dwarf2BadFormat);
+    const Dwarf2Section& a = R.Sections.Abbrev;
+    Cursor ab{a.Data + R.AbbrevIndex[code], a.Data + a.Size};
+    uint32_t tag = ab.Uleb();
+    bool children = ab.U8() != 0;
+    if (tag > TagLastSupported) tag = 0;   // not supported: passed over
+    if (tag == TagSubprogram) R.FrameBaseRegister = 0;
+    ResetEntry();
+    bool highPcIsOffset = false;
+    for (;;) {
+        uint32_t name = ab.Uleb();
+        uint32_t form = ab.Uleb();
+        if (!ab.Ok) return Fail(Dwarf2BadFormat);
+        if (name == 0 && form == 0) break;
+        if (!AttributeAccepted(name)) return Fail(Dwarf2BadFormat);
+        FormValue v;
+        if (!DecodeForm(c, form, v)) return false;
+        if (!ApplyAttribute(name, v)) return false;
+        // A high PC in a data form (later DWARF versions) is the length.
+        if (name == AtHighPc && form != FormAddr) highPcIsOffset = true;
+    }
+    if (highPcIsOffset && R.Entry.LowPc != None) R.Entry.HighPc += R.Entry.LowPc;
+    return ReadEntryByTag(tag, children, entryOffset);
+}
+
+bool ReadUnit(uint32_t offset) {
+    const Dwarf2Section& s = R.Sections.Info;
+    Cursor c{s.Data + offset, s.Data + s.Size};
+    uint32_t length = c.U32();
+    if (!c.Ok || length == 0xFFFFFFFFu || length < 7 || length > s.Size - offset - 4) return Fail(Dwarf2BadFormat);
+    R.UnitBase = offset;
+    R.UnitEnd = offset + 4 + length;
+    c.End = s.Data + R.UnitEnd;
+    c.U16();                        // version
+    uint32_t abbrevOffset = c.U32();
+    c.U8();                         // address size
+    if (!ReadAbbrevIndex(abbrevOffset) || !PrepareTypeMap(length + 4)) return false;
+    R.Open.clear();
+    R.StructNesting = 0;
+    R.SkipDepth = 0;
+    while (c.P < c.End)
+        if (!ReadEntry(c)) return false;
+    while (!R.Open.empty())
+        if (!CloseEntry()) return false;
+    return true;
+}
+
+void ReleaseReader() {
+    R.Open.clear();
+    R.Open.shrink_to_fit();
+    R.AbbrevIndex.clear();
+    R.AbbrevIndex.shrink_to_fit();
+}
+
+// ----- Line programs -----
+
+struct LineState {
+    uint32_t Address, File, Line;
+    bool SequenceStarted;   // the first address of the sequence was seen
+    bool SequenceUsed;
+};
+
+struct LineProgram {
+    std::vector<const char*> Files;   // 1-based file numbers; [0] unused
+    const char* CompDir;
+    uint8_t MinInstLength;
+    int8_t LineBase;
+    uint8_t LineRange;
+    uint8_t OpcodeBase;
+    const uint8_t* OpcodeLengths;
+};
+
+// The module of the current file, begun when the file changed.
+struct LineModuleState {
+    const char* File;   // the current module's file text, null when none
+    bool Begun;
+};
+LineModuleState LineModule;
+
+bool IsAbsolutePath(const char* name) {
+    return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+}
+
+bool BeginFileModule(const LineProgram& prog, const char* file) {
+    if (LineModule.Begun && LineModule.File && std::strcmp(LineModule.File, file) == 0) return true;
+    if (LineModule.Begun) EndModule();
+    LineModule.Begun = false;
+    std::string directory, name = file;
+    if (FullModulePaths) {
+        if (IsAbsolutePath(file)) {
+            size_t cut = name.find_last_of("/\\");
+            directory = name.substr(0, cut);
+            name = name.substr(cut + 1);
+        } else if (prog.CompDir) {
+            directory = prog.CompDir;
+        }
+    }
+    if (BeginModule(name.c_str(), directory.c_str())) return Fail(Dwarf2StoreFull);
+    LineModule.File = file;
+    LineModule.Begun = true;
+    return true;
+}
+
+bool EmitRow(const LineProgram& prog, const LineState& st) {
+    if (!st.SequenceUsed) return true;
+    if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
+    if (!BeginFileModule(prog, prog.Files[st.File])) return false;
+    if (st.Line && AddLineRecord(st.Line, st.Address)) return Fail(Dwarf2StoreFull);
+    return true;
+}
+
+void ResetLineState(LineState& st) { st = {0, 1, 1, false, true}; }
+
+bool RunLineProgram(Cursor& c, LineProgram& prog) {
+    LineState st;
+    ResetLineState(st);
+    while (c.P < c.End) {
+        uint32_t op = c.U8();
+        if (op >= prog.OpcodeBase) {
+            uint32_t adjusted = op - prog.OpcodeBase;
+            st.Address += adjusted / prog.LineRange * prog.MinInstLength;
+            st.Line += prog.LineBase + static_cast<int32_t>(adjusted % prog.LineRange);
+            if (!EmitRow(prog, st)) return false;
+            continue;
+        }
+        switch (op) {
+        case 0: {
+            uint32_t length = c.Uleb();
+            if (!c.Ok || length == 0) break;
+            const uint8_t* next = c.P + length;
+            if (!c.Has(length)) return Fail(Dwarf2BadFormat);
+            uint32_t sub = c.U8();
+            if (sub == 1) {
+                ResetLineState(st);
+            } else if (sub == 2) {
+                if (length < 5) return Fail(Dwarf2BadFormat);
+                st.Address = c.U32();
+                if (!st.SequenceStarted) {
+                    st.SequenceStarted = true;
+                    st.SequenceUsed = !(ToolchainKind == ToolchainGccElf && st.Address == 0);
+                }
+            } else if (sub == 3) {
+                const char* name = c.CString();
+                if (!c.Ok) return Fail(Dwarf2BadFormat);
+                prog.Files.push_back(name);
+            }
+            c.P = next;
+            break;
+        }
+        case 1: if (!EmitRow(prog, st)) return false; break;
+        case 2: st.Address += c.Uleb() * prog.MinInstLength; break;
+        case 3: st.Line += static_cast<uint32_t>(c.Sleb()); break;
+        case 4: st.File = c.Uleb(); break;
+        case 5: c.Uleb(); break;
+        case 6: case 7: break;
+        case 8: st.Address += (255 - prog.OpcodeBase) / prog.LineRange * prog.MinInstLength; break;
+        case 9: st.Address += c.U16(); break;
+        default:
+            // Standard opcodes of later versions: their operands are counted
+            // in the header.
+            for (uint32_t i = 0; i < prog.OpcodeLengths[op - 1]; ++i) c.Uleb();
+            break;
+        }
+        if (!c.Ok) return Fail(Dwarf2BadFormat);
+    }
+    return true;
+}
+
+bool ReadLineProgram(uint32_t offset, uint32_t& next) {
+    const Dwarf2Section& s = R.Sections.Line;
+    Cursor c{s.Data + offset, s.Data + s.Size};
+    uint32_t length = c.U32();
+    if (!c.Ok || length == 0xFFFFFFFFu || length > s.Size - offset - 4) return Fail(Dwarf2BadFormat);
+    next = offset + 4 + length;
+    c.End = s.Data + next;
+    uint32_t version = c.U16();
+    uint32_t headerLength = c.U32();
+    if (!c.Ok || headerLength > static_cast<size_t>(c.End - c.P)) return Fail(Dwarf2BadFormat);
+    const uint8_t* programStart = c.P + headerLength;
+    LineProgram prog{};
+    prog.MinInstLength = static_cast<uint8_t>(c.U8());
+    c.U8();   // default_is_stmt
+    prog.LineBase = static_cast<int8_t>(c.U8());
+    prog.LineRange = static_cast<uint8_t>(c.U8());
+    prog.OpcodeBase = static_cast<uint8_t>(c.U8());
+    if (!c.Ok || version < 2 || version > 3 || prog.LineRange == 0 || prog.OpcodeBase < 10)
+        return Fail(Dwarf2BadFormat);
+    prog.OpcodeLengths = c.P;
+    c.Skip(prog.OpcodeBase - 1u);
+    while (c.Ok && c.Has(1) && *c.P) c.CString();   // include directories
+    c.U8();
+    prog.Files.push_back(nullptr);
+    while (c.Ok && c.Has(1) && *c.P) {
+        prog.Files.push_back(c.CString());
+        c.Uleb();
+        c.Uleb();
+        c.Uleb();
+    }
+    c.U8();
+    if (!c.Ok || programStart < c.P) return Fail(Dwarf2BadFormat);
+    prog.CompDir = nullptr;
+    for (const Dwarf2CompDir& d : R.CompDirs)
+        if (d.LineOffset == offset) prog.CompDir = d.Directory.c_str();
+    c.P = programStart;
+    return RunLineProgram(c, prog);
+}
+
+}  // namespace
+
+uint32_t ReadULEB128(const uint8_t*& p, const uint8_t* end, bool& ok) {
+    uint32_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        if (p >= end) {
+            ok = false;
+            return value;
+        }
+        uint8_t b = *p++;
+        if (shift < 32) value |= static_cast<uint32_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return value;
+    }
+}
+
+int32_t ReadSLEB128(const uint8_t*& p, const uint8_t* end, bool& ok) {
+    uint32_t value = 0;
+    int shift = 0;
+    for (;;) {
+        if (p >= end) {
+            ok = false;
+            return static_cast<int32_t>(value);
+        }
+        uint8_t b = *p++;
+        if (shift < 32) value |= static_cast<uint32_t>(b & 0x7F) << shift;
+        shift += 7;
+        if (!(b & 0x80)) {
+            if (shift < 32 && (b & 0x40)) value |= ~0u << shift;
+            return static_cast<int32_t>(value);
+        }
+    }
+}
+
+int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry) {
+    Cursor c{expression, expression + length};
+    while (c.P < c.End) {
+        uint32_t op = c.U8();
+        entry.LocationSeen = 1;
+        if (op >= 0x50 && op <= 0x6F) {
+            entry.Scope.Kind = ScopeRegisterVar;
+            entry.Scope.Where = op - 0x50;
+            continue;
+        }
+        if (op >= 0x70 && op <= 0x8F) {
+            entry.BaseRegister = op - 0x70 + 1;
+            entry.Scope.Where = static_cast<uint32_t>(c.Sleb());
+            if (!c.Ok) return 1;
+            continue;
+        }
+        switch (op) {
+        case 0x03: entry.Scope.Kind = ScopeStatic; entry.Scope.Where = c.U32(); break;
+        case 0x10: case 0x23: entry.Scope.Where = c.Uleb(); break;
+        case 0x11: case 0x91: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); break;
+        case 0x90: entry.Scope.Kind = ScopeRegisterVar; entry.Scope.Where = c.Uleb(); break;
+        case 0x93: return 0;  // DW_OP_piece: the first piece is the variable's place
+        case 0x06: case 0x92: case 0x94: case 0x95: return 1;
+        // Operations of later versions whose operands must be stepped over.
+        case 0x98: c.Skip(2); break;
+        case 0x99: case 0x9A: c.Skip(4); break;
+        case 0x9D: c.Uleb(); c.Uleb(); break;
+        case 0x9E: case 0xA3: case 0xF3: c.Skip(c.Uleb()); break;
+        default:
+            if ((op >= 0x08 && op <= 0x0F) || (op >= 0x12 && op <= 0x22) || (op >= 0x24 && op <= 0x4F)) return 1;
+            break;   // others carry no operand here: skipped
+        }
+        if (!c.Ok) return 1;
+    }
+    return 0;
+}
+
+int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
+    R.Result = Dwarf2Ok;
+    R.Sections = sections;
+    R.CompDirs.clear();
+    R.FrameBaseRegister = 0;
+    if (!sections.Info.Data || !sections.Info.Size) return Dwarf2Ok;
+    if (!sections.Abbrev.Data) return Dwarf2BadFormat;
+    TypeVariant = TypeVariantDwarf;
+    for (uint32_t offset = 0; offset < sections.Info.Size && !R.Result;) {
+        if (!ReadUnit(offset)) break;
+        offset = R.UnitEnd;
+    }
+    ReleaseReader();
+    return R.Result;
+}
+
+int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
+    R.Result = Dwarf2Ok;
+    R.Sections = sections;
+    LineModule = {};
+    const Dwarf2Section& s = sections.Line;
+    if (!s.Data || !s.Size) return Dwarf2Ok;
+    for (uint32_t offset = 0; offset < s.Size;) {
+        uint32_t next = 0;
+        if (!ReadLineProgram(offset, next)) break;
+        offset = next;
+    }
+    if (LineModule.Begun) EndModule();
+    LineModule = {};
+    return R.Result;
+}
+
+namespace {
+
+// The debug sections read whole from the object file for one reader call.
+struct Dwarf2BuffersRec {
+    std::vector<uint8_t> Info, Abbrev, Loc, Line, Str;
+};
+Dwarf2BuffersRec Dwarf2Buffers;
+
+// Reads one section through the debug handle. 0, 2 when the file ended
+// early, 3 when no memory could be had, -1 after a cancel.
+int ReadSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section) {
+    section = {nullptr, 0};
+    if (!range.Size) return 0;
+    try {
+        buffer.assign(range.Size, 0);
+    } catch (const std::bad_alloc&) {
+        return Dwarf2StoreFull;
+    }
+    if (SeekObjectFile(HandleDebug, range.Offset, 0) < 0) return Dwarf2BadFormat;
+    if (ReadObjectFile(HandleDebug, buffer.data(), range.Size) != range.Size)
+        return Progress.Cancelled ? -1 : Dwarf2BadFormat;
+    section = {buffer.data(), range.Size};
+    return 0;
+}
+
+void ReleaseBuffers() { Dwarf2Buffers = {}; }
+
+}  // namespace
+
+int ReadDwarf2Info() {
+    if (!ElfSections.DebugInfo.Size) return Dwarf2Ok;
+    Dwarf2SectionsRec s{};
+    int result = 0;
+    for (auto [range, buffer, section] : {
+             std::tuple{&ElfSections.DebugInfo, &Dwarf2Buffers.Info, &s.Info},
+             std::tuple{&ElfSections.DebugAbbrev, &Dwarf2Buffers.Abbrev, &s.Abbrev},
+             std::tuple{&ElfSections.DebugLoc, &Dwarf2Buffers.Loc, &s.Loc},
+             std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str}}) {
+        if (!result) result = ReadSection(*range, *buffer, *section);
+    }
+    if (!result) result = ReadDwarf2InfoFrom(s);
+    ReleaseBuffers();
+    return result < 0 ? Dwarf2Ok : result;   // a cancel is no error
+}
+
+int ReadDwarf2Lines() {
+    if (!ElfSections.DebugLine.Size) return Dwarf2Ok;
+    Dwarf2SectionsRec s{};
+    int result = ReadSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line);
+    if (!result) result = ReadDwarf2LinesFrom(s);
+    ReleaseBuffers();
+    return result < 0 ? Dwarf2Ok : result;
+}

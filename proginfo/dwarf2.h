@@ -1,0 +1,109 @@
+// The DWARF 2 reader: turns ".debug_info" (with ".debug_abbrev", ".debug_loc"
+// and ".debug_str") and ".debug_line" of the loaded ELF file into scopes,
+// types, global symbols, modules and line records. The ELF loader calls it
+// after it has recorded the sections' places (ElfSections,
+// proginfo/elfloader.h); the file is read through the loader's machinery
+// (proginfo/loader.h).
+//
+// The reader's core works on section bytes in memory (ReadDwarf2InfoFrom,
+// ReadDwarf2LinesFrom); every read is checked against its section, so a
+// damaged section ends the reading with result 2 and never reads past it.
+// What was stored before the error stays.
+//
+// Results: 0 success, 2 bad format, 3 store full or no memory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "proginfo/scopes.h"
+
+enum Dwarf2Result : int { Dwarf2Ok = 0, Dwarf2BadFormat = 2, Dwarf2StoreFull = 3 };
+
+// One debug section in memory (Data null when the file has none).
+struct Dwarf2Section {
+    const uint8_t* Data;
+    uint32_t Size;
+};
+struct Dwarf2SectionsRec {
+    Dwarf2Section Info, Abbrev, Loc, Line, Str;
+};
+
+// Limits of this reader.
+constexpr int Dwarf2MaxOpenEntries = 128;     // nesting of entries with children
+constexpr int Dwarf2MaxStructNesting = 32;    // structure records under construction
+constexpr uint32_t Dwarf2MaxStructRecord = 32641;   // members stop being added beyond this
+constexpr int Dwarf2MaxDimensions = 16;
+constexpr uint32_t Dwarf2MaxAbbrevCode = 0x40000;
+constexpr uint32_t Dwarf2TypeRefCode = 0x1FFFFF;    // a code followed by a 4-byte type number
+
+// The entry being read: shaped like a scope record, with what the tags need.
+struct Dwarf2EntryRec {
+    ScopeEntry Scope;            // kind 4 by default, where and type all-ones
+    uint32_t Attr1, Attr2;       // bit offset / encoding / 0x3F external; bit size / constant
+    const char* Name;            // terminated text inside a section, or "%%S"
+    const char* CompDir;
+    uint32_t LowPc, HighPc;      // all-ones: none
+    uint32_t Size;               // byte size or bound; all-ones: none
+    uint32_t Inline;             // inline attribute + 1
+    uint16_t LocationSeen;
+    uint32_t BaseRegister;       // breg n: n + 1
+    uint32_t StmtList;           // all-ones: none
+    uint32_t TypeAttr;           // all-ones: the entry has no type attribute
+};
+
+// One entry with children, open until its closing code 0.
+struct Dwarf2OpenEntry {
+    uint32_t Tag;
+    uint32_t TypeNumber;         // the number of the entry's own offset (records built at the end)
+    uint32_t ElementType;        // arrays: the element type
+    uint32_t ParamCount;         // subprograms: parameters seen
+    uint32_t Dims[Dwarf2MaxDimensions];
+    int DimCount;
+    uint32_t CountPos;           // structures: where the 16-bit member count goes
+    bool Skipping;               // a routine passed over with its children
+    bool HasScope;               // a block record was written (closed at the end)
+    std::vector<uint8_t> Record; // structure, enumeration or function record under construction
+};
+
+// A compilation directory and the line program it belongs to.
+struct Dwarf2CompDir {
+    uint32_t LineOffset;
+    std::string Directory;
+};
+
+struct Dwarf2ReaderRec {
+    int Result;
+    Dwarf2SectionsRec Sections;
+    // The current compile unit: its offset in ".debug_info" and its end.
+    uint32_t UnitBase, UnitEnd;
+    uint32_t UnitRecord;         // 0-based scope record of the unit
+    bool UnitHadRange;
+    // Abbreviations of the current unit: code -> offset of its tag (0: none).
+    std::vector<uint32_t> AbbrevIndex;
+    Dwarf2EntryRec Entry;
+    uint32_t FrameBaseRegister;  // of the current subprogram (register + 1)
+    std::vector<Dwarf2OpenEntry> Open;
+    int StructNesting;
+    int SkipDepth;               // > 0 while a skipped routine's children are read
+    std::vector<Dwarf2CompDir> CompDirs;
+    uint32_t MapSize;            // type-number map slots prepared for the unit
+};
+extern Dwarf2ReaderRec Dwarf2Reader;
+
+// LEB128 numbers; ok becomes false when the number runs past end.
+uint32_t ReadULEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
+int32_t ReadSLEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
+
+// Applies a location expression to the entry; 0, or 1 for an unsupported
+// operation (the reader's result becomes 2).
+int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry);
+
+// The reader over sections in memory.
+int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections);
+int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections);
+
+// Reads the entries of ".debug_info"; 0 when there is none.
+int ReadDwarf2Info();
+// Runs the line programs of ".debug_line"; 0 when there is none.
+int ReadDwarf2Lines();

@@ -1,0 +1,460 @@
+#include "proginfo/elfloader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/corehooks.h"
+#include "core/coroutine.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "proginfo/dwarf2.h"
+#include "proginfo/loader.h"
+#include "proginfo/modules.h"
+#include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
+#include "proginfo/types.h"
+#include "target/memaccess.h"
+#include "target/progress.h"
+#include "target/registers.h"
+
+ElfHeaderRec ElfHeader = {};
+ElfSectionsRec ElfSections = {};
+SegmentMapRec SegmentMap = {};
+RomCopySymbolsRec RomCopySymbols = {};
+ElfDebugReadersRec ElfDebugReaders = {};
+
+namespace {
+
+constexpr uint32_t DownloadPiece = 512;
+constexpr uint32_t SymbolGroup = 128;
+constexpr uint32_t NoAddress = 0xFFFFFFFFu;
+constexpr uint16_t MsgEmulatorText = 0xFFFF;
+
+// Kind-1 symbols after the DWARF 2 information: the addresses of the
+// symbols the reader entered, sorted, so that the symbol table adds none
+// at those addresses.
+struct ElfSymbolPassRec {
+    uint16_t AfterDwarf2;
+    std::vector<uint32_t> DebugAddresses;
+};
+ElfSymbolPassRec ElfSymbolPass = {};
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Reads exactly `count` bytes at `offset` through a handle.
+bool ReadAt(int handle, uint32_t offset, void* buffer, uint32_t count) {
+    if (SeekObjectFile(handle, offset, 0) < 0) return false;
+    return ReadObjectFile(handle, buffer, count) == count;
+}
+
+// A failed read of a part the headers promised: the file is malformed, unless
+// the user cancelled (which ends the reading without an error).
+int ShortRead() { return Progress.Cancelled ? LoadOk : LoadBadFormat; }
+
+int ReadSectionHeader(uint32_t index, ElfSectionHeader& s) {
+    uint8_t b[ElfSectionHeaderSize];
+    if (!ReadAt(HandleTables, ElfHeader.ShOff + index * ElfSectionHeaderSize, b, sizeof b)) return ShortRead();
+    s = {U32(b), U32(b + 4), U32(b + 8), U32(b + 12), U32(b + 16), U32(b + 20)};
+    return LoadOk;
+}
+
+int ReadProgramHeader(uint32_t index, ElfProgramHeader& p) {
+    uint8_t b[ElfProgramHeaderSize];
+    if (!ReadAt(HandleTables, ElfHeader.PhOff + index * ElfProgramHeaderSize, b, sizeof b)) return ShortRead();
+    p = {U32(b + 4), U32(b + 8), U32(b + 12), U32(b + 16), U32(b + 20)};
+    return LoadOk;
+}
+
+// `size` bytes of the file from `offset` into target memory at `address`, in
+// pieces through handle 2.
+int DownloadBytes(uint32_t offset, uint32_t size, uint32_t address) {
+    if (!InObjectFile(offset, size)) return LoadBadFormat;
+    if (!size) return LoadOk;
+    if (SeekObjectFile(HandleContents, offset, 0) < 0) return LoadBadFormat;
+    uint8_t piece[DownloadPiece];
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t n = std::min(DownloadPiece, size - done);
+        if (ReadObjectFile(HandleContents, piece, n) != n) return ShortRead();
+        if (WriteTargetBlock(piece, address + done, static_cast<uint16_t>(n))) {
+            if (Progress.Cancelled) return LoadOk;
+            if (CoreActive) ReportError(MsgEmulatorText);
+            return LoadTargetError;
+        }
+        done += n;
+    }
+    return LoadOk;
+}
+
+bool NameIs(const char* name, const char* a, const char* b = nullptr) {
+    return std::strcmp(name, a) == 0 || (b && std::strcmp(name, b) == 0);
+}
+
+bool EndsWith(const char* name, const char* tail) {
+    const size_t n = std::strlen(name), t = std::strlen(tail);
+    return n >= t && std::strcmp(name + n - t, tail) == 0;
+}
+
+// Records a section's place after checking it lies inside the file.
+int Record(FileRange& range, const ElfSectionHeader& s) {
+    if (!InObjectFile(s.Offset, s.Size)) return LoadBadFormat;
+    range = {s.Offset, s.Size};
+    return LoadOk;
+}
+
+// The ".debug_" sections the readers take; 1 when the name was one of them.
+int RecordDebugSection(const char* name, const ElfSectionHeader& s, int* result) {
+    struct Row {
+        const char* Name;
+        FileRange ElfSectionsRec::*Range;
+        uint16_t KindBit;
+    };
+    static constexpr Row Rows[] = {
+        {".debug_srcinfo", &ElfSectionsRec::DebugSrcInfo, 0},
+        {".debug_sfnames", &ElfSectionsRec::DebugSfnames, 0},
+        {".debug_line", &ElfSectionsRec::DebugLine, DebugHasLine},
+        {".debug_info", &ElfSectionsRec::DebugInfo, DebugHasDwarf2},
+        {".debug_abbrev", &ElfSectionsRec::DebugAbbrev, DebugHasDwarf2},
+        {".debug_loc", &ElfSectionsRec::DebugLoc, DebugHasDwarf2},
+        {".debug_str", &ElfSectionsRec::DebugStr, 0},
+    };
+    for (const Row& row : Rows) {
+        if (std::strcmp(name, row.Name) != 0) continue;
+        *result = Record(ElfSections.*row.Range, s);
+        if (*result == LoadOk) ElfSections.DebugKind |= row.KindBit;
+        return 1;
+    }
+    return 0;
+}
+
+// Kind 4: the address at which a section's bytes are kept in ROM.
+uint32_t RomImageAddress(uint32_t address) {
+    if (SegmentMap.Count) return RunToLoadAddress(address);
+    const RomCopySymbolsRec& r = RomCopySymbols;
+    if (r.Xfer && r.Data <= address && address < r.Edata) return address - r.Data + r.Erdata;
+    return address;
+}
+
+int DownloadSection(const char* name, const ElfSectionHeader& s) {
+    uint32_t address = s.Addr;
+    if (ToolchainKind == 4) {
+        if (EndsWith(name, "_ram")) return LoadOk;
+        address = RomImageAddress(address);
+    }
+    return DownloadBytes(s.Offset, s.Size, address);
+}
+
+// The PC, in the register image and in the unit.
+void SetProgramCounter(uint32_t address) {
+    RegPc() = address;
+    RegisterAccess(nullptr, RegSyncWrite, RegModeSync, RegRowPc);
+}
+
+// Kind 1 after the DWARF 2 information: a symbol at an address that already
+// has one of the reader's symbols.
+bool HasDebugSymbolAt(uint32_t address) {
+    const std::vector<uint32_t>& a = ElfSymbolPass.DebugAddresses;
+    return std::binary_search(a.begin(), a.end(), address);
+}
+
+std::string CommonTypeDirectory(const char* objectName) {
+    if (const char* env = std::getenv(CommonTypeDirVariable); env && *env) {
+        std::string dir = env;
+        const char last = dir.back();
+        if (last != '/' && last != ':' && last != '\\') dir += '\\';
+        return dir;
+    }
+    const std::string name = objectName;
+    size_t part = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsNameLeadByte(static_cast<uint8_t>(name[i])) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') part = i + 1;
+    }
+    return name.substr(0, part);
+}
+
+int ReadCommonTypes(int32_t h) {
+    SymbolStoreRec& s = SymbolStore;
+    uint8_t header[CommonTypeHeaderSize];
+    if (FileRead(h, header, sizeof header) != static_cast<int32_t>(sizeof header)) return LoadBadFormat;
+    const uint16_t typePages = U16(header + 2), perPage = U16(header + 4), typeCount = U16(header + 6);
+    // The name-store page count is kept twice; the pages from the third on follow.
+    const uint16_t namePages = std::max(U16(header + 10), U16(header + 12));
+    if (perPage != TypesPerPage || typeCount > uint32_t{typePages} * TypesPerPage) return LoadBadFormat;
+    if (typePages > s.TypeHandlePages.size() || namePages > s.NameStore.size()) return LoadStoreFull;
+    // The records' name handles name their pages by number: the pages must
+    // land at the numbers they had, behind the store's first two.
+    if (namePages > 2 && s.NamePageCount > 2) return LoadStoreFull;
+    for (uint16_t i = 0; i < typePages; ++i) {
+        StorePage page = AllocStorePage();
+        if (!page) return LoadStoreFull;
+        if (FileRead(h, page, StorePageSize) != static_cast<int32_t>(StorePageSize)) return LoadBadFormat;
+        s.TypeHandlePages[i] = page;
+    }
+    s.TypePageCount = typePages;
+    s.TypeCount = typeCount;
+    if (namePages > 2) {
+        while (s.NamePageCount < 2) {
+            StorePage page = AllocZeroedPage();
+            if (!page) return LoadStoreFull;
+            s.NameStore[s.NamePageCount++] = page;
+        }
+        for (uint16_t i = 2; i < namePages; ++i) {
+            StorePage page = AllocStorePage();
+            if (!page) return LoadStoreFull;
+            if (FileRead(h, page, StorePageSize) != static_cast<int32_t>(StorePageSize)) return LoadBadFormat;
+            s.NameStore[i] = page;
+            s.NamePageCount = static_cast<uint16_t>(i + 1);
+        }
+        s.NameFill = static_cast<uint16_t>(StorePageSize);   // further names on pages of their own
+    }
+    return LoadOk;
+}
+
+// Steps 4 to 10 of the load, with the handles open.
+int LoadElfBody(const char* name, uint16_t flags) {
+    LoadBuffer.Handle = HandleTables;
+    if (AllocLoadBuffer() < LoadBufferMinimum) return LoadBufferTooSmall;
+    ElfSections = {};
+    ElfSections.FirstCodeAddress = NoAddress;
+    ElfSymbolPass = {};
+    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+
+    int r = ReadElfHeader();
+    if (r) return r;
+    if (ToolchainKind == 5 && LoadMode != LoadModeSymbolsOnly && (r = LoadElfSegments()) != LoadOk) return r;
+    if (name[0] && name[1] == ':') {
+        ElfSections.Drive[0] = name[0];
+        ElfSections.Drive[1] = ':';
+    }
+    if (ToolchainKind == 4) BuildSegmentMap();
+    const bool readSymbols = flags & ElfReadSymbols;
+    // Kind 4 downloads once the ROM-copy symbols are known.
+    if ((r = ScanElfSections(!(ToolchainKind == 4 && readSymbols))) != LoadOk) return r;
+
+    if (readSymbols) {
+        r = LoadCommonTypeFile(name);
+        if (r == CommonTypeNotFound) r = LoadOk;
+        if (r) return r;
+        const bool dwarf2 = ElfSections.DebugKind & DebugHasDwarf2;
+        if (!(dwarf2 && ToolchainKind == 1)) r = ReadElfSymbols();
+        if (ToolchainKind == 4 && !r) {
+            RomCopySymbols = {};
+            LookupSymbolValue("__xfer", RomCopySymbols.Xfer);
+            LookupSymbolValue("__erdata", RomCopySymbols.Erdata);
+            LookupSymbolValue("__data", RomCopySymbols.Data);
+            LookupSymbolValue("__edata", RomCopySymbols.Edata);
+            r = ScanElfSections(1);
+        }
+        if (!r) {
+            if (ToolchainKind == 3) {
+                ObjectReader.TypeKeyMode = TypeKeyVDebug;
+                TypeVariant = TypeVariantVDebug;
+                if (ElfDebugReaders.ReadVDebugInfo) r = ElfDebugReaders.ReadVDebugInfo();
+            } else if (dwarf2) {
+                r = ReadDwarf2Info();
+                if (!r && ToolchainKind == 1) {
+                    SortSymbolsByAddress();
+                    for (uint32_t i = 0; i < SymbolTable.Count; ++i)
+                        ElfSymbolPass.DebugAddresses.push_back(GlobalSymbolRecord(i)->Value);
+                    std::sort(ElfSymbolPass.DebugAddresses.begin(), ElfSymbolPass.DebugAddresses.end());
+                    ElfSymbolPass.AfterDwarf2 = 1;
+                    r = ReadElfSymbols();
+                }
+            } else if (ElfDebugReaders.ReadDwarf1Info) {
+                r = ElfDebugReaders.ReadDwarf1Info();
+            }
+        }
+        if (!r && ToolchainKind == 3 && ElfDebugReaders.ReadVLineSection) r = ElfDebugReaders.ReadVLineSection();
+        if (!r && (ElfSections.DebugKind & DebugHasLine)) {
+            r = ReadDwarf2Lines();
+            if (ToolchainKind == 1) PlainCNames = 1;
+        }
+        if (!r && ToolchainKind == 4 && ElfSections.DebugSrcInfo.Size && ElfSections.DebugSfnames.Size &&
+            ElfDebugReaders.ReadDwarf1SrcInfo)
+            r = ElfDebugReaders.ReadDwarf1SrcInfo();
+        if (r) return r;
+    }
+
+    if (LoadMode != LoadModeSymbolsOnly && !Progress.Cancelled) {
+        if (ElfSections.FirstCodeAddress != NoAddress) SetProgramCounter(RunToLoadAddress(ElfSections.FirstCodeAddress));
+        for (const char* entry : {"___start", "__start", "_start"}) {
+            const uint32_t n = FindSymbolByName(entry, LookupExact);
+            if (!n) continue;
+            SetProgramCounter(RunToLoadAddress(GlobalSymbolRecord(n - 1)->Value));
+            // A reload with modules steps by source lines again here once the
+            // code view keeps its step flag.
+            break;
+        }
+    }
+    return LoadOk;
+}
+
+}  // namespace
+
+int LoadElfFile(const char* name, uint16_t flags) {
+    ObjectReader.TypeKeyMode = TypeKeyDwarf2;
+    ObjectReader.TypeKeyBase = 0;
+    TypeVariant = TypeVariantDwarf;
+    if (!(flags & ElfHandlesOpen)) {
+        const int32_t opened = OpenObjectFile(name);
+        if (opened != LoadOk) return opened;
+    }
+    const int result = LoadElfBody(name, flags);
+    CloseObjectFile();
+    return result;
+}
+
+int ReadElfHeader() {
+    uint8_t b[ElfHeaderSize];
+    if (!ReadAt(HandleTables, 0, b, sizeof b)) return ShortRead();
+    if (b[1] != 'E' || b[2] != 'L' || b[3] != 'F') return LoadBadFormat;
+    ElfHeaderRec& h = ElfHeader;
+    h.PhOff = U32(b + 28);
+    h.ShOff = U32(b + 32);
+    h.PhNum = U16(b + 44);
+    h.ShNum = U16(b + 48);
+    h.ShStrNdx = U16(b + 50);
+    // The tables must lie inside the file.
+    if (h.ShOff && h.ShNum) {
+        if (!InObjectFile(h.ShOff, uint32_t{h.ShNum} * ElfSectionHeaderSize)) return LoadBadFormat;
+        if (h.ShStrNdx >= h.ShNum) return LoadBadFormat;
+    }
+    if (h.PhOff && h.PhNum && !InObjectFile(h.PhOff, uint32_t{h.PhNum} * ElfProgramHeaderSize)) return LoadBadFormat;
+    return LoadOk;
+}
+
+int LoadElfSegments() {
+    if (!ElfHeader.PhOff) return LoadOk;
+    for (uint32_t i = 0; i < ElfHeader.PhNum; ++i) {
+        ElfProgramHeader p;
+        int r = ReadProgramHeader(i, p);
+        if (r == LoadOk && !Progress.Cancelled) r = DownloadBytes(p.Offset, p.FileSz, p.VAddr);
+        if (r || Progress.Cancelled) return r;
+    }
+    return LoadOk;
+}
+
+void BuildSegmentMap() {
+    SegmentMap.Count = 0;
+    if (!ElfHeader.PhOff) return;
+    for (uint32_t i = 0; i < ElfHeader.PhNum && SegmentMap.Count < SegmentMapMax; ++i) {
+        ElfProgramHeader p;
+        if (ReadProgramHeader(i, p)) return;
+        if (p.VAddr != p.PAddr) SegmentMap.Records[SegmentMap.Count++] = {p.VAddr, p.PAddr, p.MemSz};
+    }
+}
+
+uint32_t RunToLoadAddress(uint32_t address) {
+    for (int i = 0; i < SegmentMap.Count; ++i) {
+        const SegmentRec& s = SegmentMap.Records[i];
+        if (address >= s.Run && address - s.Run < s.Size) return address - s.Run + s.Load;
+    }
+    return address;
+}
+
+int ScanElfSections(int download) {
+    const ElfHeaderRec& h = ElfHeader;
+    if (!h.ShOff || !h.ShNum) return LoadOk;
+    ElfSectionHeader names;
+    int r = ReadSectionHeader(h.ShStrNdx, names);
+    if (r || Progress.Cancelled) return r;
+    if (!InObjectFile(names.Offset, names.Size)) return LoadBadFormat;
+    SetStringTable(names.Offset, names.Size);
+
+    bool downloadEnded = false;   // kind 4: nothing after the debug section
+    for (uint32_t i = 0; i < h.ShNum && !Progress.Cancelled; ++i) {
+        ElfSectionHeader s;
+        if ((r = ReadSectionHeader(i, s)) != LoadOk) return r;
+        const char* name = nullptr;
+        if (s.Type == ElfProgBits || s.Type == ElfVendorDebug || s.Type == ElfStrTab || s.Type == ElfVendorDebugInfo) {
+            name = ReadStringTableEntry(s.Name);
+            if (!name) return LoadBadFormat;
+        }
+        switch (s.Type) {
+        case ElfProgBits:
+        case ElfVendorDebug:
+            if (NameIs(name, ".vline", ".line")) {
+                r = Record(ElfSections.Line, s);
+            } else if (NameIs(name, ".vdebug", ".debug")) {
+                r = Record(ElfSections.Debug, s);
+                if (ToolchainKind == 4) downloadEnded = true;
+            } else if (std::strncmp(name, ".debug_", 7) == 0 && RecordDebugSection(name, s, &r)) {
+                // a debug section for the readers
+            } else if (download && (s.Flags & ElfSectionAlloc) && LoadMode != LoadModeSymbolsOnly && !downloadEnded) {
+                if (std::strcmp(name, ".text") == 0 && ElfSections.FirstCodeAddress == NoAddress) {
+                    ElfSections.FirstCodeAddress = s.Addr;
+                    ProgramCodeRange = {s.Addr, s.Addr + s.Size};
+                }
+                r = DownloadSection(name, s);
+            }
+            break;
+        case ElfSymTab:
+            r = Record(ElfSections.SymbolTable, s);
+            ElfSections.SymbolCount = s.Size / ElfSymbolSize;
+            break;
+        case ElfStrTab:
+            if (NameIs(name, ".strtab")) r = Record(ElfSections.StringTable, s);
+            else if (NameIs(name, ".vdbstrtab")) r = Record(ElfSections.VdbStringTable, s);
+            break;
+        case ElfVendorDebugInfo:
+            if (std::strncmp(name, ".debug_", 7) == 0) RecordDebugSection(name, s, &r);
+            break;
+        default:
+            break;
+        }
+        if (r) return r;
+    }
+    return LoadOk;
+}
+
+int ReadElfSymbols() {
+    const ElfSectionsRec& e = ElfSections;
+    if (!e.StringTable.Size || !e.SymbolCount) return LoadOk;
+    SetStringTable(e.StringTable.Offset, e.StringTable.Size);
+    uint8_t group[SymbolGroup * ElfSymbolSize];
+    for (uint32_t first = 0; first < e.SymbolCount; first += SymbolGroup) {
+        const uint32_t count = std::min(SymbolGroup, e.SymbolCount - first);
+        if (!ReadAt(HandleTables, e.SymbolTable.Offset + first * ElfSymbolSize, group, count * ElfSymbolSize))
+            return ShortRead();
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* sym = group + i * ElfSymbolSize;
+            const uint32_t binding = sym[12] >> 4;
+            if (binding != 1 && binding != 2) continue;
+            const char* name = ReadStringTableEntry(U32(sym));
+            if (!name) return LoadBadFormat;
+            const uint32_t value = U32(sym + 4);
+            if (ToolchainKind == 1) {
+                if (name[0] == '.' && name[1] == '.') continue;
+                if (ElfSymbolPass.AfterDwarf2) {
+                    if (HasDebugSymbolAt(value)) continue;
+                    if (name[0] == '_') ++name;
+                }
+            }
+            if (!*name) continue;
+            if (AddGlobalSymbol(name, value, 0)) return LoadStoreFull;
+        }
+    }
+    SortSymbolsByAddress();
+    return LoadOk;
+}
+
+int LoadCommonTypeFile(const char* objectName) {
+    const std::string path = CommonTypeDirectory(objectName) + CommonTypeFileName;
+    const int32_t h = FileOpen(path.c_str(), 0);
+    if (h < 0) return CommonTypeNotFound;
+    const int result = ReadCommonTypes(h);
+    FileClose(h);
+    return result;
+}

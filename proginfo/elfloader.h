@@ -1,0 +1,113 @@
+// The ELF32 loader: reads a little-endian ELF32 executable of the V850 tool
+// chains, downloads its bytes into target memory, records where its symbol,
+// string and debug sections lie (ElfSections), loads the prepared common type
+// file "__elfcom.elf" when there is one, reads the global symbols, hands the
+// debug sections to the reader of the tool-chain kind and sets the PC.
+//
+// Every offset and size taken from the file is checked against the file's
+// size before it is used; a file that does not hold what its headers claim is
+// LoadBadFormat.
+#pragma once
+#include <cstdint>
+
+// The header fields the loader uses.
+struct ElfHeaderRec {
+    uint32_t PhOff;      // e_phoff
+    uint32_t ShOff;      // e_shoff
+    uint16_t PhNum;      // e_phnum
+    uint16_t ShNum;      // e_shnum
+    uint16_t ShStrNdx;   // e_shstrndx
+};
+extern ElfHeaderRec ElfHeader;
+constexpr uint32_t ElfHeaderSize = 52;
+constexpr uint32_t ElfSectionHeaderSize = 40;
+constexpr uint32_t ElfProgramHeaderSize = 32;
+constexpr uint32_t ElfSymbolSize = 16;
+
+struct ElfSectionHeader {
+    uint32_t Name, Type, Flags, Addr, Offset, Size;
+};
+struct ElfProgramHeader {
+    uint32_t Offset, VAddr, PAddr, FileSz, MemSz;
+};
+
+enum ElfSectionType : uint32_t {
+    ElfProgBits = 1, ElfSymTab = 2, ElfStrTab = 3,
+    ElfVendorDebug = 0x70000005, ElfVendorDebugInfo = 0x7000001E,
+};
+constexpr uint32_t ElfSectionAlloc = 2;   // sh_flags bit 1
+
+// A part of the file: offset and size (both 0 when the section is absent).
+struct FileRange {
+    uint32_t Offset, Size;
+};
+
+// Debug-kind word bits.
+constexpr uint16_t DebugHasLine = 1;     // ".debug_line"
+constexpr uint16_t DebugHasDwarf2 = 2;   // ".debug_info", ".debug_abbrev" or ".debug_loc"
+
+// What the section scan found.
+struct ElfSectionsRec {
+    FileRange SymbolTable;
+    uint32_t SymbolCount;       // SymbolTable.Size / 16
+    FileRange StringTable;      // ".strtab"
+    FileRange VdbStringTable;   // ".vdbstrtab"
+    FileRange Debug;            // ".vdebug" or ".debug"
+    FileRange Line;             // ".vline" or ".line"
+    FileRange DebugSrcInfo, DebugSfnames, DebugLine, DebugInfo, DebugAbbrev, DebugLoc;
+    FileRange DebugStr;         // ".debug_str", for the DW_FORM_strp of newer compilers
+    uint16_t DebugKind;
+    uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
+    char Drive[3];              // "X:" at the front of the loaded name, else empty
+};
+extern ElfSectionsRec ElfSections;
+
+// Kind 4 programs copy initialised data from ROM to RAM: program headers
+// whose run and load addresses differ.
+constexpr int SegmentMapMax = 64;
+struct SegmentRec {
+    uint32_t Run, Load, Size;
+};
+struct SegmentMapRec {
+    SegmentRec Records[SegmentMapMax];
+    int16_t Count;
+};
+extern SegmentMapRec SegmentMap;
+
+// Kind 4: "__xfer" (0 when absent), "__erdata", "__data", "__edata".
+struct RomCopySymbolsRec {
+    uint32_t Xfer, Erdata, Data, Edata;
+};
+extern RomCopySymbolsRec RomCopySymbols;
+
+// Flags of LoadElfFile.
+constexpr uint16_t ElfReadSymbols = 1;       // symbols and debug information
+constexpr uint16_t ElfHandlesOpen = 0x8000;  // the caller opened the four handles
+
+// The readers of the older debug formats, filled in by their units; an empty
+// entry reads nothing (result 0).
+struct ElfDebugReadersRec {
+    int (*ReadVDebugInfo)();     // ".vdebug" (kind 3)
+    int (*ReadVLineSection)();   // ".vline" (kind 3)
+    int (*ReadDwarf1Info)();     // ".debug" (DWARF 1)
+    int (*ReadDwarf1SrcInfo)();  // ".debug_srcinfo" and ".debug_sfnames" (kind 4)
+};
+extern ElfDebugReadersRec ElfDebugReaders;
+
+// The common type file and the environment variable naming its directory.
+constexpr char CommonTypeFileName[] = "__elfcom.elf";
+constexpr char CommonTypeDirVariable[] = "GCC_ELF_TBL";
+constexpr uint32_t CommonTypeHeaderSize = 256;
+// The result of LoadCommonTypeFile when there is no such file.
+constexpr int CommonTypeNotFound = 1;
+
+// Returns a LoadResult.
+int LoadElfFile(const char* name, uint16_t flags);
+int ReadElfHeader();
+int LoadElfSegments();
+void BuildSegmentMap();
+uint32_t RunToLoadAddress(uint32_t address);
+int ScanElfSections(int download);
+int ReadElfSymbols();
+// LoadOk, CommonTypeNotFound, or a LoadResult failure.
+int LoadCommonTypeFile(const char* objectName);

@@ -1,0 +1,509 @@
+#include "proginfo/loader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/interpreter.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "proginfo/coffloader.h"
+#include "proginfo/elfloader.h"
+#include "proginfo/modules.h"
+#include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
+#include "target/breakpoints.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/progress.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+
+LoaderStateRec LoaderState = {};
+ObjectReaderRec ObjectReader = {};
+
+namespace {
+
+// Messages of the load command.
+constexpr uint16_t MsgTargetRunning = 125;
+constexpr uint16_t MsgFileNotFound = 35;
+constexpr uint16_t MsgBufferTooSmall = 40;
+constexpr uint16_t MsgLoaderResultBase = 42;   // + the loader's result
+
+constexpr uint8_t HighlightOn = 0xFF;
+constexpr uint8_t HighlightOff = 0xFE;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Offset of the file-name part: after the last separator or drive colon,
+// double-byte characters passed over whole (their second byte may be "\").
+size_t FileNamePart(const std::string& name) {
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsDoubleByteLead(static_cast<uint8_t>(name[i])) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (IsSeparator(name[i]) || name[i] == ':') start = i + 1;
+    }
+    return start;
+}
+
+bool BeginsNoCase(const std::string& text, const char* word) {
+    const size_t n = std::strlen(word);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((text[i] & 0xDF) != (word[i] & 0xDF)) return false;
+    return true;
+}
+
+// A relative name gets the base directory in front (none while the base is
+// the current directory).
+std::string PrependBaseDir(const std::string& name) {
+    const char* base = ProjectBase.Directory;
+    const bool drive = name.size() >= 2 && name[1] == ':';
+    if (!base[0] || drive || (!name.empty() && IsSeparator(name[0]))) return name;
+    std::string full = base;
+    if (!IsSeparator(full.back())) full += std::strchr(base, '/') ? '/' : '\\';
+    return full + name;
+}
+
+bool FileExists(const std::string& name) {
+    const int32_t h = FileOpen(PrependBaseDir(name).c_str(), 0);
+    if (h < 0) return false;
+    FileClose(h);
+    return true;
+}
+
+// The name with the tool chain's extension: kind 5 tries ".elf"; otherwise a
+// name without extension gets ".out", and one whose extension is not OUT gets
+// it when such a file exists.
+std::string ApplyExtensionRules(const std::string& name) {
+    const size_t part = FileNamePart(name);
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot >= part;
+    const std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
+    if (ToolchainKind == 5 && (!hasExtension || !BeginsNoCase(extension, "ELF"))) {
+        if (FileExists(name + ".elf")) return name + ".elf";
+    }
+    if (!hasExtension) return name + ".out";
+    if (!BeginsNoCase(extension, "OUT") && FileExists(name + ".out")) return name + ".out";
+    return name;
+}
+
+// The base directory of relative names becomes the loaded file's directory,
+// in the normalised form the system gives back when it exists.
+void SetBaseDirectory(const char* directory) {
+    std::string dir = directory;
+    while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
+    if (dir.size() == 2 && dir[1] == ':') dir += '.';
+    if (dir.size() >= sizeof ProjectBase.Directory) return;
+    char saved[256], normal[256];
+    if (!dir.empty() && GetCurDir(saved) == 0 && SetCurDir(dir.c_str()) == 0 && GetCurDir(normal) == 0) {
+        SetCurDir(saved);
+        std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", normal);
+    } else {
+        std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", dir.c_str());
+    }
+}
+
+// System calls off: the entry's emulator break goes, and the entry with it.
+void SwitchSysCallsOff() {
+    if (SysCallEntry) TgtRemoveBreakpoint(SysCallEntry);
+    RunKind = RunKindNone;
+    SysCallEntry = 0;
+}
+
+// The loader of the tool-chain kind.
+int32_t RunLoader(const char* name, uint16_t flags) {
+    return ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
+}
+
+// The loaders keep the program's code range as start and end; the rest of
+// the debugger as start and length.
+void CodeRangeToEnd() {
+    CodeRangeRec& r = ProgramCodeRange;
+    if (r.Start != RangeListMark) r.Length = r.Start + r.Length;
+}
+void CodeRangeToLength() {
+    CodeRangeRec& r = ProgramCodeRange;
+    if (r.Start != RangeListMark) r.Length = r.Length >= r.Start ? r.Length - r.Start : 0;
+}
+
+uint32_t FindMainSymbol() {
+    const uint32_t n = FindSymbolByName("main", LookupExact);
+    return n ? n : FindSymbolByName("_main", LookupExact);
+}
+
+// The directory part of a name, with its separator.
+std::string DirectoryPart(const std::string& name) { return name.substr(0, FileNamePart(name)); }
+
+void LoadStringWindow(uint32_t offset) {
+    StringWindowRec& w = ObjectReader.Strings;
+    const uint32_t n = std::min(StringWindowSize, w.TableSize - offset);
+    w.First = offset;
+    SeekObjectFile(HandleStrings, w.TableOffset, offset);
+    w.Valid = ReadObjectFile(HandleStrings, w.Data, n);
+    w.Data[w.Valid] = 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ reading machinery
+
+int32_t OpenObjectFile(const char* name) {
+    ObjectReaderRec& r = ObjectReader;
+    for (int i = 0; i < ObjectHandleCount; ++i) {
+        const int32_t h = FileOpen(name, 0);
+        if (h < 0) {
+            CloseObjectFile();
+            return LoadNotOpened;
+        }
+        r.Handles[i] = h;
+    }
+    const int32_t size = FileSeek(r.Handles[HandleTables], 0, 2);
+    FileSeek(r.Handles[HandleTables], 0, 0);
+    r.FileSize = size > 0 ? static_cast<uint32_t>(size) : 0;
+    r.BytesRead = 0;
+    return LoadOk;
+}
+
+void CloseObjectFile() {
+    for (int32_t& h : ObjectReader.Handles) {
+        if (h > 0) FileClose(h);
+        h = 0;
+    }
+}
+
+bool InObjectFile(uint32_t offset, uint32_t size) {
+    return offset <= ObjectReader.FileSize && size <= ObjectReader.FileSize - offset;
+}
+
+uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
+    ObjectReaderRec& r = ObjectReader;
+    if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || r.Handles[handle] <= 0) return 0;
+    const int32_t n = FileRead(r.Handles[handle], buffer, count);
+    if (n <= 0) return 0;
+    if (handle == HandleStrings || handle == HandleContents) {
+        r.BytesRead += static_cast<uint32_t>(n);
+        const uint32_t size = r.FileSize ? r.FileSize : 1;
+        const uint32_t percent = size < 100 ? static_cast<uint32_t>(uint64_t{r.BytesRead} * 100 / size)
+                                            : r.BytesRead / (size / 100);
+        if (percent < 100) UpdateProgressPercent(static_cast<int>(percent));
+    }
+    return static_cast<uint32_t>(n);
+}
+
+int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {
+    if (handle < 0 || handle >= ObjectHandleCount || ObjectReader.Handles[handle] <= 0) return -1;
+    const uint64_t position = uint64_t{offset} + extra;
+    if (position > INT32_MAX) return -1;
+    return FileSeek(ObjectReader.Handles[handle], static_cast<int32_t>(position), 0);
+}
+
+uint32_t AllocLoadBuffer() {
+    LoadBufferRec& b = LoadBuffer;
+    if (b.Data.empty()) b.Data.assign(LoadBufferSize, 0);
+    b.Size = static_cast<uint32_t>(b.Data.size());
+    return b.Size;
+}
+
+void ReleaseLoadBuffer() {}
+
+void SeekLoadBuffer(uint32_t position) {
+    LoadBufferRec& b = LoadBuffer;
+    if (!b.Size) return;
+    b.FilePos = position;
+    b.Cursor = 0;
+    b.Valid = SeekObjectFile(b.Handle, position, 0) >= 0 ? ReadObjectFile(b.Handle, b.Data.data(), b.Size) : 0;
+    std::fill(b.Data.begin() + b.Valid, b.Data.begin() + b.Size, 0);
+}
+
+void AdvanceLoadBuffer() {
+    LoadBufferRec& b = LoadBuffer;
+    if (!b.Size) return;
+    if (b.Cursor >= b.Size) {
+        SeekLoadBuffer(b.FilePos + b.Cursor);
+        return;
+    }
+    if (b.Size - b.Cursor > LoadBufferKeep) return;
+    const uint32_t shift = b.Size - LoadBufferKeep;
+    std::memmove(b.Data.data(), b.Data.data() + shift, LoadBufferKeep);
+    b.FilePos += shift;
+    b.Cursor -= shift;
+    const uint32_t kept = b.Valid > shift ? b.Valid - shift : 0;
+    uint32_t added = 0;
+    if (kept == LoadBufferKeep && SeekObjectFile(b.Handle, b.FilePos, LoadBufferKeep) >= 0)
+        added = ReadObjectFile(b.Handle, b.Data.data() + LoadBufferKeep, b.Size - LoadBufferKeep);
+    b.Valid = kept + added;
+    std::fill(b.Data.begin() + b.Valid, b.Data.begin() + b.Size, 0);
+}
+
+void SetStringTable(uint32_t fileOffset, uint32_t size) {
+    StringWindowRec& w = ObjectReader.Strings;
+    w.TableOffset = fileOffset;
+    w.TableSize = size;
+    w.First = 0;
+    w.Valid = 0;
+    w.Current = 0;
+    w.Data[0] = 0;
+    if (size) LoadStringWindow(0);
+}
+
+const char* ReadStringTableEntry(uint32_t offset) {
+    StringWindowRec& w = ObjectReader.Strings;
+    if (offset >= w.TableSize) return nullptr;
+    if (offset < w.First || offset > w.First + w.Valid || (offset != w.Current && offset == w.First + w.Valid))
+        LoadStringWindow(offset);
+    uint32_t at = offset - w.First;
+    // Near the window's end the rest moves to the front and the window is
+    // filled up behind it, so that a name of up to 512 bytes is whole.
+    if (w.Valid - at <= StringNameMax && w.First + w.Valid < w.TableSize) {
+        const uint32_t rest = w.Valid - at;
+        std::memmove(w.Data, w.Data + at, rest);
+        w.First = offset;
+        const uint32_t want = std::min(StringWindowSize - rest, w.TableSize - (w.First + rest));
+        uint32_t added = 0;
+        if (SeekObjectFile(HandleStrings, w.TableOffset, w.First + rest) >= 0)
+            added = ReadObjectFile(HandleStrings, w.Data + rest, want);
+        w.Valid = rest + added;
+        w.Data[w.Valid] = 0;
+        at = 0;
+    }
+    static char name[StringNameMax + 1];
+    const uint32_t length = static_cast<uint32_t>(strnlen(w.Data + at, std::min(StringNameMax, w.Valid - at)));
+    std::memcpy(name, w.Data + at, length);
+    name[length] = 0;
+    w.Current = offset + length + 1;
+    return name;
+}
+
+// ------------------------------------------------------------ record builders
+
+uint32_t* TypeNumberSlot(uint32_t key) {
+    const ObjectReaderRec& r = ObjectReader;
+    uint32_t index;
+    switch (r.TypeKeyMode) {
+    case TypeKeyCoff: index = key / 2; break;
+    case TypeKeyDwarf1: index = key / 10; break;
+    case TypeKeyVDebug: index = key / 16; break;
+    default:
+        if (key < r.TypeKeyBase) return nullptr;
+        index = key - r.TypeKeyBase;
+        break;
+    }
+    if ((index >> 13) >= SymbolStore.TypeMapPageCount) return nullptr;
+    return TypeMapSlot(index);
+}
+
+int PutTypeNumber(uint8_t* text, uint32_t value) {
+    if (value < 256) {
+        text[0] = 0x88;
+        text[1] = static_cast<uint8_t>(value);
+        return 2;
+    }
+    if (value < 65536) {
+        text[0] = 0x89;
+        text[1] = static_cast<uint8_t>(value);
+        text[2] = static_cast<uint8_t>(value >> 8);
+        return 3;
+    }
+    text[0] = 0x90;
+    for (int i = 0; i < 4; ++i) text[1 + i] = static_cast<uint8_t>(value >> (8 * i));
+    return 5;
+}
+
+int PutCountedName(uint8_t* text, const char* name) {
+    const size_t length = std::min<size_t>(std::strlen(name), 255);
+    text[0] = static_cast<uint8_t>(length);
+    std::memcpy(text + 1, name, length);
+    return static_cast<int>(length) + 1;
+}
+
+int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* name) {
+    if (!name || !*name) return 0;
+    const NameHandle handle = StoreName(name);
+    if (!handle) return 1;
+    ScopeEntry e{};
+    e.Kind = kind;
+    e.Where = value;
+    e.Type = type;
+    e.Name = handle;
+    return AddScopeRecord(e) ? 1 : 0;
+}
+
+uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) {
+    SymbolEntry* e = nullptr;
+    if (name && *name) {
+        const uint32_t n = FindSymbolByName(name, LookupLoose);
+        if (n) {
+            e = GlobalSymbolRecord(n - 1);
+        } else if (ToolchainKind == 5) {
+            return AddGlobalSymbol(name, address, type) ? 0 : type;
+        }
+    } else {
+        SortSymbolsByAddress();
+        const uint32_t position = SymbolIndexAt(address);
+        if (position) {
+            e = SymbolByAddrIndex(position - 1);
+            if (e->Value != address) e = nullptr;
+        }
+    }
+    if (!e) return 0;
+    if (e->Value != address && ToolchainKind != 3) return e->Type;
+    e->Type = type;
+    return type;
+}
+
+// ------------------------------------------------------------ the load
+
+uint16_t LoadModeFromCommand() {
+    const char* p = ArgParseState.Ptr;
+    if (p <= DispatcherBuffer || p > DispatcherBuffer + sizeof DispatcherBuffer) return LoadModePlain;
+    do {
+        --p;
+    } while (p > DispatcherBuffer && static_cast<uint8_t>(*p) <= ' ');
+    switch (*p & 0xDF) {
+    case 'A': return LoadModeAdd;
+    case 'S': return LoadModeSymbolsOnly;
+    case 'P': return LoadModeReload;
+    default: return LoadModePlain;
+    }
+}
+
+void ReportLoadResult(int32_t result) {
+    switch (result) {
+    case LoadOk:
+    case LoadTargetError: return;
+    case LoadNotOpened: ReportError(MsgFileNotFound); return;
+    case LoadBufferTooSmall: ReportError(MsgBufferTooSmall); return;
+    default: ReportError(static_cast<uint16_t>(MsgLoaderResultBase + result)); return;
+    }
+}
+
+void LoadProgramFile(const char* name) {
+    if (LoadMode == LoadModeReload) {
+        // The tool-integration plug-in hears of the reload (code 80) here once it exists.
+        CodeRangeToEnd();
+        const int32_t r = RunLoader(name, 0);
+        CodeRangeToLength();
+        if (r) {
+            ReportLoadResult(r);
+            LoadFailed = 1;
+            return;
+        }
+    } else {
+        SaveBreakPoints(1);
+        if (LoadMode != LoadModeAdd) {
+            ResetProgramInfo();
+            ProgramCodeRange = {0, 0};
+            MainSymbol = 0;
+            HasLineInfo = 0;
+        }
+        CodeRangeToEnd();
+        const int32_t r = RunLoader(name, ElfReadSymbols);
+        CodeRangeToLength();
+        if (r) {
+            ReportLoadResult(r);
+            if (r == LoadStoreFull) SymbolStore.Overflow = 1;   // no scope searches on a partial store
+            LoadFailed = 1;
+        }
+        // Whatever the result: no break points, no system calls, no status.
+        RemoveAllBreakpoints();
+        ClearBreakPointTable();
+        SwitchSysCallsOff();
+        StatusWord = 0;
+        // The access breaks and events are cleared here (in clear mode, with
+        // CoreActive off for the calls) once their settings procedures exist.
+        if (LoadFailed || Progress.Cancelled) return;
+        // Every watch is deleted here once the watch table exists.
+        HasLineInfo = ModuleTable.Count != 0;
+    }
+    const std::string directory = DirectoryPart(name);
+    std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", directory.c_str());
+    SetBaseDirectory(directory.c_str());
+    TargetMemoryChanged();
+    SortSymbolsByAddress();
+    MainSymbol = static_cast<int32_t>(FindMainSymbol());
+    // In source view with line information the default source file is shown
+    // here once the source reader exists; otherwise disassembly at the PC.
+    if (!(CodeViewMode == 2 && HasLineInfo)) ShowDisassemblyView();
+    RequestWindowRefresh();
+}
+
+void LoadProgramCommand() {
+    if (TargetRunState & TargetRunning) {
+        ReportError(MsgTargetRunning);
+        return;
+    }
+    LoadMode = LoadModeFromCommand();
+
+    const char* p = SkipBlanks();
+    std::string argument(p);
+    while (!argument.empty() && static_cast<uint8_t>(argument.back()) <= ' ') argument.pop_back();
+    if (argument.empty()) {
+        if (!LastLoadName[0]) {
+            ConsolePutc('\n');
+            ReportError(MsgFileNotFound);
+            return;
+        }
+        argument = LastLoadName;
+        // The question needs a key; a service called by a window (the reload
+        // and the program named at start-up) loads without asking.
+        if (CoreActive) {
+            ScrPrintf(" %c%s%c\nSure ? (Y/N) ", HighlightOn, argument.c_str(), HighlightOff);
+            const int key = GetInputChar();
+            ConsolePutc(key);
+            if (key != 'Y' && key != 'y') return;
+        }
+    } else {
+        // A name that cannot be remembered whole is not loaded under a cut name.
+        if (argument.size() >= LoadNameSize) {
+            ConsolePutc('\n');
+            ReportError(MsgFileNotFound);
+            return;
+        }
+        std::snprintf(LastLoadName, LoadNameSize, "%s", argument.c_str());
+    }
+
+    const bool consolePercent = ProgressState == ProgressIdle;
+    if (consolePercent) {
+        ConsolePutc('\n');
+        YieldToGui();
+    }
+    OpenProgress(argument.c_str());
+    const std::string name = PrependBaseDir(ApplyExtensionRules(argument));
+    if (consolePercent) ScrPrintf("Load %s\n", name.c_str());
+
+    LoadFailed = 0;
+    LoadProgramFile(name.c_str());
+    if (!LoadFailed) UpdateProgressPercent(100);
+
+    ArgParseState.ErrorFlag = static_cast<uint16_t>(LoadFailed);
+    if (LoadFailed || Progress.Cancelled) {
+        if (Progress.Cancelled) ArgParseState.ErrorFlag = 0;
+        ResetProgramInfo();
+        ProgramCodeRange = {0, 0};
+        MainSymbol = 0;
+        HasLineInfo = 0;
+        LastLoadName[0] = 0;
+        ShowDisassemblyView();
+    }
+    CloseProgress(ArgParseState.ErrorFlag);
+}
+
+void CmdL() {
+    ProgressState = ProgressIdle;
+    LoadProgramCommand();
+    if (LoadMode == LoadModePlain && !ArgParseState.ErrorFlag && CoreActive) {
+        GuiRequest.Code = ReqReleaseFixed;
+        YieldToGui();
+    }
+}

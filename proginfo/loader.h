@@ -1,0 +1,198 @@
+// Loading a program: the L, LS and LA commands (and the window side's reload,
+// the same body with the command word LP), the order of a load and what is
+// reset and redone around it, the reading machinery that every loader and
+// debug-information reader shares, and the small record builders they share.
+//
+// The reading machinery, for the loaders and readers:
+//   - the object file is open four times while it is read (ObjectFileHandles);
+//     handle 0 reads headers and tables, 1 the string table, 2 section
+//     contents for download, 3 debug information. Reads through 1 and 2 count
+//     for the progress percentage. Every read goes through ReadObjectFile,
+//     which does nothing once the user has cancelled.
+//   - the sliding read buffer (LoadBuffer): 64 KB over one handle, with a
+//     cursor; AdvanceLoadBuffer keeps the last 4 KB before the cursor when it
+//     slides, so a record of up to 4 KB never straddles the buffer's end.
+//   - the string-table window (ReadStringTableEntry): 4 KB of a string table,
+//     reloaded or slid as the names asked for move on.
+// The places of the ELF file's sections are in ElfSections
+// (proginfo/elfloader.h); every offset there has been checked to lie inside
+// the file.
+//
+// Results of the loaders and readers (LoadResult): 0 success, 1 no debug
+// information, 2 bad format, 3 store full, -7 file not opened, 0xFFFE read
+// buffer too small. The load command shows them as messages 43, 44, 45, 35
+// and 40; other results as 42 + the result.
+//
+// During a load ProgramCodeRange (proginfo/scopes.h) holds the program's code
+// as start and END (exclusive): the ELF loader sets it from the first ".text"
+// section and the debug readers may widen it; LoadProgramFile turns the end
+// into a length when the loader is done.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/startup.h"
+
+enum LoadResult : int32_t {
+    LoadOk = 0,
+    LoadNoDebugInfo = 1,
+    LoadBadFormat = 2,
+    LoadStoreFull = 3,
+    LoadNotOpened = -7,
+    LoadBufferTooSmall = 0xFFFE,
+    // A write to the target failed during the download; the call layer has
+    // reported it already.
+    LoadTargetError = -1,
+};
+
+// LoadMode: from the last letter of the command word.
+enum LoadModeValue : uint16_t {
+    LoadModePlain = 0,        // L
+    LoadModeReload = 1,       // LP: the program's bytes again, the symbols kept
+    LoadModeSymbolsOnly = 4,  // LS: nothing downloaded
+    LoadModeAdd = 8,          // LA: symbols added to those already loaded
+};
+
+constexpr int LoadNameSize = 256;
+
+struct LoaderStateRec {
+    uint16_t Mode;                        // LoadModeValue
+    char ObjectDirectory[LoadNameSize];   // the loaded file's directory with its separator
+    uint32_t Failed;                      // 1 after a loader error; the command's error word
+    uint16_t HasLineInfo;                 // the program defined at least one module
+    // 1 + the 0-based record number of "main" (else "_main"), 0 when neither
+    // exists. Run control makes it -1 during the first step after the load
+    // (the run to "main") and 0 after it.
+    int32_t MainSymbol;
+};
+extern LoaderStateRec LoaderState;
+inline uint16_t& LoadMode = LoaderState.Mode;
+inline char (&ObjectDirectory)[LoadNameSize] = LoaderState.ObjectDirectory;
+inline uint32_t& LoadFailed = LoaderState.Failed;
+inline uint16_t& HasLineInfo = LoaderState.HasLineInfo;
+inline int32_t& MainSymbol = LoaderState.MainSymbol;
+// The name of the last load: the program named on the command line until a
+// load names another; emptied by INIT, by a failed or cancelled load and by
+// the target's reset. Names are kept to LoadNameSize - 1 bytes.
+inline char (&LastLoadName)[LastProgramNameSize] = LastProgramName;
+
+// ------------------------------------------------------------ reading machinery
+
+enum ObjectHandleIndex : int {
+    HandleTables = 0,    // headers and tables
+    HandleStrings = 1,   // the string table (counts for the progress)
+    HandleContents = 2,  // section contents for download (counts for the progress)
+    HandleDebug = 3,     // debug information
+};
+constexpr int ObjectHandleCount = 4;
+
+constexpr uint32_t LoadBufferSize = 65536;
+constexpr uint32_t LoadBufferKeep = 4096;     // kept in front when the buffer slides
+constexpr uint32_t LoadBufferMinimum = 8192;  // below this a loader gives LoadBufferTooSmall
+constexpr uint32_t StringWindowSize = 4096;
+constexpr uint32_t StringNameMax = 512;       // names longer than this are cut
+
+struct LoadBufferRec {
+    std::vector<uint8_t> Data;  // LoadBufferSize bytes, allocated on first use and kept
+    uint32_t Size;              // usable size (0 before the first use)
+    uint32_t FilePos;           // file position of Data[0]
+    uint32_t Cursor;            // read position: offset in Data
+    uint32_t Valid;             // bytes of Data that came from the file (the rest is zero)
+    int Handle;                 // ObjectHandleIndex the buffer reads (HandleTables by default)
+};
+
+struct StringWindowRec {
+    char Data[StringWindowSize + 1];  // a zero byte always follows the valid bytes
+    uint32_t TableOffset;   // file offset of the string table
+    uint32_t TableSize;     // its size: offsets at or past it are refused
+    uint32_t First;         // table offset of Data[0]
+    uint32_t Valid;         // bytes of Data loaded
+    uint32_t Current;       // table offset after the last name read
+};
+
+// How TypeNumberSlot turns an object file's type key into a slot index.
+enum TypeKeyModeValue : uint16_t {
+    TypeKeyDwarf2 = 0,   // key - TypeKeyBase (the unit's offset)
+    TypeKeyCoff = 1,     // key / 2
+    TypeKeyDwarf1 = 2,   // key / 10
+    TypeKeyVDebug = 3,   // key / 16
+};
+
+struct ObjectReaderRec {
+    int32_t Handles[ObjectHandleCount];  // 0: not open
+    uint32_t BytesRead;                  // through handles 1 and 2
+    uint32_t FileSize;
+    LoadBufferRec Buffer;
+    StringWindowRec Strings;
+    uint16_t TypeKeyMode;                // TypeKeyModeValue
+    uint32_t TypeKeyBase;
+};
+extern ObjectReaderRec ObjectReader;
+inline int32_t (&ObjectFileHandles)[ObjectHandleCount] = ObjectReader.Handles;
+inline LoadBufferRec& LoadBuffer = ObjectReader.Buffer;
+
+// Opens the file on all four handles, takes its size and clears the progress
+// count. LoadOk, or LoadNotOpened (nothing stays open).
+int32_t OpenObjectFile(const char* name);
+void CloseObjectFile();
+// Reads through a handle; returns the bytes read (0 after a cancel). Reads
+// through handles 1 and 2 advance the progress percentage.
+uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count);
+// Seeks a handle to offset + extra from the file's start; the new position,
+// or -1.
+int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);
+// True when [offset, offset + size) lies inside the object file.
+bool InObjectFile(uint32_t offset, uint32_t size);
+
+// The sliding buffer: allocated once, its usable size returned (0 when no
+// memory could be had). ReleaseLoadBuffer keeps it.
+uint32_t AllocLoadBuffer();
+void ReleaseLoadBuffer();
+// Fills the whole buffer from `position` of the buffer's handle; cursor 0.
+void SeekLoadBuffer(uint32_t position);
+// Call after moving the cursor: past the end the buffer is refilled at the
+// cursor's file position; with LoadBufferKeep bytes or fewer left its last
+// 4 KB move to the front and the rest is refilled behind them (the cursor
+// keeps its place in those bytes).
+void AdvanceLoadBuffer();
+// The file position of the cursor.
+inline uint32_t LoadBufferPosition() { return LoadBuffer.FilePos + LoadBuffer.Cursor; }
+
+// Points the string-table window at a table of the file and empties it.
+void SetStringTable(uint32_t fileOffset, uint32_t size);
+// The NUL-terminated name at `offset` of the table (at most StringNameMax
+// bytes); null when the offset lies outside the table.
+const char* ReadStringTableEntry(uint32_t offset);
+
+// ------------------------------------------------------------ record builders
+
+// The slot that maps an object file's type key to a program type number, or
+// null when its page has not been taken.
+uint32_t* TypeNumberSlot(uint32_t key);
+// Writes a number into a type record text: 0x88 and a byte, 0x89 and a u16,
+// else 0x90 and a u32. Returns 2, 3 or 5.
+int PutTypeNumber(uint8_t* text, uint32_t value);
+// A length byte and the name's characters (at most 255); returns length + 1.
+int PutCountedName(uint8_t* text, const char* name);
+// Adds a scope record of the kind with the value (its "where"), type and
+// stored name; an empty name adds nothing. 1 when the store is full.
+int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* name);
+// Gives a global symbol its type: found by name (tool-chain kind 5: added
+// when missing), or without a name the symbol at exactly the address. A
+// symbol at another address keeps its type, except in kind 3. Returns the
+// type, or 0 when no symbol was found (or one could not be added).
+uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name);
+
+// ------------------------------------------------------------ the load
+
+// LoadMode of the command word before the parse pointer (blanks skipped).
+uint16_t LoadModeFromCommand();
+// The load command's body, for L, LS, LA and the load service (LP).
+void LoadProgramCommand();
+// Loads the file by the current LoadMode; failures set LoadFailed.
+void LoadProgramFile(const char* name);
+// Shows the message of a loader result (nothing for LoadOk and LoadTargetError).
+void ReportLoadResult(int32_t result);
+
+// L, LS, LA.
+void CmdL();

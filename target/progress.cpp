@@ -1,0 +1,154 @@
+#include "target/progress.h"
+
+#include <cstring>
+
+#include "core/argparse.h"
+#include "core/coroutine.h"
+#include "core/keyboard.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "proginfo/loader.h"
+#include "proginfo/symbols.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+
+ProgressRec Progress = {};
+ProgressDialogRec ProgressDialog = {};
+void (*ProgressFlashSync)(int mode) = nullptr;
+
+namespace {
+
+constexpr int EscKey = 27;
+constexpr uint32_t CloseDelayMs = 500;
+constexpr uint16_t SysCallRegisteredStatus = 14;   // "Sysc ON：talvo_syscallを登録しました"
+
+bool Active() { return Progress.State == ProgressRunning || Progress.State == ProgressFlashRead; }
+
+// The caption: the part of the path after its last directory separator.
+const char* CaptionOf(const char* path) {
+    const char* caption = path;
+    for (const char* p = path; *p; ++p) {
+        if (IsDoubleByteLead(static_cast<uint8_t>(*p)) && p[1]) {
+            ++p;
+            continue;
+        }
+        if (*p == '\\' || *p == '/') caption = p + 1;
+    }
+    return caption;
+}
+
+// Inside the core: the console line is shown, and ESC typed meanwhile cancels.
+void YieldAndPollEscape() {
+    if (!CoreActive) return;
+    YieldToGui();
+    if (PollKey() == EscKey) Progress.Cancelled = 1;
+}
+
+// After a successful load the program's system-call entry, when it has one,
+// replaces the current entry.
+void TakeSysCallEntry() {
+    uint32_t entry = 0;
+    if (!LookupSymbolValue("talvo_syscall", entry) || entry == SysCallEntry) return;
+    if (SysCallEntry) TgtRemoveBreakpoint(SysCallEntry);
+    SysCallEntry = entry;
+    TgtSetBreakpoint(entry);
+    SetStatusMessage(SysCallRegisteredStatus, StatusStringText);
+}
+
+}  // namespace
+
+int ProgressCancelled() { return Progress.Cancelled; }
+
+int OpenProgress(const char* path) {
+    Progress.Cancelled = 0;
+    Progress.LastPercent = 0;
+    Progress.ShownCount = 0;
+    // Block transfers of target memory stop as soon as the user cancels.
+    FlashRouter.TransferCancelled = ProgressCancelled;
+    if (Progress.State == ProgressWanted) {
+        if (!ProgressDialog.Open || !ProgressDialog.Open(CaptionOf(path ? path : ""))) {
+            Progress.DialogOpen = 0;
+            return 0;
+        }
+        Progress.DialogOpen = 1;
+        PumpMessages();
+    }
+    Progress.State = ProgressRunning;
+    return 1;
+}
+
+int UpdateProgressPercent(int percent) {
+    if (!Active()) return 0;
+    if (Progress.Cancelled) return 1;
+    if (Progress.ShownCount && percent <= Progress.LastPercent) return 0;
+    if (Progress.DialogOpen) {
+        if (ProgressDialog.SetPercent) ProgressDialog.SetPercent(percent);
+        PumpMessages();
+    } else {
+        ScrPrintf("\r%3d %%", percent);
+        YieldAndPollEscape();
+    }
+    Progress.LastPercent = static_cast<int16_t>(percent);
+    ++Progress.ShownCount;
+    return 0;
+}
+
+int UpdateProgressText(const char* text) {
+    if (!Active()) return 0;
+    if (Progress.Cancelled) return 1;
+    if (Progress.DialogOpen) {
+        if (ProgressDialog.SetText) ProgressDialog.SetText(text);
+        if (ProgressDialog.SetPercent) ProgressDialog.SetPercent(Progress.LastPercent);
+        PumpMessages();
+    } else if (CoreActive) {
+        ReportTextMsg(0, text);
+    }
+    return 0;
+}
+
+int CloseProgress(int error) {
+    if (!error && !Progress.Cancelled) {
+        if (ProgressFlashSync) ProgressFlashSync(2);
+        TakeSysCallEntry();
+        ArgParseState.ErrorFlag = 0;
+    }
+    if (Progress.DialogOpen) {
+        if (ProgressDialog.Close) ProgressDialog.Close();
+        const uint32_t start = GetTicks();
+        while (Progress.DialogOpen && GetTicks() - start < CloseDelayMs) PumpMessages();
+        Progress.DialogOpen = 0;
+        Progress.State = ProgressIdle;
+    } else {
+        ConsolePuts(Progress.Cancelled ? "\rCancel  " : error ? "\rError   " : "\rComplete");
+        if (CoreActive) YieldToGui();
+        Progress.State = ProgressIdle;
+    }
+    Progress.Cancelled = 0;
+    ObjectReader.FileSize = 0;
+    ObjectReader.BytesRead = 0;
+    Progress.ShownCount = 0;
+    return 1;
+}
+
+void ResetConsoleProgress() {
+    Progress.ConsoleValue = 0;
+    Progress.ConsoleCount = 0;
+}
+
+void ConsoleProgress(int percent) {
+    if (Progress.ConsoleCount++ == 0) {
+        ScrPrintf("\r%3d %%", Progress.ConsoleValue);
+        return;
+    }
+    if (percent <= Progress.ConsoleValue) return;
+    Progress.ConsoleValue = static_cast<int16_t>(percent);
+    ScrPrintf("\r%3d %%", percent);
+}
+
+void PumpMessages() {
+    if (ProgressDialog.Pump) ProgressDialog.Pump();
+}
+
+uint32_t GetTargetPC() { return RegPc(); }

@@ -1,0 +1,630 @@
+// The DWARF 2 reader against programs compiled by the V850 tool chain, in
+// both flavours it produces, checked against the host readelf's dumps; and
+// against damaged and hand-made sections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "printcapture.h"
+#include "core/startup.h"
+#include "dwarfdump.h"
+#include "proginfo/dwarf2.h"
+#include "proginfo/types.h"
+#include "storefixture.h"
+
+using namespace dwarftest;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(FIXTURE_DIR) + "/" + name; }
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string NameOf(NameHandle h) {
+    char text[256];
+    FetchName(h, text, sizeof text);
+    return text;
+}
+
+class DwarfTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        savedKind_ = ToolchainKind;
+        savedPaths_ = FullModulePaths;
+        ToolchainKind = 4;
+        FullModulePaths = 0;
+        ProgramCodeRange = {0, 0};
+    }
+    void TearDown() override {
+        ToolchainKind = savedKind_;
+        FullModulePaths = savedPaths_;
+        TypeVariant = TypeVariantCoff;
+        StoreTest::TearDown();
+    }
+    static Dwarf2SectionsRec SectionsOf(const ElfImage& elf) {
+        auto at = [&](const char* name) { return Dwarf2Section{elf.Data(name), elf.Size(name)}; };
+        return {at(".debug_info"), at(".debug_abbrev"), at(".debug_loc"), at(".debug_line"), at(".debug_str")};
+    }
+    // What the ELF loader does before and around the reader: the global
+    // symbols first, the debug information, the lines, the sort.
+    void LoadDebugInfo(const ElfImage& elf) {
+        for (const ElfSymbol& s : elf.Globals) ASSERT_EQ(AddGlobalSymbol(s.Name.c_str(), s.Value, 0), 0);
+        SortSymbolsByAddress();
+        ASSERT_EQ(ReadDwarf2InfoFrom(SectionsOf(elf)), 0);
+        ASSERT_EQ(ReadDwarf2LinesFrom(SectionsOf(elf)), 0);
+        SortSymbolsByAddress();
+    }
+    // The scope records of a kind in order.
+    static std::vector<const ScopeEntry*> Scopes(uint16_t kind) {
+        std::vector<const ScopeEntry*> out;
+        for (uint32_t n = 0; n < ScopeTable.Count; ++n)
+            if (ScopeRecord(n)->Kind == kind) out.push_back(ScopeRecord(n));
+        return out;
+    }
+    static const ScopeEntry* ScopeNamed(const std::string& name, uint16_t kind) {
+        for (const ScopeEntry* e : Scopes(kind))
+            if (NameOf(e->Name) == name) return e;
+        return nullptr;
+    }
+
+private:
+    uint16_t savedKind_ = 0, savedPaths_ = 0;
+};
+
+class DwarfFixtureTest : public DwarfTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DwarfTest::SetUp();
+        elf_ = std::make_unique<ElfImage>(Fixture(std::string(GetParam()) + ".elf"));
+        info_ = std::make_unique<InfoDump>(Fixture(std::string(GetParam()) + ".info"));
+        ASSERT_NE(elf_->Size(".debug_info"), 0u);
+        ASSERT_FALSE(info_->Order.empty());
+        LoadDebugInfo(*elf_);
+    }
+    std::unique_ptr<ElfImage> elf_;
+    std::unique_ptr<InfoDump> info_;
+};
+
+// Every row of the line dump is in its module, with the rules of the line
+// tables applied: a row repeating the previous line adds nothing, a row at
+// the previous row's address replaces its line.
+TEST_P(DwarfFixtureTest, LineTablesMatchTheDecodedRows) {
+    std::map<std::string, std::vector<LineRow>> expected;
+    std::vector<std::string> order;
+    for (const auto& [file, row] : ReadLineDump(Fixture(std::string(GetParam()) + ".lines"))) {
+        std::string module = Upper(file);
+        if (!expected.count(module)) order.push_back(module);
+        auto& rows = expected[module];
+        if (!rows.empty() && rows.back().Line == row.Line) continue;
+        if (!rows.empty() && rows.back().Address == row.Address) {
+            rows.back().Line = row.Line;
+            continue;
+        }
+        rows.push_back(row);
+    }
+    ASSERT_EQ(order, (std::vector<std::string>{"DWTYPES.C", "DWLINES.H", "DWLINES.C"}));
+    EXPECT_EQ(ModuleTable.Count, 3u);
+    EXPECT_STREQ(DefaultSourceName, "DWTYPES.C");
+    for (const std::string& name : order) {
+        ModuleEntry* m = FindModule(name.c_str(), 0);
+        ASSERT_NE(m, nullptr) << name;
+        const auto& rows = expected[name];
+        ASSERT_EQ(m->LineCount, rows.size()) << name;
+        for (uint32_t i = 0; i < rows.size(); ++i) {
+            const LineEntry* e = ModuleLine(m, i);
+            EXPECT_EQ(e->Line, rows[i].Line) << name << " row " << i;
+            EXPECT_EQ(e->Address, rows[i].Address) << name << " row " << i;
+            uint32_t line = 0;
+            const char* file = LineOfAddress(rows[i].Address, line);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::string(file), name);
+            EXPECT_EQ(line, rows[i].Line);
+        }
+    }
+}
+
+// Compile units become unit records and functions blocks inside them, with
+// the ranges of the dump; static functions get a label, global ones give the
+// global symbol its function type.
+TEST_P(DwarfFixtureTest, UnitsAndFunctionsHaveTheirRanges) {
+    std::vector<std::string> units;
+    for (uint32_t o : info_->Order) {
+        const Die& d = info_->Dies.at(o);
+        uint32_t low = d.Number("DW_AT_low_pc"), high = d.Number("DW_AT_high_pc");
+        if (d.Tag == "DW_TAG_compile_unit") {
+            const ScopeEntry* u = ScopeNamed(d.Name(), ScopeFunction);
+            ASSERT_NE(u, nullptr) << d.Name();
+            EXPECT_EQ(u->Where, low);
+            EXPECT_EQ(u->Length, high - low);
+        }
+        if (d.Tag != "DW_TAG_subprogram" || !d.Has("DW_AT_low_pc")) continue;
+        const ScopeEntry* f = ScopeNamed(d.Name(), ScopeBlock);
+        ASSERT_NE(f, nullptr) << d.Name();
+        EXPECT_EQ(f->Where, low) << d.Name();
+        EXPECT_EQ(f->Length, high - low) << d.Name();
+        TypeRecord r = FetchTypeRecord(f->Type);
+        ASSERT_NE(r.Bytes, nullptr);
+        ASSERT_GE(r.Length, 9u);
+        EXPECT_EQ(r.Bytes[0], TypeFunctionRec);
+        // The parameter count sits in byte 8 of the function's record.
+        uint32_t params = 0;
+        for (uint32_t c : info_->Order)
+            if (info_->Dies.at(c).Parent == o && info_->Dies.at(c).Tag == "DW_TAG_formal_parameter") ++params;
+        EXPECT_EQ(r.Bytes[8], params) << d.Name();
+        // The scope searches find the function from inside its code.
+        uint32_t n = FindScopeByAddress(0, ScopeFunction, low);
+        ASSERT_NE(n, 0u);
+        EXPECT_EQ(NameOf(ScopeRecord(n - 1)->Name), info_->Dies.at(d.Parent).Name());
+        uint32_t b = BlockScopeAt(low);
+        ASSERT_NE(b, 0u);
+        EXPECT_EQ(NameOf(ScopeRecord(b - 1)->Name), d.Name());
+        if (d.Has("DW_AT_external")) {
+            uint32_t s = FindSymbolByName(d.Name().c_str(), LookupLoose);
+            ASSERT_NE(s, 0u);
+            EXPECT_EQ(GlobalSymbolRecord(s - 1)->Type, static_cast<uint32_t>(f->Type));
+        } else {
+            const ScopeEntry* label = ScopeNamed(d.Name(), ScopeStatic);
+            ASSERT_NE(label, nullptr) << d.Name();
+            EXPECT_EQ(label->Where, low);
+        }
+    }
+    // While a program loads, the code range's second field is its end.
+    EXPECT_EQ(ProgramCodeRange.Start, 0x1Cu);
+    EXPECT_EQ(ProgramCodeRange.Length, 0x31Eu);
+}
+
+// Locals, parameters and statics become scope records with the place of
+// their location expression; external variables give their global symbol
+// the type. Every type has the size the dump gives it.
+TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
+    std::vector<const Die*> expected;
+    int globals = 0;
+    for (uint32_t o : info_->Order) {
+        const Die& d = info_->Dies.at(o);
+        if ((d.Tag != "DW_TAG_variable" && d.Tag != "DW_TAG_formal_parameter") || !d.Has("DW_AT_location")) continue;
+        if (!d.Has("DW_AT_external")) {
+            expected.push_back(&d);
+            continue;
+        }
+        uint32_t s = FindSymbolByName(d.Name().c_str(), LookupLoose);
+        ASSERT_NE(s, 0u) << d.Name();
+        EXPECT_EQ(TypeSize(GlobalSymbolRecord(s - 1)->Type), info_->SizeOf(d.Ref("DW_AT_type"))) << d.Name();
+        ++globals;
+    }
+    // The variable records in order (labels of static functions left out).
+    std::vector<const ScopeEntry*> actual;
+    for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind < ScopeStatic || e->Kind > ScopeRegisterVar) continue;
+        TypeRecord r = FetchTypeRecord(e->Type);
+        if (r.Bytes && r.Bytes[0] == TypeFunctionRec) continue;
+        actual.push_back(e);
+    }
+    EXPECT_EQ(globals, 8);
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(actual.size(), 12u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Die& d = *expected[i];
+        const ScopeEntry* e = actual[i];
+        EXPECT_EQ(NameOf(e->Name), d.Name());
+        const std::string& loc = d.Attrs.at("DW_AT_location");
+        std::string op = loc.substr(loc.find("DW_OP_"));
+        if (op.rfind("DW_OP_fbreg: ", 0) == 0) {
+            EXPECT_EQ(e->Kind, ScopeFrameVar) << d.Name();
+            EXPECT_EQ(static_cast<int32_t>(e->Where), std::stoi(op.substr(13))) << d.Name();
+        } else {
+            ASSERT_EQ(op.rfind("DW_OP_addr: ", 0), 0u) << op;
+            EXPECT_EQ(e->Kind, ScopeStatic) << d.Name();
+            EXPECT_EQ(e->Where, std::stoul(op.substr(12), nullptr, 16)) << d.Name();
+        }
+        EXPECT_EQ(TypeSize(e->Type), info_->SizeOf(d.Ref("DW_AT_type"))) << d.Name();
+    }
+    // The parameters and statics of a function are found by name from inside
+    // its code (the innermost scope standing in for the unwinder's frame),
+    // the unit's statics from anywhere in the unit.
+    auto savedLookup = FrameScopeLookup;
+    FrameScopeLookup = InnermostScopeAt;
+    const ScopeEntry* walk = ScopeNamed("walk", ScopeBlock);
+    ASSERT_NE(walk, nullptr);
+    for (auto [name, where] : {std::pair{"limit", -16}, std::pair{"calls", 0}}) {
+        uint32_t n = FindLocalByName(name, walk->Where + 4);
+        ASSERT_NE(n, 0u) << name;
+        if (where) EXPECT_EQ(static_cast<int32_t>(ScopeRecord(n - 1)->Where), where);
+    }
+    uint32_t inner = FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 0x30);
+    EXPECT_NE(inner, 0u);
+    EXPECT_EQ(FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 4), 0u);
+    EXPECT_NE(FindStaticByName("ratio", walk->Where + 4), 0u);
+    FrameScopeLookup = savedLookup;
+}
+
+// Structures, unions and their members: offsets, bit fields, member types.
+TEST_P(DwarfFixtureTest, StructureMembersMatchTheDump) {
+    int members = 0;
+    for (uint32_t o : info_->Order) {
+        const Die& s = info_->Dies.at(o);
+        if (s.Tag != "DW_TAG_structure_type" && s.Tag != "DW_TAG_union_type") continue;
+        uint32_t type = FindStructByTag(s.Name().c_str());
+        ASSERT_NE(type, 0u) << s.Name();
+        EXPECT_EQ(TypeSize(type), s.Number("DW_AT_byte_size"));
+        for (uint32_t c : info_->Order) {
+            const Die& m = info_->Dies.at(c);
+            if (m.Parent != o || m.Tag != "DW_TAG_member") continue;
+            TypeMember member;
+            ASSERT_TRUE(FindMemberOfType(type, m.Name().c_str(), member)) << m.Name();
+            uint32_t offset = 0;
+            if (m.Has("DW_AT_data_member_location")) {
+                const std::string& v = m.Attrs.at("DW_AT_data_member_location");
+                offset = static_cast<uint32_t>(std::stoul(v.substr(v.find("plus_uconst: ") + 13)));
+            }
+            EXPECT_EQ(member.Offset, offset) << m.Name();
+            uint32_t bits = m.Number("DW_AT_bit_size");
+            uint32_t expectedField =
+                bits ? bits << 8 | (m.Number("DW_AT_byte_size") * 8 - m.Number("DW_AT_bit_offset") - bits) : 0;
+            EXPECT_EQ(member.BitField, expectedField) << m.Name();
+            if (!bits) EXPECT_EQ(TypeSize(member.Type), info_->SizeOf(m.Ref("DW_AT_type"))) << m.Name();
+            ++members;
+        }
+    }
+    EXPECT_EQ(members, 11);
+}
+
+TEST_P(DwarfFixtureTest, TypeNamesPrintInCForm) {
+    struct Case {
+        const char* Variable;
+        const char* Printed;
+    };
+    const Case cases[] = {
+        {"_nodes", "(struct node[4])"}, {"_total", "(uint)"},     {"_paint", "(enum colour)"},
+        {"_pun", "(union either)"},     {"_greeting", "(char*)"}, {"_bytes", "(uchar[10])"},
+        {"_level", "(short)"},
+    };
+    for (const Case& c : cases) {
+        uint32_t s = FindSymbolByName(c.Variable, LookupExact);
+        ASSERT_NE(s, 0u) << c.Variable;
+        uint32_t type = GlobalSymbolRecord(s - 1)->Type;
+        EXPECT_EQ(Printed([&] { PrintTypePrefix(type); }), c.Printed) << c.Variable;
+    }
+    TypeMember grid;
+    ASSERT_TRUE(FindMemberOfType(FindStructByTag("node"), "grid", grid));
+    EXPECT_EQ(Printed([&] { PrintTypePrefix(grid.Type); }), "(int[2][3])");
+    EXPECT_EQ(TypeSize(grid.Type), 24u);
+    EXPECT_EQ(TypeSize(ElementType(grid.Type)), 12u);
+    // The enumerators follow the enumeration's name: RED 0, GREEN 5, BLUE -2.
+    uint32_t paint = GlobalSymbolRecord(FindSymbolByName("_paint", LookupExact) - 1)->Type;
+    TypeRecord r = FetchTypeRecord(ResolveTypeRef(paint));
+    ASSERT_NE(r.Bytes, nullptr);
+    std::string bytes(reinterpret_cast<const char*>(r.Bytes), r.Length);
+    EXPECT_NE(bytes.find(std::string("\x82\x03RED\x88\x00", 7)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("\x82\x05GREEN\x88\x05", 9)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("\x82\x04" "BLUE\x90\xFE\xFF\xFF\xFF", 11)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFlavours, DwarfFixtureTest, ::testing::Values("dwarf_classic", "dwarf_plain"));
+
+// ---------------------------------------------------------------- damaged input
+
+// Cutting the sections anywhere, or changing any byte, never reads outside
+// them; cut sections give bad format.
+TEST_F(DwarfTest, DamagedSectionsNeverReadOutsideThem) {
+    ElfImage elf(Fixture("dwarf_plain.elf"));
+    Dwarf2SectionsRec whole = SectionsOf(elf);
+    struct Part {
+        Dwarf2Section Dwarf2SectionsRec::*Member;
+        bool CutIsBad;
+    };
+    const Part parts[] = {
+        {&Dwarf2SectionsRec::Info, true}, {&Dwarf2SectionsRec::Abbrev, true}, {&Dwarf2SectionsRec::Line, true},
+        // Only the first entry of each location list is read: a cut behind
+        // it may leave nothing missing.
+        {&Dwarf2SectionsRec::Str, true},  {&Dwarf2SectionsRec::Loc, false},
+    };
+    for (const Part& part : parts) {
+        const Dwarf2Section full = whole.*part.Member;
+        for (uint32_t cut = 0; cut < full.Size; cut += 7) {
+            // A copy of exactly the cut length, so that the sanitizer sees any overrun.
+            std::vector<uint8_t> copy(full.Data, full.Data + cut);
+            Dwarf2SectionsRec s = whole;
+            s.*part.Member = {copy.empty() ? reinterpret_cast<const uint8_t*>("") : copy.data(), cut};
+            ResetSymbolTables();
+            int info = ReadDwarf2InfoFrom(s);
+            int lines = ReadDwarf2LinesFrom(s);
+            bool isLine = part.Member == &Dwarf2SectionsRec::Line;
+            if (cut == 0 && (part.Member == &Dwarf2SectionsRec::Info || isLine)) continue;  // no section
+            int result = isLine ? lines : info;
+            if (part.CutIsBad)
+                EXPECT_EQ(result, 2) << "cut at " << cut;
+            else
+                EXPECT_TRUE(result == 0 || result == 2) << "cut at " << cut;
+        }
+        for (uint32_t at = 0; at < full.Size; ++at) {
+            std::vector<uint8_t> copy(full.Data, full.Data + full.Size);
+            copy[at] ^= static_cast<uint8_t>(0x5A + at);
+            Dwarf2SectionsRec s = whole;
+            s.*part.Member = {copy.data(), full.Size};
+            ResetSymbolTables();
+            int info = ReadDwarf2InfoFrom(s);
+            int lines = ReadDwarf2LinesFrom(s);
+            EXPECT_TRUE(info == 0 || info == 2 || info == 3) << at;
+            EXPECT_TRUE(lines == 0 || lines == 2 || lines == 3) << at;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- hand-made sections
+
+// Builds small sections byte by byte.
+struct Bytes {
+    std::vector<uint8_t> B;
+    Bytes& u8(uint32_t v) { B.push_back(static_cast<uint8_t>(v)); return *this; }
+    Bytes& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    Bytes& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+    Bytes& uleb(uint32_t v) {
+        do {
+            uint8_t b = v & 0x7F;
+            v >>= 7;
+            u8(v ? b | 0x80 : b);
+        } while (v);
+        return *this;
+    }
+    Bytes& str(const char* s) {
+        while (*s) u8(static_cast<uint8_t>(*s++));
+        return u8(0);
+    }
+    Bytes& raw(std::initializer_list<uint8_t> v) { B.insert(B.end(), v); return *this; }
+};
+
+// A unit: the 11-byte header and the entries.
+std::vector<uint8_t> Unit(const Bytes& entries) {
+    Bytes u;
+    u.u32(static_cast<uint32_t>(entries.B.size() + 7)).u16(2).u32(0).u8(4);
+    u.B.insert(u.B.end(), entries.B.begin(), entries.B.end());
+    return u.B;
+}
+
+// Abbreviations: 1 compile unit (name), 2 structure (byte size) with
+// children, 3 variable (name, type ref4, location block1), 4 base type
+// (byte size, encoding), 5 subprogram (name, low, high), 6 an entry with an
+// attribute name outside every accepted range, 7 an entry with an unknown form.
+std::vector<uint8_t> Abbrevs() {
+    Bytes a;
+    a.uleb(1).uleb(0x11).u8(1).raw({0x03, 0x08, 0, 0});
+    a.uleb(2).uleb(0x13).u8(1).raw({0x0B, 0x0B, 0, 0});
+    a.uleb(3).uleb(0x34).u8(0).raw({0x03, 0x08, 0x49, 0x13, 0x02, 0x0A, 0, 0});
+    a.uleb(4).uleb(0x24).u8(0).raw({0x0B, 0x0B, 0x3E, 0x0B, 0, 0});
+    a.uleb(5).uleb(0x2E).u8(0).raw({0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0, 0});
+    a.uleb(6).uleb(0x34).u8(0).uleb(0x1000).u8(0x0B).raw({0, 0});
+    a.uleb(7).uleb(0x34).u8(0).raw({0x03, 0x02, 0, 0});
+    a.u8(0);
+    return a.B;
+}
+
+int ReadInfo(const std::vector<uint8_t>& info, const std::vector<uint8_t>& abbrev) {
+    Dwarf2SectionsRec s{};
+    s.Info = {info.data(), static_cast<uint32_t>(info.size())};
+    s.Abbrev = {abbrev.data(), static_cast<uint32_t>(abbrev.size())};
+    return ReadDwarf2InfoFrom(s);
+}
+
+TEST_F(DwarfTest, BadStructureGivesBadFormat) {
+    struct Case {
+        const char* What;
+        std::function<void(Bytes&)> Entries;
+        int Result;
+    };
+    auto variable = [](Bytes& e, std::initializer_list<uint8_t> location) {
+        e.uleb(3).str("v").u32(19);   // the base type right after the unit's entry
+        e.u8(static_cast<uint8_t>(location.size())).raw(location);
+    };
+    const Case cases[] = {
+        {"32 nested structures", [](Bytes& e) { for (int i = 0; i < 32; ++i) e.uleb(2).u8(4); for (int i = 0; i < 32; ++i) e.u8(0); }, 0},
+        {"33 nested structures", [](Bytes& e) { for (int i = 0; i < 33; ++i) e.uleb(2).u8(4); for (int i = 0; i < 33; ++i) e.u8(0); }, 2},
+        {"129 nested entries", [](Bytes& e) { for (int i = 0; i < 129; ++i) e.uleb(1).str(""); }, 2},
+        {"an unknown code", [](Bytes& e) { e.uleb(9); }, 2},
+        {"an attribute name outside the ranges", [](Bytes& e) { e.uleb(6).u8(1); }, 2},
+        {"an unknown form", [](Bytes& e) { e.uleb(7).u8(1); }, 2},
+        {"DW_OP_deref", [&](Bytes& e) { variable(e, {0x91, 0x04, 0x06}); }, 2},
+        {"DW_OP_lit0", [&](Bytes& e) { variable(e, {0x30}); }, 2},
+        {"a location running past its block", [&](Bytes& e) { variable(e, {0x03, 0x00}); }, 2},
+        {"DW_OP_piece ends the expression", [&](Bytes& e) { variable(e, {0x55, 0x93, 0x04, 0x06}); }, 0},
+        {"a type reference outside the unit", [](Bytes& e) { e.uleb(3).str("v").u32(0x7FFF).u8(1).u8(0x50); }, 2},
+        {"a base type of encoding 0x20", [](Bytes& e) { e.uleb(4).u8(4).u8(0x20); }, 2},
+    };
+    for (const Case& c : cases) {
+        ResetSymbolTables();
+        Bytes e;
+        e.uleb(1).str("unit.c");
+        e.uleb(4).u8(4).u8(5);   // int, at unit offset 19
+        c.Entries(e);
+        e.u8(0);
+        EXPECT_EQ(ReadInfo(Unit(e), Abbrevs()), c.Result) << c.What;
+    }
+}
+
+TEST_F(DwarfTest, LocationExpressionsGiveKindAndPlace) {
+    struct Case {
+        std::vector<uint8_t> Expression;
+        uint16_t Kind;
+        uint32_t Where;
+        uint32_t BaseRegister;
+    };
+    const Case cases[] = {
+        {{0x03, 0x78, 0x56, 0x34, 0x12}, ScopeStatic, 0x12345678, 0},
+        {{0x91, 0x74}, ScopeFrameVar, static_cast<uint32_t>(-12), 0},
+        {{0x56}, ScopeRegisterVar, 6, 0},
+        {{0x90, 0x1D}, ScopeRegisterVar, 29, 0},
+        {{0x8D, 0x08}, ScopeFrameVar, 8, 30},   // breg29 + 8
+        {{0x23, 0x90, 0x01}, ScopeFrameVar, 0x90, 0},
+        {{0x96, 0x91, 0x10}, ScopeFrameVar, 16, 0},   // DW_OP_nop skipped
+    };
+    for (const Case& c : cases) {
+        Dwarf2EntryRec e{};
+        e.Scope.Kind = ScopeFrameVar;
+        EXPECT_EQ(Dwarf2Location(c.Expression.data(), static_cast<uint32_t>(c.Expression.size()), e), 0);
+        EXPECT_EQ(e.Scope.Kind, c.Kind);
+        EXPECT_EQ(e.Scope.Where, c.Where);
+        EXPECT_EQ(e.BaseRegister, c.BaseRegister);
+        EXPECT_EQ(e.LocationSeen, 1);
+    }
+}
+
+TEST_F(DwarfTest, LebNumbers) {
+    struct Case {
+        std::vector<uint8_t> In;
+        uint32_t Unsigned;
+        int32_t Signed;
+    };
+    const Case cases[] = {
+        {{0x02}, 2, 2},
+        {{0x7F}, 127, -1},
+        {{0x80, 0x01}, 128, 128},
+        {{0xE5, 0x8E, 0x26}, 624485, 624485},
+        {{0xC0, 0xBB, 0x78}, 0x1E1DC0, -123456},
+        // Five bytes whose last has bit 6 set: 35 bits read, no extension beyond bit 31.
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x4F}, 0xFFFFFFFF, -1},
+        {{0x80, 0x80, 0x80, 0x80, 0x40}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = true;
+        const uint8_t* p = c.In.data();
+        EXPECT_EQ(ReadULEB128(p, p + c.In.size(), ok), c.Unsigned);
+        EXPECT_EQ(p, c.In.data() + c.In.size());
+        p = c.In.data();
+        EXPECT_EQ(ReadSLEB128(p, p + c.In.size(), ok), c.Signed);
+        EXPECT_TRUE(ok);
+    }
+    const uint8_t open[] = {0x80, 0x80};
+    bool ok = true;
+    const uint8_t* p = open;
+    ReadULEB128(p, open + 2, ok);
+    EXPECT_FALSE(ok);
+}
+
+// A line program header with the given opcode base and body.
+std::vector<uint8_t> LineProgram(uint8_t opcodeBase, uint8_t minInst, const Bytes& body, uint16_t version = 2) {
+    Bytes h;
+    h.u8(minInst).u8(1).u8(static_cast<uint8_t>(-5)).u8(14).u8(opcodeBase);
+    static const uint8_t lengths[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
+    for (int i = 1; i < opcodeBase; ++i) h.u8(i <= 12 ? lengths[i - 1] : 0);
+    h.u8(0);                                   // no include directories
+    h.str("a.c").uleb(0).uleb(0).uleb(0);
+    h.str("b.h").uleb(0).uleb(0).uleb(0);
+    h.u8(0);
+    Bytes p;
+    p.u32(static_cast<uint32_t>(2 + 4 + h.B.size() + body.B.size())).u16(version).u32(static_cast<uint32_t>(h.B.size()));
+    p.B.insert(p.B.end(), h.B.begin(), h.B.end());
+    p.B.insert(p.B.end(), body.B.begin(), body.B.end());
+    return p.B;
+}
+
+int ReadLines(const std::vector<uint8_t>& line) {
+    Dwarf2SectionsRec s{};
+    s.Line = {line.data(), static_cast<uint32_t>(line.size())};
+    int r = ReadDwarf2LinesFrom(s);
+    SortSymbolsByAddress();
+    return r;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> RowsOf(const char* module) {
+    std::vector<std::pair<uint32_t, uint32_t>> rows;
+    if (ModuleEntry* m = FindModule(module, 0))
+        for (uint32_t i = 0; i < m->LineCount; ++i) rows.push_back({ModuleLine(m, i)->Line, ModuleLine(m, i)->Address});
+    return rows;
+}
+
+TEST_F(DwarfTest, LineProgramOpcodes) {
+    using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+    for (uint8_t base : {10, 13}) {
+        ResetSymbolTables();
+        Bytes b;
+        b.u8(0).uleb(5).u8(2).u32(0x1000);      // set_address
+        b.u8(1);                                // copy: line 1 at 0x1000
+        b.u8(3).uleb(9);                        // advance_line: 10
+        b.u8(9).u16(0x10);                      // fixed_advance_pc, unscaled
+        b.u8(1);                                // line 10 at 0x1010
+        b.u8(base + 14 * 2 + 7);                // special: address += 2 x 2, line += -5 + 7
+        if (base == 13) b.u8(10).u8(12).uleb(3);// prologue_end, set_isa with its operand
+        b.u8(8);                                // const_add_pc: (255 - base) / 14 x 2
+        b.u8(2).uleb(3);                        // advance_pc: 3 x 2
+        b.u8(4).uleb(2);                        // set_file b.h
+        b.u8(5).uleb(7).u8(6).u8(7);            // column, negate_stmt, basic_block
+        b.u8(1);
+        b.u8(0).uleb(1).u8(1);                  // end_sequence
+        b.u8(0).uleb(3).u8(0x80).u16(0);        // an unknown extended opcode is skipped
+        ASSERT_EQ(ReadLines(LineProgram(base, 2, b)), 0) << int(base);
+        uint32_t afterConst = 0x1014 + (255 - base) / 14 * 2 + 6;
+        EXPECT_EQ(RowsOf("A.C"), (Rows{{1, 0x1000}, {10, 0x1010}, {12, 0x1014}})) << int(base);
+        EXPECT_EQ(RowsOf("B.H"), (Rows{{12, afterConst}})) << int(base);
+    }
+}
+
+TEST_F(DwarfTest, LineProgramEdges) {
+    struct Case {
+        const char* What;
+        uint8_t OpcodeBase;
+        uint16_t Version;
+        std::function<void(Bytes&)> Body;
+        int Result;
+        size_t RowsOfA;
+    };
+    const Case cases[] = {
+        {"opcode base 9", 9, 2, [](Bytes& b) { b.u8(1); }, 2, 0},
+        {"version 4", 10, 4, [](Bytes& b) { b.u8(1); }, 2, 0},
+        {"a file number past the table", 10, 2, [](Bytes& b) { b.u8(4).uleb(3).u8(1); }, 2, 0},
+        {"an extended opcode running past the end", 10, 2, [](Bytes& b) { b.u8(0).uleb(40).u8(2); }, 2, 0},
+        {"line 0 adds no row", 10, 2, [](Bytes& b) { b.u8(0).uleb(5).u8(2).u32(0x100).u8(3).uleb(static_cast<uint32_t>(-1) & 0x7F).u8(1); }, 0, 0},
+        // The tool chain's start-up code at address 0 has no lines.
+        {"a sequence at 0", 10, 2, [](Bytes& b) { b.u8(0).uleb(5).u8(2).u32(0).u8(1).u8(0).uleb(1).u8(1)
+                                                   .u8(0).uleb(5).u8(2).u32(0x20).u8(1); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ResetSymbolTables();
+        Bytes b;
+        c.Body(b);
+        EXPECT_EQ(ReadLines(LineProgram(c.OpcodeBase, 1, b, c.Version)), c.Result) << c.What;
+        EXPECT_EQ(RowsOf("A.C").size(), c.RowsOfA) << c.What;
+    }
+}
+
+// With full module paths the compilation directory of the unit names the
+// module's directory.
+TEST_F(DwarfTest, FullModulePathsTakeTheCompilationDirectory) {
+    FullModulePaths = 1;
+    ElfImage elf(Fixture("dwarf_classic.elf"));
+    LoadDebugInfo(elf);
+    ModuleEntry* m = FindModule("DWLINES.C", 0);
+    ASSERT_NE(m, nullptr);
+    std::string name = NameOf(m->Name);
+    ASSERT_GE(name.size(), 14u);
+    EXPECT_EQ(name.substr(name.size() - 14), "\\SRC\\DWLINES.C");
+}
+
+// The tool chain's variant 1 enters functions and external variables as
+// global symbols of their own.
+TEST_F(DwarfTest, VariantOneEntersGlobalSymbols) {
+    ToolchainKind = 1;
+    ElfImage elf(Fixture("dwarf_plain.elf"));
+    Dwarf2SectionsRec s = SectionsOf(elf);
+    ASSERT_EQ(ReadDwarf2InfoFrom(s), 0);
+    SortSymbolsByAddress();
+    struct Case {
+        const char* Name;
+        uint32_t Size;
+    };
+    for (const Case& c : {Case{"main", 0}, Case{"helper", 0}, Case{"nodes", 192}, Case{"counter2", 4}}) {
+        uint32_t n = FindSymbolByName(c.Name, LookupExact);
+        ASSERT_NE(n, 0u) << c.Name;
+        EXPECT_EQ(TypeSize(GlobalSymbolRecord(n - 1)->Type), c.Size) << c.Name;
+    }
+    EXPECT_EQ(ScopeNamed("helper", ScopeStatic), nullptr);
+}
+
+}  // namespace

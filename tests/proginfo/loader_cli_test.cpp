@@ -1,0 +1,49 @@
+// delvaro-cli with a program named on its command line: the program loads at
+// the first paint, and the L command without a name offers to load it again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/proginfo/loaderfixture.h"
+#include "tests/testhost/clirun.h"
+
+namespace {
+
+class LoaderCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("delvaro_loader_cli_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
+        const fs::path examples = ProgramFile("SAMPLE.ELF").parent_path();
+        for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG"})
+            fs::copy_file(examples / f, dir / f, fs::copy_options::overwrite_existing);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(LoaderCliTest, ProgramOfTheCommandLineLoadsAtTheFirstPaint) {
+    const CliResult r = RunCli(dir, "PRINTF \"&x\\n\", _fib\nL\nY\nPRINTF \"&x\\n\", _main\n", "-XG SAMPLE.ELF",
+                               "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    // The symbols are there before the first command.
+    EXPECT_NE(r.Out.find(">PRINTF \"&x\\n\", _fib\"C8"), std::string::npos) << r.Out;
+    // "L" alone names the same program and asks first.
+    EXPECT_NE(r.Out.find("MPLE.ELF\nSure ? (Y/N) Y\nLoad SAMPLE.ELF\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Complete"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("_main\"1B0"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err.find("DELVARO"), std::string::npos) << r.Err;
+}
+
+TEST_F(LoaderCliTest, MissingProgramIsReportedAndTheDebuggerGoesOn) {
+    const CliResult r = RunCli(dir, "VER\n", "-XG NOSUCH.ELF", "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE((r.Out + r.Err).find("指定ファイルがありません"), std::string::npos) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find(">VER\n\nDELVARO"), std::string::npos) << r.Out;
+}
+
+}  // namespace
