@@ -7,6 +7,7 @@
 #include "core/macrolang.h"
 #include "core/smallcommands.h"
 #include "proginfo/loader.h"
+#include "proginfo/valuedisplay.h"
 #include "target/breakpoints.h"
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
@@ -46,7 +47,7 @@ constexpr CommandRow CommandRows[] = {
     {0xB5, CmdHelp},          // HELP
     {0xB6, CmdNotSupported},  // !: not supported
     {0xB7, CmdNotSupported},  // (no keyword)
-    {0xB9, CmdNotSupported},  // ?, VAL: C values
+    {0xB9, CmdVAL},           // ?, VAL: C values
     {0xBA, CmdNotSupported},  // INS: inspect
     {0xBB, CmdVer},           // VER: banner
     {0xBD, CmdNotSupported},  // PROF: not supported

@@ -383,9 +383,7 @@ void RunHotKeyCommand(int kind, int sourceMode) {
     case HotKeyTrace: StepCommand(1, stepKind, 1); break;
     case HotKeyStep: StepCommand(1, stepKind + StepOverCalls, 1); break;
     default:
-        // Go to the cursor needs the code cursor's address, which the code
-        // view hands over once it knows it.
-        SetStatusMessage(StatusNoBreakPoint, StatusString);
+        RunToCursor();   // go to the cursor: the code view knows the cursor's address
         break;
     }
 }

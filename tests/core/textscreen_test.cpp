@@ -66,6 +66,9 @@ protected:
         ClearScreenRows(ScreenRowsMax);
         DirtyRects[0] = DirtyRects[1] = DirtyRectRec{};
     }
+    // A test may leave another context selected or pushes open; the tests
+    // that follow write through the command context of a fresh screen.
+    void TearDown() override { AllocScreenBuffers(); }
     // The command region is rows 10 to 19 with the default layout.
     static constexpr int FirstCommandRow = 10;
     static constexpr int LastCommandRow = 19;

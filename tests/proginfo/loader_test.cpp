@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ TEST_P(LoadProgramTest, BytesSymbolsMainAndPcComeFromTheFile) {
     const TestElf::Symbol* start = elf.FindSymbol("_start");
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(RegPc(), start->Value);
+    // Programs with a line table have modules: source-line stepping works.
+    EXPECT_EQ(HasLineInfo != 0, elf.Find(".debug_line") != nullptr);
     EXPECT_STREQ(LastLoadName, file.string().c_str());
     EXPECT_EQ(std::string(ObjectDirectory), file.parent_path().string() + "/");
 }
@@ -297,6 +300,33 @@ TEST_F(LoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
         EXPECT_EQ(PreviousLineError, 0) << c.What;
         EXPECT_NE(FindSymbolByName("_main", LookupExact), 0u) << c.What;
     }
+}
+
+// Damage anywhere in the headers, tables or debug sections: whatever the
+// load answers, it reads nothing outside the file and the debugger goes on.
+TEST_F(LoaderTest, RandomDamageNeverBreaksTheDebugger) {
+    const fs::path good = Copy("SAMPLE.ELF");
+    const TestElf elf = ReadTestElf(good);
+    std::mt19937 random(1234);
+    const fs::path bad = dir / "bad.elf";
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = elf.Bytes;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < flips; ++i) {
+            // Mostly the ELF header and the section table, else anywhere.
+            const uint32_t at = random() % 3 == 0 ? random() % ElfHeaderSize
+                                : random() % 3 == 0 ? elf.ShOff + random() % (bytes.size() - elf.ShOff)
+                                                    : random() % bytes.size();
+            bytes[at] = static_cast<char>(random());
+        }
+        if (round % 10 == 0) bytes.resize(random() % bytes.size());
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
+        Type("L " + bad.string());
+        ASSERT_TRUE(CoreWaitsForInput()) << round;
+    }
+    Type("L " + good.string());
+    EXPECT_EQ(PreviousLineError, 0);
+    ExpectSymbols(elf, "after damage");
 }
 
 TEST_F(LoaderTest, MissingFileIsMessage35) {

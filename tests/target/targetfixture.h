@@ -16,6 +16,8 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "target/calllayer.h"
+#include "target/flashareas.h"
+#include "target/flashbuffer.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -67,6 +69,10 @@ protected:
         TargetRunState = 0;
         TargetStarted = 0;
         RunControl = RunControlRec{};
+        // A started core has sent its flash areas to the unit and set up the
+        // sector buffer; the next test's configuration must be read afresh.
+        FlashBufFree();
+        FlashTableSent = 0;
         ConfigFilePath[0] = 0;
         fs::remove_all(dir);
     }

@@ -255,7 +255,9 @@ std::string HostPlainText(const std::string& cp932) {
         const unsigned char c = static_cast<unsigned char>(cp932[i]);
         if (c == 254) continue;
         if (c == 255) {
-            ++i;
+            // A selector byte 1 to 7 only chooses the colour; any other byte
+            // after the marker is written (in attribute 3).
+            if (i + 1 < cp932.size() && cp932[i + 1] >= 1 && cp932[i + 1] <= 7) ++i;
             continue;
         }
         plain.push_back(static_cast<char>(c));

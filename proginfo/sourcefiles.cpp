@@ -1,0 +1,492 @@
+#include "proginfo/sourcefiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/codeview.h"
+#include "core/coroutine.h"
+#include "core/interpreter.h"
+#include "core/output.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "proginfo/loader.h"
+#include "proginfo/modules.h"
+#include "proginfo/symstore.h"
+#include "target/targetinit.h"
+
+SourceFilesRec SourceFiles = [] {
+    SourceFilesRec s{};
+    s.PrintMode = SourcePrintAndCache;
+    s.HighestLine = SourceLineUnknownEnd;
+    return s;
+}();
+
+namespace {
+
+constexpr int EndOfFile = 26;
+
+uint8_t CacheStore[SourceCacheLines * SourceCacheEntrySize];
+
+// The search path being walked by NextSearchDir.
+const char* SearchPathCursor = nullptr;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool SameNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+const char* FilePartOf(const char* name) {
+    const char* part = name;
+    for (const char* p = name; *p; ++p)
+        if (IsSeparator(*p) || *p == ':') part = p + 1;
+    return part;
+}
+
+bool HasDrive(const char* name) { return name[0] && name[1] == ':'; }
+
+void CopyText(char* out, const char* text, size_t size) { std::snprintf(out, size, "%s", text); }
+
+void ResetReader() {
+    SourceFilesRec& s = SourceFiles;
+    s.Fill = s.Pos = 0;
+    s.BufferOffset = 0;
+    s.AtEnd = 0;
+}
+
+// Refills the buffer when it is used up; false at the end of the file.
+bool FillBuffer() {
+    SourceFilesRec& s = SourceFiles;
+    if (s.Pos < s.Fill) return true;
+    if (s.Handle <= 0 || s.AtEnd) return false;
+    s.BufferOffset += s.Fill;
+    s.Pos = 0;
+    const int32_t n = FileRead(s.Handle, s.Buffer, sizeof s.Buffer);
+    s.Fill = n > 0 ? static_cast<uint32_t>(n) : 0;
+    return s.Fill > 0;
+}
+
+// The next byte is the end of the file (without consuming or closing anything).
+bool NextIsEnd() {
+    SourceFilesRec& s = SourceFiles;
+    if (!FillBuffer()) return true;
+    return s.Buffer[s.Pos] == EndOfFile && !s.RawData;
+}
+
+uint32_t ReaderOffset() { return SourceFiles.BufferOffset + SourceFiles.Pos; }
+
+void SeekReader(uint32_t offset) {
+    SourceFilesRec& s = SourceFiles;
+    ResetReader();
+    if (s.Handle > 0 && FileSeek(s.Handle, static_cast<int32_t>(offset), 0) >= 0) s.BufferOffset = offset;
+}
+
+uint32_t* LineIndex() {
+    const SourceFilesRec& s = SourceFiles;
+    return s.IndexHandle ? reinterpret_cast<uint32_t*>(StorePtr(s.IndexHandle)) : nullptr;
+}
+
+// Skips one line; false when the file ended before it.
+bool SkipLine() {
+    int c = ReadSourceChar();
+    if (c == EndOfFile) return false;
+    while (c != '\n' && c != EndOfFile) c = ReadSourceChar();
+    return true;
+}
+
+// Makes the file current: its module's line index, its handle.
+void MakeCurrent(const char* fileName) {
+    SourceFilesRec& s = SourceFiles;
+    CloseSourceFiles();
+    CopyText(s.FileName, fileName, sizeof s.FileName);
+    s.IndexLimit = 0;
+    s.IndexHandle = 0;
+    const uint32_t current = ModuleTable.Current;
+    if (const ModuleEntry* m = FindModule(fileName, 0); m && !ModuleTable.PartialMatch) {
+        s.IndexLimit = static_cast<uint32_t>(m->LineIndexSize) * SourceIndexStep;
+        s.IndexHandle = m->LineIndex;
+        if (!s.IndexHandle) s.IndexLimit = 0;
+    }
+    ModuleTable.Current = current;
+    s.HighestLine = SourceLineUnknownEnd;
+    s.Missing = 0;
+    s.NextLine = 0;
+    ResetReader();
+    const int32_t h = OpenSourceFile(fileName);
+    if (h < 0) {
+        s.Missing = 1;
+        s.IndexLimit += 9;
+        return;
+    }
+    s.Handle = h;
+}
+
+// Reads the text of the line at the reader into LineText.
+void ReadLineInto() {
+    SourceFilesRec& s = SourceFiles;
+    const int tab = StartupSettings.TabSize > 0 ? StartupSettings.TabSize : 8;
+    int n = 0, column = 0;
+    s.LineEndsFile = 0;
+    for (;;) {
+        const int c = ReadSourceChar();
+        if (c == EndOfFile) {
+            s.LineEndsFile = 1;
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\r') {
+            if (NextIsEnd()) {
+                ReadSourceChar();
+                s.LineEndsFile = 1;
+                break;
+            }
+            if (s.Buffer[s.Pos] == '\n') continue;
+        }
+        if (c == '\t') {
+            do {
+                if (n < SourceLineMax) s.LineText[n++] = ' ';
+                ++column;
+            } while (column % tab != 0);
+            continue;
+        }
+        if (n < SourceLineMax) s.LineText[n++] = static_cast<char>(c);
+        ++column;
+    }
+    s.LineText[n] = 0;
+    if (!s.LineEndsFile && NextIsEnd()) {
+        s.LineEndsFile = 1;
+        ReadSourceChar();   // closes the handle
+    }
+    ++s.NextLine;
+    if (s.LineEndsFile) s.HighestLine = s.NextLine;
+}
+
+void PutLineHead(uint32_t line, const char* fileName) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(line % 100000));
+    if (CoreActive && TextScreen.CursorColumn >= 3) ConsolePutc('\n');
+    if (CodeViewMode == 2 && SourceFiles.PrintMode == SourcePrint) {
+        ConsolePutc(ChAttrSelect);
+        ConsolePutc(6);   // attribute 3
+        ConsolePuts(digits);
+        ConsolePutc('|');
+        ConsolePutc(ChAttrReset);
+        return;
+    }
+    if (CoreActive) ConsolePutc(ChAttrSelect);
+    ConsolePuts(fileName);
+    if (CoreActive) ConsolePutc(ChAttrReset);
+    ConsolePutc(':');
+    ConsolePutc(ChAttrSelect);
+    ConsolePutc(6);
+    ConsolePuts(digits);
+    ConsolePutc(ChAttrReset);
+    ConsolePutc(':');
+}
+
+}  // namespace
+
+int ReadSourceLineText(uint32_t line, const char* fileName) {
+    SourceFilesRec& s = SourceFiles;
+    s.LineText[0] = 0;
+    s.LineEndsFile = 0;
+    if (line == 0) return 0;
+    if (!SameNoCase(fileName, s.FileName) || (s.Handle <= 0 && !s.Missing)) {
+        const bool sameFile = SameNoCase(fileName, s.FileName);
+        const uint32_t highest = s.HighestLine;
+        MakeCurrent(fileName);
+        if (sameFile && !s.Missing) s.HighestLine = highest;   // the end seen before still holds
+    }
+    if (s.Missing) {
+        if (line - 1 >= s.IndexLimit) return 0;
+        s.LineEndsFile = line == s.IndexLimit;
+        return 1;
+    }
+    if (line > s.HighestLine) return 0;
+    if (s.NextLine != line - 1 || s.Handle <= 0) {
+        if (s.Handle <= 0) {   // the file ended or was closed: open it again
+            const uint32_t highest = s.HighestLine;
+            MakeCurrent(fileName);
+            s.HighestLine = highest;
+            if (s.Missing) return 0;
+        }
+        uint32_t* index = LineIndex();
+        const uint32_t limit = s.IndexLimit;
+        uint32_t k = (line - 1 < limit ? line - 1 : limit) / SourceIndexStep;
+        while (k > 0 && (!index || index[k - 1] == 0)) --k;
+        if (s.NextLine > line - 1 || s.NextLine < SourceIndexStep * k) {
+            SeekReader(k ? index[k - 1] : 0);
+            s.NextLine = SourceIndexStep * k;
+        }
+        while (s.NextLine < line - 1) {
+            const uint32_t offset = ReaderOffset();
+            const uint32_t l = s.NextLine;
+            if (index && l && l % SourceIndexStep == 0 && l / SourceIndexStep - 1 < limit / SourceIndexStep)
+                index[l / SourceIndexStep - 1] = offset;
+            if (!SkipLine()) {
+                s.HighestLine = s.NextLine;
+                return 0;
+            }
+            ++s.NextLine;
+        }
+    }
+    if (s.Handle <= 0 || NextIsEnd()) {
+        s.HighestLine = s.NextLine;
+        return 0;
+    }
+    if (uint32_t* index = LineIndex()) {
+        const uint32_t l = s.NextLine;
+        if (l && l % SourceIndexStep == 0 && l / SourceIndexStep - 1 < s.IndexLimit / SourceIndexStep)
+            index[l / SourceIndexStep - 1] = ReaderOffset();
+    }
+    ReadLineInto();
+    return 1;
+}
+
+int ShowSourceLine(uint32_t line, const char* fileName) {
+    SourceFilesRec& s = SourceFiles;
+    const uint16_t mode = s.PrintMode;
+    if ((mode == SourcePrintAndCache || mode == SourceCopyForSearch) && !SameNoCase(fileName, s.FileName))
+        CheckSourceCacheOwner();
+    char name[SourcePathSize];
+    CopyText(name, fileName, sizeof name);
+    if (!ReadSourceLineText(line, name)) return 0;
+    if (s.Missing && mode == SourceCopyText) return 0;
+    if (mode == SourceCopyText || mode == SourceCopyForSearch) {
+        CopyText(DispatcherBuffer, s.LineText, sizeof DispatcherBuffer);
+        return 1;
+    }
+    PutLineHead(line, name);
+    ConsolePutsFrom(s.LineText, TextScreen.Context == CtxCode ? CodeHorizontalOffset() : 0);
+    if (CoreActive && s.LineEndsFile) {
+        ConsolePutc(ChAttrSelect);
+        ConsolePuts("[EOF]");
+        ConsolePutc(ChAttrReset);
+    }
+    if (mode == SourcePrintAndCache) CacheSourceLine(line, s.LineText);
+    return 1;
+}
+
+// --- the line cache -----------------------------------------------------------
+
+void CacheSourceLine(uint32_t line, const char* text) {
+    SourceFilesRec& s = SourceFiles;
+    s.Cache = CacheStore;
+    if (line == 0 || line > 0xFFFF) return;
+    const auto store = [&](uint16_t pos) {
+        uint8_t* e = s.Cache + pos * SourceCacheEntrySize;
+        size_t n = std::strlen(text);
+        if (n > SourceLineMax) n = SourceLineMax;
+        e[0] = static_cast<uint8_t>((n + 1) % 256);
+        std::memcpy(e + 1, text, n);
+        e[1 + n] = 0;
+    };
+    const uint16_t n = static_cast<uint16_t>(line);
+    if (s.CacheFirst && n >= s.CacheFirst && n <= s.CacheLast) return;
+    if (s.CacheFirst && n + 1 == s.CacheFirst) {
+        s.CacheFirstPos = static_cast<uint16_t>((s.CacheFirstPos + SourceCacheLines - 1) % SourceCacheLines);
+        if (s.CacheFirstPos == s.CacheLastPos) {
+            s.CacheLastPos = static_cast<uint16_t>((s.CacheLastPos + SourceCacheLines - 1) % SourceCacheLines);
+            --s.CacheLast;
+        }
+        s.CacheFirst = n;
+        store(s.CacheFirstPos);
+        return;
+    }
+    if (s.CacheFirst && n == s.CacheLast + 1) {
+        s.CacheLastPos = static_cast<uint16_t>((s.CacheLastPos + 1) % SourceCacheLines);
+        if (s.CacheLastPos == s.CacheFirstPos) {
+            s.CacheFirstPos = static_cast<uint16_t>((s.CacheFirstPos + 1) % SourceCacheLines);
+            ++s.CacheFirst;
+        }
+        s.CacheLast = n;
+        store(s.CacheLastPos);
+        return;
+    }
+    s.CacheFirst = s.CacheLast = n;
+    s.CacheFirstPos = s.CacheLastPos = 0;
+    store(0);
+}
+
+const uint8_t* GetCachedSourceLine(uint32_t line) {
+    const SourceFilesRec& s = SourceFiles;
+    if (!s.CacheFirst || line < s.CacheFirst || line > s.CacheLast) return nullptr;
+    const uint32_t pos = (line - s.CacheFirst + s.CacheFirstPos) % SourceCacheLines;
+    return CacheStore + pos * SourceCacheEntrySize;
+}
+
+void CheckSourceCacheOwner() {
+    SourceFilesRec& s = SourceFiles;
+    if (DefaultSourceName[0] && std::strcmp(DefaultSourceName, s.CacheFile) == 0) return;
+    s.CacheFirst = s.CacheLast = 0;
+    s.CacheFirstPos = s.CacheLastPos = 0;
+    CopyText(s.CacheFile, DefaultSourceName, sizeof s.CacheFile);
+}
+
+// --- finding and reading files ------------------------------------------------
+
+int32_t OpenSourceFile(const char* name) {
+    SourceFilesRec& s = SourceFiles;
+    CloseSourceFiles();
+    int candidate = -1, last = 0;
+    for (int i = 0; i < SourceNameSlots; ++i) {
+        const int n = (s.SlotStart + i) % SourceNameSlots;
+        SourceNameSlotRec& slot = s.Slots[n];
+        last = n;
+        if (slot.Key[0] && std::strcmp(slot.Key, name) == 0) {
+            if (slot.NotFound) return -1;
+            const int32_t h = FileOpen(slot.FullPath, 0);
+            if (h >= 0) {
+                ++slot.UseCount;
+                return h;
+            }
+            slot = SourceNameSlotRec{};
+        }
+        if (!slot.Key[0] && candidate < 0) candidate = n;
+    }
+    if (candidate < 0) candidate = last;
+    s.SlotStart = static_cast<uint16_t>((s.SlotStart + 1) % SourceNameSlots);
+
+    char path[SourcePathSize * 2];
+    const char* directory = ObjectDirectory;
+    if (directory[0] && !HasDrive(name) && !IsSeparator(name[0])) {
+        const size_t d = std::strlen(directory);
+        const char* separator = IsSeparator(directory[d - 1]) ? "" : "\\";
+        std::snprintf(path, sizeof path, "%s%s%s", directory, separator, name);
+    } else {
+        CopyText(path, name, sizeof path);
+    }
+    const int32_t h = FileOpen(path, 0);
+    if (h >= 0) return h;
+    return OpenOnSearchPath(name, "DVSRC", candidate);
+}
+
+int32_t OpenOnSearchPath(const char* name, const char* variable, int slotNumber) {
+    SourceNameSlotRec& slot = SourceFiles.Slots[slotNumber % SourceNameSlots];
+    const char* looked = FullModulePaths ? FilePartOf(name) : name;
+    BeginSearchPath(variable);
+    char directory[SourcePathSize];
+    while (NextSearchDir(directory)) {
+        char path[SourcePathSize * 2];
+        std::snprintf(path, sizeof path, "%s%s", directory, looked);
+        const int32_t h = FileOpen(path, 0);
+        if (h < 0) continue;
+        slot = SourceNameSlotRec{};
+        CopyText(slot.Key, name, sizeof slot.Key);
+        CopyText(slot.FullPath, path, sizeof slot.FullPath);
+        slot.UseCount = 1;
+        return h;
+    }
+    slot = SourceNameSlotRec{};
+    CopyText(slot.Key, name, sizeof slot.Key);
+    CopyText(slot.FullPath, name, sizeof slot.FullPath);
+    slot.NotFound = 1;
+    return -1;
+}
+
+int ReadSourceChar() {
+    SourceFilesRec& s = SourceFiles;
+    if (!FillBuffer() || (s.Buffer[s.Pos] == EndOfFile && !s.RawData)) {
+        s.AtEnd = 1;
+        if (s.Handle > 0) FileClose(s.Handle);
+        s.Handle = 0;
+        return EndOfFile;
+    }
+    return s.Buffer[s.Pos++];
+}
+
+void CloseSourceFiles() {
+    SourceFilesRec& s = SourceFiles;
+    if (s.Handle > 0) FileClose(s.Handle);
+    s.Handle = 0;
+    ResetReader();
+}
+
+void ResetSourceFiles() {
+    CloseSourceFiles();
+    SourceFilesRec& s = SourceFiles;
+    for (SourceNameSlotRec& slot : s.Slots) slot = SourceNameSlotRec{};
+    s.SlotStart = 0;
+    s.FileName[0] = 0;
+    s.Missing = 0;
+    s.NextLine = 0;
+    s.HighestLine = SourceLineUnknownEnd;
+    s.IndexLimit = 0;
+    s.IndexHandle = 0;
+    s.CacheFirst = s.CacheLast = 0;
+    s.CacheFile[0] = 0;
+}
+
+// --- search paths, environment, base directory ---------------------------------
+
+const char* GetEnvValue(const char* name) {
+    if (SameNoCase(name, "DVSRC") && StartupSettings.SourceSearchPath) return StartupSettings.SourceSearchPath;
+    const size_t n = std::strlen(name);
+    for (const char* e = GetEnvStrings(); e && *e; e += std::strlen(e) + 1) {
+        const char* eq = std::strchr(e, '=');
+        if (!eq || static_cast<size_t>(eq - e) != n) continue;
+        char key[256];
+        if (n >= sizeof key) continue;
+        std::memcpy(key, e, n);
+        key[n] = 0;
+        if (!SameNoCase(key, name)) continue;
+        const char* value = eq + 1;
+        while (*value == ' ') ++value;
+        return value;
+    }
+    return nullptr;
+}
+
+void BeginSearchPath(const char* name) { SearchPathCursor = GetEnvValue(name); }
+
+char* NextSearchDir(char* buffer) {
+    const char*& p = SearchPathCursor;
+    for (;;) {
+        if (!p || !*p) return nullptr;
+        while (*p == ' ') ++p;
+        int n = 0;
+        while (*p && *p != ';' && *p != '\r' && *p != '\n') {
+            if (n < SourcePathSize - 2) buffer[n++] = *p;
+            ++p;
+        }
+        while (*p == ';' || *p == '\r' || *p == '\n') ++p;
+        while (n > 0 && buffer[n - 1] == ' ') --n;
+        if (n == 0) continue;   // an empty entry names no directory
+        if (buffer[n - 1] != ':' && !IsSeparator(buffer[n - 1])) buffer[n++] = '\\';
+        buffer[n] = 0;
+        return buffer;
+    }
+}
+
+int PrependBaseDir(char* name, int size) {
+    const char* base = ProjectBase.Directory;
+    if (!base[0] || HasDrive(name) || (IsSeparator(name[0]) && name[0] != '.')) return 0;
+    char full[SourcePathSize * 2];
+    const size_t b = std::strlen(base);
+    const char* separator = IsSeparator(base[b - 1]) ? "" : std::strchr(base, '/') ? "/" : "\\";
+    const int n = std::snprintf(full, sizeof full, "%s%s%s", base, separator, name);
+    if (n < 0 || n >= size) return 0;   // no room: the name stays as it is
+    std::memcpy(name, full, static_cast<size_t>(n) + 1);
+    return 1;
+}
+
+void SetBaseDirectory(const char* directory) {
+    char dir[SourcePathSize];
+    CopyText(dir, directory, sizeof dir);
+    size_t n = std::strlen(dir);
+    while (n > 1 && IsSeparator(dir[n - 1])) dir[--n] = 0;
+    char saved[256], normal[256];
+    if (n && GetCurDir(saved) == 0 && SetCurDir(dir) == 0 && GetCurDir(normal) == 0) {
+        SetCurDir(saved);
+        CopyText(ProjectBase.Directory, normal, sizeof ProjectBase.Directory);
+    } else {
+        CopyText(ProjectBase.Directory, dir, sizeof ProjectBase.Directory);
+    }
+}

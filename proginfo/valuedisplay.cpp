@@ -1,0 +1,762 @@
+#include "proginfo/valuedisplay.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/guiprotocol.h"
+#include "core/interpreter.h"
+#include "core/macrolang.h"
+#include "core/output.h"
+#include "core/report.h"
+#include "core/textscreen.h"
+#include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+#include "proginfo/types.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+
+ValueFetchRec ValueFetch;
+ValueDisplayRec ValueDisplay;
+
+namespace {
+
+constexpr uint16_t MsgTypeStoreFull = 45;
+constexpr uint16_t MsgExpressionError = 49;
+constexpr uint16_t MsgSideEffect = 73;
+constexpr uint16_t MsgNoVariable = 74;
+
+// Type class of each base type (bits 3..0 of a basic type number).
+constexpr TypeClass BaseClasses[16] = {
+    ClassChar, ClassShort, ClassInt, ClassNone, ClassUChar, ClassUShort, ClassUInt, ClassNone,
+    ClassFloat, ClassDouble, ClassNone, ClassNone, ClassNone, ClassNone, ClassBool, ClassVoid,
+};
+
+uint32_t ClassMask(int typeClass) {
+    switch (typeClass) {
+    case ClassChar: case ClassUChar: case ClassBool: return 0xFF;
+    case ClassShort: case ClassUShort: return 0xFFFF;
+    default: return 0xFFFFFFFFu;
+    }
+}
+bool SignedClass(int typeClass) {
+    return typeClass == ClassChar || typeClass == ClassShort || typeClass == ClassInt;
+}
+
+bool Located(const ExprValue& v) { return v.StorageClass >= StorageStatic; }
+
+TypeRecord RecordOf(uint32_t type) {
+    const uint32_t t = ResolveTypeRef(type);
+    if (t < FirstTypeNumber || t == TypeUnknown) return {nullptr, 0};
+    return FetchTypeRecord(t);
+}
+uint8_t KindOf(uint32_t type) {
+    const TypeRecord r = RecordOf(type);
+    return r.Bytes && r.Length ? r.Bytes[0] : 0;
+}
+
+bool RowFull() {
+    const TextScreenRec& s = TextScreen;
+    return s.Width > 1 && s.CursorColumn + 1 >= s.Width;
+}
+
+// The little-endian value of `size` bytes (at most 4) at a location.
+uint32_t ReadLocated(const ExprValue& v, uint32_t size, uint32_t offset = 0) {
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = ValueAddress(v, registerValue, isRegister);
+    if (isRegister) return offset ? 0 : registerValue;
+    uint32_t value = 0;
+    for (uint32_t i = size; i-- > 0;) value = (value << 8) | ReadTargetByte(address + offset + i);
+    return value;
+}
+
+// The integer value of v read by `size` bytes, with its bit field extracted
+// (and sign-extended when `isSigned`).
+uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
+    if (!Located(v)) return v.Value;
+    if (v.BitField) {
+        const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
+        const uint32_t word = ReadLocated(v, 4);
+        const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+        uint32_t value = (word >> position) & mask;
+        if (isSigned && width < 32 && (value >> (width - 1)) & 1) value |= ~mask;
+        return value;
+    }
+    uint32_t value = ReadLocated(v, size > 4 ? 4 : size);
+    if (isSigned && size == 1) value = static_cast<uint32_t>(static_cast<int8_t>(value));
+    if (isSigned && size == 2) value = static_cast<uint32_t>(static_cast<int16_t>(value));
+    return value;
+}
+
+// The pointer value: the computed address, the register, or the word at the location.
+uint32_t PointerOf(const ExprValue& v) {
+    if ((v.Flags & ValueComputed) || !Located(v)) return v.Value;
+    return ReadLocated(v, 4);
+}
+
+void RememberFirstShown(const ExprValue& v) {
+    ValueDisplayRec& d = ValueDisplay;
+    if (d.FirstShownValid || !Located(v)) return;
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    d.FirstShownAddress = ValueAddress(v, registerValue, isRegister);
+    d.FirstShownIsRegister = isRegister;
+    d.FirstShownRegister = isRegister ? v.Where : 0;
+    d.FirstShownValid = 1;
+}
+
+void NoteExpansion(const ExprValue& v, uint16_t kind, uint32_t count, uint32_t size) {
+    ValueDisplayRec& d = ValueDisplay;
+    if (d.ExpansionKind) return;
+    d.ExpansionKind = kind;
+    d.ExpansionCount = count;
+    d.ExpansionSize = size;
+    d.ExpansionValue = v;
+}
+
+// One character of a char value or a string.
+void PutCharEscaped(int c) {
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xDF)) {
+        if (c == '\\') ConsolePutc('\\');
+        ConsolePutc(c);
+    } else if (c >= 7 && c <= 13) {
+        ConsolePutc('\\');
+        ConsolePutc("abtnvfr"[c - 7]);
+    } else if (c == 0) {
+        ConsolePuts("\\0");
+    } else {
+        ScrPrintf("\\x%02x", c);
+    }
+}
+
+int EscapedWidth(int c) {
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xDF)) return c == '\\' ? 2 : 1;
+    if ((c >= 7 && c <= 13) || c == 0) return 2;
+    return 4;
+}
+
+// A string at address: up to the NUL or `count` characters; stops when the
+// row is full.
+void PrintString(uint32_t address, uint32_t count) {
+    ConsolePutc('"');
+    for (uint32_t i = 0; i < count; ++i) {
+        const int c = ReadTargetByte(address + i);
+        if (c == 0 || AccessErrorCode || RowFull()) break;
+        if (IsDoubleByteLead(c) && i + 1 < count) {
+            const int trail = ReadTargetByte(address + i + 1);
+            if (trail >= 0x40 && trail != 0x7F && trail <= 0xFC) {
+                ConsolePutc(c);
+                ConsolePutc(trail);
+                ++i;
+                continue;
+            }
+        }
+        PutCharEscaped(c);
+    }
+    ConsolePutc('"');
+}
+
+void PrintCompactNumber(uint32_t value, int typeClass, uint32_t mask) {
+    if (ArgParseState.Radix != 10)
+        ScrPrintf("%lx", value & mask);
+    else if (SignedClass(typeClass))
+        ScrPrintf("%ld", value);
+    else
+        ScrPrintf("%lu", value);
+}
+
+void PrintFloating(const ExprValue& v, bool isDouble) {
+    double value = 0;
+    uint8_t bytes[8] = {};
+    if (isDouble) {
+        if (v.StorageClass == StorageRegister) {
+            const uint32_t lo = RegisterImage[v.Where], hi = v.Where < 31 ? RegisterImage[v.Where + 1] : 0;
+            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(lo >> (8 * i));
+            for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(hi >> (8 * i));
+        } else {
+            ReadValueBytes(v, bytes, 8);
+        }
+        std::memcpy(&value, bytes, 8);
+    } else {
+        uint32_t raw = Located(v) ? ReadLocated(v, 4) : v.Value;
+        float f;
+        std::memcpy(&f, &raw, 4);
+        value = f;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, isDouble ? "%.15g" : "%.6g", value);
+    ConsolePuts(text);
+}
+
+void FormatEnum(const ExprValue& v, const TypeRecord& r, int mode) {
+    const uint8_t* p = r.Bytes + 1;
+    const uint8_t* end = r.Bytes + r.Length;
+    uint32_t size = 4;
+    bool isSigned = true;
+    if (p + 5 <= end && *p == TypeRefMark) {
+        uint32_t base = 0;
+        for (int i = 0; i < 4; ++i) base |= static_cast<uint32_t>(p[1 + i]) << (8 * i);
+        base = ResolveTypeRef(base);
+        if (base < 256) {
+            size = (base & 0x0F) == BaseChar || (base & 0x0F) == BaseUChar       ? 1
+                   : (base & 0x0F) == BaseShort || (base & 0x0F) == BaseUShort ? 2
+                                                                                : 4;
+            isSigned = !IsUnsignedBase(base);
+        }
+        p += 5;
+    }
+    const uint32_t value = IntegerOf(v, size, isSigned);
+    if (mode == FormatModeFetch) {
+        ValueFetch = {value, FetchInteger};
+        return;
+    }
+    // Skip the enum's own name, then look through its enumerators.
+    if (p + 2 <= end && *p == NameMark) p += 2 + p[1];
+    while (p + 2 <= end && *p == NameMark) {
+        const uint8_t* name = p + 2;
+        const uint32_t length = p[1];
+        p += 2 + length;
+        uint32_t number = 0;
+        const uint8_t* q = ReadNumberField(p, end, number);
+        if (!q || p > end) break;
+        p = q;
+        if (number == value) {
+            for (uint32_t i = 0; i < length; ++i) ConsolePutc(name[i]);
+            if (mode == FormatModeFull) ScrPrintf(" (%ld)", value);
+            return;
+        }
+    }
+    ScrPrintf(" (%ld)", value);
+}
+
+void FormatPointer(const ExprValue& v, uint32_t type, int mode) {
+    const uint32_t pointer = PointerOf(v);
+    if (mode == FormatModeFetch) {
+        ValueFetch = {pointer, FetchPointer};
+        return;
+    }
+    const uint32_t target = ElementType(type);
+    const uint8_t targetKind = KindOf(target);
+    const bool aggregate = targetKind == TypeStructRec || targetKind == TypeClassRec || targetKind == TypeArrayRec;
+    // "@" for the address of a structure or array, "*" for a pointer variable.
+    ConsolePutc(!Located(v) && aggregate ? '@' : '*');
+    ScrPrintf("%08lX", pointer);
+    NoteExpansion(v, ExpandPointer, 1, TypeSize(target));
+    const uint32_t t = ResolveTypeRef(target);
+    if (pointer && t < 256 && !(t & PointerTypeBits) && ((t & 0x0F) == BaseChar || (t & 0x0F) == BaseUChar)) {
+        ConsolePutc(' ');
+        PrintString(pointer, 0xFFFFFFFFu);
+    }
+}
+
+// Applies f to each member of a structure value, as a located value.
+template <class F>
+void ForEachMember(const ExprValue& v, F f) {
+    TypeMemberWalk walk;
+    if (!BeginMembers(v.Type, walk)) return;
+    TypeMember m;
+    while (NextMember(walk, m)) {
+        ExprValue member = v;
+        const std::string name(reinterpret_cast<const char*>(m.Name), m.NameLength);
+        if (!FindMember(member, name.c_str())) continue;
+        if (!f(member, name)) return;
+    }
+}
+
+void FormatStruct(const ExprValue& v, int mode) {
+    if (mode == FormatModeFetch) return;
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = (v.Flags & ValueComputed) ? v.Value : ValueAddress(v, registerValue, isRegister);
+    ScrPrintf("@%08lX {", address);
+    ExprValue base = v;
+    if (v.Flags & ValueComputed) {
+        base.StorageClass = StorageMemory;
+        base.Where = v.Value;
+    }
+    base.Flags = 0;
+    uint32_t count = 0;
+    ForEachMember(base, [&](ExprValue& member, const std::string& name) {
+        if (mode == FormatModeFull) {
+            if (ListPause()) return false;
+            ConsolePuts("  ");
+            PrintTypePrefix(member.Type);
+            ScrPrintf("%s = ", name.c_str());
+            FormatValue(member, FormatModeFull);
+        } else {
+            if (RowFull()) return false;
+            if (count) ConsolePutc(',');
+            ScrPrintf("%s=", name.c_str());
+            FormatValue(member, FormatModeCompact);
+        }
+        ++count;
+        return true;
+    });
+    NoteExpansion(v, ExpandStruct, count, TypeSize(v.Type));
+    if (mode == FormatModeFull && count && ListPause()) return;
+    ConsolePutc('}');
+}
+
+void FormatArray(const ExprValue& v, const TypeRecord& r, int mode) {
+    if (mode == FormatModeFetch) return;
+    const uint32_t element = ElementType(v.Type);
+    const uint32_t elementSize = TypeSize(element);
+    uint32_t count = 0;
+    if (TypeVariant == TypeVariantDwarf) {
+        uint32_t field = 0;
+        if (ReadSizeField(r.Bytes + 1, r.Bytes + r.Length, field)) count = field / 8;
+    } else if (elementSize) {
+        count = TypeSize(v.Type) / elementSize;
+    }
+    NoteExpansion(v, ExpandArray, count, elementSize);
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = (v.Flags & ValueComputed) ? v.Value : ValueAddress(v, registerValue, isRegister);
+    const uint32_t e = ResolveTypeRef(element);
+    if (mode == FormatModeCompact && elementSize == 1 && !(e < 256 && (e & 0x0F) == BaseBool)) {
+        PrintString(address, count);
+        return;
+    }
+    ConsolePutc('{');
+    for (uint32_t i = 0; i < count; ++i) {
+        ExprValue item{};
+        item.StorageClass = StorageMemory;
+        item.Where = address + i * elementSize;
+        item.Type = element;
+        if (mode == FormatModeFull) {
+            if (ListPause()) return;
+            ScrPrintf("  [%d] = ", i);
+            FormatValue(item, FormatModeFull);
+        } else {
+            if (RowFull()) return;
+            if (i) ConsolePutc(',');
+            FormatValue(item, FormatModeCompact);
+        }
+    }
+    if (mode == FormatModeFull && count && ListPause()) return;
+    ConsolePutc('}');
+}
+
+void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
+    int typeClass = ClassInt;
+    uint32_t size = 4;
+    if (type != TypeUnknown && type != TypeNone) {
+        typeClass = BaseClasses[type & 0x0F];
+        size = TypeSize(type);
+    }
+    if (typeClass == ClassNone) AbortInternalError();
+    if (typeClass == ClassFloat || typeClass == ClassDouble) {
+        if (mode == FormatModeFetch) {
+            ValueFetch = {Located(v) ? ReadLocated(v, 4) : v.Value, FetchInteger};
+            return;
+        }
+        PrintFloating(v, typeClass == ClassDouble);
+        return;
+    }
+    if (typeClass == ClassVoid) {
+        if (mode != FormatModeFetch) ConsolePuts("void ");
+        return;
+    }
+    const uint32_t value = IntegerOf(v, size, SignedClass(typeClass));
+    if (mode == FormatModeFetch) {
+        ValueFetch = {value, FetchInteger};
+        return;
+    }
+    NoteExpansion(v, ExpandBasic, 1, size);
+    uint32_t mask = ClassMask(typeClass);
+    if (v.BitField && (v.BitField >> 8) < 32) mask = (1u << (v.BitField >> 8)) - 1;
+    switch (typeClass) {
+    case ClassChar: case ClassUChar: {
+        const int c = static_cast<int>(value & 0xFF);
+        ConsolePutc('\'');
+        PutCharEscaped(c);
+        ConsolePutc('\'');
+        for (int w = EscapedWidth(c) + 2; w < 5; ++w) ConsolePutc(' ');
+        if (mode == FormatModeFull)
+            ScrPrintf(typeClass == ClassChar ? "%3d (0x%x)" : "%3u (0x%x)", value, value & 0xFF);
+        else
+            PrintCompactNumber(value, typeClass, mask);
+        return;
+    }
+    case ClassBool:
+        ConsolePuts((value & 0xFF) ? "true" : "false");
+        return;
+    default:
+        if (mode == FormatModeFull)
+            ScrPrintf(SignedClass(typeClass) ? "%ld (0x%lx)" : "%lu (0x%lx)", value, value & mask);
+        else
+            PrintCompactNumber(value, typeClass, mask);
+        return;
+    }
+}
+
+// The variables of a block or function record (1-based), without those of
+// its nested blocks.
+template <class F>
+void ForEachVariableOf(uint32_t scope, F f) {
+    int depth = 0;
+    for (uint32_t n = scope; n < ScopeTable.Count; ++n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind == ScopeFunction && depth == 0) break;
+        if (e->Kind == ScopeBlock || e->Kind == ScopeFunction) {
+            ++depth;
+        } else if (e->Kind == ScopeEnd) {
+            if (depth-- == 0) break;
+        } else if (depth == 0 && e->Kind >= ScopeStatic && e->Kind <= ScopeOtherVar && e->Name) {
+            f(n + 1);
+        }
+    }
+}
+
+std::string NameOfRecord(NameHandle handle) {
+    char text[256];
+    FetchName(handle, text, sizeof text);
+    return text;
+}
+
+// Lists the variables whose names match pattern; returns how many.
+int ListMatchingVariables(const char* pattern, uint32_t scope) {
+    int listed = 0;
+    BeginListing();
+    auto show = [&](const ExprValue& value, const std::string& name) {
+        if (WildcardMatch(pattern, name.c_str()) == 0) return true;
+        ExprValue v = value;
+        ArgParseState.ErrorFlag = 0;
+        LoadValue(v);
+        ArgParseState.ErrorFlag = 0;
+        ++listed;
+        return PrintValueLine(v, name.c_str(), 0, 1) == 0;
+    };
+    const uint32_t innermost = FrameScopeLookup ? FrameScopeLookup(scope) : 0;
+    bool going = true;
+    for (uint32_t s = innermost; s && going && s <= ScopeTable.Count;) {
+        ForEachVariableOf(s, [&](uint32_t n) {
+            if (!going) return;
+            const ScopeEntry* e = ScopeRecord(n - 1);
+            if (e->Kind == ScopeStatic) return;
+            ExprValue v{};
+            v.StorageClass = static_cast<uint8_t>(e->Kind);
+            v.Where = e->Where;
+            v.Type = e->Type;
+            v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
+            if (TypeSize(v.Type)) going = show(v, NameOfRecord(e->Name));
+        });
+        if (ScopeRecord(s - 1)->Kind != ScopeBlock) break;
+        const uint32_t outer = EnclosingBlock(s);
+        s = outer ? outer : ScopeTable.LastFunctionFound;
+    }
+    if (going && *pattern && scope == RegPc()) {
+        if (const uint32_t function = FindScopeByAddress(0, ScopeFunction, scope)) {
+            ForEachVariableOf(function, [&](uint32_t n) {
+                const ScopeEntry* e = ScopeRecord(n - 1);
+                if (!going || e->Kind != ScopeStatic || !TypeSize(e->Type)) return;
+                ExprValue v{};
+                v.StorageClass = StorageStatic;
+                v.Where = e->Where;
+                v.Type = e->Type;
+                going = show(v, NameOfRecord(e->Name));
+            });
+        }
+    }
+    for (uint32_t n = 0; going && n < SymbolTable.Count; ++n) {
+        const SymbolEntry* e = GlobalSymbolRecord(n);
+        if (e->Value == RemovedValue || e->Type == RemovedValue || !TypeSize(e->Type)) continue;
+        std::string name = NameOfRecord(e->Name);
+        if (!PlainCNames && !name.empty() && name[0] == '_') name.erase(0, 1);
+        ExprValue v{};
+        v.StorageClass = StorageMemory;
+        v.Where = e->Value;
+        v.Type = e->Type;
+        going = show(v, name);
+    }
+    return listed;
+}
+
+bool IsPlainName(const char* text) {
+    const auto isNameChar = [](int c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+    };
+    if (!*text || IsDigit(static_cast<unsigned char>(*text))) return false;
+    for (const char* p = text; *p; ++p)
+        if (!isNameChar(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+}  // namespace
+
+uint32_t ValueAddress(const ExprValue& v, uint32_t& registerValue, bool& isRegister) {
+    isRegister = false;
+    switch (v.StorageClass) {
+    case StorageFrame:
+        if (v.BaseRegister && v.BaseRegister <= 32) return RegisterImage[v.BaseRegister - 1] + v.Where;
+        return LocalFrameBase + v.Where;
+    case StorageRegister:
+        isRegister = true;
+        registerValue = v.Where < RegisterImageWords ? RegisterImage[v.Where] : 0;
+        return 0;
+    default:
+        return v.Where;
+    }
+}
+
+void FormatValue(ExprValue v, int mode) {
+    uint32_t type = ResolveTypeRef(v.Type);
+    TypeRecord r = RecordOf(type);
+    // A reference is followed first: the value becomes the referenced object.
+    if (r.Bytes && r.Length >= 2 && r.Bytes[0] == TypePointerRec && r.Bytes[1] == ReferenceKind) {
+        const uint32_t target = ElementType(type);
+        const uint32_t address = PointerOf(v);
+        v = {};
+        v.StorageClass = StorageMemory;
+        v.Where = address;
+        v.Type = target;
+        type = ResolveTypeRef(target);
+        r = RecordOf(type);
+    }
+    if (mode != FormatModeFetch) RememberFirstShown(v);
+    if (IsBasicPointer(type)) return FormatPointer(v, type, mode);
+    if (!r.Bytes) return FormatBasic(v, type, mode);
+    switch (r.Bytes[0]) {
+    case TypeFunctionRec:
+        if (mode != FormatModeFetch) {
+            uint32_t registerValue = 0;
+            bool isRegister = false;
+            ScrPrintf("fnction @%lx", ValueAddress(v, registerValue, isRegister));
+        }
+        return;
+    case TypeEnumRec: return FormatEnum(v, r, mode);
+    case TypePointerRec: return FormatPointer(v, type, mode);
+    case TypeStructRec: case TypeClassRec: return FormatStruct(v, mode);
+    case TypeArrayRec: return FormatArray(v, r, mode);
+    case TypeBitFieldRec: return FormatBasic(v, BasicType(BaseUInt), mode);
+    default: AbortInternalError();
+    }
+}
+
+void PrintValue(const ExprValue& value) {
+    FormatValue(value, ValueDisplay.InlineList == 2 ? FormatModeCompact : FormatModeFull);
+}
+
+int PrintValueLine(const ExprValue& value, const char* name, int, int valid) {
+    if (ListPause()) return 1;
+    PrintTypePrefix(value.Type == TypeUnknown ? BasicType(BaseInt) : value.Type);
+    ScrPrintf(" %s = ", name);
+    if (valid)
+        FormatValue(value, ValueDisplay.InlineList == 2 ? FormatModeCompact : FormatModeFull);
+    else
+        ConsolePuts("????");
+    return ValueDisplay.ListingStopped ? 1 : 0;
+}
+
+bool ReadValueBytes(const ExprValue& v, uint8_t* bytes, uint32_t size) {
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = ValueAddress(v, registerValue, isRegister);
+    if (isRegister) {
+        if (size > 4) return false;
+        for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(registerValue >> (8 * i));
+        return true;
+    }
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = ReadTargetByte(address + i);
+    return AccessErrorCode == 0;
+}
+
+bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t size) {
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = ValueAddress(target, registerValue, isRegister);
+    if (isRegister) {
+        if (size > 4 || target.Where >= RegisterImageWords) return false;
+        uint32_t word = 0;
+        for (uint32_t i = size; i-- > 0;) word = (word << 8) | bytes[i];
+        RegisterImage[target.Where] = word;
+        return true;
+    }
+    for (uint32_t i = 0; i < size; ++i) WriteTargetByte(address + i, bytes[i]);
+    return AccessErrorCode == 0;
+}
+
+int StoreValue(const ExprValue& target, const ExprValue& source) {
+    const uint32_t type = ResolveTypeRef(target.Type);
+    uint32_t size = 0;
+    if (type == TypeUnknown || IsBasicPointer(type) || KindOf(type) == TypePointerRec) {
+        size = 4;
+    } else if (KindOf(type) == TypeEnumRec) {
+        size = TypeSize(type);
+    } else if (type < 256) {
+        switch (BaseClasses[type & 0x0F]) {
+        case ClassChar: case ClassUChar: case ClassBool: size = 1; break;
+        case ClassShort: case ClassUShort: size = 2; break;
+        case ClassInt: case ClassUInt: size = 4; break;
+        default: return 1;
+        }
+    } else {
+        return 1;
+    }
+    uint32_t value = source.Value;
+    if (target.BitField) {
+        const uint32_t width = target.BitField >> 8, position = target.BitField & 0xFF;
+        const uint32_t mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << position;
+        uint32_t registerValue = 0;
+        bool isRegister = false;
+        ValueAddress(target, registerValue, isRegister);
+        const uint32_t word = isRegister ? registerValue : ReadLocated(target, 4);
+        value = (word & ~mask) | ((value << position) & mask);
+        size = 4;
+    }
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    if (target.StorageClass == StorageRegister && !target.BitField) {
+        // A register takes the whole value, sign-extended for signed classes.
+        uint32_t word = value;
+        if (size == 1) word = (type < 256 && (type & 0x0F) == BaseChar) ? static_cast<uint32_t>(static_cast<int8_t>(value)) : value & 0xFF;
+        if (size == 2) word = (type < 256 && (type & 0x0F) == BaseShort) ? static_cast<uint32_t>(static_cast<int16_t>(value)) : value & 0xFFFF;
+        if (target.Where >= RegisterImageWords) return 1;
+        RegisterImage[target.Where] = word;
+        return 0;
+    }
+    return WriteValueBytes(target, bytes, size) ? 0 : 1;
+}
+
+int StoreFloatValue(const ExprValue& target, double value) {
+    const uint32_t type = ResolveTypeRef(target.Type);
+    uint8_t bytes[8];
+    if ((type & 0x0F) == BaseFloat) {
+        const float f = static_cast<float>(value);
+        std::memcpy(bytes, &f, 4);
+        return WriteValueBytes(target, bytes, 4) ? 0 : 1;
+    }
+    std::memcpy(bytes, &value, 8);
+    return WriteValueBytes(target, bytes, 8) ? 0 : 1;
+}
+
+void BeginListing() {
+    ValueDisplay.LinesListed = 0;
+    ValueDisplay.ListingStopped = 0;
+}
+
+int ListPause() {
+    ValueDisplayRec& d = ValueDisplay;
+    if (d.InlineList == 2) return 0;
+    if (d.ListingStopped) return 1;
+    if (TextScreen.CursorColumn != 0) ConsolePutc('\n');
+    ++d.LinesListed;
+    if (InterpreterState.RedirectHandle > 0) {
+        if (CheckBreakKey()) d.ListingStopped = 1;
+        return d.ListingStopped;
+    }
+    const uint32_t page = TextScreen.CommandRows > 1 ? TextScreen.CommandRows - 1u : 1u;
+    if (d.LinesListed % page == 0 && PauseOutput()) d.ListingStopped = 1;
+    return d.ListingStopped;
+}
+
+int WildcardMatch(const char* pattern, const char* name) {
+    const auto same = [](int a, int b) {
+        if (SymbolCaseSensitive) return a == b;
+        const auto up = [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+        return up(a) == up(b);
+    };
+    bool wild = false;
+    const char* p = pattern;
+    const char* n = name;
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            wild = true;
+            star = ++p;
+            resume = n;
+        } else if (*p == '?' || (*p && same(static_cast<unsigned char>(*p), static_cast<unsigned char>(*n)))) {
+            if (*p == '?') wild = true;
+            ++p;
+            ++n;
+        } else if (star) {
+            p = star;
+            n = ++resume;
+        } else {
+            return 0;
+        }
+    }
+    while (*p == '*') {
+        wild = true;
+        ++p;
+    }
+    if (*p) return 0;
+    return wild ? 2 : 1;
+}
+
+int FormatUDecimal(char* buffer, uint16_t value) {
+    return std::snprintf(buffer, 6, "%u", static_cast<unsigned>(value));
+}
+
+uint32_t ParseScopeSuffix(char* text) {
+    int depth = 0;
+    bool quote = false;
+    char* comma = nullptr;
+    for (char* p = text; *p; ++p) {
+        if (IsDoubleByteLead(static_cast<unsigned char>(*p)) && p[1]) {
+            ++p;
+            continue;
+        }
+        if (*p == '\'') quote = !quote;
+        if (quote) continue;
+        if (*p == '(' || *p == '[') ++depth;
+        if ((*p == ')' || *p == ']') && depth) --depth;
+        if (*p == ',' && depth == 0) comma = p;
+    }
+    if (!comma) return RegPc();
+    *comma = 0;
+    const char* scopeText = comma + 1;
+    const uint16_t saved = ArgParseState.ErrorFlag;
+    ArgParseState.ErrorFlag = 0;
+    const uint32_t scope = EvalNumber(&scopeText);
+    if (ArgParseState.ErrorFlag) {
+        *comma = ',';  // not a scope: the comma belongs to the expression
+        ArgParseState.ErrorFlag = saved;
+        return RegPc();
+    }
+    ArgParseState.ErrorFlag = saved;
+    return scope;
+}
+
+void CmdVAL() {
+    const bool assignments = DispatcherBuffer[0] != '?';
+    char text[1024];
+    std::strncpy(text, SkipBlanks(), sizeof text - 1);
+    text[sizeof text - 1] = 0;
+    // Blanks at the end belong to no expression.
+    for (size_t n = std::strlen(text); n && (text[n - 1] == ' ' || text[n - 1] == '\t'); --n) text[n - 1] = 0;
+    const uint32_t scope = ParseScopeSuffix(text);
+    const char* expression = SkipSpaces(text);
+    bool pattern = *expression == 0;
+    if (!pattern && ((*expression >= 'A' && *expression <= 'Z') || (*expression >= 'a' && *expression <= 'z') ||
+                     *expression == '_')) {
+        // A letter followed only by "?" is a name pattern as well.
+        const char* p = expression + 1;
+        while (*p == '?') ++p;
+        pattern = *p == 0 && p != expression + 1;
+    }
+    if (!pattern) {
+        ExprValue value{};
+        ValueDisplay.FirstShownValid = 0;
+        ValueDisplay.ExpansionKind = 0;
+        const uint16_t error = EvalExpression(value, scope, expression, assignments);
+        if (error == 0) {
+            ConsolePutc('\n');
+            PrintTypePrefix(value.Type == TypeUnknown ? BasicType(BaseInt) : value.Type);
+            ConsolePutc(' ');
+            BeginListing();
+            PrintValue(value);
+            RequestWindowRefresh();
+            return;
+        }
+        ArgParseState.ErrorFlag = 0;
+        if (error == EvalTypeStoreFull) return ReportError(MsgTypeStoreFull);
+        if (error == EvalSideEffect) return ReportError(MsgSideEffect);
+        if (IsPlainName(expression)) return ReportError(MsgExpressionError);
+    }
+    ConsolePutc('\n');
+    if (ListMatchingVariables(expression, scope) == 0) ReportError(MsgNoVariable);
+}

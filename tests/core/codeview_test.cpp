@@ -1,0 +1,247 @@
+// The code view through the test host: the DWARF test program is loaded with
+// the L command and run to an address; the code region of the text screen
+// shows its disassembly or its source with the PC row marked, the scroll
+// events move it, and a click in the mark area toggles a break point.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/codeview.h"
+#include "core/guiprotocol.h"
+#include "core/textscreen.h"
+#include "proginfo/sourcefiles.h"
+#include "target/breakpoints.h"
+#include "tests/core/workdir.h"
+#include "tests/testhost/testhost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The lines of a file of the fixture folder, 1-based (entry 0 empty).
+std::vector<std::string> FixtureLines(const char* name) {
+    std::ifstream in(fs::path(FIXTURE_DIR) / name);
+    std::vector<std::string> lines(1);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+class CodeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = std::make_unique<ScopedWorkDir>("delvaro_codeview_");
+        for (const char* f : {"dwarf_classic.elf", "dwtypes.c", "dwlines.c", "dwlines.h"})
+            fs::copy_file(fs::path(FIXTURE_DIR) / f, work->Dir / f, fs::copy_options::overwrite_existing);
+        ResetSourceFiles();
+        HostStartCore("");
+        ASSERT_TRUE(CoreWaitsForInput());
+        HostTypeLine("L " + (work->Dir / "dwarf_classic.elf").string());
+        ASSERT_NE(HostCommandOutput().find("Complete"), std::string::npos) << HostCommandOutput();
+    }
+    void TearDown() override {
+        HostShutdown();
+        ResetSourceFiles();
+        work.reset();
+    }
+    // Runs from the start to the address (hexadecimal text).
+    void RunTo(const std::string& address) {
+        HostTypeLine("G =0," + address);
+        ASSERT_TRUE(CoreWaitsForInput());
+    }
+    void SourceMode() {
+        HostKey(EvSourceView);
+        ASSERT_EQ(CodeViewMode, 2);
+    }
+    // An event sent by the code window.
+    void CodeEvent(uint16_t code) {
+        GuiInputEvent.WindowKind = KindCodeWindow;
+        HostKey(code);
+    }
+    int FirstRow() const { return 1; }
+    int LastRow() const { return TextScreen.LastCodeRow - 1; }
+    std::string Row(int r) { return HostScreenRow(r); }
+    // The row showing the text at its start, 0 when none.
+    int RowStartingWith(const std::string& text) {
+        for (int r = FirstRow(); r <= LastRow(); ++r)
+            if (Row(r).rfind(text, 0) == 0) return r;
+        return 0;
+    }
+    // Every cell of the row up to the window's width has the attribute.
+    bool RowHasAttribute(int row, int attribute) {
+        for (int c = 0; c < 80; ++c)
+            if (ReadCellAttribute(c, row) != attribute) return false;
+        return true;
+    }
+    std::string Screen() {
+        std::string s;
+        for (int r = FirstRow(); r <= LastRow(); ++r)
+            s += std::to_string(r) + " [" + std::to_string(ReadCellAttribute(10, r)) + "] " + Row(r) + "\n";
+        return s;
+    }
+    std::unique_ptr<ScopedWorkDir> work;
+};
+
+TEST_F(CodeViewTest, StopShowsDisassemblyWithSourceRowAndMarksOnlyThePcInstruction) {
+    RunTo("30");
+    const int pc = RowStartingWith("00000030 ");
+    ASSERT_GT(pc, FirstRow()) << Screen();
+    // The line's source row stands right above the PC's instruction.
+    EXPECT_EQ(Row(pc - 1), "DWTYPES.C:0039:    int sum = a + b;") << Screen();
+    EXPECT_TRUE(RowHasAttribute(pc, AttrPcRow)) << Screen();
+    for (int r = FirstRow(); r <= LastRow(); ++r)
+        if (r != pc) EXPECT_FALSE(RowHasAttribute(r, AttrPcRow)) << r << "\n" << Screen();
+    EXPECT_EQ(Row(pc), "00000030 571D0000    LD.B    0[r29],r10") << Screen();
+    // A labelled address with a source line: label, source, instruction.
+    EXPECT_EQ(RunCoreService("_main", SvcCodeLine), 0);
+    EXPECT_EQ(Row(FirstRow()), "_main:") << Screen();
+    EXPECT_EQ(Row(FirstRow() + 1), "DWTYPES.C:0060:{") << Screen();
+    EXPECT_EQ(Row(FirstRow() + 2).substr(0, 9), "000000F4 ") << Screen();
+}
+
+TEST_F(CodeViewTest, SourceModeShowsTheFileWithThePcLineMarked) {
+    RunTo("30");
+    SourceMode();
+    const std::vector<std::string> lines = FixtureLines("dwtypes.c");
+    // The PC's line stands a third of the region down.
+    const int rows = LastRow() - FirstRow() + 1;
+    const int top = 39 - rows / 3;
+    for (int r = FirstRow(); r <= LastRow(); ++r) {
+        char head[8];
+        std::snprintf(head, sizeof head, "%04d|", top + r - FirstRow());
+        EXPECT_EQ(Row(r), head + lines[top + r - FirstRow()]) << Screen();
+        EXPECT_EQ(ReadCellAttribute(0, r) == AttrPcRow, top + r - FirstRow() == 39) << r << "\n" << Screen();
+    }
+    // Back to disassembly at the PC.
+    HostKey(EvDisassemblyView);
+    EXPECT_EQ(CodeViewMode, 1);
+    EXPECT_GT(RowStartingWith("00000030 "), 0) << Screen();
+}
+
+TEST_F(CodeViewTest, ScrollEventsMoveTheSourceView) {
+    RunTo("30");
+    SourceMode();
+    const int rows = LastRow() - FirstRow() + 1;
+    const int lineCount = static_cast<int>(FixtureLines("dwtypes.c").size()) - 1;
+    struct Case {
+        const char* What;
+        uint16_t Event;
+        int Top;   // first shown line afterwards
+    };
+    const int start = 39 - rows / 3;
+    const Case cases[] = {
+        {"line down (the cursor goes to the last row first)", EvLineDown, start + 1},
+        {"line up (the cursor goes to the first row first)", EvLineUp, start},
+        {"page down", EvPageDown, start + rows},
+        {"page up", EvPageUp, start},
+        {"bottom", EvBottom, lineCount - rows + 2},
+        {"top", EvTop, 1},
+    };
+    for (const Case& c : cases) {
+        CodeEvent(c.Event);
+        char head[8];
+        std::snprintf(head, sizeof head, "%04d|", c.Top);
+        EXPECT_EQ(Row(FirstRow()).substr(0, 5), head) << c.What << "\n" << Screen();
+    }
+    // At the bottom the file's last line carries the end mark.
+    CodeEvent(EvBottom);
+    EXPECT_NE(Row(LastRow() - 1).find("[EOF]"), std::string::npos) << Screen();
+    EXPECT_EQ(Row(LastRow()), "") << Screen();
+}
+
+TEST_F(CodeViewTest, ScrollEventsMoveTheDisassemblyView) {
+    RunTo("30");
+    EXPECT_EQ(RunCoreService("22", SvcCodeLine), 0);
+    ASSERT_EQ(Row(FirstRow()).substr(0, 9), "00000022 ") << Screen();
+    const std::string second = Row(FirstRow() + 1);
+    // Line down scrolls by one row.
+    CodeEvent(EvLineDown);
+    EXPECT_EQ(Row(FirstRow()), second) << Screen();
+    // Line up on the first row backs up by one row: 0x22 again, then the
+    // 4-byte instruction before it.
+    CodeEvent(EvLineUp);
+    EXPECT_EQ(Row(FirstRow()).substr(0, 9), "00000022 ") << Screen();
+    CodeEvent(EvLineUp);
+    EXPECT_EQ(Row(FirstRow()).substr(0, 17), "0000001E EF630001") << Screen();
+    // Page down continues after the last row; page up comes back.
+    const std::string last = Row(LastRow());
+    CodeEvent(EvPageDown);
+    EXPECT_NE(Row(FirstRow()), last) << Screen();
+    EXPECT_GT(std::stoul(Row(FirstRow()).substr(0, 8), nullptr, 16), std::stoul(last.substr(0, 8), nullptr, 16))
+        << Screen();
+    CodeEvent(EvPageUp);
+    EXPECT_EQ(Row(FirstRow()).substr(0, 9), "0000001E ") << Screen();
+}
+
+TEST_F(CodeViewTest, ClickInTheMarkAreaTogglesABreakPoint) {
+    RunTo("30");
+    struct Case {
+        const char* What;
+        bool Source;
+        const char* RowStart;   // the row clicked
+        uint32_t Address;       // of its break point
+    };
+    const Case cases[] = {
+        {"disassembly row", false, "00000038 ", 0x38},
+        {"source line", true, "0041|", 0x42},
+    };
+    for (const Case& c : cases) {
+        if (c.Source) SourceMode();
+        const int row = RowStartingWith(c.RowStart);
+        ASSERT_GT(row, 0) << c.What << "\n" << Screen();
+        GuiRequest.ClickColumn = 2;
+        GuiRequest.ClickRow = static_cast<uint16_t>(row);
+        CodeEvent(EvMouseClick);
+        EXPECT_TRUE(EnabledBreakAt(c.Address)) << c.What;
+        EXPECT_EQ(ReadCellAttribute(10, row), AttrBreakRow) << c.What << "\n" << Screen();
+        GuiRequest.ClickColumn = 2;
+        GuiRequest.ClickRow = static_cast<uint16_t>(row);
+        CodeEvent(EvMouseClick);
+        EXPECT_FALSE(EnabledBreakAt(c.Address)) << c.What;
+        EXPECT_EQ(ReadCellAttribute(10, row), AttrNormal) << c.What << "\n" << Screen();
+    }
+    // A source line without code has no address: status code 3.
+    const int blank = RowStartingWith("0040|");
+    ASSERT_GT(blank, 0) << Screen();
+    TestHost.StatusWords.clear();
+    GuiRequest.ClickColumn = 1;
+    GuiRequest.ClickRow = static_cast<uint16_t>(blank);
+    CodeEvent(EvMouseClick);
+    EXPECT_EQ(BreakPointTable.Count, 0);
+    EXPECT_EQ(TestHost.StatusWords, std::vector<uint16_t>{0x8000 + 3 + 21});
+}
+
+TEST_F(CodeViewTest, GoToTheCursorRunsToTheCursorLine) {
+    RunTo("30");
+    SourceMode();
+    const int row = RowStartingWith("0042|");
+    ASSERT_GT(row, 0) << Screen();
+    GuiRequest.ClickColumn = 8;
+    GuiRequest.ClickRow = static_cast<uint16_t>(row);
+    CodeEvent(EvMouseClick);   // the cursor to that line
+    ASSERT_EQ(CodeCursorRow, row);
+    HostKey(0x68);             // f·7: go to the cursor
+    EXPECT_EQ(ReadCellAttribute(10, RowStartingWith("0042|")), AttrPcRow) << Screen() << HostCommandOutput();
+    EXPECT_EQ(BreakPointTable.Count, 0);
+}
+
+TEST_F(CodeViewTest, MissingSourceFileIsReportedAndItsLinesShowEmpty) {
+    RunTo("30");
+    fs::remove(work->Dir / "dwtypes.c");
+    TestHost.StatusWords.clear();
+    SourceMode();
+    EXPECT_EQ(TestHost.StatusWords, std::vector<uint16_t>{12 + 1}) << Screen();
+    const int pc = RowStartingWith("0039|");
+    ASSERT_GT(pc, 0) << Screen();
+    EXPECT_EQ(Row(pc), "0039|");
+    EXPECT_EQ(ReadCellAttribute(0, pc), AttrPcRow);
+    // The debugger goes on.
+    TestHost.CommandOutput.clear();
+    EXPECT_TRUE(HostTypeLine("VER"));
+    EXPECT_NE(HostCommandOutput().find("DELVARO"), std::string::npos);
+}
+
+}  // namespace
