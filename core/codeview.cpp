@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/corehooks.h"
@@ -12,6 +13,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
+#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
@@ -59,15 +61,7 @@ int LastRow() { return EndRow() - 1; }
 bool TargetRuns() { return (TargetRunState & 1) != 0; }
 int VisibleColumns() { return GuiInputEvent.CodeColumns ? GuiInputEvent.CodeColumns : 80; }
 
-bool SameNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
+bool SameNoCase(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 // Drawing happens in the code context; the caller's context, attribute and
 // width come back afterwards.
@@ -432,7 +426,7 @@ int BackUpRows(int n, uint32_t* address, uint8_t* kindBefore) {
         uint32_t Address;
         uint8_t Kind;
     };
-    static Row rows[4096];
+    std::vector<Row> rows(4096);
     uint32_t back = 4u * static_cast<uint32_t>(n) + 10;
     for (;;) {
         const uint32_t start = first > back ? first - back : 0;
@@ -486,12 +480,9 @@ int ShowSourceRows(const char* file, uint32_t topLine, int resetColumns) {
     MakeSourceCurrent(name);
     if (topLine < 1) topLine = 1;
     if (!SourceLineExists(topLine)) return 1;
-    if (SourceFiles.Missing) {
-        static char reported[256];
-        if (std::strcmp(reported, name) != 0) {
-            std::snprintf(reported, sizeof reported, "%s", name);
-            SetStatusMessage(MsgSourceNotOpened, StatusMessage);
-        }
+    if (SourceFiles.Missing && std::strcmp(CodeView.ReportedMissing, name) != 0) {
+        std::snprintf(CodeView.ReportedMissing, sizeof CodeView.ReportedMissing, "%s", name);
+        SetStatusMessage(MsgSourceNotOpened, StatusMessage);
     }
     if (resetColumns) {
         CodeView.CursorColumn = MarkAreaColumns;
@@ -556,7 +547,7 @@ void DrawSourceRow(int row) {
 // --- following the PC -----------------------------------------------------------------
 
 void ShowCodeAtPc(const char* file, uint32_t line) {
-    if (CodeView.PcOverlay || TextScreen.StackDepth) return;
+    if (TextScreen.StackDepth) return;   // not while an overlay is drawn
     const uint16_t errorFlag = ArgParseState.ErrorFlag;
     ArgParseState.ErrorFlag = 0;
     char name[256] = "";
@@ -1231,6 +1222,42 @@ void ThumbCodeView(int position) {
     RedrawDisasmView(RowInstruction);
 }
 
+void JumpToBacktraceLine(const char* text) {
+    const size_t length = std::strlen(text);
+    if ((length > 1 && text[1] == ' ') || CodeViewMode != 2) {
+        if (length < 21 || text[19] != ':') return;
+        // The ":" and the character after it read as "0x": hexadecimal digits follow.
+        uint32_t address = 0;
+        for (const char* p = text + 21;; ++p) {
+            const char c = *p;
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) break;
+            address = address * 16 + static_cast<uint32_t>(digit);
+        }
+        CodeCursorRow = FirstRow;
+        ShowDisassemblyAt(address);
+        return;
+    }
+    char name[256];
+    size_t n = 0;
+    while (n < length && n < sizeof name - 1 && text[n] != ' ' && text[n] != ':') name[n] = text[n], ++n;
+    name[n] = 0;
+    const char* p = text + n;
+    while (*p == ' ' || *p == ':') ++p;
+    uint32_t line = 0;
+    while (*p >= '0' && *p <= '9') line = line * 10 + static_cast<uint32_t>(*p++ - '0');
+    if (!name[0] || !line) return;
+    const int third = RegionRows() / 3;
+    const uint32_t top = line > static_cast<uint32_t>(third) ? line - third : 1;
+    PaintCodeCursor(0);
+    if (ShowSourceAt(name, top, 1)) return;
+    CodeCursorRow = static_cast<uint16_t>(FirstRow + (line - top));
+    CodeView.CursorColumn = MarkAreaColumns;
+    CodeView.TextColumn = MarkAreaColumns;
+    PaintCodeCursor(1);
+}
+
 // --- text for the window side's search and copy ----------------------------------------
 
 uint16_t GetCodeViewLineText(char* buffer, int line) {
@@ -1279,6 +1306,7 @@ void InstallCodeViewHooks() {
     h.ShowDisassemblyAt = ShowDisassemblyAt;
     h.ToggleBreakAtCursor = ToggleBreakAtCursor;
     h.CloseSourceFiles = CloseSourceHook;
+    h.JumpToBacktraceLine = JumpToBacktraceLine;
 }
 
 namespace {

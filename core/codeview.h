@@ -47,19 +47,10 @@ struct CodeViewRec {
     uint16_t TextColumn;                      // column in the line (mark area included)
     int16_t HorizontalOffset;                 // first shown text column, a multiple of 5
     int16_t CurrentWindow;                    // code window asked in request 9
-    uint16_t PcOverlay;                       // an overlay is drawn: the PC is not followed
+    char ReportedMissing[256];                // the missing source file reported last
     ViewHistoryEntry History[CodeViewHistorySize];
     uint16_t HistoryIndex;
     uint16_t HistoryAllocated;
-    // Search again in the disassembly view starts where the last search ended
-    // while the view has not moved since.
-    uint32_t SearchFirstAddress;
-    uint8_t SearchFirstKind;
-    uint16_t SearchCursorRow;
-    uint16_t SearchColumn;
-    uint16_t SearchOptions[3];                // per window: command, disassembly, source
-    uint32_t SearchCommandLine;               // command window: last found line
-    int16_t SearchCommandView, SearchCommandTotal;
 };
 extern CodeViewRec CodeView;
 
@@ -143,6 +134,9 @@ int GetCodeThumbPos();
 void ThumbCodeView(int position);
 int SwitchViewAtPc();
 void SwitchViewFromCursor();
+// A line of the backtrace window (event 0x8400): an address after the ":" in
+// column 20 (disassembly), or "file:line" (source mode).
+void JumpToBacktraceLine(const char* text);
 
 // The module numbers of the last module dialog, sorted by name.
 const uint32_t* ModuleDialogList();

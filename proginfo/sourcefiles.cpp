@@ -33,15 +33,7 @@ const char* SearchPathCursor = nullptr;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool SameNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
+bool SameNoCase(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 const char* FilePartOf(const char* name) {
     const char* part = name;
@@ -88,9 +80,23 @@ void SeekReader(uint32_t offset) {
     if (s.Handle > 0 && FileSeek(s.Handle, static_cast<int32_t>(offset), 0) >= 0) s.BufferOffset = offset;
 }
 
-uint32_t* LineIndex() {
+// The module's line index: raw store bytes, not aligned for 32-bit words.
+uint8_t* LineIndex() {
     const SourceFilesRec& s = SourceFiles;
-    return s.IndexHandle ? reinterpret_cast<uint32_t*>(StorePtr(s.IndexHandle)) : nullptr;
+    return s.IndexHandle ? StorePtr(s.IndexHandle) : nullptr;
+}
+
+uint32_t IndexEntry(const uint8_t* index, uint32_t k) {
+    uint32_t v;
+    std::memcpy(&v, index + 4 * k, 4);
+    return v;
+}
+
+// Records the offset of line l (0-based) when the index has an entry for it.
+void NoteLineOffset(uint8_t* index, uint32_t l, uint32_t offset) {
+    const uint32_t entries = SourceFiles.IndexLimit / SourceIndexStep;
+    if (!index || !l || l % SourceIndexStep != 0 || l / SourceIndexStep - 1 >= entries) return;
+    std::memcpy(index + 4 * (l / SourceIndexStep - 1), &offset, 4);
 }
 
 // Skips one line; false when the file ended before it.
@@ -217,19 +223,16 @@ int ReadSourceLineText(uint32_t line, const char* fileName) {
             s.HighestLine = highest;
             if (s.Missing) return 0;
         }
-        uint32_t* index = LineIndex();
+        uint8_t* index = LineIndex();
         const uint32_t limit = s.IndexLimit;
         uint32_t k = (line - 1 < limit ? line - 1 : limit) / SourceIndexStep;
-        while (k > 0 && (!index || index[k - 1] == 0)) --k;
+        while (k > 0 && (!index || IndexEntry(index, k - 1) == 0)) --k;
         if (s.NextLine > line - 1 || s.NextLine < SourceIndexStep * k) {
-            SeekReader(k ? index[k - 1] : 0);
+            SeekReader(k ? IndexEntry(index, k - 1) : 0);
             s.NextLine = SourceIndexStep * k;
         }
         while (s.NextLine < line - 1) {
-            const uint32_t offset = ReaderOffset();
-            const uint32_t l = s.NextLine;
-            if (index && l && l % SourceIndexStep == 0 && l / SourceIndexStep - 1 < limit / SourceIndexStep)
-                index[l / SourceIndexStep - 1] = offset;
+            NoteLineOffset(index, s.NextLine, ReaderOffset());
             if (!SkipLine()) {
                 s.HighestLine = s.NextLine;
                 return 0;
@@ -241,11 +244,7 @@ int ReadSourceLineText(uint32_t line, const char* fileName) {
         s.HighestLine = s.NextLine;
         return 0;
     }
-    if (uint32_t* index = LineIndex()) {
-        const uint32_t l = s.NextLine;
-        if (l && l % SourceIndexStep == 0 && l / SourceIndexStep - 1 < s.IndexLimit / SourceIndexStep)
-            index[l / SourceIndexStep - 1] = ReaderOffset();
-    }
+    NoteLineOffset(LineIndex(), s.NextLine, ReaderOffset());
     ReadLineInto();
     return 1;
 }

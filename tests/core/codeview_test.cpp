@@ -244,4 +244,33 @@ TEST_F(CodeViewTest, MissingSourceFileIsReportedAndItsLinesShowEmpty) {
     EXPECT_NE(HostCommandOutput().find("DELVARO"), std::string::npos);
 }
 
+TEST_F(CodeViewTest, ViewHistoryKeepsTheLast32Positions) {
+    RunTo("30");
+    HostTypeLine("T 40");   // every step shows the PC and records the position
+    ASSERT_TRUE(CoreWaitsForInput());
+    int older = 0;
+    while (StepViewHistory(0)) ++older;
+    EXPECT_EQ(older, CodeViewHistorySize - 1);
+    // The oldest position kept shows its marked row as selected.
+    EXPECT_EQ(ReadCellAttribute(10, TextScreen.SelectedRow), AttrSelected) << Screen();
+    int newer = 0;
+    while (StepViewHistory(1)) ++newer;
+    EXPECT_EQ(newer, CodeViewHistorySize - 1);
+    EXPECT_GT(RowStartingWith("0000"), 0) << Screen();
+}
+
+TEST_F(CodeViewTest, BacktraceJumpShowsTheAddressOrTheFileLine) {
+    RunTo("30");
+    // The ":" in column 20 and the character after it read as "0x".
+    std::string line = "  main()";
+    line.resize(19, ' ');
+    JumpToBacktraceLine((line + ":000000F4").c_str());
+    EXPECT_EQ(Row(FirstRow()), "_main:") << Screen();
+    SourceMode();
+    JumpToBacktraceLine("DWTYPES.C:63 main");
+    const int row = RowStartingWith("0063|");
+    EXPECT_EQ(row, CodeCursorRow) << Screen();
+    EXPECT_EQ(row - FirstRow(), (LastRow() - FirstRow() + 1) / 3) << Screen();
+}
+
 }  // namespace

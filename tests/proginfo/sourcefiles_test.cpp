@@ -1,0 +1,255 @@
+// The source reader: where a source file is found (the object file's
+// directory, then DVSRC or the -SD path that replaces it), reading lines with
+// tab expansion and the line index, the code view's line cache, and the
+// small path helpers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/interpreter.h"
+#include "core/startup.h"
+#include "core/syslayer.h"
+#include "core/codeview.h"
+#include "proginfo/loader.h"
+#include "proginfo/sourcefiles.h"
+#include "target/targetinit.h"
+#include "tests/proginfo/storefixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SourceFilesTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        root = fs::temp_directory_path() /
+               ("delvaro_src_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        for (const char* d : {"obj", "sd", "env"}) fs::create_directories(root / d);
+        savedTab = StartupSettings.TabSize;
+        StartupSettings.TabSize = 8;
+        Reset();
+    }
+    void TearDown() override {
+        Reset();
+        StartupSettings.TabSize = savedTab;
+        fs::remove_all(root);
+        StoreTest::TearDown();
+    }
+    void Reset() {
+        ResetSourceFiles();
+        ObjectDirectory[0] = 0;
+        StartupSettings.SourceSearchPath = nullptr;
+        unsetenv("DVSRC");
+        FullModulePaths = 0;
+    }
+    void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    std::string Line(uint32_t n, const std::string& file) {
+        return ReadSourceLineText(n, file.c_str()) ? SourceFiles.LineText : "<none>";
+    }
+    fs::path root;
+    int16_t savedTab = 8;
+    std::string sdPath;
+};
+
+TEST_F(SourceFilesTest, SourceIsLookedForInTheObjectDirectoryThenTheSearchPath) {
+    struct Case {
+        const char* What;
+        std::vector<const char*> Holders;   // directories holding X.C (its text names the directory)
+        bool WithSd, WithDvsrc;
+        const char* Expected;               // the text read, or "<missing>"
+    };
+    const Case cases[] = {
+        {"object directory first", {"obj", "sd", "env"}, true, true, "obj"},
+        {"then the -SD path", {"sd", "env"}, true, true, "sd"},
+        {"the -SD path replaces DVSRC", {"env"}, true, true, "<missing>"},
+        {"DVSRC without -SD", {"env"}, false, true, "env"},
+        {"nowhere", {}, true, true, "<missing>"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        for (const char* d : {"obj", "sd", "env"}) fs::remove(root / d / "X.C");
+        for (const char* d : c.Holders) Write(root / d / "X.C", std::string(d) + "\n");
+        const std::string obj = (root / "obj").string() + "/";
+        std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", obj.c_str());
+        // Two directories in each path: a missing one first.
+        sdPath = (root / "none").string() + ";" + (root / "sd").string();
+        if (c.WithSd) StartupSettings.SourceSearchPath = sdPath.data();
+        if (c.WithDvsrc) setenv("DVSRC", ((root / "none").string() + ";  " + (root / "env").string()).c_str(), 1);
+        const std::string text = Line(1, "X.C");
+        EXPECT_EQ(SourceFiles.Missing ? "<missing>" : text, c.Expected) << c.What;
+    }
+}
+
+TEST_F(SourceFilesTest, FileFoundNowhereIsLookedForOnlyOnce) {
+    setenv("DVSRC", (root / "env").string().c_str(), 1);
+    EXPECT_EQ(OpenSourceFile("LATE.C"), -1);
+    Write(root / "env" / "LATE.C", "late\n");
+    EXPECT_EQ(OpenSourceFile("LATE.C"), -1);   // the slot remembers the miss
+    ResetSourceFiles();
+    const int32_t h = OpenSourceFile("LATE.C");
+    EXPECT_GT(h, 0);
+    CloseSourceFiles();
+    if (h > 0) FileClose(h);
+}
+
+TEST_F(SourceFilesTest, LinesAreReadWithTabsExpandedAndLongLinesCut) {
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Tab;
+        std::vector<std::string> Lines;   // lines 1.. ; then the file ends
+    };
+    const std::string longLine(2000, 'x');
+    const Case cases[] = {
+        {"tab at column 5, width 8", "abcde\tX\n", 8, {"abcde   X"}},
+        {"tab at column 0, width 4", "\tY\n\t\tZ\n", 4, {"    Y", "        Z"}},
+        {"CR LF and a last line without LF", "a\r\nb\r\nc", 8, {"a", "b", "c"}},
+        {"CR at the very end", "a\r\nb\r", 8, {"a", "b"}},
+        {"Ctrl-Z ends the file", "a\nb\x1A" "c\n", 8, {"a", "b"}},
+        {"a 2000-character line keeps 1023", longLine + "\nnext\n", 8, {longLine.substr(0, 1023), "next"}},
+    };
+    for (const Case& c : cases) {
+        ResetSourceFiles();
+        StartupSettings.TabSize = static_cast<int16_t>(c.Tab);
+        const fs::path file = root / "T.C";
+        Write(file, c.Text);
+        for (size_t i = 0; i < c.Lines.size(); ++i)
+            EXPECT_EQ(Line(static_cast<uint32_t>(i + 1), file.string()), c.Lines[i]) << c.What << " line " << i + 1;
+        EXPECT_EQ(Line(static_cast<uint32_t>(c.Lines.size() + 1), file.string()), "<none>") << c.What;
+        // The end is known now: the last line is marked as the file's end.
+        ReadSourceLineText(static_cast<uint32_t>(c.Lines.size()), file.string().c_str());
+        EXPECT_EQ(SourceFiles.LineEndsFile, 1) << c.What;
+    }
+}
+
+TEST_F(SourceFilesTest, LineIndexOfTheModuleLeadsBackIntoTheFile) {
+    // A module with lines up to 100 gets a line index of five entries.
+    ASSERT_EQ(BeginModule("BIG.C", ""), 0);
+    ASSERT_EQ(AddLineRecord(100, 0x100), 0);
+    FinishModules();
+    std::string text;
+    std::vector<uint32_t> offsets(1);
+    for (int i = 1; i <= 100; ++i) {
+        offsets.push_back(static_cast<uint32_t>(text.size()));
+        text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    }
+    Write(root / "BIG.C", text);
+    std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s/", root.string().c_str());
+    for (uint32_t n : {45u, 90u, 21u, 100u, 1u, 41u, 40u}) EXPECT_EQ(Line(n, "BIG.C"), "line " + std::to_string(n));
+    EXPECT_EQ(Line(101, "BIG.C"), "<none>");
+    // Entry k holds the offset of line 20 x (k + 1) + 1 (1-based).
+    const uint8_t* index = StorePtr(SourceFiles.IndexHandle);
+    ASSERT_NE(index, nullptr);
+    for (int k = 0; k < 4; ++k) {
+        uint32_t entry;
+        std::memcpy(&entry, index + 4 * k, 4);
+        EXPECT_EQ(entry, offsets[20 * (k + 1) + 1]) << k;
+    }
+    // A missing module file gives empty lines up to the index limit (+ 9).
+    fs::remove(root / "BIG.C");
+    ResetSourceFiles();
+    EXPECT_EQ(Line(109, "BIG.C"), "");
+    EXPECT_EQ(Line(110, "BIG.C"), "<none>");
+}
+
+TEST_F(SourceFilesTest, LineCacheIsOneRingThatRestartsOnAGap) {
+    for (uint32_t n : {10u, 9u, 11u}) CacheSourceLine(n, ("t" + std::to_string(n)).c_str());
+    EXPECT_EQ(SourceFiles.CacheFirst, 9);
+    EXPECT_EQ(SourceFiles.CacheLast, 11);
+    for (uint32_t n : {9u, 10u, 11u}) {
+        const uint8_t* e = GetCachedSourceLine(n);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e[0], std::to_string(n).size() + 2);
+        EXPECT_STREQ(reinterpret_cast<const char*>(e + 1), ("t" + std::to_string(n)).c_str());
+    }
+    CacheSourceLine(50, "t50");
+    EXPECT_EQ(GetCachedSourceLine(10), nullptr);
+    ASSERT_NE(GetCachedSourceLine(50), nullptr);
+    // Appending past 155 lines drops the oldest; prepending drops the newest.
+    for (uint32_t n = 51; n < 50 + 200; ++n) CacheSourceLine(n, std::to_string(n).c_str());
+    EXPECT_EQ(SourceFiles.CacheLast, 249);
+    EXPECT_EQ(SourceFiles.CacheFirst, 249 - 154);
+    EXPECT_STREQ(reinterpret_cast<const char*>(GetCachedSourceLine(200) + 1), "200");
+    CacheSourceLine(94, "94");
+    EXPECT_EQ(SourceFiles.CacheFirst, 94);
+    EXPECT_EQ(SourceFiles.CacheLast, 248);
+    EXPECT_STREQ(reinterpret_cast<const char*>(GetCachedSourceLine(94) + 1), "94");
+    EXPECT_STREQ(reinterpret_cast<const char*>(GetCachedSourceLine(248) + 1), "248");
+}
+
+TEST_F(SourceFilesTest, ShowSourceLineCopiesTextInCopyModes) {
+    Write(root / "C.C", "first\nsecond\n");
+    const std::string file = (root / "C.C").string();
+    SourceFiles.PrintMode = SourceCopyText;
+    EXPECT_EQ(ShowSourceLine(2, file.c_str()), 1);
+    EXPECT_STREQ(DispatcherBuffer, "second");
+    EXPECT_EQ(ShowSourceLine(3, file.c_str()), 0);
+    EXPECT_EQ(ShowSourceLine(1, (root / "NONE.C").string().c_str()), 0);
+    SourceFiles.PrintMode = SourcePrintAndCache;
+}
+
+TEST_F(SourceFilesTest, SearchPathsAndBaseDirectory) {
+    sdPath = "  a ;b\\;C:;;d/\r\ne";
+    StartupSettings.SourceSearchPath = sdPath.data();
+    BeginSearchPath("dvsrc");
+    std::vector<std::string> dirs;
+    char buffer[256];
+    while (NextSearchDir(buffer)) dirs.push_back(buffer);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"a\\", "b\\", "C:", "d/", "e\\"}));
+
+    struct Case {
+        const char* Name;
+        const char* Expected;
+    };
+    std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "/base");
+    const Case cases[] = {
+        {"prog.elf", "/base/prog.elf"},
+        {"./prog.elf", "/base/./prog.elf"},
+        {"/abs/prog.elf", "/abs/prog.elf"},
+        {"\\abs\\prog.elf", "\\abs\\prog.elf"},
+        {"C:prog.elf", "C:prog.elf"},
+    };
+    for (const Case& c : cases) {
+        char name[256];
+        std::snprintf(name, sizeof name, "%s", c.Name);
+        EXPECT_EQ(PrependBaseDir(name, sizeof name), std::strcmp(c.Name, c.Expected) != 0) << c.Name;
+        EXPECT_STREQ(name, c.Expected);
+    }
+    SetBaseDirectory((root / "obj" / "..").string().c_str());
+    EXPECT_EQ(fs::path(ProjectBase.Directory), fs::canonical(root));
+    ProjectBase.Directory[0] = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The module dialog's list: by name, with full paths by the file-name part
+// only; equal names keep the order of their module numbers.
+TEST_F(SourceFilesTest, ModuleListIsSortedByFileNameWithoutDirectories) {
+    FullModulePaths = 1;
+    const char* const modules[][2] = {
+        {"A.C", "\\z"}, {"B.C", "\\a"}, {"A.C", "\\m"}, {"C.C", "\\b"}, {"A.C", "\\a"},
+    };
+    for (const auto& m : modules) {
+        ASSERT_EQ(BeginModule(m[0], m[1]), 0);
+        ASSERT_EQ(AddLineRecord(1, 0x100), 0);
+        EndModule();
+    }
+    FinishModules();
+    uint32_t order[5] = {0, 1, 2, 3, 4};
+    SortModulesByName(order, 5);
+    EXPECT_EQ(std::vector<uint32_t>(order, order + 5), (std::vector<uint32_t>{0, 2, 4, 1, 3}));
+    FullModulePaths = 0;
+}
+
+}  // namespace
