@@ -18,6 +18,7 @@
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/disassembler.h"
@@ -1286,7 +1287,13 @@ void CloseSourceHook() { CloseSourceFiles(); }
 
 }  // namespace
 
+// The shown file's module record goes with a reset of the program
+// information (a load, INIT): its view position must not be stored into
+// whatever module takes that number afterwards.
+void ForgetModuleOnStoreReset() { CodeView.Module = 0xFFFF; }
+
 void InstallCodeViewHooks() {
+    RegisterStoreResetHook(ForgetModuleOnStoreReset);
     CoreHooksRec& h = CoreHooks;
     h.MoveCodeView = MoveCodeView;
     h.MoveCodeCursor = MoveCodeCursor;

@@ -8,13 +8,21 @@
 #include "core/smallcommands.h"
 #include "proginfo/loader.h"
 #include "proginfo/valuedisplay.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
+#include "proginfo/xcommand.h"
+#include "target/assembler.h"
 #include "target/breakpoints.h"
+#include "target/codelisting.h"
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
+#include "target/memcommands.h"
 #include "target/memdump.h"
+#include "target/memimages.h"
 #include "target/registers.h"
 #include "target/unwinder.h"
 #include "target/runcontrol.h"
+#include "target/syscalls.h"
 #include "target/targetinit.h"
 
 namespace {
@@ -23,32 +31,32 @@ namespace {
 // into the row (and includes its header above); a row left at
 // CmdNotSupported answers "コマンド エラー".
 constexpr CommandRow CommandRows[] = {
-    {0xA0, CmdNotSupported},  // A: line assembler
+    {0xA0, CmdA},             // A: line assembler
     {0xA1, CmdBP},            // BP: execution break points
     {0xA2, CmdPrmpt},         // PRMPT: prompt character
     {0xA3, CmdD},             // D, DB, DW, DL, DS, DD, DT: memory dump
-    {0xA4, CmdNotSupported},  // X: program-information dumps
-    {0xA5, CmdNotSupported},  // S, SB, SW, SL: memory search
-    {0xA6, CmdNotSupported},  // F, FB, FW, FL: memory fill
+    {0xA4, CmdX},             // X: program-information dumps
+    {0xA5, CmdS},             // S, SB, SW, SL: memory search
+    {0xA6, CmdF},             // F, FB, FW, FL: memory fill
     {0xA7, CmdG},             // G: go
-    {0xA8, CmdNotSupported},  // H: calculator
+    {0xA8, CmdH},             // H: calculator
     {0xA9, CmdK},             // K: call stack
-    {0xAA, CmdNotSupported},  // U: code listing
-    {0xAB, CmdNotSupported},  // M: memory move
-    {0xAC, CmdNotSupported},  // PI, PIB, PIW: port input
-    {0xAD, CmdNotSupported},  // PO, POB, POW: port output
+    {0xAA, CmdU},             // U: code listing
+    {0xAB, CmdM},             // M: memory move
+    {0xAC, CmdPI},            // PI, PIB, PIW: port input
+    {0xAD, CmdPO},            // PO, POB, POW: port output
     {0xAE, CmdExit},          // EXIT
     {0xAF, CmdL},             // L, LS, LA: load a program
-    {0xB0, CmdNotSupported},  // E, EB, EW, EL, ES, ED, ET: memory enter
+    {0xB0, CmdE},             // E, EB, EW, EL, ES, ED, ET: memory enter
     {0xB1, CmdT},             // T: trace
-    {0xB2, CmdNotSupported},  // C: memory compare
+    {0xB2, CmdC},             // C: memory compare
     {0xB3, CmdR},             // R: registers
     {0xB4, CmdOption},        // OPTION: case of symbol names
     {0xB5, CmdHelp},          // HELP
     {0xB6, CmdNotSupported},  // !: not supported
     {0xB7, CmdNotSupported},  // (no keyword)
     {0xB9, CmdVAL},           // ?, VAL: C values
-    {0xBA, CmdNotSupported},  // INS: inspect
+    {0xBA, CmdINS},           // INS: inspect
     {0xBB, CmdVer},           // VER: banner
     {0xBD, CmdNotSupported},  // PROF: not supported
     {0xBF, CmdReset},         // RESET
@@ -60,21 +68,21 @@ constexpr CommandRow CommandRows[] = {
     {0xC5, CmdNotSupported},  // %ZQW: not supported
     {0xC6, CmdNotSupported},  // RTC
     {0xC7, CmdNdp},           // NDP: register display
-    {0xC8, CmdNotSupported},  // UPUSH
-    {0xC9, CmdNotSupported},  // UPOP
-    {0xCA, CmdNotSupported},  // UEND
-    {0xCB, CmdNotSupported},  // DEF, #DEFINE: text macros
+    {0xC8, CmdUpush},         // UPUSH
+    {0xC9, CmdUpop},          // UPOP
+    {0xCA, CmdUend},          // UEND
+    {0xCB, CmdDEF},           // DEF, #DEFINE: text macros
     {0xCC, CmdN},             // N: default radix
     {0xCD, CmdBreakSwitch},   // BE, BD, BS, BL, BC: break point switches
-    {0xCE, CmdNotSupported},  // WR: write a memory image
-    {0xCF, CmdNotSupported},  // RD: read a memory image
+    {0xCE, CmdWR},            // WR: write a memory image
+    {0xCF, CmdRD},            // RD: read a memory image
     {0xD0, CmdMem},           // MEM
     {0xD1, CmdNotSupported},  // TASK: not supported
     {0xD2, CmdTime},          // TIME
-    {0xD3, CmdNotSupported},  // V: source listing
+    {0xD3, CmdV},             // V: source listing
     {0xD5, CmdP},             // P: step
-    {0xD6, CmdNotSupported},  // W: watch
-    {0xD7, CmdNotSupported},  // Y: watch removal
+    {0xD6, CmdW},             // W: watch
+    {0xD7, CmdY},             // Y: watch removal
     {0xD8, CmdStat},          // STAT
     {0xDA, CmdRegisterGroups}, // (no keyword) register groups
     {0xDB, CmdNotSupported},  // TS
@@ -87,7 +95,7 @@ constexpr CommandRow CommandRows[] = {
     {0xE4, CmdNotSupported},  // EP
     {0xE5, CmdNotSupported},  // TRC
     {0xE6, CmdNotSupported},  // TRG: trace settings
-    {0xE7, CmdNotSupported},  // SYSC: target system calls
+    {0xE7, CmdSysc},          // SYSC: target system calls
     {0xE8, CmdNotSupported},  // ROM
     {0xE9, CmdNotSupported},  // ENV
     {0xEA, CmdNc},            // NC

@@ -21,6 +21,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -420,7 +421,7 @@ CoreWordsRec CoreWords = {};
 uint16_t GetTraceUpdateState() { return CoreWords.TraceUpdateState; }
 void SetTraceUpdateState(uint16_t state) { CoreWords.TraceUpdateState = state; }
 void SetRunSetupAtExit(uint16_t on) { CoreWords.RunSetupAtExit = on; }
-void SetHitBreakNumber(uint16_t number) { CoreWords.HitBreakNumber = number; }
+void SetHitBreakNumber(uint16_t number) { BreakHitNumber = number; }
 void SetRunIndicator(uint16_t state) { CoreWords.RunIndicator = state; }
 void SetTargetState(uint16_t state) { TargetRunState = state; }
 void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }

@@ -87,13 +87,13 @@ uint32_t AddrToLinear(uint32_t address);
 struct CoreWordsRec {
     uint16_t TraceUpdateState;  // 2: the trace changed; the next key wait leaves request 27
     uint16_t RunSetupAtExit;    // the frame starts the set-up program when the program ends
-    uint16_t HitBreakNumber;    // the break point that stopped the target
     uint16_t RunIndicator;      // the status bar's run indicator
 };
 extern CoreWordsRec CoreWords;
 uint16_t GetTraceUpdateState();
 void SetTraceUpdateState(uint16_t state);
 void SetRunSetupAtExit(uint16_t on);
+// The break point that stopped the target is the break-point unit's BreakHitNumber.
 void SetHitBreakNumber(uint16_t number);
 void SetRunIndicator(uint16_t state);
 void SetTargetState(uint16_t state);

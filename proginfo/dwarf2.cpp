@@ -11,6 +11,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "target/progress.h"
+#include "target/unwinder.h"
 
 Dwarf2ReaderRec Dwarf2Reader;
 
@@ -290,30 +291,59 @@ bool DecodeForm(Cursor& c, uint32_t form, FormValue& v) {
     return c.Ok ? true : Fail(Dwarf2BadFormat);
 }
 
-// The expression of the first entry of a location list.
-bool ApplyLocationList(uint32_t offset, Dwarf2EntryRec& entry) {
+// A location expression of the attribute `name`. A variable whose location
+// cannot be followed is kept out (ReadVariable), and a frame base that cannot
+// be followed names no register; the rest of the information is still read.
+// A member's offset cannot be left out of its structure: that stays bad format.
+bool ApplyExpression(uint32_t name, const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry) {
+    switch (Dwarf2Location(expression, length, entry)) {
+    case Dwarf2LocationOk: return true;
+    case Dwarf2LocationUnsupported:
+        if (name == AtDataMemberLocation) return Fail(Dwarf2BadFormat);
+        entry.LocationUnusable = 1;
+        return true;
+    default: return Fail(Dwarf2BadFormat);
+    }
+}
+
+// The expression of the first entry of a location list. A frame base takes
+// the entry with the widest range instead: the body of the function, where
+// its variables are looked at (the first entry describes the function's
+// first instruction, before the prologue has moved the stack pointer).
+bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
     const Dwarf2Section& s = R.Sections.Loc;
     if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
     Cursor c{s.Data + offset, s.Data + s.Size};
-    uint32_t begin = c.U32(), end = c.U32();
-    if (begin == None) {  // a base address entry comes first
-        begin = c.U32();
-        end = c.U32();
+    const uint8_t* chosen = nullptr;
+    uint32_t chosenLength = 0, widest = 0;
+    for (;;) {
+        uint32_t begin = c.U32(), end = c.U32();
+        if (begin == None) {  // a base address entry
+            begin = c.U32();
+            end = c.U32();
+        }
+        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (begin == 0 && end == 0) break;  // the end of the list
+        uint32_t length = c.U16();
+        const uint8_t* expression = c.P;
+        c.Skip(length);
+        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        const uint32_t width = end > begin ? end - begin : 0;
+        if (!chosen || width > widest) {
+            chosen = expression;
+            chosenLength = length;
+            widest = width;
+        }
+        if (name != AtFrameBase) break;
     }
-    if (!c.Ok) return Fail(Dwarf2BadFormat);
-    if (begin == 0 && end == 0) return true;  // an empty list
-    uint32_t length = c.U16();
-    const uint8_t* expression = c.P;
-    c.Skip(length);
-    if (!c.Ok) return Fail(Dwarf2BadFormat);
-    return Dwarf2Location(expression, length, entry) ? Fail(Dwarf2BadFormat) : true;
+    if (!chosen) return true;  // an empty list
+    return ApplyExpression(name, chosen, chosenLength, entry);
 }
 
 bool ApplyLocation(uint32_t name, const FormValue& v, Dwarf2EntryRec& entry) {
-    if (v.Kind == FormValue::Block)
-        return Dwarf2Location(v.Data, v.Length, entry) ? Fail(Dwarf2BadFormat) : true;
+    if (v.Kind == FormValue::Block) return ApplyExpression(name, v.Data, v.Length, entry);
     if (v.Kind != FormValue::Constant) return true;
-    if (v.Data4 && name != AtDataMemberLocation) return ApplyLocationList(v.Value, entry);
+    if (v.Data4 && name != AtDataMemberLocation) return ApplyLocationList(name, v.Value, entry);
     // A constant member offset (the form of later DWARF versions).
     if (name == AtDataMemberLocation) {
         entry.Scope.Where = v.Value;
@@ -353,8 +383,15 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         frame.Scope.Kind = ScopeFrameVar;
         frame.BaseRegister = 0;
         if (!ApplyLocation(name, v, frame)) return false;
-        if (frame.Scope.Kind == ScopeRegisterVar) R.FrameBaseRegister = frame.Scope.Where + 1;
-        else if (frame.BaseRegister) R.FrameBaseRegister = frame.BaseRegister;
+        R.FrameBaseOffset = 0;
+        if (frame.LocationUnusable) {
+            R.FrameBaseRegister = 0;
+        } else if (frame.Scope.Kind == ScopeRegisterVar) {
+            R.FrameBaseRegister = frame.Scope.Where + 1;
+        } else if (frame.BaseRegister) {
+            R.FrameBaseRegister = frame.BaseRegister;
+            R.FrameBaseOffset = static_cast<int32_t>(frame.Scope.Where);
+        }
         break;
     }
     default:
@@ -496,11 +533,37 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     return true;
 }
 
+// A register that holds the unwinder's frame base inside a function's body:
+// the stack pointer after the prologue, or the frame register set from it
+// (r29 when the frame register is sp, as in the prologue patterns).
+bool IsFrameBaseRegister(uint32_t reg) {
+    const int16_t frame = StartupSettings.FrameRegister;
+    const uint32_t copy = frame > 0 && frame < 32 && frame != 3 ? static_cast<uint32_t>(frame) : 29;
+    return reg == 3 || reg == copy;
+}
+
+// The place of a variable at an offset from its function's frame base. The
+// compiler's frame base is a register plus an offset (the stack pointer at
+// the function's entry, reached from sp or r29 after the prologue); the
+// offset is folded into the variable's place, which is then relative to the
+// frame base the unwinder finds for the function in any frame of the call
+// chain. A frame base in another register, or without stack analysis, is
+// read from that register (the innermost frame).
+void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
+    const uint32_t reg = R.FrameBaseRegister;  // register + 1
+    if (!reg) return;
+    where += static_cast<uint32_t>(R.FrameBaseOffset);
+    if (!StackAnalysisOn() || !IsFrameBaseRegister(reg - 1)) extra = reg;
+}
+
 bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
     Dwarf2EntryRec& e = R.Entry;
     Dwarf2OpenEntry* parent = Innermost();
     if (tag == TagFormalParameter && parent && IsRoutine(parent->Tag)) ++parent->ParamCount;
     if (e.TypeAttr == None) return true;
+    // Optimised code describes some variables by computed values: they have
+    // no place to show, and are left out.
+    if (e.LocationUnusable) return true;
     if (!e.LocationSeen) {
         // A declaration: a record that abstract origins refer to.
         std::vector<uint8_t> rec;
@@ -525,8 +588,10 @@ bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
         return true;
     }
     uint16_t kind = e.Scope.Kind;
+    uint32_t where = e.Scope.Where;
     uint32_t extra = kind == ScopeFrameVar ? e.BaseRegister : 0;
-    return AddScope(kind, e.Scope.Where, e.TypeAttr, 0, e.Name, extra);
+    if (kind == ScopeFrameVar && e.FrameRelative) FrameRelativePlace(where, extra);
+    return AddScope(kind, where, e.TypeAttr, 0, e.Name, extra);
 }
 
 bool ReadMember(uint32_t tag) {
@@ -725,7 +790,7 @@ bool ReadEntry(Cursor& c) {
     uint32_t tag = ab.Uleb();
     bool children = ab.U8() != 0;
     if (tag > TagLastSupported) tag = 0;   // not supported: passed over
-    if (tag == TagSubprogram) R.FrameBaseRegister = 0;
+    if (tag == TagSubprogram) R.FrameBaseRegister = 0, R.FrameBaseOffset = 0;
     ResetEntry();
     bool highPcIsOffset = false;
     for (;;) {
@@ -972,28 +1037,30 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
         if (op >= 0x70 && op <= 0x8F) {
             entry.BaseRegister = op - 0x70 + 1;
             entry.Scope.Where = static_cast<uint32_t>(c.Sleb());
-            if (!c.Ok) return 1;
+            if (!c.Ok) return Dwarf2LocationBad;
             continue;
         }
         switch (op) {
         case 0x03: entry.Scope.Kind = ScopeStatic; entry.Scope.Where = c.U32(); break;
         case 0x10: case 0x23: entry.Scope.Where = c.Uleb(); break;
-        case 0x11: case 0x91: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); break;
+        case 0x11: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); break;
+        case 0x91: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); entry.FrameRelative = 1; break;
         case 0x90: entry.Scope.Kind = ScopeRegisterVar; entry.Scope.Where = c.Uleb(); break;
-        case 0x93: return 0;  // DW_OP_piece: the first piece is the variable's place
-        case 0x06: case 0x92: case 0x94: case 0x95: return 1;
+        case 0x93: return Dwarf2LocationOk;  // DW_OP_piece: the first piece is the variable's place
+        case 0x06: case 0x92: case 0x94: case 0x95: return Dwarf2LocationUnsupported;
         // Operations of later versions whose operands must be stepped over.
         case 0x98: c.Skip(2); break;
         case 0x99: case 0x9A: c.Skip(4); break;
         case 0x9D: c.Uleb(); c.Uleb(); break;
         case 0x9E: case 0xA3: case 0xF3: c.Skip(c.Uleb()); break;
         default:
-            if ((op >= 0x08 && op <= 0x0F) || (op >= 0x12 && op <= 0x22) || (op >= 0x24 && op <= 0x4F)) return 1;
+            if ((op >= 0x08 && op <= 0x0F) || (op >= 0x12 && op <= 0x22) || (op >= 0x24 && op <= 0x4F))
+                return Dwarf2LocationUnsupported;
             break;   // others carry no operand here: skipped
         }
-        if (!c.Ok) return 1;
+        if (!c.Ok) return Dwarf2LocationBad;
     }
-    return 0;
+    return Dwarf2LocationOk;
 }
 
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
@@ -1001,6 +1068,7 @@ int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     R.Sections = sections;
     R.CompDirs.clear();
     R.FrameBaseRegister = 0;
+    R.FrameBaseOffset = 0;
     if (!sections.Info.Data || !sections.Info.Size) return Dwarf2Ok;
     if (!sections.Abbrev.Data) return Dwarf2BadFormat;
     TypeVariant = TypeVariantDwarf;

@@ -47,7 +47,9 @@ struct Dwarf2EntryRec {
     uint32_t Size;               // byte size or bound; all-ones: none
     uint32_t Inline;             // inline attribute + 1
     uint16_t LocationSeen;
+    uint16_t LocationUnusable;   // the location uses operations the debugger cannot follow
     uint32_t BaseRegister;       // breg n: n + 1
+    uint16_t FrameRelative;      // the location is an offset from the function's frame base
     uint32_t StmtList;           // all-ones: none
     uint32_t TypeAttr;           // all-ones: the entry has no type attribute
 };
@@ -83,6 +85,7 @@ struct Dwarf2ReaderRec {
     std::vector<uint32_t> AbbrevIndex;
     Dwarf2EntryRec Entry;
     uint32_t FrameBaseRegister;  // of the current subprogram (register + 1)
+    int32_t FrameBaseOffset;     // the frame base is that register + this offset
     std::vector<Dwarf2OpenEntry> Open;
     int StructNesting;
     int SkipDepth;               // > 0 while a skipped routine's children are read
@@ -95,8 +98,11 @@ extern Dwarf2ReaderRec Dwarf2Reader;
 uint32_t ReadULEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
 int32_t ReadSLEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
 
-// Applies a location expression to the entry; 0, or 1 for an unsupported
-// operation (the reader's result becomes 2).
+// Applies a location expression to the entry: 0; 1 for an operation the
+// debugger cannot follow (a computed value, a dereference; optimised code is
+// full of them), which leaves the variable without a location; 2 when an
+// operand runs past the expression (the reader's result becomes 2).
+enum Dwarf2LocationResult : int { Dwarf2LocationOk = 0, Dwarf2LocationUnsupported = 1, Dwarf2LocationBad = 2 };
 int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry);
 
 // The reader over sections in memory.

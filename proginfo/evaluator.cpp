@@ -12,6 +12,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
+#include "proginfo/varlists.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -1119,7 +1120,8 @@ uint32_t EvalNumber(const char** text) {
 
 uint16_t EvalExpression(ExprValue& result, uint32_t scope, const char* text, int assignments) {
     const EvaluatorRec saved = Evaluator;
-    const TextCopy copy(text);
+    // DEF text macros are replaced before the expression is parsed.
+    const TextCopy copy(ExpandMacros(text));
     ArgParseState.ErrorFlag = 0;
     Evaluator.Mode = assignments ? EvalModeAssign : EvalModeC;
     Evaluator.ScopeAddress = scope;

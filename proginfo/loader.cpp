@@ -17,8 +17,10 @@
 #include "proginfo/elfloader.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
+#include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
@@ -64,19 +66,18 @@ bool BeginsNoCase(const std::string& text, const char* word) {
     return true;
 }
 
-// A relative name gets the base directory in front (none while the base is
+// A relative name with the base directory in front (none while the base is
 // the current directory).
-std::string PrependBaseDir(const std::string& name) {
-    const char* base = ProjectBase.Directory;
-    const bool drive = name.size() >= 2 && name[1] == ':';
-    if (!base[0] || drive || (!name.empty() && IsSeparator(name[0]))) return name;
-    std::string full = base;
-    if (!IsSeparator(full.back())) full += std::strchr(base, '/') ? '/' : '\\';
-    return full + name;
+std::string WithBaseDir(const std::string& name) {
+    char full[SourcePathSize * 2 + 8];
+    if (name.size() >= sizeof full) return name;
+    std::snprintf(full, sizeof full, "%s", name.c_str());
+    PrependBaseDir(full, sizeof full);
+    return full;
 }
 
 bool FileExists(const std::string& name) {
-    const int32_t h = FileOpen(PrependBaseDir(name).c_str(), 0);
+    const int32_t h = FileOpen(WithBaseDir(name).c_str(), 0);
     if (h < 0) return false;
     FileClose(h);
     return true;
@@ -96,22 +97,6 @@ std::string ApplyExtensionRules(const std::string& name) {
     if (!hasExtension) return name + ".out";
     if (!BeginsNoCase(extension, "OUT") && FileExists(name + ".out")) return name + ".out";
     return name;
-}
-
-// The base directory of relative names becomes the loaded file's directory,
-// in the normalised form the system gives back when it exists.
-void SetBaseDirectory(const char* directory) {
-    std::string dir = directory;
-    while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
-    if (dir.size() == 2 && dir[1] == ':') dir += '.';
-    if (dir.size() >= sizeof ProjectBase.Directory) return;
-    char saved[256], normal[256];
-    if (!dir.empty() && GetCurDir(saved) == 0 && SetCurDir(dir.c_str()) == 0 && GetCurDir(normal) == 0) {
-        SetCurDir(saved);
-        std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", normal);
-    } else {
-        std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", dir.c_str());
-    }
 }
 
 // System calls off: the entry's emulator break goes, and the entry with it.
@@ -422,8 +407,9 @@ void LoadProgramFile(const char* name) {
         StatusWord = 0;
         // The access breaks and events are cleared here (in clear mode, with
         // CoreActive off for the calls) once their settings procedures exist.
+        // The watches' texts lived in the store that was just reset.
+        ClearWatches();
         if (LoadFailed || Progress.Cancelled) return;
-        // Every watch is deleted here once the watch table exists.
         HasLineInfo = ModuleTable.Count != 0;
     }
     const std::string directory = DirectoryPart(name);
@@ -432,9 +418,12 @@ void LoadProgramFile(const char* name) {
     TargetMemoryChanged();
     SortSymbolsByAddress();
     MainSymbol = static_cast<int32_t>(FindMainSymbol());
-    // In source view with line information the default source file is shown
-    // here once the source reader exists; otherwise disassembly at the PC.
-    if (!(CodeViewMode == 2 && HasLineInfo)) ShowDisassemblyView();
+    // In source view with line information the default source file is shown;
+    // otherwise disassembly at the PC.
+    if (CodeViewMode == 2 && HasLineInfo && DefaultSourceName[0])
+        ShowModuleSource(DefaultSourceModule);
+    else
+        ShowDisassemblyView();
     RequestWindowRefresh();
 }
 
@@ -479,7 +468,7 @@ void LoadProgramCommand() {
         YieldToGui();
     }
     OpenProgress(argument.c_str());
-    const std::string name = PrependBaseDir(ApplyExtensionRules(argument));
+    const std::string name = WithBaseDir(ApplyExtensionRules(argument));
     if (consolePercent) ScrPrintf("Load %s\n", name.c_str());
 
     LoadFailed = 0;

@@ -33,6 +33,12 @@ const char* SearchPathCursor = nullptr;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// What the reader remembers (the names found and not found, the current
+// file's line index in the store, the line cache) belongs to the program
+// loaded now: a reset of the program information forgets it, so that a
+// source file put in place before the next load is looked for again.
+void ForgetOnStoreReset() { RegisterStoreResetHook(ResetSourceFiles); }
+
 bool SameNoCase(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 const char* FilePartOf(const char* name) {
@@ -279,6 +285,7 @@ void CacheSourceLine(uint32_t line, const char* text) {
     SourceFilesRec& s = SourceFiles;
     s.Cache = CacheStore;
     if (line == 0 || line > 0xFFFF) return;
+    ForgetOnStoreReset();
     const auto store = [&](uint16_t pos) {
         uint8_t* e = s.Cache + pos * SourceCacheEntrySize;
         size_t n = std::strlen(text);
@@ -334,6 +341,7 @@ void CheckSourceCacheOwner() {
 int32_t OpenSourceFile(const char* name) {
     SourceFilesRec& s = SourceFiles;
     CloseSourceFiles();
+    ForgetOnStoreReset();
     int candidate = -1, last = 0;
     for (int i = 0; i < SourceNameSlots; ++i) {
         const int n = (s.SlotStart + i) % SourceNameSlots;
@@ -466,21 +474,28 @@ char* NextSearchDir(char* buffer) {
 
 int PrependBaseDir(char* name, int size) {
     const char* base = ProjectBase.Directory;
-    if (!base[0] || HasDrive(name) || (IsSeparator(name[0]) && name[0] != '.')) return 0;
-    char full[SourcePathSize * 2];
+    if (!base[0] || HasDrive(name) || IsSeparator(name[0])) return 0;
+    char full[SourcePathSize * 3];
     const size_t b = std::strlen(base);
     const char* separator = IsSeparator(base[b - 1]) ? "" : std::strchr(base, '/') ? "/" : "\\";
     const int n = std::snprintf(full, sizeof full, "%s%s%s", base, separator, name);
-    if (n < 0 || n >= size) return 0;   // no room: the name stays as it is
+    // No room: the name stays as it is rather than naming a cut path.
+    if (n < 0 || n >= size || n >= static_cast<int>(sizeof full)) return 0;
     std::memcpy(name, full, static_cast<size_t>(n) + 1);
     return 1;
 }
 
 void SetBaseDirectory(const char* directory) {
-    char dir[SourcePathSize];
+    // A directory too long to keep is not kept cut (that would name another).
+    if (std::strlen(directory) >= sizeof ProjectBase.Directory) return;
+    char dir[SourcePathSize + 1];
     CopyText(dir, directory, sizeof dir);
     size_t n = std::strlen(dir);
     while (n > 1 && IsSeparator(dir[n - 1])) dir[--n] = 0;
+    if (n == 2 && dir[1] == ':') {   // a bare drive: its current directory
+        dir[2] = '.';
+        dir[3] = 0;
+    }
     char saved[256], normal[256];
     if (n && GetCurDir(saved) == 0 && SetCurDir(dir) == 0 && GetCurDir(normal) == 0) {
         SetCurDir(saved);

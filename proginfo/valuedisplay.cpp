@@ -16,6 +16,7 @@
 #include "proginfo/types.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
+#include "target/unwinder.h"
 
 ValueFetchRec ValueFetch;
 ValueDisplayRec ValueDisplay;
@@ -759,4 +760,31 @@ void CmdVAL() {
     }
     ConsolePutc('\n');
     if (ListMatchingVariables(expression, scope) == 0) ReportError(MsgNoVariable);
+}
+
+void PrintFunctionArgs(uint32_t functionScope) {
+    if (!functionScope || functionScope > ScopeTable.Count) return;
+    const ScopeEntry* function = ScopeRecord(functionScope - 1);
+    uint32_t returnType = 0;
+    uint16_t parameters = 0;
+    ReadFunctionTypeInfo(function->Type, &returnType, &parameters);
+    // The parameters are the function's first variables, ahead of its locals.
+    int seen = 0, printed = 0;
+    ForEachVariableOf(functionScope, [&](uint32_t n) {
+        const ScopeEntry* e = ScopeRecord(n - 1);
+        if (seen >= parameters || e->Kind == ScopeStatic) return;
+        ++seen;
+        if (!TypeSize(e->Type)) return;
+        ExprValue v{};
+        v.StorageClass = static_cast<uint8_t>(e->Kind);
+        v.Where = e->Where;
+        v.Type = e->Type;
+        v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
+        if (printed++) ConsolePutc(',');
+        ScrPrintf("%s=", NameOfRecord(e->Name).c_str());
+        ArgParseState.ErrorFlag = 0;
+        LoadValue(v);
+        ArgParseState.ErrorFlag = 0;
+        PrintValue(v);
+    });
 }

@@ -51,6 +51,10 @@ void PrintValue(const ExprValue& value);
 // The type prefix, the name, " = " and the value ("????" when not valid); ends
 // the row. Returns 1 when the listing must stop.
 int PrintValueLine(const ExprValue& value, const char* name, int unused, int valid);
+// The parameters of the function whose block record is functionScope
+// (1-based): "name=value" separated by ",", each through PrintValue (the
+// caller sets the inline-list flag and the frame base).
+void PrintFunctionArgs(uint32_t functionScope);
 // The address of a located value; for a register variable 0, with the
 // register's value and isRegister set.
 uint32_t ValueAddress(const ExprValue& value, uint32_t& registerValue, bool& isRegister);

@@ -14,6 +14,7 @@
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"
+#include "target/syscalls.h"
 #include "target/targetinit.h"
 
 uint16_t TargetRunState = 0;
@@ -46,8 +47,13 @@ int PollBreakAndSysCall() {
         StopRequested = 0;
         return 1;
     }
-    // A stop at the system-call entry is served and the run resumed here once
-    // target system calls exist; until then every stop ends the run.
+    // A stop at the system-call entry is served and the run resumed at once,
+    // unless a stop was asked for meanwhile.
+    if (SysCallService() && !StopRequested) {
+        RunKind = RunKindSysCallResume;
+        StartTarget(0);
+        return 0;
+    }
     RunKind = RunKindNone;
     StopRequested = 0;
     return 1;

@@ -17,6 +17,7 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
@@ -26,6 +27,7 @@
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/syscalls.h"
 
 AccessibleRangeMapRec AccessibleRangeMap = {};
 TargetConfigRec TargetConfig = {};
@@ -142,7 +144,7 @@ void InitTarget(int flag) {
     // has read it after the unit's initialisation).
     if (!flag) TgtReloadRegisters();
     ReadConfigFile(flag);
-    // Open system-call files are closed here once they exist.
+    SysCallCloseAll();
     // The flash sector buffer is set up at start and forgets what it read at
     // INIT; the unit gets the flash areas either way. A refused table leaves
     // no flash areas.
@@ -328,14 +330,7 @@ void CmdPath() {
     while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= ' ') --n;
     if (n > 0) {
         const std::string directory(p, n < sizeof ProjectBase.Directory ? n : sizeof ProjectBase.Directory - 1);
-        // Kept in the normalised form the system gives it back in, when it exists.
-        char saved[256], normal[256];
-        if (GetCurDir(saved) == 0 && SetCurDir(directory.c_str()) == 0 && GetCurDir(normal) == 0) {
-            SetCurDir(saved);
-            std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", normal);
-        } else {
-            std::snprintf(ProjectBase.Directory, sizeof ProjectBase.Directory, "%s", directory.c_str());
-        }
+        SetBaseDirectory(directory.c_str());
     }
     char current[256];
     const char* shown = ProjectBase.Directory;

@@ -11,6 +11,8 @@
 #include "core/textscreen.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
+#include "proginfo/types.h"
+#include "proginfo/valuedisplay.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
 #include "target/linecapture.h"
@@ -271,6 +273,25 @@ void StepOverPrologue(uint32_t pc) {
     TakeAccessErrorAsEnd();
 }
 
+// The parameters of the examined frame's function by their types, read from
+// the frame's own base; false when there is no type information for them.
+bool PrintFrameParameters() {
+    UnwinderRec& u = Unwinder;
+    if (!ScopeTable.Count) return false;
+    const uint32_t block = BlockScopeAt(u.FuncStart);
+    if (!block || static_cast<uint32_t>(ScopeRecord(block - 1)->Where) != u.FuncStart) return false;
+    const uint32_t savedBase = LocalFrameBase;
+    const uint16_t savedInline = ValueDisplay.InlineList;
+    LocalFrameBase = u.FrameBase;
+    ValueDisplay.InlineList = 2;
+    PrintFunctionArgs(block);
+    ValueDisplay.InlineList = savedInline;
+    LocalFrameBase = savedBase;
+    AccessErrorCode = 0;
+    u.FuncFlags |= 0x8000;
+    return true;
+}
+
 void PrintFrameArguments() {
     const UnwinderRec& u = Unwinder;
     const int count = u.FuncArgCount < MaxStackArguments ? u.FuncArgCount : MaxStackArguments;
@@ -328,16 +349,23 @@ uint32_t FindFunctionAt(uint32_t address) {
 void ReadFunctionTypeInfo(uint32_t descriptor, uint32_t* returnType, uint16_t* argCount) {
     *returnType = 0;
     *argCount = 0;
-    const uint32_t* slot = TypeHandleSlot(descriptor);
-    if (!slot || !*slot) return;
-    const uint8_t* p = StorePtr(*slot);
-    if (!p || p[0] != 'u' || p[1] != 0x80) return;
-    p += 2;
-    if (*p == 0x83) {
-        *returnType = p[1] | static_cast<uint32_t>(p[2]) << 8;
-        p += 3;
+    // 0x75 0x80, then 0x81 (returns void) or 0x83 and the 32-bit return
+    // type, then "d" and the parameter count.
+    const TypeRecord r = FetchTypeRecord(descriptor);
+    if (!r.Bytes || r.Length < 3 || r.Bytes[0] != TypeFunctionRec || r.Bytes[1] != FunctionMark) return;
+    const uint8_t* p = r.Bytes + 2;
+    const uint8_t* end = r.Bytes + r.Length;
+    if (*p == TypeRefMark) {
+        if (end - p < 5) return;
+        *returnType = p[1] | static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]) << 16 |
+                      static_cast<uint32_t>(p[4]) << 24;
+        p += 5;
+    } else if (*p == VoidReturnMark) {
+        ++p;
+    } else {
+        return;
     }
-    if (*p == 'd') *argCount = p[1];
+    if (end - p >= 2 && *p == ParamCountMark) *argCount = p[1];
 }
 
 int UnwindFrame(int mode) {
@@ -382,7 +410,7 @@ int UnwindFrame(int mode) {
     ConsolePuts(nameText);
     ConsolePutc('(');
     const int count = u.FuncArgCount < MaxStackArguments ? u.FuncArgCount : MaxStackArguments;
-    PrintFrameArguments();
+    if (!PrintFrameParameters()) PrintFrameArguments();
     ConsolePutc(')');
     if (out == UnwindPrintCr) ConsolePutc('\r');
     return count + 1;

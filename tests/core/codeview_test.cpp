@@ -16,6 +16,7 @@
 #include "proginfo/sourcefiles.h"
 #include "target/breakpoints.h"
 #include "tests/core/workdir.h"
+#include "tests/core/dwarfprogram.h"
 #include "tests/testhost/testhost.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ namespace {
 
 // The lines of a file of the fixture folder, 1-based (entry 0 empty).
 std::vector<std::string> FixtureLines(const char* name) {
-    std::ifstream in(fs::path(FIXTURE_DIR) / name);
+    std::ifstream in(DwarfProgramDir() / name);
     std::vector<std::string> lines(1);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
@@ -34,8 +35,7 @@ class CodeViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         work = std::make_unique<ScopedWorkDir>("delvaro_codeview_");
-        for (const char* f : {"dwarf_classic.elf", "dwtypes.c", "dwlines.c", "dwlines.h"})
-            fs::copy_file(fs::path(FIXTURE_DIR) / f, work->Dir / f, fs::copy_options::overwrite_existing);
+        CopyDwarfProgram(work->Dir);
         ResetSourceFiles();
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());

@@ -181,7 +181,7 @@ TEST_F(InterpreterTest, BuiltinCommandsGetTheRebuiltLineAfterTheirKeyword) {
     } cases[] = {
         {"FS 100", "FS 100", 2, 35},
         {"fs100", "FS100", 2, 35},
-        {"DEFINE", "DEFINE", 3, 35},
+        {"DEFINE", "DEFINE", 3, 2},   // DEF deleting the macro "INE": not defined
         {"! 1, 2 ,3", "! 1,2,3", 1, 35},
         {"JJ", "JJ", 0, 35},
         {".", ".", 0, 35},
@@ -283,7 +283,7 @@ TEST_F(InterpreterTest, AssignmentsAndTheDotStatementDefineUserSymbols) {
 
 TEST_F(InterpreterTest, CommandTableAnswersNotSupportedWhereNoHandlerIsFilled) {
     EXPECT_EQ(CommandTable[0xCC - FirstCommandCode], &CmdN);
-    for (int code : {0xA0, 0xB7, 0xB8, 0xD4, 0xFF}) {
+    for (int code : {0xB6, 0xB7, 0xB8, 0xD4, 0xFF}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(CommandTable[code - FirstCommandCode], &CmdNotSupported);
     }

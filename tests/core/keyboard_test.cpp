@@ -17,6 +17,7 @@
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/syslayer.h"
+#include "target/breakpoints.h"
 #include "target/runcontrol.h"
 #include "tests/testhost/testhost.h"
 
@@ -63,6 +64,7 @@ protected:
         WindowsCreated = 0;
         CodeFocus = 0;
         TargetRunState = 0;
+        BreakHitNumber = 0;
         ResetKeyboardState();
         fs::remove_all(dir);
     }
@@ -127,6 +129,7 @@ TEST_F(KeyboardTest, KeysAtThePromptRunTheirMappedActions) {
     };
     for (const Case& c : cases) {
         HotKeyKinds.clear();
+        BreakHitNumber = 2;   // the break point that stopped the last run
         int result = Press(c.Modifiers, c.KeyCode, c.Character, c.KeyMapSet);
         EXPECT_EQ(result, c.Result) << c.What;
         if (c.Result == 27) EXPECT_EQ(KeyState.EditLetter, c.Letter) << c.What;
@@ -134,8 +137,11 @@ TEST_F(KeyboardTest, KeysAtThePromptRunTheirMappedActions) {
             ASSERT_EQ(HotKeyKinds.size(), 1u) << c.What;
             EXPECT_EQ(HotKeyKinds[0], c.HotKey) << c.What;
             EXPECT_EQ(KeyState.KeyMapSet, 1) << c.What;
+            // A new run forgets which break point stopped the last one.
+            EXPECT_EQ(BreakHitNumber, 0) << c.What;
         } else {
             EXPECT_TRUE(HotKeyKinds.empty()) << c.What;
+            EXPECT_EQ(BreakHitNumber, 2) << c.What;
         }
         // Inside a command the key code is all the reader gives.
         if (c.KeyMapSet == 0 && c.KeyCode) EXPECT_EQ(KeyState.KeyCode, c.KeyCode) << c.What;

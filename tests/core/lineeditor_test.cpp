@@ -83,18 +83,18 @@ TEST_F(LineEditorTest, EditingCodesShapeTheLine) {
         const char* Line;
         const char* History = nullptr;   // when it differs from the echo
     } cases[] = {
-        {"insert before the cursor", {T("ABC"), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "AXBC"},
-        {"overwrite after INS", {T("ABC"), K(KeyIns), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "AXC"},
-        {"INS twice inserts again", {T("AB"), K(KeyIns), K(KeyIns), K(KeyLeft), T("X"), Cr()}, "AXB"},
-        {"to the start", {T("ABC"), C(1), T("X"), Cr()}, "XABC"},
-        {"to the end", {T("ABC"), C(1), C(6), T("X"), Cr()}, "ABCX"},
-        {"delete at the cursor", {T("ABC"), C(1), K(KeyDel), Cr()}, "BC"},
-        {"delete at the end does nothing", {T("ABC"), K(KeyDel), Cr()}, "ABC"},
-        {"backspace", {T("ABC"), T("\b"), Cr()}, "AB"},
-        {"Ctrl+H is a backspace too", {T("ABC"), C(8), Cr()}, "AB"},
-        {"backspace at the start does nothing", {T("AB"), C(1), T("\b"), Cr()}, "AB"},
-        {"clear the line", {T("ABC"), C(21), T("X1"), Cr()}, "X1"},
-        {"a tab is kept and shown to the next tab stop", {T("A\tB"), Cr()}, "A      B", "A\tB"},
+        {"insert before the cursor", {T("JBC"), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "JXBC"},
+        {"overwrite after INS", {T("JBC"), K(KeyIns), K(KeyLeft), K(KeyLeft), T("X"), Cr()}, "JXC"},
+        {"INS twice inserts again", {T("JB"), K(KeyIns), K(KeyIns), K(KeyLeft), T("X"), Cr()}, "JXB"},
+        {"to the start", {T("JBC"), C(1), T("X"), Cr()}, "XJBC"},
+        {"to the end", {T("JBC"), C(1), C(6), T("X"), Cr()}, "JBCX"},
+        {"delete at the cursor", {T("JBC"), C(1), K(KeyDel), Cr()}, "BC"},
+        {"delete at the end does nothing", {T("JBC"), K(KeyDel), Cr()}, "JBC"},
+        {"backspace", {T("JBC"), T("\b"), Cr()}, "JB"},
+        {"Ctrl+H is a backspace too", {T("JBC"), C(8), Cr()}, "JB"},
+        {"backspace at the start does nothing", {T("JB"), C(1), T("\b"), Cr()}, "JB"},
+        {"clear the line", {T("JBC"), C(21), T("JJ1"), Cr()}, "JJ1"},
+        {"a tab is kept and shown to the next tab stop", {T("JJ\tB"), Cr()}, "JJ     B", "JJ\tB"},
         {"double-byte character removed whole", {T("Dあい"), T("\b"), Cr()}, "Dあ"},
         {"left steps over a double-byte character", {T("あい"), K(KeyLeft), T("X"), Cr()}, "あXい"},
         {"overwrite a double-byte character", {T("あい"), K(KeyIns), C(1), T("X"), Cr()}, "Xい"},
@@ -242,8 +242,7 @@ TEST(EditLineTest, FlagsForInitialTextCancelAndTheMaximumLength) {
         {"the maximum length returns at once", 0, {T("123456789")}, 1, "12345678"},
     };
     for (const Case& c : cases) {
-        ResetKeyboardState();
-        ResetLineEditorState();
+        HostReset();   // a fresh core, whatever the tests before left
         EditResults.clear();
         EditReturns.clear();
         EditFlags = c.Flags;

@@ -15,6 +15,7 @@
 #include "proginfo/dwarf2.h"
 #include "proginfo/types.h"
 #include "storefixture.h"
+#include "target/unwinder.h"
 
 using namespace dwarftest;
 
@@ -218,8 +219,19 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
         const std::string& loc = d.Attrs.at("DW_AT_location");
         std::string op = loc.substr(loc.find("DW_OP_"));
         if (op.rfind("DW_OP_fbreg: ", 0) == 0) {
+            // Relative to the stack pointer after the prologue: the offset
+            // from the frame base plus the frame base's own offset in the
+            // function's body (readelf --debug-dump=loc, the widest entry).
+            static const std::map<std::string, int32_t> frameBase = {
+                {"main", 20}, {"walk", 16}, {"helper", 20}, {"bump", 8}, {"twice", 12}, {"add_one", 8},
+            };
+            uint32_t f = d.Parent;
+            while (f && info_->Dies.at(f).Tag != "DW_TAG_subprogram") f = info_->Dies.at(f).Parent;
+            ASSERT_NE(f, 0u) << d.Name();
+            const int32_t base = frameBase.at(info_->Dies.at(f).Name());
             EXPECT_EQ(e->Kind, ScopeFrameVar) << d.Name();
-            EXPECT_EQ(static_cast<int32_t>(e->Where), std::stoi(op.substr(13))) << d.Name();
+            EXPECT_EQ(static_cast<int32_t>(e->Where), std::stoi(op.substr(13)) + base) << d.Name();
+            EXPECT_EQ(e->Extra, 0u) << d.Name();
         } else {
             ASSERT_EQ(op.rfind("DW_OP_addr: ", 0), 0u) << op;
             EXPECT_EQ(e->Kind, ScopeStatic) << d.Name();
@@ -234,11 +246,14 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
     FrameScopeLookup = InnermostScopeAt;
     const ScopeEntry* walk = ScopeNamed("walk", ScopeBlock);
     ASSERT_NE(walk, nullptr);
-    for (auto [name, where] : {std::pair{"limit", -16}, std::pair{"calls", 0}}) {
+    for (auto [name, kind] : {std::pair{"limit", ScopeFrameVar}, std::pair{"calls", ScopeStatic}}) {
         uint32_t n = FindLocalByName(name, walk->Where + 4);
         ASSERT_NE(n, 0u) << name;
-        if (where) EXPECT_EQ(static_cast<int32_t>(ScopeRecord(n - 1)->Where), where);
+        EXPECT_EQ(ScopeRecord(n - 1)->Kind, kind) << name;
     }
+    // limit: DW_OP_fbreg -16 from a frame base 16 above the stack pointer
+    // after the prologue.
+    EXPECT_EQ(ScopeRecord(FindLocalByName("limit", walk->Where + 4) - 1)->Where, 0u);
     uint32_t inner = FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 0x30);
     EXPECT_NE(inner, 0u);
     EXPECT_EQ(FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 4), 0u);
@@ -308,7 +323,84 @@ TEST_P(DwarfFixtureTest, TypeNamesPrintInCForm) {
     EXPECT_NE(bytes.find(std::string("\x82\x04" "BLUE\x90\xFE\xFF\xFF\xFF", 11)), std::string::npos);
 }
 
+// The unwinder reads a function's return type and parameter count from the
+// function type record the reader wrote for it (the count patched in after
+// the parameters were read).
+TEST_P(DwarfFixtureTest, FunctionTypeRecordsGiveReturnTypeAndParameterCount) {
+    struct Case {
+        const char* Function;
+        const char* Returns;
+        uint16_t Parameters;
+    };
+    const Case cases[] = {
+        {"_walk", "(uint)", 2}, {"_twice", "(int)", 1}, {"_main", "(int)", 0},
+        {"_bump", "(int)", 0},   // no return type in the entry: int
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Function);
+        const uint32_t s = FindSymbolByName(c.Function, LookupExact);
+        ASSERT_NE(s, 0u);
+        const SymbolEntry* symbol = GlobalSymbolRecord(s - 1);
+        // Inside the function, as a backtrace finds it.
+        ASSERT_NE(FindFunctionAt(symbol->Value + 2), 0u);
+        EXPECT_EQ(Unwinder.FuncStart, symbol->Value);
+        ASSERT_EQ(Unwinder.FuncType, symbol->Type);
+        uint32_t returnType = 0xDEAD;
+        uint16_t parameters = 0xDEAD;
+        ReadFunctionTypeInfo(Unwinder.FuncType, &returnType, &parameters);
+        EXPECT_EQ(parameters, c.Parameters);
+        EXPECT_EQ(Printed([&] { PrintTypePrefix(returnType); }), c.Returns);
+    }
+    // Numbers without a function record give nothing.
+    for (uint32_t type : {0u, BasicType(BaseInt), GlobalSymbolRecord(FindSymbolByName("_paint", LookupExact) - 1)->Type,
+                          0xFFFFFFFFu}) {
+        uint32_t returnType = 7;
+        uint16_t parameters = 7;
+        ReadFunctionTypeInfo(type, &returnType, &parameters);
+        EXPECT_EQ(returnType, 0u) << type;
+        EXPECT_EQ(parameters, 0u) << type;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFlavours, DwarfFixtureTest, ::testing::Values("dwarf_classic", "dwarf_plain"));
+
+// The same program optimised: variables that live in registers only for a
+// while (location lists, of which the first entry counts) and variables that
+// are computed values, which are left out.
+TEST_F(DwarfTest, OptimisedProgramKeepsWhatHasAPlace) {
+    ElfImage elf(Fixture("dwarf_o2.elf"));
+    ASSERT_NE(elf.Size(".debug_loc"), 0u);
+    LoadDebugInfo(elf);
+    EXPECT_EQ(ModuleTable.Count, 3u);
+    EXPECT_EQ(Printed([] { PrintTypePrefix(GlobalSymbolRecord(FindSymbolByName("_nodes", LookupExact) - 1)->Type); }),
+              "(struct node[4])");
+    struct Case {
+        const char* Name;
+        uint32_t Register;   // all-ones: left out
+    };
+    const Case cases[] = {
+        {"n", 6}, {"limit", 7},    // walk's parameters
+        {"count", ~0u},            // walk: 0 until the loop runs
+        {"i", ~0u},                // main: the loop counter as a constant
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        uint32_t found = 0;
+        for (uint32_t n = 0; n < ScopeTable.Count; ++n)
+            if (NameOf(ScopeRecord(n)->Name) == c.Name) ++found;
+        if (c.Register == ~0u) {
+            EXPECT_EQ(found, 0u);
+            continue;
+        }
+        const ScopeEntry* e = ScopeNamed(c.Name, ScopeRegisterVar);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Where, c.Register);
+    }
+    uint32_t returnType = 0;
+    uint16_t parameters = 0;
+    ReadFunctionTypeInfo(GlobalSymbolRecord(FindSymbolByName("_walk", LookupExact) - 1)->Type, &returnType, &parameters);
+    EXPECT_EQ(parameters, 2);
+}
 
 // ---------------------------------------------------------------- damaged input
 
@@ -393,7 +485,10 @@ std::vector<uint8_t> Unit(const Bytes& entries) {
 // Abbreviations: 1 compile unit (name), 2 structure (byte size) with
 // children, 3 variable (name, type ref4, location block1), 4 base type
 // (byte size, encoding), 5 subprogram (name, low, high), 6 an entry with an
-// attribute name outside every accepted range, 7 an entry with an unknown form.
+// attribute name outside every accepted range, 7 an entry with an unknown
+// form, 8 member (name, type ref4, member location block1), 9 subprogram
+// (name, low, high) with children, 10 formal parameter (name, type ref4,
+// location block1).
 std::vector<uint8_t> Abbrevs() {
     Bytes a;
     a.uleb(1).uleb(0x11).u8(1).raw({0x03, 0x08, 0, 0});
@@ -403,6 +498,9 @@ std::vector<uint8_t> Abbrevs() {
     a.uleb(5).uleb(0x2E).u8(0).raw({0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0, 0});
     a.uleb(6).uleb(0x34).u8(0).uleb(0x1000).u8(0x0B).raw({0, 0});
     a.uleb(7).uleb(0x34).u8(0).raw({0x03, 0x02, 0, 0});
+    a.uleb(8).uleb(0x0D).u8(0).raw({0x03, 0x08, 0x49, 0x13, 0x38, 0x0A, 0, 0});
+    a.uleb(9).uleb(0x2E).u8(1).raw({0x03, 0x08, 0x11, 0x01, 0x12, 0x01, 0, 0});
+    a.uleb(10).uleb(0x05).u8(0).raw({0x03, 0x08, 0x49, 0x13, 0x02, 0x0A, 0, 0});
     a.u8(0);
     return a.B;
 }
@@ -431,9 +529,10 @@ TEST_F(DwarfTest, BadStructureGivesBadFormat) {
         {"an unknown code", [](Bytes& e) { e.uleb(9); }, 2},
         {"an attribute name outside the ranges", [](Bytes& e) { e.uleb(6).u8(1); }, 2},
         {"an unknown form", [](Bytes& e) { e.uleb(7).u8(1); }, 2},
-        {"DW_OP_deref", [&](Bytes& e) { variable(e, {0x91, 0x04, 0x06}); }, 2},
-        {"DW_OP_lit0", [&](Bytes& e) { variable(e, {0x30}); }, 2},
         {"a location running past its block", [&](Bytes& e) { variable(e, {0x03, 0x00}); }, 2},
+        {"an operand running past the location", [&](Bytes& e) { variable(e, {0x91}); }, 2},
+        {"a member offset that is computed",
+         [](Bytes& e) { e.uleb(2).u8(4).uleb(8).str("m").u32(19).u8(1).u8(0x30).u8(0); }, 2},
         {"DW_OP_piece ends the expression", [&](Bytes& e) { variable(e, {0x55, 0x93, 0x04, 0x06}); }, 0},
         {"a type reference outside the unit", [](Bytes& e) { e.uleb(3).str("v").u32(0x7FFF).u8(1).u8(0x50); }, 2},
         {"a base type of encoding 0x20", [](Bytes& e) { e.uleb(4).u8(4).u8(0x20); }, 2},
@@ -447,6 +546,46 @@ TEST_F(DwarfTest, BadStructureGivesBadFormat) {
         e.u8(0);
         EXPECT_EQ(ReadInfo(Unit(e), Abbrevs()), c.Result) << c.What;
     }
+}
+
+// Optimised code describes some variables by computed values or through
+// pointers: such a variable is left out, and the rest is read as usual.
+TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
+    auto variable = [](Bytes& e, uint32_t abbrev, const char* name, std::initializer_list<uint8_t> location) {
+        e.uleb(abbrev).str(name).u32(19);
+        e.u8(static_cast<uint8_t>(location.size())).raw(location);
+    };
+    Bytes e;
+    e.uleb(1).str("unit.c");
+    e.uleb(4).u8(4).u8(5);   // int, at unit offset 19
+    variable(e, 3, "constant", {0x30, 0x9F});                   // DW_OP_lit0 DW_OP_stack_value
+    variable(e, 3, "through_pointer", {0x91, 0x04, 0x06});      // DW_OP_fbreg 4 DW_OP_deref
+    variable(e, 3, "sum", {0x56, 0x93, 0x04, 0x31, 0x9F, 0x93, 0x04});   // a register, then a constant piece
+    variable(e, 3, "kept", {0x03, 0x00, 0x10, 0x00, 0x00});     // DW_OP_addr 0x1000
+    e.uleb(9).str("f").u32(0x100).u32(0x180);
+    variable(e, 10, "gone", {0x34, 0x9F});                      // DW_OP_lit4 DW_OP_stack_value
+    variable(e, 10, "in_r6", {0x56});
+    e.u8(0);
+    e.u8(0);
+    ASSERT_EQ(ReadInfo(Unit(e), Abbrevs()), 0);
+
+    for (const char* name : {"constant", "through_pointer", "gone"})
+        for (uint32_t n = 0; n < ScopeTable.Count; ++n)
+            EXPECT_NE(NameOf(ScopeRecord(n)->Name), name) << "record " << n;
+    const ScopeEntry* kept = ScopeNamed("kept", ScopeStatic);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Where, 0x1000);
+    const ScopeEntry* sum = ScopeNamed("sum", ScopeRegisterVar);   // the first piece is the place
+    ASSERT_NE(sum, nullptr);
+    EXPECT_EQ(sum->Where, 6u);
+    ASSERT_NE(ScopeNamed("in_r6", ScopeRegisterVar), nullptr);
+    // The left-out parameter still counts in the function's type.
+    const ScopeEntry* f = ScopeNamed("f", ScopeStatic);
+    ASSERT_NE(f, nullptr);
+    uint32_t returnType = 0;
+    uint16_t parameters = 0;
+    ReadFunctionTypeInfo(f->Type, &returnType, &parameters);
+    EXPECT_EQ(parameters, 2);
 }
 
 TEST_F(DwarfTest, LocationExpressionsGiveKindAndPlace) {
@@ -473,6 +612,25 @@ TEST_F(DwarfTest, LocationExpressionsGiveKindAndPlace) {
         EXPECT_EQ(e.Scope.Where, c.Where);
         EXPECT_EQ(e.BaseRegister, c.BaseRegister);
         EXPECT_EQ(e.LocationSeen, 1);
+    }
+    struct Refused {
+        std::vector<uint8_t> Expression;
+        int Result;
+    };
+    const Refused refused[] = {
+        {{0x30}, Dwarf2LocationUnsupported},                    // DW_OP_lit0
+        {{0x4F, 0x9F}, Dwarf2LocationUnsupported},              // DW_OP_lit31 DW_OP_stack_value
+        {{0x91, 0x08, 0x06}, Dwarf2LocationUnsupported},        // DW_OP_fbreg 8 DW_OP_deref
+        {{0x0B, 0x34, 0x12}, Dwarf2LocationUnsupported},        // DW_OP_const2s
+        {{0x92, 0x03, 0x04}, Dwarf2LocationUnsupported},        // DW_OP_bregx
+        {{0x03, 0x00, 0x10}, Dwarf2LocationBad},                // an address cut short
+        {{0x56, 0x91}, Dwarf2LocationBad},                      // an offset missing
+        {{0xF3, 0x05, 0x56}, Dwarf2LocationBad},                // an entry value longer than what is left
+    };
+    for (const Refused& c : refused) {
+        Dwarf2EntryRec e{};
+        EXPECT_EQ(Dwarf2Location(c.Expression.data(), static_cast<uint32_t>(c.Expression.size()), e), c.Result)
+            << static_cast<int>(c.Expression[0]);
     }
 }
 

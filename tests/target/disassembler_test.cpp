@@ -526,7 +526,7 @@ TEST(DisasmCliTest, TheStopReportShowsTheDisassembledInstruction) {
     } cases[] = {
         {"G =0,_leaf", "leaf:\t"},   // C names are kept without their "_"
         {"G =0,_leaf", "ADD     -4,r3"},
-        {"G =0,8", "JARL    FC main ,r31"},
+        {"G =0,8", "JARL    FC _main ,r31"},
         {"T", "ADD     -8,r3"},   // the first instruction of main
     };
     for (const Case& c : cases) {

@@ -165,8 +165,8 @@ TEST_F(ExecCliTest, TheBacktraceListsTheCallChainWithReturnAddresses) {
         const char* Variant;
         const char* Lines;   // outermost first: main, outer, middle, then leaf itself
     } cases[] = {
-        {"fp", " main+2A()\n outer+28()\n middle+24()\n leaf+8()"},
-        {"nofp", " main+24()\n outer+22()\n middle+1E()\n leaf+C()"},
+        {"fp", " _main+2A()\n _outer+28()\n _middle+24()\n _leaf+8()"},
+        {"nofp", " _main+24()\n _outer+22()\n _middle+1E()\n _leaf+C()"},
     };
     for (const Case& c : cases) {
         CliResult r = Run(c.Variant, {"G =0,_leaf", "T 3", "K"});
@@ -221,7 +221,7 @@ TEST_F(ExecCliTest, AFreeRunsStopIsReportedWhenTheProgramGetsThere) {
         const char* Pc;
         const char* Location;   // the frame line, or the label and instruction without one
     } cases[] = {
-        {"G as the last line", {"BP _done", "G =0"}, "    PC:0000000C", "\ndone()"},
+        {"G as the last line", {"BP _done", "G =0"}, "    PC:0000000C", "\n_done()"},
         {"the PC moved while the target runs", {"BP 2010", "G =0", "_PC=2000"}, "    PC:00002010",
          "\tNOP     "},
     };

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/argparse.h"
+#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -156,6 +157,9 @@ void HostReset() {
     CloseKeyScript();
     ResetKeyboardState();
     ResetLineEditorState();
+    // The code view as the program starts: disassembly, keys to the command line.
+    CodeViewMode = 1;
+    CodeFocus = 0;
     OutputState.ScreenOutput = 1;
     OutputState.Capture = nullptr;
     OutputState.HistoryCapture = 0;

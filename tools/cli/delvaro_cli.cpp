@@ -196,7 +196,12 @@ void TakeCommandOutput() {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
         if (c == ChAttrReset) continue;
         if (c == ChAttrSelect) {
-            ++OutputTaken;   // its selector byte
+            // A selector byte 1 to 7 only chooses the colour; any other byte
+            // after the marker is written. Wait for the byte when it has not
+            // come yet.
+            if (OutputTaken + 1 >= out.size()) break;
+            const unsigned char next = static_cast<unsigned char>(out[OutputTaken + 1]);
+            if (next >= 1 && next <= 7) ++OutputTaken;
             continue;
         }
         if (c == '\r') continue;

@@ -1,0 +1,178 @@
+// The code listing commands through the test host with the DWARF test
+// program loaded: U and U ., the UPUSH/UPOP/UEND stack, the UX console
+// listing with labels and source lines, and V on functions and files.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/codeview.h"
+#include "core/report.h"
+#include "core/textscreen.h"
+#include "proginfo/modules.h"
+#include "proginfo/sourcefiles.h"
+#include "proginfo/symbols.h"
+#include "target/codelisting.h"
+#include "target/registers.h"
+#include "target/targetinit.h"
+#include "tests/core/dwarfprogram.h"
+#include "tests/core/workdir.h"
+#include "tests/testhost/testhost.h"
+
+namespace {
+
+class CodeListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work = std::make_unique<ScopedWorkDir>("delvaro_codelisting_");
+        CopyDwarfProgram(work->Dir);
+        ResetSourceFiles();
+        HostStartCore("");
+        ASSERT_TRUE(CoreWaitsForInput());
+        Run("L " + (work->Dir / "dwarf_classic.elf").string());
+        ASSERT_NE(HostCommandOutput().find("Complete"), std::string::npos) << HostCommandOutput();
+        ASSERT_TRUE(GetSymbolValue("main", mainAddress));
+        CodeListing = CodeListingRec{};
+    }
+    void TearDown() override {
+        HostShutdown();
+        ResetSourceFiles();
+        CodeListing = CodeListingRec{};
+        work.reset();
+    }
+    // What a command printed, as code page 932 without the highlight bytes
+    // 254 and 255 (converted to UTF-8).
+    std::string Run(const std::string& line) {
+        const size_t before = TestHost.CommandOutput.size();
+        HostTypeLine(line);
+        std::string raw = TestHost.CommandOutput.substr(before);
+        std::string kept;
+        for (char c : raw)
+            if (static_cast<unsigned char>(c) < 0xFE) kept += c;
+        return HostPlainText(kept);
+    }
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", value);
+        return text;
+    }
+    static std::string Message(uint16_t n) { return HostPlainText(LoadMessageString(n)); }
+    uint32_t Top() const { return CodeView.RowTable[1]; }
+
+    std::unique_ptr<ScopedWorkDir> work;
+    uint32_t mainAddress = 0;
+};
+
+TEST_F(CodeListingTest, UPositionsTheDisassemblyView) {
+    Run("U " + Hex(mainAddress + 4));
+    EXPECT_EQ(CodeViewMode, 1);
+    EXPECT_EQ(Top(), mainAddress + 4);
+    // Without an argument the view stays where it is; "." is the PC.
+    Run("U");
+    EXPECT_EQ(Top(), mainAddress + 4);
+    RegPc() = mainAddress + 2;
+    Run("U .");
+    EXPECT_EQ(Top(), mainAddress + 2);
+    const std::string bad = Run("U )");
+    EXPECT_NE(bad.find(Message(0)), std::string::npos) << bad;
+    EXPECT_EQ(Top(), mainAddress + 2);
+}
+
+TEST_F(CodeListingTest, AddressStackKeepsTheLastEight) {
+    Run("U 0");
+    // Nine pushes, each showing the next address: 0, 2, ..., 10 were on top.
+    for (uint32_t i = 1; i <= 9; ++i) Run("UPUSH " + Hex(2 * i));
+    EXPECT_EQ(CodeListing.Count, 8);
+    EXPECT_EQ(Top(), 0x12u);
+    Run("UEND");
+    EXPECT_EQ(Top(), 0x10u);
+    EXPECT_EQ(CodeListing.Count, 8);
+    for (uint32_t i = 8; i >= 1; --i) {
+        Run("U 100");
+        const std::string out = Run("UPOP");
+        EXPECT_EQ(out.find(Message(34)), std::string::npos) << out;
+        EXPECT_EQ(Top(), 2 * i) << i;
+    }
+    EXPECT_EQ(CodeListing.Count, 0);
+    const std::string empty = Run("UPOP");
+    EXPECT_NE(empty.find(Message(34)), std::string::npos) << empty;
+    EXPECT_NE(Run("UEND").find(Message(34)), std::string::npos);
+}
+
+TEST_F(CodeListingTest, StackCommandsNeedTheDisassemblyView) {
+    Run("U 0");
+    Run("UPUSH");
+    Run("V main");
+    ASSERT_EQ(CodeViewMode, 2);
+    for (const char* command : {"UPUSH", "UEND", "UPOP"}) {
+        const std::string out = Run(command);
+        EXPECT_NE(out.find(Message(34)), std::string::npos) << command << ": " << out;
+    }
+    EXPECT_EQ(CodeListing.Count, 1);
+}
+
+TEST_F(CodeListingTest, ConsoleListingWithLabelsAndSourceLines) {
+    const std::string out = Run("UX " + Hex(mainAddress) + "," + Hex(mainAddress + 3));
+    // The label, the source line of main's first address, then the two
+    // instructions inside the range and nothing after them.
+    const size_t label = out.find("main:\n");
+    ASSERT_NE(label, std::string::npos) << out;
+    const size_t source = out.find("{", label);
+    ASSERT_NE(source, std::string::npos) << out;
+    char first[16], second[16], third[16];
+    std::snprintf(first, sizeof first, "%08X ", mainAddress);
+    std::snprintf(second, sizeof second, "%08X ", mainAddress + 2);
+    std::snprintf(third, sizeof third, "%08X ", mainAddress + 6);
+    const size_t i1 = out.find(first, source);
+    ASSERT_NE(i1, std::string::npos) << out;
+    EXPECT_NE(out.find(second, i1), std::string::npos) << out;
+    EXPECT_EQ(out.find(third), std::string::npos) << out;
+
+    // Without an end the listing fills one screen of the command region.
+    const std::string page = Run("UX " + Hex(mainAddress));
+    int lines = 0;
+    for (char c : page) lines += c == '\n';
+    EXPECT_GE(lines, TextScreen.CommandRows - 1) << page;
+    EXPECT_LE(lines, TextScreen.CommandRows + 1) << page;
+
+    for (const std::string bad : {"UX 200,100", "UX ),100", "UX 100,)"}) {
+        const std::string err = Run(bad);
+        EXPECT_NE(err.find(Message(0)), std::string::npos) << bad << ": " << err;
+    }
+}
+
+TEST_F(CodeListingTest, VShowsFunctionsAndFiles) {
+    Run("V main");
+    ASSERT_EQ(CodeViewMode, 2);
+    EXPECT_EQ(strcasecmp(CodeView.SourceFile, "DWTYPES.C"), 0) << CodeView.SourceFile;
+    const uint32_t mainTop = Top();
+    Run("V main+3");
+    EXPECT_EQ(Top(), mainTop + 3);
+    // V alone in source mode goes on from the view's bottom row.
+    const uint32_t bottom = CodeView.RowTable[TextScreen.LastCodeRow - 1];
+    Run("V");
+    EXPECT_EQ(Top(), bottom);
+    Run("V main+3");
+
+    // A file that no module holds and that cannot be opened.
+    const std::string missing = Run("V nosuch.c:3");
+    EXPECT_NE(missing.find(Message(12)), std::string::npos) << missing;
+    EXPECT_EQ(strcasecmp(CodeView.SourceFile, "DWTYPES.C"), 0);
+
+    // A file of no module that exists becomes a module and is shown.
+    {
+        std::ofstream extra(work->Dir / "extra.c");
+        for (int i = 1; i <= 30; ++i) extra << "/* line " << i << " */\n";
+    }
+    const uint32_t modules = ModuleTable.Count;
+    Run("V extra.c:5");
+    EXPECT_EQ(ModuleTable.Count, modules + 1);
+    EXPECT_EQ(strcasecmp(CodeView.SourceFile, "EXTRA.C"), 0) << CodeView.SourceFile;
+    const std::string beyond = Run("V extra.c:500");
+    EXPECT_NE(beyond.find(Message(1)), std::string::npos) << beyond;
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Memory images: RD and WR through the simulated target, with S-record and
+// binary files written and read back byte for byte, the choice of the form,
+// the argument rules, and malformed S-record files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "target/memimages.h"
+#include "tests/target/targetfixture.h"
+
+namespace {
+
+// An S-record of any type with its count and checksum filled in.
+std::string Record(char type, const std::vector<uint8_t>& addressAndData) {
+    char hex[4];
+    const uint8_t count = static_cast<uint8_t>(addressAndData.size() + 1);
+    unsigned sum = count;
+    std::snprintf(hex, sizeof hex, "%02X", count);
+    std::string out = std::string("S") + type + hex;
+    for (uint8_t b : addressAndData) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        out += hex;
+        sum += b;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+    return out + hex + "\r\n";
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    return bytes;
+}
+
+class MemImageTest : public TargetTest {
+protected:
+    void SetUp() override {
+        TargetTest::SetUp();
+        HostStartCore("");
+    }
+    std::string Run(const std::string& line) {
+        const size_t before = TestHost.CommandOutput.size();
+        HostTypeLine(line);
+        return HostPlainText(TestHost.CommandOutput.substr(before));
+    }
+    std::string PathOf(const std::string& name) { return (dir / name).string(); }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(MemImageTest, SRecordsOfFortyBytesArePaddedAndReadBack) {
+    const std::vector<uint8_t> bytes = Pattern(40, 0x11);
+    WriteBytes(0x1000, bytes);
+    const std::string out = Run("WR " + PathOf("img.s") + ",1000,1027");
+    EXPECT_NE(out.find("Complete: 00001000-00001027"), std::string::npos) << out;
+
+    std::vector<uint8_t> first = {0, 0, 0x10, 0x00}, second = {0, 0, 0x10, 0x20};
+    first.insert(first.end(), bytes.begin(), bytes.begin() + 32);
+    second.insert(second.end(), bytes.begin() + 32, bytes.end());
+    second.resize(4 + 32, 0);
+    EXPECT_EQ(Read("img.s"), Record('3', first) + Record('3', second) + "S70500000000FA\r\n");
+
+    // Read back over cleared memory: the data and the zero padding return.
+    WriteBytes(0x1000, std::vector<uint8_t>(64, 0xEE));
+    const std::string back = Run("RD " + PathOf("img.s"));
+    EXPECT_NE(back.find("Complete: 00001000-0000103F"), std::string::npos) << back;
+    std::vector<uint8_t> expected = bytes;
+    expected.resize(64, 0);
+    EXPECT_EQ(ReadBytes(0x1000, 64), expected);
+}
+
+TEST_F(MemImageTest, OffsetsMoveRecordsBothWays) {
+    const std::vector<uint8_t> bytes = Pattern(100, 0x40);
+    WriteBytes(0x3000, bytes);
+    // Written with offset 1000: the records name 2000..; read with offset 5000: 7000...
+    Run("WR " + PathOf("moved.mx") + ",3000,3063,1000");
+    EXPECT_EQ(Read("moved.mx").substr(0, 12), "S32500002000");
+    const std::string back = Run("RD " + PathOf("moved.mx") + ",5000");
+    EXPECT_NE(back.find("Complete: 00007000-0000707F"), std::string::npos) << back;
+    EXPECT_EQ(ReadBytes(0x7000, 100), bytes);
+}
+
+TEST_F(MemImageTest, BinaryImagesAreExactAndNeedAnOffset) {
+    // More than one 512-byte piece, not a multiple of it.
+    const std::vector<uint8_t> bytes = Pattern(1300, 3);
+    WriteBytes(0x4000, bytes);
+    const std::string out = Run("WR " + PathOf("raw.bin") + ",4000,4513");
+    EXPECT_NE(out.find("Complete: 00004000-00004513"), std::string::npos) << out;
+    const std::string file = Read("raw.bin");
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.end()), bytes);
+
+    EXPECT_NE(Run("RD " + PathOf("raw.bin")).find("コマンドのフォーマットが不正です"), std::string::npos);
+    const std::string back = Run("RD " + PathOf("raw.bin") + ",8000");
+    EXPECT_NE(back.find("Complete: 00008000-00008513"), std::string::npos) << back;
+    EXPECT_EQ(ReadBytes(0x8000, 1300), bytes);
+}
+
+TEST_F(MemImageTest, SRecordFilesAreRecognisedByTheirLines) {
+    // Four "S" lines ending in CR LF make S-records whatever the name says;
+    // S1 and S2 records carry data too, S0 and S5 are skipped.
+    Write("prog.mot", Record('0', {0, 0, 'h', 'i'}) + Record('1', {0x20, 0x00, 1, 2, 3}) +
+                          Record('2', {0x00, 0x20, 0x10, 4, 5}) + Record('5', {0, 2}) + Record('9', {0, 0}));
+    const std::string out = Run("RD " + PathOf("prog.mot"));
+    EXPECT_NE(out.find("Complete: 00002000-00002011"), std::string::npos) << out;
+    EXPECT_EQ(ReadBytes(0x2000, 3), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(0x2010, 2), (std::vector<uint8_t>{4, 5}));
+
+    // Lines ending in LF alone are not S-record lines: the file counts as
+    // binary and needs an offset.
+    Write("unix.mot", "S1050000AABB95\nS1050000AABB95\nS1050000AABB95\nS9030000FC\n");
+    EXPECT_NE(Run("RD " + PathOf("unix.mot")).find("コマンドのフォーマットが不正です"), std::string::npos);
+}
+
+TEST_F(MemImageTest, MalformedRecordsStopBeforeTheirData) {
+    const std::string good = Record('1', {0x50, 0x00, 0xA1, 0xA2});
+    std::string badSum = Record('1', {0x50, 0x10, 0xB1, 0xB2});
+    badSum[badSum.size() - 3] ^= 1;
+    struct Case {
+        const char* Name;
+        std::string Second;    // the record after the good one
+        const char* Message;
+    } cases[] = {
+        {"checksum", badSum, "チェックサム エラー"},
+        {"non-hex", "S1055010B1ZZ00\r\n", "チェックサム エラー"},
+        {"short count", "S1015010\r\n", "チェックサム エラー"},
+        {"S4", Record('4', {0x50, 0x10, 0xB1}), "チェックサム エラー"},
+        {"no end record", Record('1', {0x50, 0x10, 0xB1, 0xB2}), "ファイル フォーマットが不正です"},
+        {"cut short", "S1055010B1", "ファイル フォーマットが不正です"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBytes(0x5000, std::vector<uint8_t>(32, 0));
+        Write("bad.s", good + c.Second);
+        const std::string out = Run("RD " + PathOf("bad.s"));
+        EXPECT_NE(out.find(c.Message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+        EXPECT_EQ(ReadBytes(0x5000, 2), (std::vector<uint8_t>{0xA1, 0xA2}));
+        // Only a record that passed its checks reaches memory.
+        const bool secondWritten = std::string(c.Name) == "no end record";
+        EXPECT_EQ(ReadBytes(0x5010, 2), secondWritten ? (std::vector<uint8_t>{0xB1, 0xB2})
+                                                      : (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(MemImage.ErrorWord, ImageNoError);
+    }
+}
+
+TEST_F(MemImageTest, ArgumentErrors) {
+    WriteBytes(0x1000, Pattern(16, 1));
+    struct Case {
+        std::string Line;
+        const char* Message;
+    } cases[] = {
+        {"RD " + PathOf("none.s"), "指定ファイルがありません"},
+        {"RD", "コマンドのフォーマットが不正です"},
+        {"RD " + PathOf("none.s") + ",zz!", "コマンドのフォーマットが不正です"},
+        {"WR " + PathOf("w.s") + ",1000,1000", "コマンドのフォーマットが不正です"},
+        {"WR " + PathOf("w.s") + ",1000,0FFF", "コマンドのフォーマットが不正です"},
+        {"WR " + PathOf("w.s") + ",1000", "コマンドのフォーマットが不正です"},
+        {"WR " + PathOf("w.s") + ",1000,1010 junk", "コマンドのフォーマットが不正です"},
+        {"WR " + PathOf("no/such/dir/w.s") + ",1000,1010", "ディスクがいっぱいです"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::string out = Run(c.Line);
+        EXPECT_NE(out.find(c.Message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir / "w.s"));
+    EXPECT_TRUE(CoreWaitsForInput());
+}
+
+}  // namespace
