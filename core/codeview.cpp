@@ -1290,7 +1290,11 @@ void CloseSourceHook() { CloseSourceFiles(); }
 // The shown file's module record goes with a reset of the program
 // information (a load, INIT): its view position must not be stored into
 // whatever module takes that number afterwards.
-void ForgetModuleOnStoreReset() { CodeView.Module = 0xFFFF; }
+// The view history refers to the same program and goes with it.
+void ForgetModuleOnStoreReset() {
+    CodeView.Module = 0xFFFF;
+    if (CodeView.HistoryAllocated) ClearViewHistory();
+}
 
 void InstallCodeViewHooks() {
     RegisterStoreResetHook(ForgetModuleOnStoreReset);

@@ -16,6 +16,7 @@
 #include "target/codelisting.h"
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
+#include "target/hwsettings.h"
 #include "target/memcommands.h"
 #include "target/memdump.h"
 #include "target/memimages.h"
@@ -24,6 +25,8 @@
 #include "target/runcontrol.h"
 #include "target/syscalls.h"
 #include "target/targetinit.h"
+#include "target/tracedisplay.h"
+#include "target/tracesettings.h"
 
 namespace {
 
@@ -60,9 +63,9 @@ constexpr CommandRow CommandRows[] = {
     {0xBB, CmdVer},           // VER: banner
     {0xBD, CmdNotSupported},  // PROF: not supported
     {0xBF, CmdReset},         // RESET
-    {0xC0, CmdNotSupported},  // BH: access breaks
+    {0xC0, CmdBH},            // BH: access breaks
     {0xC1, CmdNotSupported},  // RTM: not supported
-    {0xC2, CmdNotSupported},  // TD: trace display
+    {0xC2, CmdTD},            // TD: trace display
     {0xC3, CmdInit},          // INIT
     {0xC4, CmdNotSupported},  // FS: not supported
     {0xC5, CmdNotSupported},  // %ZQW: not supported
@@ -85,16 +88,16 @@ constexpr CommandRow CommandRows[] = {
     {0xD7, CmdY},             // Y: watch removal
     {0xD8, CmdStat},          // STAT
     {0xDA, CmdRegisterGroups}, // (no keyword) register groups
-    {0xDB, CmdNotSupported},  // TS
-    {0xDC, CmdNotSupported},  // TG
+    {0xDB, CmdTS},            // TS
+    {0xDC, CmdTG},            // TG
     {0xDD, CmdNotSupported},  // CPR
     {0xDF, CmdEsc},           // ESC
     {0xE1, CmdMap},           // MAP
     {0xE2, CmdPath},          // PATH
-    {0xE3, CmdNotSupported},  // EV: events
-    {0xE4, CmdNotSupported},  // EP
-    {0xE5, CmdNotSupported},  // TRC
-    {0xE6, CmdNotSupported},  // TRG: trace settings
+    {0xE3, CmdEV},            // EV: events
+    {0xE4, CmdEP},            // EP: event points
+    {0xE5, CmdTRC},           // TRC
+    {0xE6, CmdTRG},           // TRG: trace settings
     {0xE7, CmdSysc},          // SYSC: target system calls
     {0xE8, CmdNotSupported},  // ROM
     {0xE9, CmdNotSupported},  // ENV
@@ -104,7 +107,7 @@ constexpr CommandRow CommandRows[] = {
     {0xF1, CmdNromd},         // NROMD
     {0xF2, CmdNsbp},          // NSBP
     {0xF3, CmdNsbpd},         // NSBPD
-    {0xF4, CmdNotSupported},  // TENV
+    {0xF4, CmdTENV},          // TENV
 };
 
 // The statements of the macro language. A row left at StmtNotSupported sets

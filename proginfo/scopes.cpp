@@ -56,34 +56,6 @@ bool IsVariable(uint16_t kind) { return kind >= ScopeStatic && kind <= ScopeOthe
 
 // Index of the record after a block's closing record (or the end of the
 // table, or a function record, for a block that is not closed).
-uint32_t SkipBlock(uint32_t n) {
-    int depth = 0;
-    for (++n; n < ScopeTable.Count; ++n) {
-        uint16_t kind = ScopeRecord(n)->Kind;
-        if (kind == ScopeFunction) return n;
-        if (kind == ScopeBlock) ++depth;
-        if (kind == ScopeEnd && depth-- == 0) return n + 1;
-    }
-    return n;
-}
-
-// Calls visit(n) for every record directly inside the scope record `scope`
-// (0-based): nested blocks are stepped over, the walk ends at the scope's
-// closing record or at the next function. visit returns true to stop.
-template <class F>
-void ForEachDirectRecord(uint32_t scope, F visit) {
-    for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
-        uint16_t kind = ScopeRecord(n)->Kind;
-        if (kind == ScopeFunction || kind == ScopeEnd) return;
-        if (kind == ScopeBlock) {
-            n = SkipBlock(n);
-            continue;
-        }
-        if (visit(n)) return;
-        ++n;
-    }
-}
-
 uint32_t TypeSizeOf(uint32_t type) { return ScopeTypeSize ? ScopeTypeSize(type) : 4; }
 
 // The outermost block of the chain that led to `block`: the function itself
@@ -143,6 +115,17 @@ uint32_t FindInScope(uint32_t scope, const char* name) {
 }
 
 }  // namespace
+
+uint32_t SkipBlock(uint32_t n) {
+    int depth = 0;
+    for (++n; n < ScopeTable.Count; ++n) {
+        uint16_t kind = ScopeRecord(n)->Kind;
+        if (kind == ScopeFunction) return n;
+        if (kind == ScopeBlock) ++depth;
+        if (kind == ScopeEnd && depth-- == 0) return n + 1;
+    }
+    return n;
+}
 
 void ResetScopeTable() {
     ScopeTable = ScopeTableRec{};

@@ -106,3 +106,36 @@ bool AddressInRange(uint32_t address, uint32_t start, uint32_t length);
 int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to);
 // The same for the range of a scope record (0-based number).
 int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to);
+
+// The record after the block that begins at record n (0-based), nested
+// blocks included; a function record also ends it.
+uint32_t SkipBlock(uint32_t n);
+
+// Calls visit(n) for every record directly inside the scope record `scope`
+// (0-based): nested blocks are stepped over, the walk ends at the scope's
+// closing record or at the next function. visit returns true to stop.
+template <class F>
+void ForEachDirectRecord(uint32_t scope, F visit) {
+    for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
+        uint16_t kind = ScopeRecord(n)->Kind;
+        if (kind == ScopeFunction || kind == ScopeEnd) return;
+        if (kind == ScopeBlock) {
+            n = SkipBlock(n);
+            continue;
+        }
+        if (visit(n)) return;
+        ++n;
+    }
+}
+
+// Calls visit(n) with the 1-based number of every named variable record
+// (static, frame, register or other variable) directly inside the block or
+// function record `scope` (1-based), nested blocks stepped over.
+template <class F>
+void ForEachVariableOf(uint32_t scope, F visit) {
+    ForEachDirectRecord(scope - 1, [&](uint32_t n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind >= ScopeStatic && e->Kind <= ScopeOtherVar && e->Name) visit(n + 1);
+        return false;
+    });
+}

@@ -393,23 +393,6 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
     }
 }
 
-// The variables of a block or function record (1-based), without those of
-// its nested blocks.
-template <class F>
-void ForEachVariableOf(uint32_t scope, F f) {
-    int depth = 0;
-    for (uint32_t n = scope; n < ScopeTable.Count; ++n) {
-        const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind == ScopeFunction && depth == 0) break;
-        if (e->Kind == ScopeBlock || e->Kind == ScopeFunction) {
-            ++depth;
-        } else if (e->Kind == ScopeEnd) {
-            if (depth-- == 0) break;
-        } else if (depth == 0 && e->Kind >= ScopeStatic && e->Kind <= ScopeOtherVar && e->Name) {
-            f(n + 1);
-        }
-    }
-}
 
 std::string NameOfRecord(NameHandle handle) {
     char text[256];

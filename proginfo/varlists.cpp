@@ -259,20 +259,14 @@ void ExpandChildren(ListBuild& b, int parent, int depth, uint16_t kind, uint32_t
 
 // ---------------------------------------------------------------- local list
 
+// The local variables (not the statics) directly inside a block or
+// function record (1-based).
 template <class F>
 void ForEachLocalOf(uint32_t scope, F f) {
-    int depth = 0;
-    for (uint32_t n = scope; n < ScopeTable.Count; ++n) {
-        const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind == ScopeFunction && depth == 0) break;
-        if (e->Kind == ScopeBlock || e->Kind == ScopeFunction) {
-            ++depth;
-        } else if (e->Kind == ScopeEnd) {
-            if (depth-- == 0) break;
-        } else if (depth == 0 && e->Kind > ScopeStatic && e->Kind <= ScopeOtherVar && e->Name) {
-            f(*e);
-        }
-    }
+    ForEachVariableOf(scope, [&](uint32_t n) {
+        const ScopeEntry* e = ScopeRecord(n - 1);
+        if (e->Kind != ScopeStatic) f(*e);
+    });
 }
 
 void RememberShownFunction() {

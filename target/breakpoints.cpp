@@ -15,6 +15,7 @@
 #include "proginfo/symstore.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
+#include "target/hwsettings.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -378,7 +379,7 @@ void FormatBreakLocation(char* text, uint32_t address, int form) {
     else SPrintf(text, "%s", symbol);
 }
 
-int BreakWindowLineCount() { return UserCount() + 3; }
+int BreakWindowLineCount() { return UserCount() + 1 + HardwareBreakLines; }
 
 void FormatBreakWindowLine(char* buffer, int n) {
     buffer[0] = ' ';
@@ -398,8 +399,8 @@ void FormatBreakWindowLine(char* buffer, int n) {
         std::strncpy(buffer + 1, line, CaptureLimit - 1);
         buffer[CaptureLimit] = 0;
     }
-    // The lines after the table belong to the access-break and event settings,
-    // which print them once those settings exist.
+    // The lines after the table belong to the access-break and event settings.
+    if (n > UserCount()) FormatHardwareBreakLine(buffer, n - UserCount() - 1);
 }
 
 void ListBreakPoints() {

@@ -16,6 +16,7 @@
 #include "target/memaccess.h"
 #include "target/syscalls.h"
 #include "target/targetinit.h"
+#include "target/tracedisplay.h"
 
 uint16_t TargetRunState = 0;
 uint16_t RunKind = 0;
@@ -76,7 +77,7 @@ void RunTarget(int flags) {
     if (flags == RunFlagRun) {
         if (UnitHasTrace()) {
             if (!RunControl.UserTraceStop && (TargetRunState & TargetRestartTrace)) {
-                // The trace display restarts the trace here once it exists.
+                TraceResume();
                 RunControl.HistoryTraceState = 2;
                 HistoryRebuildFlag = 1;
             }

@@ -21,7 +21,9 @@ namespace {
 
 class GuiProtocolTest : public ::testing::Test {
 protected:
+    CoreHooksRec savedHooks{};
     void SetUp() override {
+        savedHooks = CoreHooks;   // the units installed theirs at start-up
         ResetKeyboardState();
         ResetLineEditorState();
         CoreHooks = CoreHooksRec{};
@@ -32,7 +34,7 @@ protected:
     }
     void TearDown() override {
         HostShutdown();
-        CoreHooks = CoreHooksRec{};
+        CoreHooks = savedHooks;
         CodeViewMode = 1;
         AccessibleRangeMap = AccessibleRangeMapRec{};
         ResetKeyboardState();
@@ -65,7 +67,8 @@ TEST_F(GuiProtocolTest, ServicesReturnTheirResultAndPostTheirErrors) {
         {"bad address", "xyz", SvcAddressValue, 0, 1, MessageWord(0)},
         {"line in source mode", "12a", SvcCodeLine, 1, 1, MessageWord(1)},
         {"address in no accessible range", "100", SvcCodeLine, 0, 1, MessageWord(108)},
-        {"a command not built yet", "ABP1 100", SvcHardwareBreak, 0, 1, MessageWord(34)},
+        {"a service not built yet", "", SvcMemoryEdit, 0, 1, MessageWord(34)},
+        {"a hardware break through its command", "ABP1 100", SvcHardwareBreak, 0, 0, 0},
         {"an abort inside the bracket", "", SvcCodeAtPc, 0, 1, MessageWord(5)},
         {"nothing to do", "", 6, 0, 0, 0},
         {"errors of loading the break points are dropped", "", SvcLoadBreaks, 0, 0, 0},

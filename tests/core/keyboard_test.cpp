@@ -37,7 +37,9 @@ std::vector<int> CodeViewMoves;
 
 class KeyboardTest : public ::testing::Test {
 protected:
+    CoreHooksRec savedHooks{};
     void SetUp() override {
+        savedHooks = CoreHooks;   // the units installed theirs at start-up
         HostShutdown();
         ResetKeyboardState();
         GuiInputEvent = GuiInputEventRec{};
@@ -57,7 +59,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        CoreHooks = CoreHooksRec{};
+        CoreHooks = savedHooks;
         CloseKeyScript();
         CloseKeyLog();
         TypeAheadText = nullptr;

@@ -22,6 +22,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/plugin.h"
 #include "core/keyboard.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -355,6 +356,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The tool-integration plug-in, when the program's directory has one.
+    TipPlugin.CodeWindowTimer = TimerTurn;
+    TipLoad(0, 0);
+
     // The windows exist now; the timer's first turn lets the core offer "init.mcr".
     WindowsCreated = 1;
     HostRunCore();
@@ -381,6 +386,8 @@ int main(int argc, char** argv) {
         TimerTurn();
     }
     RunUntilKeyWait();
+    // As the frame's window goes: the plug-in first, then the core's exit.
+    TipUnload();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();
     ShowCoreOutput(true);
     std::fputc('\n', stdout);
