@@ -14,6 +14,7 @@
 #include "target/assembler.h"
 #include "target/breakpoints.h"
 #include "target/codelisting.h"
+#include "target/envsettings.h"
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
 #include "target/hwsettings.h"
@@ -99,8 +100,8 @@ constexpr CommandRow CommandRows[] = {
     {0xE5, CmdTRC},           // TRC
     {0xE6, CmdTRG},           // TRG: trace settings
     {0xE7, CmdSysc},          // SYSC: target system calls
-    {0xE8, CmdNotSupported},  // ROM
-    {0xE9, CmdNotSupported},  // ENV
+    {0xE8, CmdROM},           // ROM: emulation ROM areas
+    {0xE9, CmdENV},           // ENV: CPU environment
     {0xEA, CmdNc},            // NC
     {0xEF, CmdZ},             // Z: flash sector buffer
     {0xF0, CmdNrom},          // NROM

@@ -10,6 +10,7 @@
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/output.h"
+#include "core/plugin.h"
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
@@ -23,6 +24,7 @@
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
+#include "target/hwsettings.h"
 #include "target/memaccess.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
@@ -375,7 +377,10 @@ void ReportLoadResult(int32_t result) {
 
 void LoadProgramFile(const char* name) {
     if (LoadMode == LoadModeReload) {
-        // The tool-integration plug-in hears of the reload (code 80) here once it exists.
+        // The tool-integration plug-in hears of the reload. The command runs
+        // inside the core, so the entry is called as it stands, without the
+        // switch to the user-interface stack; without a plug-in it is the stub.
+        TipPlugin.TipNtcStsChg(TipProgramLoaded);
         CodeRangeToEnd();
         const int32_t r = RunLoader(name, 0);
         CodeRangeToLength();
@@ -405,8 +410,16 @@ void LoadProgramFile(const char* name) {
         ClearBreakPointTable();
         SwitchSysCallsOff();
         StatusWord = 0;
-        // The access breaks and events are cleared here (in clear mode, with
-        // CoreActive off for the calls) once their settings procedures exist.
+        // The access breaks and events set for the old program go too (all
+        // items, clear mode 2), with the core marked inactive for the calls.
+        {
+            constexpr uint32_t AllSettingsItems = 0xFFFF;
+            const uint32_t active = CoreActive;
+            CoreActive = 0;
+            AbpSettings(nullptr, AllSettingsItems, SettingsClear, 2);
+            EventSettings(nullptr, AllSettingsItems, SettingsClear, 2);
+            CoreActive = active;
+        }
         // The watches' texts lived in the store that was just reset.
         ClearWatches();
         if (LoadFailed || Progress.Cancelled) return;

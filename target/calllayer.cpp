@@ -8,6 +8,7 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"
+#include "core/plugin.h"
 #include "core/report.h"
 #include "target/breakpoints.h"
 #include "target/flashbuffer.h"
@@ -112,6 +113,14 @@ void TakeVersionText(const uint8_t* reply) {
         ++n;
     }
     HvxVersionText[n] = 0;
+}
+
+// A run that ends without a regular stop (the unit lost, a power failure)
+// still clears the running flag and tells the plug-in, which heard of the
+// start and would otherwise take the target as running for good.
+void EndRunningFlag() {
+    TargetRunningFlag = 0;
+    TipNotify(TipRunStopped);
 }
 
 }  // namespace
@@ -298,7 +307,7 @@ void TgtRunOrStep(int step) {
     }
     if (RunKind != RunKindSysCallResume) {
         TargetRunningFlag = 1;
-        // The plug-in hears of the start (code 4) here once it exists.
+        TipNotify(TipRunStarted);
     }
     if (step) {
         const int32_t rc = HvxCallStep(HvxHandle);
@@ -316,7 +325,7 @@ int TgtPollBreak() {
     // hold the debugger in its run loop with nothing left to stop.
     if (TgtCheckResult(HvxCallInfo(HvxHandle, &status))) {
         TargetStarted = 0;
-        TargetRunningFlag = 0;
+        EndRunningFlag();
         return 1;
     }
     if (status.state & HVX_ST_POWER_FAULT) {
@@ -324,7 +333,7 @@ int TgtPollBreak() {
         CoreErrorCode = PowerCheckString;
         // The failure ends this run; it is reported once, not at every poll.
         TargetStarted = 0;
-        TargetRunningFlag = 0;
+        EndRunningFlag();
         return 1;
     }
     if (status.state & HVX_ST_RUNNING) return 0;
@@ -341,7 +350,7 @@ int TgtPollBreak() {
     if (!atSysCallEntry || CommandRunState == RunStateStopRequested) {
         if (UnitHasTrace()) TgtCheckResult(HvxCallTrace(HvxHandle, 0));
         TargetRunningFlag = 0;
-        // The plug-in hears of the stop (code 104) here once it exists.
+        TipNotify(TipRunStopped);
     }
     TargetStarted = 0;
     breakStatus &= CauseMask;
