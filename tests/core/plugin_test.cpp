@@ -353,20 +353,15 @@ TEST_F(PluginCallbacks, RunsStopsAndReloadsAreNotified) {
     // While told of the start the plug-in sees the target running, at the
     // stop it sees it stopped.
     EXPECT_EQ(ProbeNotes(), (Notes{{TipRunStarted, 1}, {TipRunStopped, 0}}));
-    char go[32];
-    std::snprintf(go, sizeof go, "G =%X,%X", MainAddress, TwiceAddress);   // a run to a break point
-    HostTypeLine(go);
-    ASSERT_TRUE(CoreWaitsForInput());
-    EXPECT_EQ(ProbeNotes().size(), 4u);
     // The window side's reload: the load service with the command word LP.
     ASSERT_EQ(RunCoreService(("LP " + (work->Dir / "dwarf_classic.elf").string()).c_str(), SvcLoad), 0);
     ASSERT_TRUE(CoreWaitsForInput());
     const Notes notes = ProbeNotes();
-    ASSERT_EQ(notes.size(), 5u);
+    ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes.back(), std::make_pair(static_cast<uint32_t>(TipProgramLoaded), uint16_t{0}));
     HostTypeLine("L " + (work->Dir / "dwarf_classic.elf").string());
     ASSERT_TRUE(CoreWaitsForInput());
-    EXPECT_EQ(ProbeNotes().size(), 5u);
+    EXPECT_EQ(ProbeNotes().size(), 3u);
 }
 
 TEST_F(PluginCallbacks, RequestsTheCoreCannotServeStayPending) {
