@@ -624,19 +624,7 @@ int LoadCoffSection(uint32_t index, bool download) {
     if (!InObjectFile(contents, size)) return LoadBadFormat;
     if (!download) return LoadOk;
     const uint32_t address = IsLowAddress(vaddr) ? vaddr : paddr;
-    if (SeekObjectFile(HandleStrings, contents, 0) < 0) return LoadBadFormat;
-    uint8_t piece[DownloadPiece];
-    for (uint32_t done = 0; done < size;) {
-        const uint32_t n = std::min(DownloadPiece, size - done);
-        if (ReadObjectFile(HandleStrings, piece, n) != n) return ShortRead();
-        if (WriteTargetBlock(piece, address + done, static_cast<uint16_t>(n))) {
-            if (Progress.Cancelled) return LoadOk;
-            if (CoreActive) ReportError(MsgEmulatorText);
-            return LoadTargetError;
-        }
-        done += n;
-    }
-    return LoadOk;
+    return DownloadObjectBytes(HandleStrings, contents, size, address, DownloadPiece);
 }
 
 int ReadCoffSymbols() {

@@ -77,21 +77,7 @@ int ReadProgramHeader(uint32_t index, ElfProgramHeader& p) {
 // `size` bytes of the file from `offset` into target memory at `address`, in
 // pieces through handle 2.
 int DownloadBytes(uint32_t offset, uint32_t size, uint32_t address) {
-    if (!InObjectFile(offset, size)) return LoadBadFormat;
-    if (!size) return LoadOk;
-    if (SeekObjectFile(HandleContents, offset, 0) < 0) return LoadBadFormat;
-    uint8_t piece[DownloadPiece];
-    for (uint32_t done = 0; done < size;) {
-        const uint32_t n = std::min(DownloadPiece, size - done);
-        if (ReadObjectFile(HandleContents, piece, n) != n) return ShortRead();
-        if (WriteTargetBlock(piece, address + done, static_cast<uint16_t>(n))) {
-            if (Progress.Cancelled) return LoadOk;
-            if (CoreActive) ReportError(MsgEmulatorText);
-            return LoadTargetError;
-        }
-        done += n;
-    }
-    return LoadOk;
+    return DownloadObjectBytes(HandleContents, offset, size, address, DownloadPiece);
 }
 
 bool NameIs(const char* name, const char* a, const char* b = nullptr) {

@@ -509,3 +509,22 @@ void CmdL() {
         YieldToGui();
     }
 }
+
+int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece) {
+    if (!InObjectFile(offset, size)) return LoadBadFormat;
+    if (!size) return LoadOk;
+    if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
+    uint8_t buffer[2048];
+    piece = std::min<uint32_t>(piece, sizeof buffer);
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t n = std::min(piece, size - done);
+        if (ReadObjectFile(handle, buffer, n) != n) return Progress.Cancelled ? LoadOk : LoadBadFormat;
+        if (WriteTargetBlock(buffer, address + done, static_cast<uint16_t>(n))) {
+            if (Progress.Cancelled) return LoadOk;
+            if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
+            return LoadTargetError;
+        }
+        done += n;
+    }
+    return LoadOk;
+}

@@ -143,6 +143,12 @@ uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count);
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);
 // True when [offset, offset + size) lies inside the object file.
 bool InObjectFile(uint32_t offset, uint32_t size);
+// Downloads `size` bytes of the object file from `offset` into target memory
+// at `address`, reading them through `handle` in pieces of `piece` bytes (at
+// most 2048). LoadOk (also when the user cancelled), LoadBadFormat for a
+// range outside the file or a short read, LoadTargetError when the target
+// refused a write (its text reported inside the core).
+int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece);
 
 // The sliding buffer: allocated once, its usable size returned (0 when no
 // memory could be had). ReleaseLoadBuffer keeps it.
