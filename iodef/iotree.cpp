@@ -100,7 +100,9 @@ void WriteSelectedIORegister() {
         // Two addresses (a write-only latch and its read-back port): both
         // take the value, and nothing is read back.
         IoDefWriteRegister2(n.SecondAddress, n.DefaultValue, size);
-    } else {
+    } else if (!(n.Flags & IoFlagNoAutoRead)) {
+        // A register that is never read on its own (reading it takes a
+        // character or clears a flag) is not read back either.
         n.DefaultValue = IoDefReadRegister(n.Address, size);
     }
     // The target now holds what is shown.
@@ -144,7 +146,6 @@ void IoTreeSelectLine(uint32_t line) {
         if (newNode) IoInfoResetView();
     } else {
         IoViewState.MemberRow = 1;
-        s.ListedGroup = 0;
         if (IoDefLoadRegister(static_cast<uint16_t>(line + 1), 0) == 0) {
             if (newNode) {
                 s.Node = *IoDefNode(node);

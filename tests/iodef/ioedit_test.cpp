@@ -82,6 +82,18 @@ TEST_F(IoEditTest, TwoAddressesAreReadAtTheSecondAndBothWrittenWithoutReadBack) 
     EXPECT_EQ(ReadBytes(0xFFFFF444, 1)[0], 0x3C);
 }
 
+TEST_F(IoEditTest, RegisterNotReadOnItsOwnIsNotReadBackAfterAWrite) {
+    SelectName("SEC");
+    SelectedIORegister.Node.DefaultValue = 0xCAFE0001;
+    NewLogLines();
+    IoInfoLButtonDown(X(22), Y(2));
+    IoInfoLButtonUp(X(22), Y(2));
+    const std::vector<std::string> calls = NewLogLines();
+    EXPECT_EQ(Count(calls, "HvxWriteMemory"), 1);
+    EXPECT_EQ(Count(calls, "HvxReadMemory"), 0);
+    EXPECT_EQ(View()[2].substr(11, 8), "CAFE0001");   // written, so no longer shown as unread
+}
+
 TEST_F(IoEditTest, GetFormatsShiftAndMask) {
     struct Case {
         const char* format;

@@ -343,3 +343,33 @@ TEST_F(IoViewTest, ErrorLineNamesFileLineAndCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example project's definition file for the simulated unit.
+TEST_F(IoViewTest, ExampleDefinitionFileShowsEveryItem) {
+    std::filesystem::copy_file(std::filesystem::path(TESTS_DIR) / ".." / "examples" / "DLVV850E2.IO",
+                               dir / "DLVV850E2.IO");
+    TargetConfig.BasePio = 0xFFFFF000;
+    WriteBytes(0xFFFFF540, {0x92});   // count, fXX/2, PWM
+    uint32_t top = 0;
+    itemCount = IoTreeOpen(&top);
+    ASSERT_EQ(itemCount, 4u);
+    for (uint32_t line = itemCount; line-- > 0;) itemCount = IoTreeToggleLine(line, itemCount);
+    // Every register and layout loads its detail and shows a view.
+    for (uint32_t line = 0; line < itemCount; ++line) {
+        Select(line);
+        uint16_t argument, errorLine;
+        ASSERT_EQ(IoDefError(&argument, &errorLine), 0) << "line " << errorLine;
+        EXPECT_NE(SelectedIORegister.ViewMode, IoViewNothing) << line;
+    }
+    SelectName("TMC0");
+    const std::vector<std::string> view = View();
+    ASSERT_GE(view.size(), 7u);
+    EXPECT_EQ(view[1].substr(11, 8), "FFFFF540");
+    EXPECT_EQ(view[4].substr(20, 11), "STOP  COUNT");
+    EXPECT_NE(view[5].find("fXX/2"), std::string::npos);
+    EXPECT_NE(view[6].find("PWM"), std::string::npos);
+}
+
+}  // namespace
