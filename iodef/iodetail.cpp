@@ -29,11 +29,6 @@ SelectedIORegisterRec& Sel = SelectedIORegister;
 
 bool HasGrid() { return P.Chars.size() == GridCells; }
 
-std::string PoolText(IoDefStringHandle h) {
-    char text[200];
-    return IoDefString(h, text);
-}
-
 bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Cells taken by the character at (row, column) of a grid.
@@ -344,7 +339,7 @@ void IoInfoPutString(const char* text) {
     while (*text) IoInfoPutChar(*text++);
 }
 
-void IoInfoPutPoolString(IoDefStringHandle handle) { IoInfoPutString(PoolText(handle).c_str()); }
+void IoInfoPutPoolString(IoDefStringHandle handle) { IoInfoPutString(IoPoolText(handle).c_str()); }
 
 void IoInfoClearGrid(int which) {
     if (!HasGrid()) return;
@@ -612,7 +607,7 @@ int IoBitAtColumn(uint16_t size, uint16_t column) {
 }
 
 std::string IoFieldValueText(const IoDefFieldRec& field, uint32_t registerValue) {
-    return IoDefFormatValue(PoolText(field.PutFormat).c_str(), ExtractBitsOf(registerValue, field.Mask));
+    return IoDefFormatValue(IoPoolText(field.PutFormat).c_str(), ExtractBitsOf(registerValue, field.Mask));
 }
 
 std::vector<std::string> IoInfoGridLines(uint16_t rows, uint16_t columns) {

@@ -19,11 +19,6 @@ constexpr size_t InputTextMax = 99;
 
 enum KeyResult : uint16_t { KeyPassed = 0, KeyDone = 1, KeyWentToNode = 2, KeyLeftPane = 3 };
 
-std::string PoolText(IoDefStringHandle h) {
-    char text[200];
-    return IoDefString(h, text);
-}
-
 bool IsLayout() { return Sel.Node.Flags & IoNodeLayout; }
 uint16_t RegisterSize() { return Sel.Node.Size == 1 || Sel.Node.Size == 2 ? Sel.Node.Size : 4; }
 uint16_t ValueColumn() { return IoFieldValueColumn + Sel.Node.NameOverflow; }
@@ -93,7 +88,7 @@ void ChangeData() {
 // over its value; the field's bits take an accepted value.
 void EditValueField(uint16_t index, int32_t menuX, int32_t menuY) {
     const IoDefFieldRec f = *IoDefField(index);
-    IoInfoParseRadixBitSpec(PoolText(f.GetFormat).c_str());
+    IoInfoParseRadixBitSpec(IoPoolText(f.GetFormat).c_str());
     P.EditMask &= FieldWidthMask(f.Mask);
     if (IoInfoTrackIdMenu(menuX, menuY, {IoStrChangeValue, 0}) != 1) return;
     const std::string text = IoFieldValueText(f, Sel.Node.DefaultValue);
@@ -168,7 +163,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
     const uint16_t valueColumn = ValueColumn();
     for (uint16_t i = 0; i < fields; ++i) {
         const IoDefFieldRec f = *IoDefField(i);
-        if (row == f.Row && Within(column, 2, 2 + static_cast<int32_t>(PoolText(f.Name).size()))) {
+        if (row == f.Row && Within(column, 2, 2 + static_cast<int32_t>(IoPoolText(f.Name).size()))) {
             Sel.Node.FirstStrItem = i;
             return;
         }
@@ -176,7 +171,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
             for (uint16_t v = f.FirstValue; v < f.EndValue; ++v) {
                 const IoDefValueRec value = *IoDefValueName(v);
                 const int32_t start = valueColumn + value.Column;
-                const int32_t length = static_cast<int32_t>(PoolText(value.Name).size());
+                const int32_t length = static_cast<int32_t>(IoPoolText(value.Name).size());
                 if (row == value.Row && Within(column, start, start + length - 1)) {
                     TakeCurrentValue(i, v);
                     Sel.Node.FirstStrItem = i;
@@ -185,7 +180,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
             }
         } else if (f.Kind == IoFieldFlag && f.CurrentValue < f.EndValue) {
             const IoDefValueRec value = *IoDefValueName(f.CurrentValue);
-            const int32_t length = static_cast<int32_t>(PoolText(value.Name).size());
+            const int32_t length = static_cast<int32_t>(IoPoolText(value.Name).size());
             if (row == value.Row && Within(column, valueColumn, valueColumn + length - 1)) {
                 Sel.Node.FirstStrItem = i;
                 Rebuild();
@@ -272,7 +267,7 @@ uint16_t HandleRegisterKey(uint16_t key) {
         const uint16_t current = f.FirstValue + (key == IoKeyRight ? (at + 1) % count : (at + count - 1) % count);
         const IoDefValueRec value = *IoDefValueName(current);
         IoInfoEnsureVisible(false, 0, ValueColumn() + value.Column, value.Row,
-                            static_cast<uint16_t>(PoolText(value.Name).size()));
+                            static_cast<uint16_t>(IoPoolText(value.Name).size()));
         TakeCurrentValue(selected, current);
     } else if (f.Kind == IoFieldFlag && f.EndValue > f.FirstValue) {
         Sel.Field = f;
@@ -353,7 +348,7 @@ bool IoInfoShowValueMenu(bool atPoint, int32_t x, int32_t y) {
     std::vector<uint16_t> values;
     for (uint16_t v = f.FirstValue; v < f.EndValue; ++v) {
         const IoDefValueRec* value = IoDefValueName(v);
-        items.push_back({v, PoolText(value->Name), false, v == f.CurrentValue, static_cast<uint16_t>(v - f.FirstValue + 1)});
+        items.push_back({v, IoPoolText(value->Name), false, v == f.CurrentValue, static_cast<uint16_t>(v - f.FirstValue + 1)});
         values.push_back(v);
     }
     if (!atPoint) {
@@ -512,7 +507,7 @@ void IoInfoRButtonDown(int32_t x, int32_t y) {
         switch (chosen) {
         case IoCtxHelp: {
             const IoDefFieldRec f = *IoDefField(Sel.Node.FirstStrItem);
-            IoHelpRequest request{PoolText(f.Name),
+            IoHelpRequest request{IoPoolText(f.Name),
                                   f.HelpOffset,
                                   f.HelpColumn * P.CharWidth,
                                   f.HelpRow * P.LineHeight,

@@ -15,11 +15,6 @@ namespace {
 
 bool NodeExists(uint16_t node) { return node != 0 && node < IoDefState.NextNode; }
 
-std::string PoolText(IoDefStringHandle h) {
-    char text[200];
-    return IoDefString(h, text);
-}
-
 // The tree position that shows the revealed node of the settings at the top.
 uint32_t RevealSavedNode(uint32_t* topItem) {
     uint16_t line = 0;
@@ -29,6 +24,11 @@ uint32_t RevealSavedNode(uint32_t* topItem) {
 }
 
 }  // namespace
+
+std::string IoPoolText(IoDefStringHandle handle) {
+    char text[200];
+    return IoDefString(handle, text);
+}
 
 void FormatIOTreeLine(uint16_t node, std::string& out, int mode) {
     out.clear();
@@ -45,7 +45,7 @@ void FormatIOTreeLine(uint16_t node, std::string& out, int mode) {
     } else if (help) {
         out[nameColumn - 1] = '*';
     }
-    out += PoolText(IoWindowSettings.Word & IoFullNamesBit ? n.Title : n.Name);
+    out += IoPoolText(IoWindowSettings.Word & IoFullNamesBit ? n.Title : n.Name);
 }
 
 uint16_t IoNodeFirstChild(uint16_t node) { return NodeExists(node) ? IoDefNode(node)->FirstChild : 0; }
@@ -210,7 +210,7 @@ bool IoTreeSetFullNames(bool full) {
 bool IoTreeHelpRequest(IoHelpRequest& request) {
     const IoDefNodeRec& n = SelectedIORegister.Node;
     if (SelectedIORegister.ViewMode == IoViewNothing || n.HelpOffset == 0) return false;
-    request.Title = PoolText(IoWindowSettings.Word & IoFullNamesBit ? n.Title : n.Name);
+    request.Title = IoPoolText(IoWindowSettings.Word & IoFullNamesBit ? n.Title : n.Name);
     request.HelpOffset = n.HelpOffset;
     request.X = n.HelpColumn * IoInfo.CharWidth;
     request.Y = n.HelpRow * IoInfo.LineHeight;

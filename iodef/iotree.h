@@ -133,6 +133,9 @@ struct IoViewHooksRec {
 };
 extern IoViewHooksRec IoViewHooks;
 
+// A pooled string of the definitions as text (at most 199 bytes).
+std::string IoPoolText(IoDefStringHandle handle);
+
 // Tree lines. Mode 0 the tree, 1 a member of a member list, 2 the heading of
 // a member list. An empty text for a node that does not exist.
 enum IoTreeLineMode : int { IoLineTree = 0, IoLineMember = 1, IoLineHeading = 2 };
