@@ -172,6 +172,17 @@ uint32_t IoTreeToggleLine(uint32_t line, uint32_t itemCount);
 enum IoTreeCommandId : uint16_t {
     IoCmdShortNames = 499, IoCmdFullNames = 500, IoCmdShowHelp = 501, IoCmdReload = 502,
 };
+// The window's menu (merged into the frame's menu bar while it is active).
+struct IoMenuCommandRow {
+    uint16_t Id;
+    const char* Text;   // UTF-8
+};
+constexpr IoMenuCommandRow IoWindowMenu[] = {
+    {IoCmdShortNames, "略称(&N)"},
+    {IoCmdFullNames, "名称(&T)"},
+    {IoCmdShowHelp, "説明文の表示(&H)"},
+    {IoCmdReload, "定義ﾌｧｲﾙの読込み(&L)"},
+};
 struct IoCommandState {
     bool Enabled;
     bool Checked;

@@ -182,6 +182,30 @@ TEST_F(IoEditTest, FlagFieldsByKeyAndMouse) {
     EXPECT_EQ(Selected(), 2);
 }
 
+TEST_F(IoEditTest, KeysKeepTheSelectedFieldInView) {
+    SelectName("P0");
+    IoViewState.DetailFocus = 1;
+    IoInfoSize(160, 60);   // 20 columns, 3 rows
+    Key(IoKeyDown);
+    Key(IoKeyDown);
+    EXPECT_EQ(Selected(), 2);
+    EXPECT_EQ(IoInfo.VScroll, 6 - 3 + 1);   // BIT3's row at the bottom
+    Key(IoKeyUp, IoModShift);
+    EXPECT_EQ(IoInfo.VScroll, 3);
+    Key(IoKeyRight, IoModShift);
+    EXPECT_EQ(IoInfo.HScroll, 1);
+    IoInfoVScroll(IoScrollPageUp, 0);
+    EXPECT_EQ(IoInfo.VScroll, 0);
+    IoInfoVScroll(IoScrollBottom, 0);
+    EXPECT_EQ(IoInfo.VScroll, 7 - 3);
+    // Growing the pane pulls the origin back so that the view ends at its edge.
+    IoInfoSize(160, 120);
+    EXPECT_EQ(IoInfo.VScroll, 1);
+    IoInfoSize(800, 400);
+    EXPECT_EQ(IoInfo.VScroll, 0);
+    EXPECT_EQ(IoInfo.HScroll, 0);
+}
+
 TEST_F(IoEditTest, ContextMenuNumbersAndGreysItsEntries) {
     SelectName("P0");
     menuAnswers = {IoCtxHelp};
