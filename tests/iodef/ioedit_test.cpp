@@ -338,7 +338,7 @@ TEST_F(IoEditTest, LayoutInputSlots) {
     typed = {"XYZ123456789"};
     IoInfoLButtonDown(X(12), Y(0));
     EXPECT_EQ(Selected(), 3);
-    EXPECT_EQ(IoDefNode(SelectedIORegister.LastNode)->FirstStrItem, 3);
+    EXPECT_EQ(+IoDefNode(SelectedIORegister.LastNode)->FirstStrItem, 3);
     char input[16];
     IoDefGetInput(0, input);
     EXPECT_STREQ(input, "XYZ12345");
@@ -353,8 +353,8 @@ TEST_F(IoEditTest, AddressChangeReadsTheNewAddress) {
     IoInfoLButtonDown(X(12), Y(1));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "FFFFF400");
-    EXPECT_EQ(SelectedIORegister.Node.Address, 0xFFFFF410u);
-    EXPECT_EQ(IoDefNode(SelectedIORegister.LastNode)->Address, 0xFFFFF410u);
+    EXPECT_EQ(+SelectedIORegister.Node.Address, 0xFFFFF410u);
+    EXPECT_EQ(+IoDefNode(SelectedIORegister.LastNode)->Address, 0xFFFFF410u);
     EXPECT_EQ(Value(), 0xA5u);
     // From the context menu a cancelled box still reads again.
     WriteBytes(0xFFFFF410, {0x01});

@@ -96,13 +96,13 @@ TEST_F(IoViewTest, TreeLinesMarksAndNames) {
     // Parents and siblings.
     const uint16_t sub = IoTreeLineToNode(1);
     uint16_t index = 99;
-    EXPECT_EQ(IoDefNode(sub)->Next, IoTreeLineToNode(2));
+    EXPECT_EQ(+IoDefNode(sub)->Next, IoTreeLineToNode(2));
     EXPECT_EQ(IoNodeParent(IoDefNode(sub)->Next, &index), IoTreeLineToNode(0));
     EXPECT_EQ(index, 1);
     EXPECT_EQ(IoNodeParent(IoTreeLineToNode(0), &index), 0);
-    EXPECT_EQ(IoNodeNthSibling(sub, 2), IoDefNode(IoDefNode(sub)->Next)->Next);
+    EXPECT_EQ(IoNodeNthSibling(sub, 2), +IoDefNode(IoDefNode(sub)->Next)->Next);
     EXPECT_EQ(IoNodeNthSibling(sub, 3), 0);
-    EXPECT_EQ(IoNodeFirstChild(sub), IoDefNode(sub)->FirstChild);
+    EXPECT_EQ(IoNodeFirstChild(sub), +IoDefNode(sub)->FirstChild);
     // A register's double click changes nothing; a group's toggles it by
     // the number of its visible descendants.
     EXPECT_EQ(IoTreeToggleLine(2, itemCount), 4u);
@@ -188,8 +188,8 @@ TEST_F(IoViewTest, PortRegisterViewAfterARead) {
     itemCount = IoTreeToggleLine(0, itemCount);
     SelectName("P0");
     ASSERT_EQ(SelectedIORegister.ViewMode, IoViewDetail);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0x5Au);
-    EXPECT_EQ(IoDefField(0)->Mask, 0xF1u);   // the bit list (7-4, 0)
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x5Au);
+    EXPECT_EQ(+IoDefField(0)->Mask, 0xF1u);   // the bit list (7-4, 0)
 
     const size_t w = 46;
     const std::vector<std::string> expected = {
@@ -234,7 +234,7 @@ TEST_F(IoViewTest, UnreadRegisterShowsQuestionMarksUntilRead) {
     IoInfoLButtonDown(X(26), Y(2));
     EXPECT_EQ(IoInfo.Attrs[2 * IoGridColumns + 26], IoAttrPressed);
     IoInfoLButtonUp(X(27), Y(2));
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0x12345678u);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x12345678u);
     EXPECT_EQ(View()[2].substr(11, 8), "12345678");
     EXPECT_EQ(View()[4].substr(20, 4), "1234");
     // The put format's "%s" and "%n" print as written.
