@@ -25,6 +25,10 @@ enum IoMenuString : uint16_t {
 enum IoContextEntry : int {
     IoCtxHelp = 1, IoCtxRead = 2, IoCtxWrite = 3, IoCtxAddress = 4, IoCtxData = 5, IoCtxCopyPage = 6, IoCtxReload = 7,
 };
+// The box shown when a page copy finds no memory (exclamation icon).
+constexpr const char* IoMemoryErrorText = "メモリが確保できません";   // UTF-8
+constexpr const char* IoMemoryErrorTitle = "Memory Error";
+
 // EditRadix with this bit: the text goes to the layout's input text.
 constexpr uint16_t IoEditLayoutInput = 0x8000;
 

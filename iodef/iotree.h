@@ -92,6 +92,9 @@ struct IoPaintRun {
     uint16_t Attr;
 };
 
+constexpr const char* IoHelpWindowTitle = "I/O HELP";
+constexpr uint16_t IoWindowKind = 10;
+
 // Where the help popup opens: pixels from the client origin of the window
 // named by the request (the I/O window for an item, the detail pane for a
 // field), its size, title and the offset of its first help string.

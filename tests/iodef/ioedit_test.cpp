@@ -112,7 +112,9 @@ TEST_F(IoEditTest, GetFormatsShiftAndMask) {
         IoInfoParseRadixBitSpec(c.format);
         IoInfo.EditValue = 0;
         EXPECT_EQ(IoInfoParseFieldValue(c.text) == 0, c.accepted) << c.format << " " << c.text;
-        if (c.accepted) EXPECT_EQ(IoInfo.EditValue, c.value) << c.format << " " << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(IoInfo.EditValue, c.value) << c.format << " " << c.text;
+        }
     }
     EXPECT_EQ(IoInfoParseFieldValue(std::string(120, '1').c_str()), 1);
 

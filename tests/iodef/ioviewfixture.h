@@ -100,7 +100,9 @@ protected:
         itemCount = IoTreeOpen(&top);
         cursorLine = top;
         uint16_t argument = 0, line = 0;
-        if (!faulty) EXPECT_EQ(IoDefError(&argument, &line), 0) << "line " << line;
+        if (!faulty) {
+            EXPECT_EQ(IoDefError(&argument, &line), 0) << "line " << line;
+        }
     }
     // The tree's cursor on a line: GetLine of the cursor row selects it.
     void SelectCursor() {
