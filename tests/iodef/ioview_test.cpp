@@ -217,6 +217,29 @@ TEST_F(IoViewTest, PortRegisterViewAfterARead) {
     EXPECT_EQ(View()[4], Row(w, {{2, "MODE"}, {17, " : "}, {20, CoreText("RFU/設定禁止")}}));
 }
 
+TEST_F(IoViewTest, TheValueIsReadOnlyWhenTheSelectionMoves) {
+    WriteBytes(0xFFFFF400, {0x5A});
+    Open(ViewFile);
+    itemCount = IoTreeToggleLine(0, itemCount);
+    const uint32_t p0 = LineOf("P0");
+    std::string text;
+    EXPECT_EQ(IoTreeGetLine(1, 0, p0, itemCount, text), 7);   // another row: no selection
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewNothing);
+    EXPECT_EQ(IoTreeGetLine(3, 3, p0, itemCount, text), 0x70);
+    EXPECT_EQ(text, "     P0");
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x5Au);
+    // The target ran and changed the port: a refresh shows the value read
+    // at the selection; coming back to the register reads it again.
+    WriteBytes(0xFFFFF400, {0x11});
+    IoTreeGetLine(3, 3, p0, itemCount, text);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x5Au);
+    SelectName("PM0");
+    Select(p0);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x11u);
+    EXPECT_EQ(IoTreeGetLine(0, 0, 99, itemCount, text), 7);
+    EXPECT_EQ(text, "");
+}
+
 TEST_F(IoViewTest, UnreadRegisterShowsQuestionMarksUntilRead) {
     WriteBytes(0xFFFFF500, {0x78, 0x56, 0x34, 0x12});
     Open(ViewFile);
