@@ -7,6 +7,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
@@ -81,7 +82,7 @@ void MoveCursor(int move) {
 }
 
 void Search(int flags) {
-    if (CoreHooks.SearchInWindow) CoreHooks.SearchInWindow(flags);
+    if (HostHooks.SearchInWindow) HostHooks.SearchInWindow(flags);
 }
 
 // The key actions, by their index in KeyActionTable.

@@ -15,7 +15,13 @@
 #include "target/runcontrol.h"
 #include "target/tracedisplay.h"
 
-OutputStateRec OutputState = {0, nullptr, 0, 1, 0, 0, nullptr, 0, 0};
+namespace {
+constexpr OutputStateRec InitialOutputState = {0, nullptr, 0, 1, 0, 0, nullptr, 0, 0};
+}  // namespace
+
+OutputStateRec OutputState = InitialOutputState;
+
+void ResetOutputState() { OutputState = InitialOutputState; }
 
 namespace {
 

@@ -33,6 +33,8 @@ struct OutputStateRec {
     uint8_t CommandFilePrev;   // previous byte read from the "<" file (CR LF pairs)
 };
 extern OutputStateRec OutputState;
+// Screen output on, no capture: the output state as at start-up.
+void ResetOutputState();
 
 // Longest text a capture keeps (the screen width - 1); its buffer needs one
 // byte more, for the terminating zero byte kept after every character.

@@ -26,6 +26,11 @@ uint32_t BreakAddressMask = 0xFFFFFFFFu;
 uint32_t BreakPointSaveHandle = 0;
 char PendingBreakCommand[1024];
 
+void ResetBreakPoints() {
+    ClearBreakPointTable();
+    PendingBreakCommand[0] = 0;
+}
+
 namespace {
 
 constexpr uint16_t MsgBadAddress = 0;

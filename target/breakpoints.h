@@ -75,3 +75,6 @@ void LoadBreakPoints();
 // Commands: BP, and BE, BD, BC, BS, BL (one code, told apart by the keyword).
 void CmdBP();
 void CmdBreakSwitch();
+
+// An empty break-point table and no pending break command.
+void ResetBreakPoints();

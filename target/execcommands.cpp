@@ -388,9 +388,18 @@ void RunHotKeyCommand(int kind, int sourceMode) {
     }
 }
 
-namespace {
+// An access error left by an access outside the map while the core waited
+// for a key (the disassembler's callers leave it): cleared and reported.
+void ReportPendingAccessError() {
+    if (!AccessErrorCode) return;
+    const uint16_t code = AccessErrorCode;
+    AccessErrorCode = 0;
+    ReportAccessError(code);
+}
 
-// Run control's key actions reach these procedures through the core's hooks.
-[[maybe_unused]] const bool HotKeysInstalled = (CoreHooks.HotKeyCommand = RunHotKeyCommand, true);
-
-}  // namespace
+// Run control's key actions and the idle report of access errors reach these
+// procedures through the core's hooks.
+void InstallExecCommandHooks() {
+    CoreHooks.HotKeyCommand = RunHotKeyCommand;
+    CoreHooks.ReportAccessError = ReportPendingAccessError;
+}

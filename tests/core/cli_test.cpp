@@ -2,7 +2,7 @@
 // the command window on standard output, message boxes on standard error.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

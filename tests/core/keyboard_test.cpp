@@ -15,11 +15,12 @@
 #include "core/codeview.h"
 #include "core/corehooks.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/syslayer.h"
 #include "target/breakpoints.h"
 #include "target/runcontrol.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -266,7 +267,7 @@ TEST_F(KeyboardTest, KeyScriptLinesGiveKeyEvents) {
 TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     static uint32_t now;
     now = 0;
-    TickSource = [] { return now; };
+    HostHooks.Ticks = [] { return now; };
     const fs::path file = dir / "paced.txt";
     std::ofstream(file, std::ios::binary) << "*TM_MAX 3\n*TM_KEY 2\nAB\n";
     KeyFiles.ScriptHandle = FileOpen(file.c_str(), 0);
@@ -285,7 +286,7 @@ TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     tick(2);
     EXPECT_EQ(fetch(), 0);
     EXPECT_EQ(fetch(), 13);     // the end of the line
-    TickSource = nullptr;
+    HostHooks.Ticks = nullptr;
     CloseKeyScript();
 }
 

@@ -2,7 +2,7 @@
 // a program in a directory of its own, lines on its standard input.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 
 #include <cstdlib>

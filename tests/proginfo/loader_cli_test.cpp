@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/proginfo/loaderfixture.h"
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // command file so that the run loops' key polls see no typed input.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

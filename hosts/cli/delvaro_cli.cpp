@@ -22,6 +22,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
 #include "core/report.h"
@@ -32,7 +33,7 @@
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool BuildStartupText(int argc, char** argv, std::string* startup) {
 // Output -------------------------------------------------------------------------
 
 std::string PendingLine;        // code page 932 bytes of the unfinished output line
-size_t OutputTaken = 0;         // bytes of TestHost.CommandOutput already handled
+size_t OutputTaken = 0;         // bytes of CoreHost.CommandOutput already handled
 size_t BoxesShown = 0;
 size_t StatusShown = 0;
 size_t StatusTextsShown = 0;
@@ -192,7 +193,7 @@ void EraseLastChar() {
 // Takes the new command-window output: attribute markers left out, carriage
 // returns dropped, backspaces applied to the unfinished line.
 void TakeCommandOutput() {
-    const std::string& out = TestHost.CommandOutput;
+    const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
         if (c == ChAttrReset) continue;
@@ -214,7 +215,7 @@ void TakeCommandOutput() {
         if (c == '\n') FlushPending();
     }
     if (OutputTaken > (1u << 20)) {   // keep the host's record small
-        TestHost.CommandOutput.erase(0, OutputTaken);
+        CoreHost.CommandOutput.erase(0, OutputTaken);
         OutputTaken = 0;
     }
 }
@@ -229,7 +230,7 @@ std::string WithoutLeadingBreaks(const std::string& text) {
 std::string StatusText(uint16_t word, size_t* textIndex) {
     if (word & 0x8000) return Cp932ToUtf8(LoadString(static_cast<uint16_t>((word & 0x7FFF) + 700)));
     if (word & 0x4000) {
-        const auto& texts = TestHost.StatusTexts;
+        const auto& texts = CoreHost.StatusTexts;
         return *textIndex < texts.size() ? texts[(*textIndex)++] : std::string();
     }
     if (word == 0x1000) return Cp932ToUtf8(EmulatorStatusText());
@@ -241,10 +242,10 @@ void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
     std::fflush(stdout);
-    for (; BoxesShown < TestHost.MessageBoxes.size(); ++BoxesShown)
-        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(TestHost.MessageBoxes[BoxesShown].Text));
-    for (; StatusShown < TestHost.StatusWords.size(); ++StatusShown) {
-        const std::string text = WithoutLeadingBreaks(StatusText(TestHost.StatusWords[StatusShown], &StatusTextsShown));
+    for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
+        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
+    for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
+        const std::string text = WithoutLeadingBreaks(StatusText(CoreHost.StatusWords[StatusShown], &StatusTextsShown));
         if (!text.empty()) ShowBox("DELVARO STATUS", text);
     }
     // An error raised outside the core (the target's power, a hang): the
@@ -259,33 +260,13 @@ void ShowCoreOutput(bool flushLine) {
 
 bool CoreAlive() { return !CoreHalted(); }
 
-// Resumes the core without an event until it waits for a key with nothing of
-// its own to read: polls, status waits, the turn between type-ahead lines and
-// the pauses of a key script are the timer's business in the windowed program.
-void RunUntilKeyWait() {
-    while (CoreAlive()) {
-        ShowCoreOutput(false);
-        const bool keyWait = CoreWaitState == 1;
-        if (keyWait && !TypeAheadText && KeyFiles.ScriptHandle <= 0) return;
-        if (CoreWaitState == 9 && KeyFiles.ScriptHandle > 0) usleep(5000);
-        HostRunCore();
-    }
-}
-
 void TypeByte(int c) {
-    RunUntilKeyWait();
+    HostRunUntilKeyWait();
     if (!CoreAlive()) return;
     HostTypeChar(c);
 }
 
 bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
-
-// A turn of the timer: the core is resumed without an event and polls the
-// running target; a stop unwinds it to its main loop, which reports it.
-void TimerTurn() {
-    RunUntilKeyWait();
-    if (CoreAlive()) HostRunCore();
-}
 
 // Standard input read in lines, so that the host can wait for the next line
 // with a time limit while the target runs.
@@ -343,10 +324,11 @@ int main(int argc, char** argv) {
     if (!BuildStartupText(argc, argv, &startup)) return 1;
 
     // The configuration file is the one of the current directory.
-    TestHost.ConfigFile = ConfigFileName;
+    CoreHost.ConfigFile = ConfigFileName;
+    CoreHost.AfterResume = [] { ShowCoreOutput(false); };
     HostStartCore(Cp932ToUtf8(startup));
-    TestHost.PlatformBoxAnswer = IdOk;
-    TestHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
+    CoreHost.PlatformBoxAnswer = IdOk;
+    CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
     ShowCoreOutput(false);
     if (!CoreAlive()) {
         // The emulator could not be opened, or the start-up ended on the
@@ -357,7 +339,7 @@ int main(int argc, char** argv) {
     }
 
     // The tool-integration plug-in, when the program's directory has one.
-    TipPlugin.CodeWindowTimer = TimerTurn;
+    HostHooks.CodeWindowTimer = [] { HostTimerTurn(); };
     TipLoad(0, 0);
 
     // The windows exist now; the timer's first turn lets the core offer "init.mcr".
@@ -366,26 +348,26 @@ int main(int argc, char** argv) {
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
 
     std::string line;
-    while (CoreAlive() && !TestHost.FrameClosed) {
+    while (CoreAlive() && !CoreHost.FrameClosed) {
         if (TakeLine(&line)) {
             TypeLine(line);
             continue;
         }
         if (InputLines.Ended) break;
-        RunUntilKeyWait();
+        HostRunUntilKeyWait();
         if (!CoreAlive()) break;
         // Without a running target the next line is waited for as long as
         // it takes; with one, the timer gives the core its turns meanwhile.
-        if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) TimerTurn();
+        if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) HostTimerTurn();
     }
 
-    RunUntilKeyWait();
+    HostRunUntilKeyWait();
     const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait;
-    while (CoreAlive() && !TestHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
+    while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
         usleep(TimerTickMs * 1000);
-        TimerTurn();
+        HostTimerTurn();
     }
-    RunUntilKeyWait();
+    HostRunUntilKeyWait();
     // As the frame's window goes: the plug-in first, then the core's exit.
     TipUnload();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();
