@@ -80,7 +80,9 @@ void RemoveOwnBreak(uint32_t address) {
 
 // Runs with a temporary break at address (or none), then reports the stop.
 void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool fromCaller, bool wait) {
-    if (hasBreak) AddTemporaryBreak(breakAddress);
+    // A break the unit refuses ends the command: without it the run would
+    // never stop.
+    if (hasBreak && !AddTemporaryBreak(breakAddress)) return;
     if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
     if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
     const bool freeRun = !hasBreak && !wait;
