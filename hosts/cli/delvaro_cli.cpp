@@ -164,12 +164,14 @@ bool BuildStartupText(int argc, char** argv, std::string* startup) {
 // Output -------------------------------------------------------------------------
 
 std::string PendingLine;        // code page 932 bytes of the unfinished output line
+size_t PendingColumn = 0;       // where its next byte goes: a carriage return moves it to 0
 size_t OutputTaken = 0;         // bytes of CoreHost.CommandOutput already handled
 size_t BoxesShown = 0;
 size_t StatusShown = 0;
 size_t StatusTextsShown = 0;
 
 void FlushPending() {
+    PendingColumn = 0;
     if (PendingLine.empty()) return;
     const std::string text = Cp932ToUtf8(PendingLine);
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -190,8 +192,39 @@ void EraseLastChar() {
     PendingLine.resize(last);
 }
 
-// Takes the new command-window output: attribute markers left out, carriage
-// returns dropped, backspaces applied to the unfinished line.
+// The start of the character that covers byte `column` of the line.
+size_t CharStart(const std::string& line, size_t column) {
+    size_t i = 0;
+    while (i < column) {
+        const size_t next = i + (IsDoubleByteLead(static_cast<unsigned char>(line[i])) ? 2 : 1);
+        if (next > column) return i;
+        i = next;
+    }
+    return i;
+}
+
+// Writes a byte at the line's column, as the screen does: at the end it is
+// appended, inside the line it replaces what stands there (and the other half
+// of a double-byte character it partly covers becomes a blank).
+void PutPending(unsigned char c) {
+    std::string& line = PendingLine;
+    if (PendingColumn >= line.size()) {
+        line.push_back(static_cast<char>(c));
+        PendingColumn = line.size();
+        return;
+    }
+    const size_t start = CharStart(line, PendingColumn);
+    if (start < PendingColumn)
+        line[start] = ' ';
+    else if (IsDoubleByteLead(static_cast<unsigned char>(line[PendingColumn])) && PendingColumn + 1 < line.size() &&
+             !IsDoubleByteLead(c))
+        line[PendingColumn + 1] = ' ';
+    line[PendingColumn++] = static_cast<char>(c);
+}
+
+// Takes the new command-window output: attribute markers left out, a
+// carriage return back to the start of the line, backspaces applied to the
+// unfinished line.
 void TakeCommandOutput() {
     const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
@@ -206,13 +239,26 @@ void TakeCommandOutput() {
             if (next >= 1 && next <= 7) ++OutputTaken;
             continue;
         }
-        if (c == '\r') continue;
-        if (c == '\b') {
-            EraseLastChar();
-            continue;
+        switch (c) {
+        case '\r':
+            PendingColumn = 0;
+            break;
+        case '\b':
+            if (PendingColumn >= PendingLine.size()) {
+                EraseLastChar();
+                PendingColumn = PendingLine.size();
+            } else if (PendingColumn > 0) {
+                PendingLine[--PendingColumn] = ' ';
+            }
+            break;
+        case '\n':
+            PendingLine.push_back('\n');
+            FlushPending();
+            break;
+        default:
+            PutPending(c);
+            break;
         }
-        PendingLine.push_back(static_cast<char>(c));
-        if (c == '\n') FlushPending();
     }
     if (OutputTaken > (1u << 20)) {   // keep the host's record small
         CoreHost.CommandOutput.erase(0, OutputTaken);

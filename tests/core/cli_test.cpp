@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +88,23 @@ TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     CliResult r = Run("", "-KEYKEYS.TXT");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
+    // A macro line's echo ends in a carriage return (the echo itself is off
+    // after SALL), so the output of its PRINTF is written over the command's
+    // echo. The terminal host shows the line as the command window does.
+    const std::vector<std::string> lines = {"{JOB", "PRINTF '&d\\n',%0", "}", "SALL", "JOB 55"};
+    HostStartCore("");
+    for (const std::string& line : lines) HostTypeLine(line);
+    const std::vector<std::string> rows = HostCommandRows();
+    HostShutdown();
+    ASSERT_NE(std::find(rows.begin(), rows.end(), "85OB 55"), rows.end()) << ::testing::PrintToString(rows);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = Run(input);
+    EXPECT_NE(r.Out.find("\n85OB 55\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("5585"), std::string::npos) << r.Out;
 }
 
 }  // namespace
