@@ -654,7 +654,10 @@ int ReadKeyAndDispatch() {
 }
 
 int FetchKeyEvent() {
-    if (KeyFiles.ScriptHandle > 0) {
+    // The key script replaces the keyboard once the windows exist, so that it
+    // types after the program of the command line was loaded and after the
+    // start-up macro, as the user's first keys would.
+    if (KeyFiles.ScriptHandle > 0 && WindowsCreated) {
         int r = PlayKeyScript();
         if (r >= 0) return r;
     }

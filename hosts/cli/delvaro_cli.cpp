@@ -388,10 +388,12 @@ int main(int argc, char** argv) {
     HostHooks.CodeWindowTimer = [] { HostTimerTurn(); };
     TipLoad(0, 0);
 
-    // The windows exist now; the timer's first turn lets the core offer "init.mcr".
+    // The windows exist now: as the frame's first paint, the program named on
+    // the command line is loaded first; then the timer's first turn lets the
+    // core offer "init.mcr", and a key script starts typing after it.
     WindowsCreated = 1;
-    HostRunCore();
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
+    HostRunCore();
 
     std::string line;
     while (CoreAlive() && !CoreHost.FrameClosed) {

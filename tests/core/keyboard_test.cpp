@@ -249,6 +249,7 @@ TEST_F(KeyboardTest, KeyScriptLinesGiveKeyEvents) {
         {"\n", {{0, 0, 13}}},                                  // an empty line types CR
         {"*CODE 0,0,1B", {{0, 0, 27}}},                        // last line without its end
     };
+    WindowsCreated = 1;   // a script plays once the windows exist
     for (const Case& c : cases) {
         ResetKeyboardState();
         const fs::path file = dir / "keys.txt";
@@ -271,6 +272,7 @@ TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     const fs::path file = dir / "paced.txt";
     std::ofstream(file, std::ios::binary) << "*TM_MAX 3\n*TM_KEY 2\nAB\n";
     KeyFiles.ScriptHandle = FileOpen(file.c_str(), 0);
+    WindowsCreated = 1;
     auto fetch = [] { return FetchKeyEvent() == 1 ? static_cast<int>(KeyState.Character) : 0; };
     auto tick = [](int n) { now += 55 * n; };
     EXPECT_EQ(fetch(), 0);      // *TM_MAX 3
@@ -328,15 +330,22 @@ TEST_F(KeyboardTest, KeyLogReplayedAsScriptGivesTheSameEvents) {
     ResetKeyboardState();
     KeyFiles = KeyFileStateRec{};
     KeyFiles.ScriptHandle = FileOpen(scriptFile.c_str(), 0);
+    WindowsCreated = 1;
     std::vector<KeyEvent> played;
     while (KeyFiles.ScriptHandle > 0)
         if (FetchKeyEvent() == 1 && KeyFiles.ScriptHandle > 0)
             played.push_back({KeyState.Modifiers, KeyState.KeyCode, KeyState.Character});
     EXPECT_EQ(played, typed);
 
-    // ... and by a session started with it, which shows what the typing showed.
+    // ... and by a session started with it, which shows what the typing
+    // showed. The script waits until the windows exist.
     ResetKeyboardState();
+    WindowsCreated = 0;
     HostStartCore("-KEY" + scriptFile.string());
+    EXPECT_TRUE(CoreWaitsForInput());
+    EXPECT_GT(KeyFiles.ScriptHandle, 0);
+    WindowsCreated = 1;
+    HostRunCore();
     EXPECT_TRUE(CoreWaitsForInput());
     EXPECT_EQ(KeyFiles.ScriptHandle, 0);
     EXPECT_EQ(HostCommandOutput(), shownWhileTyping);
