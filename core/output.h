@@ -70,3 +70,7 @@ int GetInputChar();
 int ReadInputChar();
 int CheckBreakKey();
 int PauseOutput();
+// 1 while PauseOutput waits for its key, so that a host typing commands from
+// a script or a pipe can answer the pause itself instead of taking command
+// text for the key.
+extern uint16_t PagePauseWaiting;

@@ -25,6 +25,7 @@
 #include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
+#include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -306,8 +307,20 @@ void ShowCoreOutput(bool flushLine) {
 
 bool CoreAlive() { return !CoreHalted(); }
 
+// Lines from a pipe or a file are commands, never keys: there a page pause
+// is answered by the host with a key that continues the listing. At a
+// terminal the user answers it key by key.
+const bool AnswerPagePauses = !isatty(STDIN_FILENO);
+
+// Resumes the core until it waits for a key that must come from the input
+// (HostRunUntilKeyWait), answering page pauses on the way when the input is
+// not a terminal.
+void SettleCore() {
+    while (HostRunUntilKeyWait() && AnswerPagePauses && PagePauseWaiting) HostTypeChar(' ');
+}
+
 void TypeByte(int c) {
-    HostRunUntilKeyWait();
+    SettleCore();
     if (!CoreAlive()) return;
     HostTypeChar(c);
 }
@@ -402,20 +415,20 @@ int main(int argc, char** argv) {
             continue;
         }
         if (InputLines.Ended) break;
-        HostRunUntilKeyWait();
+        SettleCore();
         if (!CoreAlive()) break;
         // Without a running target the next line is waited for as long as
         // it takes; with one, the timer gives the core its turns meanwhile.
         if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) HostTimerTurn();
     }
 
-    HostRunUntilKeyWait();
+    SettleCore();
     const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait;
     while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
         usleep(TimerTickMs * 1000);
         HostTimerTurn();
     }
-    HostRunUntilKeyWait();
+    SettleCore();
     // As the frame's window goes: the plug-in first, then the core's exit.
     TipUnload();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();

@@ -107,4 +107,17 @@ TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
     EXPECT_EQ(r.Out.find("5585"), std::string::npos) << r.Out;
 }
 
+TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
+    // MLIST over more than a page pauses for a key; the next piped line must
+    // run as the command it is, not give its first byte to the pause.
+    std::string input;
+    for (int i = 10; i <= 60; ++i) input += "{M" + std::to_string(i) + "\n?1\n}\n";
+    input += "MLIST\nPRINTF 'X&dY\\n',7\n";
+    const CliResult r = Run(input);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\nM60\n"), std::string::npos) << r.Out;   // the whole listing
+    EXPECT_NE(r.Out.find("X7Y\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("PC:"), std::string::npos) << r.Out;        // no R command
+}
+
 }  // namespace
