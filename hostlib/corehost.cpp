@@ -56,8 +56,10 @@ bool RunUntilWait(bool resumeFirst) {
         if (CoreHost.Resumes >= CoreHost.ResumeLimit) return true;
         resumeFirst = false;
         ++CoreHost.Resumes;
+        if (CoreHost.PollInput && !GuiInputEvent.Character && !GuiInputEvent.KeyCode) CoreHost.PollInput();
         ResumeCore();
         ServeCoreRequest();
+        if (CoreHost.AfterResume) CoreHost.AfterResume();
     }
 }
 
@@ -120,10 +122,12 @@ void HostReset() {
     const bool echo = CoreHost.Echo;
     const std::string config = CoreHost.ConfigFile;
     void (*afterResume)() = CoreHost.AfterResume;
+    void (*pollInput)() = CoreHost.PollInput;
     CoreHost = CoreHostRec{};
     CoreHost.Echo = echo;
     CoreHost.ConfigFile = config;
     CoreHost.AfterResume = afterResume;
+    CoreHost.PollInput = pollInput;
     std::snprintf(ConfigFilePath, sizeof ConfigFilePath, "%s",
                   (config.empty() ? DefaultConfigFile() : config).c_str());
 }

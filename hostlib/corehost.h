@@ -32,16 +32,21 @@ struct CoreHostRec {
     // across HostReset); empty: a file without MAP lines made by the host.
     // The terminal host names the program's own, DLVV850E2T.CFG.
     std::string ConfigFile;
-    // Called before each resumption of HostRunUntilKeyWait, so that a host
-    // shows output as it comes (kept across HostReset).
+    // Called after each resumption (and before each of HostRunUntilKeyWait),
+    // so that a host shows output as it comes (kept across HostReset).
     void (*AfterResume)() = nullptr;
+    // Called before every resumption while no event is stored, so that a
+    // host delivers a key whenever the core polls for one (Ctrl-C in the
+    // terminal host is the break key), not only when it waits for a line:
+    // the host stores the key in GuiInputEvent. Kept across HostReset.
+    void (*PollInput)() = nullptr;
 };
 extern CoreHostRec CoreHost;
 
 // Puts the engine back to its start-up state (ResetCoreGlobals), shutting
 // down a core that is still suspended; installs the terminal's host hooks and
-// request handlers and empties the record (Echo, ConfigFile and AfterResume
-// stay). A windowed host replaces hooks and handlers afterwards.
+// request handlers and empties the record (Echo, ConfigFile, AfterResume and
+// PollInput stay). A windowed host replaces hooks and handlers afterwards.
 void HostReset();
 // Starts CoreMain with a start-up text (as after the application's command
 // line) from a fresh state (HostReset) and runs it until it first waits for

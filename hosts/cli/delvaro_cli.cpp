@@ -11,6 +11,8 @@
 // The command line is the program's: "-D" directory, "@" argument file and
 // the core's start-up options.
 #include <poll.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -327,6 +329,43 @@ void TypeByte(int c) {
 
 bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
 
+// Ctrl-C ----------------------------------------------------------------------------
+
+// Ctrl-C (SIGINT) is the break key: the host hands ESC to the core at its
+// next poll or key wait, which ends a running macro, command or listing. A
+// second Ctrl-C within a second ends the program, as without the handler.
+constexpr int EscKey = 27;
+constexpr int64_t SecondInterruptMs = 1000;
+volatile sig_atomic_t InterruptPending = 0;
+volatile int64_t LastInterruptMs = -SecondInterruptMs;
+
+void OnInterrupt(int) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    if (now - LastInterruptMs < SecondInterruptMs) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+        return;
+    }
+    LastInterruptMs = now;
+    InterruptPending = 1;
+}
+
+void CatchInterrupts() {
+    struct sigaction action{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;   // no restart: a wait for input returns to deliver the key
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeInterrupt() {
+    if (!InterruptPending) return false;
+    InterruptPending = 0;
+    return true;
+}
+
 // Standard input read in lines, so that the host can wait for the next line
 // with a time limit while the target runs.
 struct InputLinesRec {
@@ -358,8 +397,8 @@ bool ReadInput(int timeoutMs) {
     int ready;
     do {
         ready = poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) return false;
+    } while (ready < 0 && errno == EINTR && !InterruptPending);
+    if (ready <= 0) return false;
     char buffer[4096];
     ssize_t got;
     do {
@@ -368,6 +407,25 @@ bool ReadInput(int timeoutMs) {
     if (got <= 0) in.Ended = true;
     else in.Buffer.append(buffer, static_cast<size_t>(got));
     return true;
+}
+
+// The key for a polling core: ESC after Ctrl-C; at a terminal, the next byte
+// typed (keys reach a running command as they would from the keyboard; a
+// line feed is the return key). Lines from a pipe or a file are commands and
+// stay for the prompt.
+void DeliverPolledKey() {
+    int key = 0;
+    if (TakeInterrupt()) {
+        key = EscKey;
+    } else if (!AnswerPagePauses) {
+        if (InputLines.Buffer.empty() && !InputLines.Ended) ReadInput(0);
+        if (!InputLines.Buffer.empty()) {
+            key = static_cast<unsigned char>(InputLines.Buffer[0]);
+            InputLines.Buffer.erase(0, 1);
+            if (key == '\n') key = '\r';
+        }
+    }
+    if (key) GuiInputEvent.Character = static_cast<uint16_t>(key);
 }
 
 void TypeLine(const std::string& line) {
@@ -408,8 +466,15 @@ int main(int argc, char** argv) {
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
     HostRunCore();
 
+    CatchInterrupts();
+    CoreHost.PollInput = DeliverPolledKey;
     std::string line;
     while (CoreAlive() && !CoreHost.FrameClosed) {
+        // Ctrl-C while the core waits for a key (a pause, WAIT, a question).
+        if (TakeInterrupt()) {
+            TypeByte(EscKey);
+            continue;
+        }
         if (TakeLine(&line)) {
             TypeLine(line);
             continue;

@@ -120,4 +120,31 @@ TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
     EXPECT_EQ(r.Out.find("PC:"), std::string::npos) << r.Out;        // no R command
 }
 
+TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
+    // Each command runs until a key stops it; "[1]" shows that it started.
+    // Ctrl-C hands the core ESC at its next poll or key wait, and the next
+    // line runs.
+    struct Case {
+        const char* What;
+        const char* Command;
+    } cases[] = {
+        {"an endless macro loop", "WHILE{ 1\n}"},
+        {"a wait for a key", "WAIT FFFF"},
+        {"a long dump", "D 0,FFFFFFFF,1"},
+        {"port input until a key", "PI 0,/C"},
+    };
+    for (const Case& c : cases) {
+        const std::string input = std::string("PRINTF '[&d]\\n',1\n") + c.Command + "\nPRINTF '[&d]\\n',2\n";
+        const CliResult r = RunCliInterrupted(dir, input, "[1]", 1);
+        EXPECT_EQ(r.Status, 0) << c.What << "\n" << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("[2]"), std::string::npos) << c.What << "\n" << r.Out;
+    }
+    // A second Ctrl-C within a second ends the program (the first one ends
+    // the first wait).
+    const CliResult r =
+        RunCliInterrupted(dir, "PRINTF '[&d]\\n',1\nWAIT FFFF\nWAIT FFFF\nPRINTF '[&d]\\n',2\n", "[1]", 2);
+    EXPECT_EQ(r.Signal, SIGINT) << r.Out << r.Err;
+    EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out;
+}
+
 }  // namespace
