@@ -143,6 +143,7 @@ void EchoByte(int c, bool final) {
 // the cursor placed. The host's view of the command output is left out: only
 // the final echo belongs to it.
 void DrawLine(EditSession& s) {
+    ++LineEditor.Draws;
     void (*hook)(int) = HostHooks.CommandOutput;
     HostHooks.CommandOutput = nullptr;
     LineEditor.HeldLead = 0;
@@ -532,6 +533,9 @@ int EditLine(char* buffer, int maxLength, int flags) {
                 std::memcpy(buffer, s.Text, static_cast<size_t>(s.Length + 1));
                 return 1;
             }
+            // More typed text is already waiting: the line is drawn once,
+            // when it has been taken, not once for every byte of it.
+            if (TypeAheadText && *TypeAheadText) continue;
         }
         DrawLine(s);
     }

@@ -428,8 +428,27 @@ void DeliverPolledKey() {
     if (key) GuiInputEvent.Character = static_cast<uint16_t>(key);
 }
 
+// Types a line: its runs of printable bytes as type-ahead text (the user
+// interface's way of typing text it already has, which the line editor draws
+// once rather than once for every byte), control bytes as key events of their
+// own (a tab is a tab, not Ctrl+I), then the return key.
 void TypeLine(const std::string& line) {
-    for (char c : Utf8ToCp932(line)) TypeByte(static_cast<unsigned char>(c));
+    const std::string text = Utf8ToCp932(line);
+    constexpr size_t QueueMax = sizeof GuiCommandBuffer - 1;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x20) {
+            TypeByte(static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && end - i < QueueMax && static_cast<unsigned char>(text[end]) >= 0x20) ++end;
+        SettleCore();
+        if (!CoreAlive()) return;
+        QueueCommandText(text.substr(i, end - i).c_str(), 1);
+        HostRunCore();
+        i = end;
+    }
     TypeByte('\r');
 }
 

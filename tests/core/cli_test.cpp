@@ -147,4 +147,15 @@ TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
     EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out;
 }
 
+TEST_F(CliTest, ALongPipedLineReachesTheCoreWhole) {
+    // The host hands the printable runs of a line over as type-ahead text
+    // (in pieces the command buffer holds); a tab stays a typed tab.
+    const std::string text(1000, 'B');
+    const CliResult r = Run("PRINTF '" + text + "\t|\\n'\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">PRINTF '" + text), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("'" + text + "\t|\n"), std::string::npos) << r.Out;   // the output after the echo
+    EXPECT_EQ(r.Out.find("エラー"), std::string::npos) << r.Out;
+}
+
 }  // namespace

@@ -233,6 +233,20 @@ TEST_F(LineEditorTest, CompletionListsTheGlobalSymbolsThatBeginWithTheWord) {
     EXPECT_EQ(CoreHost.StatusWords, (std::vector<uint16_t>{0x8000 + 1 + 21}));
 }
 
+TEST_F(LineEditorTest, QueuedTextIsDrawnOnceNotForEveryByte) {
+    // A long line handed over as type-ahead text (as a host types a line it
+    // already has) costs a bounded number of redraws, not one per byte.
+    const std::string line = "PRINTF '" + std::string(1000, 'A') + "'";
+    const uint32_t before = LineEditor.Draws;
+    QueueCommandText(line.c_str(), 1);
+    HostRunCore();
+    EXPECT_LE(LineEditor.Draws - before, 2u);
+    HostTypeChar('\r');
+    ASSERT_FALSE(EchoedLines().empty());
+    EXPECT_EQ(EchoedLines().front().substr(0, line.size()), line);
+    EXPECT_NE(HostCommandOutput().find(line + std::string(1000, 'A')), std::string::npos);
+}
+
 TEST_F(LineEditorTest, ThePromptIgnoresEscape) {
     Play({T("AB"), T("\x1b"), T("C"), Cr()});
     EXPECT_EQ(EchoedLines().back(), "ABC");
