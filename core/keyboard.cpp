@@ -81,8 +81,13 @@ void MoveCursor(int move) {
     if (CoreHooks.MoveCodeCursor) CoreHooks.MoveCodeCursor(move);
 }
 
+// The search of the active window; a host without window search (the
+// terminal) refuses the key with a beep.
 void Search(int flags) {
-    if (HostHooks.SearchInWindow) HostHooks.SearchInWindow(flags);
+    if (HostHooks.SearchInWindow)
+        HostHooks.SearchInWindow(flags);
+    else
+        Beep();
 }
 
 // The key actions, by their index in KeyActionTable.

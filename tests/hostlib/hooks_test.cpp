@@ -84,6 +84,20 @@ TEST(EngineHooksTest, AnAccessErrorLeftWhileTheCoreWaitsIsReportedOnce) {
     HostShutdown();
 }
 
+TEST(HostHooksTest, TheSearchKeyOfAHostWithoutWindowSearchBeeps) {
+    HostStartCore("");
+    ASSERT_TRUE(CoreWaitsForInput());
+    const uint32_t beeps = BeepCount;
+    HostKey(0x65);   // f·4: search
+    EXPECT_EQ(BeepCount, beeps + 1);
+    static int searches = 0;
+    HostHooks.SearchInWindow = [](int) { ++searches; };
+    HostKey(0x65);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(BeepCount, beeps + 1);
+    HostShutdown();
+}
+
 std::string ServedText;
 
 TEST(HostRequestsTest, EachCodeGoesToItsHandlerAndIsAcknowledged) {
