@@ -76,6 +76,17 @@ constexpr uint8_t FundamentalTypes[24] = {
     0, 0,                      // 22, 23
 };
 
+// The compilers' codes of the 8-byte integers (above the table's range):
+// an 8-byte integer is 8 bytes, not a char.
+struct LongLongRow {
+    uint32_t Code;
+    uint8_t Type;
+};
+constexpr LongLongRow LongLongTypes[] = {
+    {0x8008, 0x83}, {0x8108, 0x83},   // long long, signed long long
+    {0x8208, 0x87},                   // unsigned long long
+};
+
 // The entry being read.
 struct Dwarf1Entry {
     uint32_t Tag;
@@ -354,10 +365,12 @@ bool CloseReached(uint32_t offset) {
     return true;
 }
 
-// An entry with a sibling stays open until the reading reaches it; the
-// sibling must lie ahead, or the entry would never close (or close at once).
+// Whether an entry has children: its sibling lies beyond its own end.
+bool HasChildren() { return E.Sibling != None && E.Sibling > E.End; }
+
+// An entry with children stays open until the reading reaches its sibling.
 bool Push(Dwarf1OpenEntry&& f) {
-    if (E.Sibling == None || E.Sibling <= E.Offset || E.Sibling > R.Sections.Debug.Size) {
+    if (!HasChildren()) {
         // Without children the entry is complete: close it now.
         R.Open.push_back(std::move(f));
         R.Open.back().Sibling = 0;
@@ -370,9 +383,6 @@ bool Push(Dwarf1OpenEntry&& f) {
     R.Open.push_back(std::move(f));
     return true;
 }
-
-// Whether an entry has children: its sibling lies beyond its own end.
-bool HasChildren() { return E.Sibling != None && E.Sibling > E.End; }
 
 // ----- lines
 
@@ -673,6 +683,7 @@ bool ReadEntryByTag() {
         std::vector<uint8_t> rec;
         PutTypeRef(rec, E.Type != None ? E.Type : BasicType(BaseInt));
         const uint32_t own = MapType(E.Offset);
+        if (own && own == E.Type) return Fail(Dwarf2BadFormat);   // a type that is itself
         return own && StoreRecord(own, rec);
     }
     case TagArray:
@@ -725,6 +736,9 @@ bool ReadEntries() {
                 if (!c.Ok) return Fail(Dwarf2BadFormat);
                 if (!Dwarf1Attribute(code, c)) return false;
             }
+            // A sibling inside the entry itself, or past the section, would
+            // send the reading back or nowhere.
+            if (E.Sibling != None && (E.Sibling < end || E.Sibling > s.Size)) return Fail(Dwarf2BadFormat);
             if (!ReadEntryByTag()) return false;
         }
         offset = end;
@@ -811,8 +825,10 @@ int ReadSections(Dwarf1BuffersRec& b, Dwarf1SectionsRec& s, bool srcInfo) {
 }  // namespace
 
 uint32_t Dwarf1FundamentalType(uint32_t code) {
-    if (code >= sizeof FundamentalTypes) return BasicType(BaseChar);
-    return FundamentalTypes[code];
+    if (code < sizeof FundamentalTypes) return FundamentalTypes[code];
+    for (const auto& row : LongLongTypes)
+        if (row.Code == code) return row.Type;
+    return BasicType(BaseChar);
 }
 
 bool PrepareTypeMapSlots(uint32_t slots) {
