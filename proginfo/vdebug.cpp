@@ -130,7 +130,7 @@ bool ParseRecord(uint32_t offset, VdRecord& r) {
         const uint32_t value = size == 2 ? LoadLe16(v) : size >= 4 ? LoadLe32(v) : 0;
         switch (code) {
         case VaWhere: case VaWhere6: case VaWhere7: case VaWhere27: case VaWhere28: r.Where = value; break;
-        case VaLength: case VaLength29: r.Length = value; break;
+        case VaLength: case VaLength29: r.Length = value & 0xFFFF; break;   // 16 bits of the value
         case VaName: case VaName16: case VaName31: case VaName40:
             r.Name = StringAt(value);
             if (!r.Name) return false;
@@ -365,6 +365,7 @@ bool ReadSimpleType(const VdRecord& r) {
         PutTypeRef(rec, type);
     }
     const uint32_t own = MapType(r.Offset);
+    if (own && own == type) return Fail(Dwarf2BadFormat);   // a type that is itself
     return own && StoreRecord(own, rec);
 }
 
