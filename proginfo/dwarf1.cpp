@@ -60,7 +60,7 @@ constexpr uint32_t FrameRegisterSp = 3, FrameRegisterFp = 29;
 constexpr uint32_t FirstParameterRegister = 6, ParameterRegisters = 4;
 constexpr uint32_t LineGroup = 409;   // ".line" entries read at a time
 constexpr uint32_t SrcInfoLineGroup = 204;
-constexpr uint32_t SrcInfoHeadSize = 20, SrcInfoEntrySize = 8;
+constexpr uint32_t SrcInfoHeadSize = 20;
 
 // Fundamental types 0 to 23.
 constexpr uint8_t FundamentalTypes[24] = {
@@ -132,10 +132,8 @@ uint32_t MapType(uint32_t offset) {
 
 bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
     if (!type) return false;
-    if (bytes.size() + 2 >= StorePageSize) return Fail(Dwarf2BadFormat);
-    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
-        return Fail(Dwarf2StoreFull);
-    return true;
+    const int result = StoreTypeBytes(type, bytes);
+    return result ? Fail(result) : true;
 }
 
 // A record under a new type number; 0 after an error.
@@ -145,20 +143,8 @@ uint32_t NewRecord(const std::vector<uint8_t>& bytes) {
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    ScopeEntry s{};
-    s.Kind = kind;
-    s.Where = where;
-    s.Type = type;
-    s.Length = length;
-    s.Name = name ? StoreName(name) : 0;
-    s.Extra = extra;
-    if ((name && !s.Name) || AddScopeRecord(s)) return Fail(Dwarf2StoreFull);
-    return true;
-}
-
-void GrowProgramRange(uint32_t low, uint32_t high) {
-    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
-    if (high != None && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
+    const int result = AddScopeEntry(kind, where, type, length, name, extra);
+    return result ? Fail(result) : true;
 }
 
 bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }
@@ -427,7 +413,7 @@ bool ReadCompileUnit() {
         return false;
     R.UnitRecord = ScopeTable.Count - 1;
     R.UnitHadRange = range && E.HighPc > E.LowPc;
-    if (range) GrowProgramRange(E.LowPc, E.HighPc);
+    if (range) WidenProgramCodeRange(E.LowPc, E.HighPc);
     R.CompDir = E.CompDir;
     // The unit's line table. Kind 4 takes its lines from ".debug_srcinfo"
     // when the program has it.
@@ -448,7 +434,7 @@ bool ReadRoutine(Dwarf1OpenEntry& f) {
     if (E.Tag == TagSubroutineType || E.LowPc == None) return true;
     uint32_t high = E.HighPc == None || E.HighPc < E.LowPc ? E.LowPc : E.HighPc;
     // Kind 4: the vendor end address corrects a high PC that falls short.
-    if (ToolchainKind == ToolchainGccElf && E.VendorHigh) {
+    if (ToolchainKind == ToolchainGccElf && E.VendorHigh > E.VendorLow) {
         const uint32_t vendorLength = E.VendorHigh - E.VendorLow;
         if (E.HighPc < E.VendorHigh || (vendorLength > high - E.LowPc ? vendorLength - (high - E.LowPc)
                                                                       : (high - E.LowPc) - vendorLength) < 10)
@@ -468,7 +454,7 @@ bool ReadRoutine(Dwarf1OpenEntry& f) {
     if (!AddScope(ScopeBlock, E.LowPc, own, high - E.LowPc, name, 0)) return false;
     f.HasScope = true;
     if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, E.LowPc, high)) return Fail(Dwarf2StoreFull);
-    GrowProgramRange(E.LowPc, high);
+    WidenProgramCodeRange(E.LowPc, high);
     return true;
 }
 
@@ -831,21 +817,7 @@ uint32_t Dwarf1FundamentalType(uint32_t code) {
     return BasicType(BaseChar);
 }
 
-bool PrepareTypeMapSlots(uint32_t slots) {
-    const uint32_t pages = (slots + TypesPerPage - 1) / TypesPerPage;
-    if (pages > SymbolStore.TypeMapPages.size()) return false;
-    for (uint32_t i = 0; i < pages; ++i) {
-        StorePage& page = SymbolStore.TypeMapPages[i];
-        if (!page) {
-            page = AllocZeroedPage();
-            if (!page) return false;
-        } else {
-            std::memset(PagePtr(page), 0, StorePageSize);
-        }
-        if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
-    }
-    return true;
-}
+
 
 int ReadDwarf1InfoFrom(const Dwarf1SectionsRec& sections) {
     R.Result = Dwarf2Ok;

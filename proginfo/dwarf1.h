@@ -58,13 +58,10 @@ struct Dwarf1ReaderRec {
 };
 extern Dwarf1ReaderRec Dwarf1Reader;
 
-// The fundamental-type table (codes 0 to 23; 24 and above are char): the
-// basic type number, 0 for none. The ".vdebug" reader shares it.
+// The fundamental-type table (codes 0 to 23; the compilers' 8-byte integer
+// codes; anything else is char): the basic type number, 0 for none. The
+// ".vdebug" reader shares it.
 uint32_t Dwarf1FundamentalType(uint32_t code);
-
-// Takes type-map pages (cleared) for `slots` slots of the current program;
-// false when the map's page limit or the store is reached.
-bool PrepareTypeMapSlots(uint32_t slots);
 
 // The reader over sections in memory.
 int ReadDwarf1InfoFrom(const Dwarf1SectionsRec& sections);

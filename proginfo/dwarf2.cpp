@@ -80,27 +80,14 @@ uint32_t MapType(uint32_t offset) {
 
 bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
     if (!type) return false;
-    if (bytes.size() + 2 >= StorePageSize) return Fail(Dwarf2BadFormat);
-    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
-        return Fail(Dwarf2StoreFull);
-    return true;
+    const int result = StoreTypeBytes(type, bytes);
+    return result ? Fail(result) : true;
 }
 
 // Slots for every byte offset of the unit, cleared; store full when the map
 // would pass its page limit.
 bool PrepareTypeMap(uint32_t unitSize) {
-    uint32_t pages = (unitSize + TypesPerPage - 1) / TypesPerPage;
-    if (pages > SymbolStore.TypeMapPages.size()) return Fail(Dwarf2StoreFull);
-    for (uint32_t i = 0; i < pages; ++i) {
-        StorePage& page = SymbolStore.TypeMapPages[i];
-        if (!page) {
-            page = AllocZeroedPage();
-            if (!page) return Fail(Dwarf2StoreFull);
-            if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
-        } else {
-            std::memset(PagePtr(page), 0, StorePageSize);
-        }
-    }
+    if (!PrepareTypeMapSlots(unitSize)) return Fail(Dwarf2StoreFull);
     R.MapSize = unitSize;
     return true;
 }
@@ -330,21 +317,8 @@ void ResetEntry() {
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    ScopeEntry s{};
-    s.Kind = kind;
-    s.Where = where;
-    s.Type = type;
-    s.Length = length;
-    s.Name = name ? StoreName(name) : 0;
-    s.Extra = extra;
-    if ((name && !s.Name) || AddScopeRecord(s)) return Fail(Dwarf2StoreFull);
-    return true;
-}
-
-void GrowProgramRange(uint32_t low, uint32_t high) {
-    // While a program loads, the range's length field holds its end.
-    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
-    if (high != None && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
+    const int result = AddScopeEntry(kind, where, type, length, name, extra);
+    return result ? Fail(result) : true;
 }
 
 uint32_t BasicTypeOf(uint32_t encoding, uint32_t size, bool& ok) {
@@ -447,7 +421,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) return false;
     f.HasScope = true;
     if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
-    GrowProgramRange(e.LowPc, high);
+    WidenProgramCodeRange(e.LowPc, high);
     return true;
 }
 
@@ -573,7 +547,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
             return false;
         R.UnitRecord = ScopeTable.Count - 1;
         R.UnitHadRange = range && e.HighPc > e.LowPc;
-        if (range) GrowProgramRange(e.LowPc, e.HighPc);
+        if (range) WidenProgramCodeRange(e.LowPc, e.HighPc);
         if (ToolchainKind == ToolchainGccElf && FullModulePaths && e.CompDir && e.StmtList != None)
             R.CompDirs.push_back({e.StmtList, e.CompDir});
         break;

@@ -189,6 +189,19 @@ int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* nam
 // type, or 0 when no symbol was found (or one could not be added).
 uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name);
 
+// For the debug-information readers:
+// Takes the type-number map's pages for `slots` slots (TypeMapSlot), cleared;
+// false when the map's page limit or the store is reached.
+bool PrepareTypeMapSlots(uint32_t slots);
+// Stores `bytes` as the record of type number `type` (512 and up): LoadOk,
+// LoadBadFormat when they do not fit in a store page, LoadStoreFull.
+int StoreTypeBytes(uint32_t type, const std::vector<uint8_t>& bytes);
+// A scope record with all its fields (a null name: none): LoadOk or LoadStoreFull.
+int AddScopeEntry(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra);
+// During a load: widens ProgramCodeRange (start and end) to take in
+// [low, high); a low of 0 and a high of all ones bound nothing.
+void WidenProgramCodeRange(uint32_t low, uint32_t high);
+
 // ------------------------------------------------------------ the load
 
 // LoadMode of the command word before the parse pointer (blanks skipped).

@@ -80,22 +80,13 @@ uint32_t MapType(uint32_t offset) {
 
 bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
     if (!type) return false;
-    if (bytes.size() + 2 >= StorePageSize) return Fail(Dwarf2BadFormat);
-    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
-        return Fail(Dwarf2StoreFull);
-    return true;
+    const int result = StoreTypeBytes(type, bytes);
+    return result ? Fail(result) : true;
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    ScopeEntry s{};
-    s.Kind = kind;
-    s.Where = where;
-    s.Type = type;
-    s.Length = length;
-    s.Name = name ? StoreName(name) : 0;
-    s.Extra = extra;
-    if ((name && !s.Name) || AddScopeRecord(s)) return Fail(Dwarf2StoreFull);
-    return true;
+    const int result = AddScopeEntry(kind, where, type, length, name, extra);
+    return result ? Fail(result) : true;
 }
 
 // A name of ".vdbstrtab": terminated inside the table.

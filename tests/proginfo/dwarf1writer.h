@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,14 +176,17 @@ inline ClassicSections ClassicDwarf1() {
                     w.Block2(AtLocation, MemberAt(4));
                 });
                 w.Entry(TagMember, [&] { w.Str(AtName, "in"), w.A4(AtUserDefType, inner), w.Block2(AtLocation, MemberAt(8)); });
-                for (const auto& [name, bitOffset, bitSize] :
-                     {std::tuple<const char*, uint32_t, uint32_t>{"flags", 29, 3}, {"mode", 24, 5}}) {
+                struct BitField {
+                    const char* Name;
+                    uint32_t BitOffset, BitSize;
+                };
+                for (const BitField& f : {BitField{"flags", 29, 3}, BitField{"mode", 24, 5}}) {
                     w.Entry(TagMember, [&] {
-                        w.Str(AtName, name);
+                        w.Str(AtName, f.Name);
                         w.A2(AtFundType, FtUInt);
                         w.A4(AtByteSize, 4);
-                        w.A2(AtBitOffset, bitOffset);
-                        w.A4(AtBitSize, bitSize);
+                        w.A2(AtBitOffset, f.BitOffset);
+                        w.A4(AtBitSize, f.BitSize);
                         w.Block2(AtLocation, MemberAt(12));
                     });
                 }
