@@ -49,14 +49,6 @@ std::string Section(const dwarftest::ElfImage& elf, const char* name) {
     return d ? std::string(reinterpret_cast<const char*>(d), elf.Size(name)) : std::string();
 }
 
-// A ".debug_srcinfo" unit naming the whole ".line" table as one file.
-std::string SrcInfo() {
-    std::string b;
-    for (uint32_t v : {0u, 0u, classic::UnitLow, classic::UnitHigh, 0xFFFFFFFFu}) elfwriter::Append32(b, v);
-    for (uint32_t v : {8u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu}) elfwriter::Append32(b, v);
-    return b;
-}
-
 std::string CoffProgram() {
     namespace cw = coffwriter;
     const std::vector<cw::Section> sections = {
@@ -110,7 +102,8 @@ int main(int argc, char** argv) {
     const dwarf1writer::ClassicSections d1 = dwarf1writer::ClassicDwarf1();
     Write("dwarf1", "classic-kind4", Framed(0, {d1.Debug, d1.Line, "", ""}));
     Write("dwarf1", "classic-kind5", Framed(1, {d1.Debug, d1.Line, "", ""}));
-    Write("dwarf1", "srcinfo-kind4", Framed(4, {d1.Debug, d1.Line, SrcInfo(), std::string("dwtypes.c\0", 10)}));
+    Write("dwarf1", "srcinfo-kind4", Framed(4, {d1.Debug, d1.Line, dwarf1writer::SrcInfoUnit(0, 0, classic::UnitLow, classic::UnitHigh, {{8, 0}}),
+                                                      std::string("dwtypes.c\0", 10)}));
 
     const vdebugwriter::ClassicSections vd = vdebugwriter::ClassicVDebug();
     Write("vdebug", "classic", Framed(0, {vd.Debug, vd.Strings, vd.Line}));

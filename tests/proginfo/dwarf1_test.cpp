@@ -194,6 +194,39 @@ TEST_F(Dwarf1Test, ClassicUnitGivesScopesTypesAndLines) {
     EXPECT_EQ(line, 44u);
 }
 
+// Kind 4 takes its lines from ".debug_srcinfo": one module per file, its
+// directory from the unit when module names keep their paths.
+TEST_F(Dwarf1Test, SourceInformationGivesTheModulesOfItsFiles) {
+    const ClassicSections classic = ClassicDwarf1();
+    // Two files: the first five line entries, then the rest.
+    const std::string names = std::string("dwtypes.c\0dwlines.h\0", 20);
+    const std::string info = SrcInfoUnit(0, 0, classic::UnitLow, classic::UnitHigh,
+                                         {{Dwarf1LineHeadSize, 0}, {Dwarf1LineHeadSize + 5 * Dwarf1LineEntrySize, 10}});
+    for (uint16_t fullPaths : {0, 1}) {
+        SCOPED_TRACE(fullPaths);
+        ResetSymbolTables();
+        FullModulePaths = fullPaths;
+        Dwarf1SectionsRec s{View(classic.Debug), View(classic.Line), View(info), View(names)};
+        ASSERT_EQ(ReadDwarf1InfoFrom(s), 0);
+        EXPECT_EQ(ModuleTable.Count, 0u);   // no lines from the unit's table
+        ASSERT_EQ(ReadDwarf1SrcInfoFrom(s), 0);
+        ASSERT_EQ(ModuleTable.Count, 2u);
+        uint32_t line = 0;
+        const char* module = LineOfAddress(classic::HelperReturn, line);
+        ASSERT_NE(module, nullptr);
+        EXPECT_STREQ(module, fullPaths ? "\\SRC\\DWLINES.H" : "DWLINES.H");
+        EXPECT_EQ(line, 44u);
+        EXPECT_NE(LineOfAddress(classic::HelperLow, line), nullptr);
+        EXPECT_EQ(line, 38u);
+    }
+    FullModulePaths = 0;
+    // A name past ".debug_sfnames" is bad format.
+    ResetSymbolTables();
+    const std::string bad = SrcInfoUnit(0, 0, 0, 0, {{Dwarf1LineHeadSize, 40}});
+    Dwarf1SectionsRec s{View(classic.Debug), View(classic.Line), View(bad), View(names)};
+    EXPECT_EQ(ReadDwarf1SrcInfoFrom(s), 2);
+}
+
 // Malformed ".debug" sections: each gives bad format and leaves the reader
 // ready for the next program.
 TEST_F(Dwarf1Test, MalformedSectionsGiveBadFormat) {

@@ -127,6 +127,24 @@ inline std::string LineTable(uint32_t base, const std::vector<dwarftest::LineRow
     return b;
 }
 
+// A ".debug_srcinfo" unit (the layout proginfo/dwarf1.cpp reads): a 20-byte
+// head {".line" offset of the unit's table, ".debug_sfnames" offset of its
+// names, low PC, high PC, all ones}, then {".line" offset of a file's first
+// entry from the table's start, name offset from the unit's names} per file,
+// ended by an entry of all ones.
+inline std::string SrcInfoUnit(uint32_t lineTable, uint32_t namesBase, uint32_t low, uint32_t high,
+                               const std::vector<std::pair<uint32_t, uint32_t>>& files) {
+    std::string b;
+    for (uint32_t v : {lineTable, namesBase, low, high, 0xFFFFFFFFu}) Append32(b, v);
+    for (const auto& file : files) {
+        Append32(b, file.first);
+        Append32(b, file.second);
+    }
+    Append32(b, 0xFFFFFFFFu);
+    Append32(b, 0xFFFFFFFFu);
+    return b;
+}
+
 // The classic program's dwtypes.c unit: its types, globals, the static
 // helper() with a nested block, walk() and main(), and its line table.
 struct ClassicSections {
