@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,13 +63,15 @@ struct FreshStore {
     }
 };
 
-// A directory of this process for the files of the inputs.
+// A directory of this process for the files of the inputs, removed when the
+// process ends (its name kept in a plain array, which outlives the exit).
 inline std::string WorkDirectory() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/delvaro_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
+    static char dir[32] = "";
+    if (!dir[0]) {
+        std::snprintf(dir, sizeof dir, "/tmp/delvaro_fuzz_XXXXXX");
+        if (!mkdtemp(dir)) std::snprintf(dir, sizeof dir, "/tmp");
+        else std::atexit([] { std::filesystem::remove_all(dir); });
+    }
     return dir;
 }
 
