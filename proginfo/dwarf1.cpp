@@ -113,10 +113,7 @@ struct Dwarf1Entry {
 };
 Dwarf1Entry E;
 
-bool Fail(int result) {
-    if (!R.Result) R.Result = result;
-    return false;
-}
+bool Fail(int failure) { return FailReading(R.Result, failure); }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
@@ -124,17 +121,10 @@ const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' 
 // given out when the slot is empty; 0 after an error.
 uint32_t MapType(uint32_t offset) {
     if (offset >= R.Sections.Debug.Size) return Fail(Dwarf2BadFormat), 0;
-    uint32_t* slot = TypeMapSlot(offset / Dwarf1TypeKeyDivisor);
-    if (!slot) return Fail(Dwarf2StoreFull), 0;
-    if (!*slot) *slot = NewTypeNumber();
-    return *slot;
+    return SlotTypeNumber(R.Result, offset / Dwarf1TypeKeyDivisor);
 }
 
-bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
-    if (!type) return false;
-    const int result = StoreTypeBytes(type, bytes);
-    return result ? Fail(result) : true;
-}
+bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) { return StoreTypeBytes(R.Result, type, bytes); }
 
 // A record under a new type number; 0 after an error.
 uint32_t NewRecord(const std::vector<uint8_t>& bytes) {
@@ -143,8 +133,7 @@ uint32_t NewRecord(const std::vector<uint8_t>& bytes) {
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    const int result = AddScopeEntry(kind, where, type, length, name, extra);
-    return result ? Fail(result) : true;
+    return AddScopeEntry(R.Result, kind, where, type, length, name, extra);
 }
 
 bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }

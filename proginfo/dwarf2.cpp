@@ -61,10 +61,7 @@ const char* const OriginName = "%%S";
 // Section bytes are walked with the shared bounded cursor.
 using Cursor = ByteCursor;
 
-bool Fail(int result) {
-    if (!R.Result) R.Result = result;
-    return false;
-}
+bool Fail(int failure) { return FailReading(R.Result, failure); }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
@@ -72,17 +69,10 @@ const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' 
 // the slot is still empty; 0 after an error.
 uint32_t MapType(uint32_t offset) {
     if (offset >= R.MapSize) return Fail(Dwarf2BadFormat), 0;
-    uint32_t* slot = TypeMapSlot(offset);
-    if (!slot) return Fail(Dwarf2StoreFull), 0;
-    if (!*slot) *slot = NewTypeNumber();
-    return *slot;
+    return SlotTypeNumber(R.Result, offset);
 }
 
-bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
-    if (!type) return false;
-    const int result = StoreTypeBytes(type, bytes);
-    return result ? Fail(result) : true;
-}
+bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) { return StoreTypeBytes(R.Result, type, bytes); }
 
 // Slots for every byte offset of the unit, cleared; store full when the map
 // would pass its page limit.
@@ -317,8 +307,7 @@ void ResetEntry() {
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    const int result = AddScopeEntry(kind, where, type, length, name, extra);
-    return result ? Fail(result) : true;
+    return AddScopeEntry(R.Result, kind, where, type, length, name, extra);
 }
 
 uint32_t BasicTypeOf(uint32_t encoding, uint32_t size, bool& ok) {

@@ -366,13 +366,28 @@ bool PrepareTypeMapSlots(uint32_t slots) {
     return true;
 }
 
-int StoreTypeBytes(uint32_t type, const std::vector<uint8_t>& bytes) {
-    if (bytes.size() + 2 >= StorePageSize) return LoadBadFormat;
-    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0)) return LoadStoreFull;
-    return LoadOk;
+bool FailReading(int& result, int failure) {
+    if (!result) result = failure;
+    return false;
 }
 
-int AddScopeEntry(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
+uint32_t SlotTypeNumber(int& result, uint32_t index) {
+    uint32_t* slot = TypeMapSlot(index);
+    if (!slot) return FailReading(result, LoadStoreFull), 0;
+    if (!*slot) *slot = NewTypeNumber();
+    return *slot;
+}
+
+bool StoreTypeBytes(int& result, uint32_t type, const std::vector<uint8_t>& bytes) {
+    if (!type) return false;
+    if (bytes.size() + 2 >= StorePageSize) return FailReading(result, LoadBadFormat);
+    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
+        return FailReading(result, LoadStoreFull);
+    return true;
+}
+
+bool AddScopeEntry(int& result, uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name,
+                   uint32_t extra) {
     ScopeEntry s{};
     s.Kind = kind;
     s.Where = where;
@@ -380,7 +395,8 @@ int AddScopeEntry(uint16_t kind, uint32_t where, uint32_t type, uint32_t length,
     s.Length = length;
     s.Name = name ? StoreName(name) : 0;
     s.Extra = extra;
-    return (name && !s.Name) || AddScopeRecord(s) ? LoadStoreFull : LoadOk;
+    if ((name && !s.Name) || AddScopeRecord(s)) return FailReading(result, LoadStoreFull);
+    return true;
 }
 
 void WidenProgramCodeRange(uint32_t low, uint32_t high) {

@@ -62,31 +62,20 @@ struct VDebugReaderRec {
 };
 VDebugReaderRec R;
 
-bool Fail(int result) {
-    if (!R.Result) R.Result = result;
-    return false;
-}
+bool Fail(int failure) { return FailReading(R.Result, failure); }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
 // The type number of a record offset in ".vdebug" (one slot per 10 bytes).
 uint32_t MapType(uint32_t offset) {
     if (offset >= R.Sections.Debug.Size) return Fail(Dwarf2BadFormat), 0;
-    uint32_t* slot = TypeMapSlot(offset / VDebugTypeKeyDivisor);
-    if (!slot) return Fail(Dwarf2StoreFull), 0;
-    if (!*slot) *slot = NewTypeNumber();
-    return *slot;
+    return SlotTypeNumber(R.Result, offset / VDebugTypeKeyDivisor);
 }
 
-bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
-    if (!type) return false;
-    const int result = StoreTypeBytes(type, bytes);
-    return result ? Fail(result) : true;
-}
+bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) { return StoreTypeBytes(R.Result, type, bytes); }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    const int result = AddScopeEntry(kind, where, type, length, name, extra);
-    return result ? Fail(result) : true;
+    return AddScopeEntry(R.Result, kind, where, type, length, name, extra);
 }
 
 // A name of ".vdbstrtab": terminated inside the table.
@@ -272,15 +261,19 @@ bool ReadVariable(const VdRecord& r) {
                     kind == ScopeFrameVar ? r.BaseRegister : 0);
 }
 
-// The records of a list up to its end record (tag 8): members of a structure
-// or enumerators. Returns the offset after the end record, 0 after an error.
-uint32_t ReadList(uint32_t offset, uint16_t itemTag, std::vector<VdRecord>& items) {
+// The records of the list after `head` up to its end record (tag 8):
+// members of a structure or enumerators; `own` becomes the head's type
+// number. Returns the offset after the end record, 0 after an error.
+uint32_t ReadList(const VdRecord& head, uint16_t itemTag, std::vector<VdRecord>& items, uint32_t& own) {
     const uint32_t size = R.Sections.Debug.Size;
-    while (offset < size) {
+    for (uint32_t offset = head.End; offset < size;) {
         VdRecord item;
         if (!ParseRecord(offset, item)) return 0;
         offset = item.End;
-        if (item.Tag == VdListEnd) return offset;
+        if (item.Tag == VdListEnd) {
+            own = MapType(head.Offset);
+            return own ? offset : 0;
+        }
         if (item.Tag != itemTag) return Fail(Dwarf2BadFormat), 0;
         if (items.size() >= 0xFFFF) return Fail(Dwarf2BadFormat), 0;
         items.push_back(item);
@@ -291,10 +284,9 @@ uint32_t ReadList(uint32_t offset, uint16_t itemTag, std::vector<VdRecord>& item
 // A structure: the member types first, then each member's name and place.
 uint32_t ReadStructure(const VdRecord& r) {
     std::vector<VdRecord> members;
-    const uint32_t next = ReadList(r.End, VdMember, members);
+    uint32_t own = 0;
+    const uint32_t next = ReadList(r, VdMember, members, own);
     if (!next) return 0;
-    const uint32_t own = MapType(r.Offset);
-    if (!own) return 0;
     std::vector<uint8_t> rec{TypeStructRec};
     PutSize(rec, r.Length == None ? 0 : r.Length);
     rec.push_back(Size16Mark);
@@ -324,10 +316,9 @@ uint32_t ReadStructure(const VdRecord& r) {
 
 uint32_t ReadEnumeration(const VdRecord& r) {
     std::vector<VdRecord> items;
-    const uint32_t next = ReadList(r.End, VdEnumerator, items);
+    uint32_t own = 0;
+    const uint32_t next = ReadList(r, VdEnumerator, items, own);
     if (!next) return 0;
-    const uint32_t own = MapType(r.Offset);
-    if (!own) return 0;
     std::vector<uint8_t> rec{TypeEnumRec};
     PutName(rec, WithoutUnderscore(r.Name));
     for (const VdRecord& e : items) {
