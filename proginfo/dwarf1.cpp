@@ -126,12 +126,6 @@ uint32_t MapType(uint32_t offset) {
 
 bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) { return StoreTypeBytes(R.Result, type, bytes); }
 
-// A record under a new type number; 0 after an error.
-uint32_t NewRecord(const std::vector<uint8_t>& bytes) {
-    const uint32_t type = NewTypeNumber();
-    return StoreRecord(type, bytes) ? type : 0;
-}
-
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
     return AddScopeEntry(R.Result, kind, where, type, length, name, extra);
 }
@@ -162,15 +156,7 @@ uint32_t ApplyModifiers(const uint8_t* mods, uint32_t count, uint32_t type) {
         if (mods[i] == ModPointerTo) ++pointers;
         else if (mods[i] == ModReferenceTo) ++references;
     }
-    type = MakePointerChain(pointers, type);
-    for (uint32_t i = 0; i < references; ++i) {
-        std::vector<uint8_t> rec{TypePointerRec, ReferenceKind};
-        PutTypeRef(rec, type);
-        const uint32_t made = NewRecord(rec);
-        if (!made) return R.Result = 0, BasicType(BaseInt);
-        type = made;
-    }
-    return type;
+    return MakePointerChainOf(references, MakePointerChain(pointers, type), ReferenceKind);
 }
 
 // A referenced entry's type number: the reference must lie inside ".debug".

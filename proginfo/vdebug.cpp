@@ -427,9 +427,11 @@ struct VLineState {
 
 int VDebugAttributeSize(uint32_t code) { return code < VDebugAttrCount ? AttributeSizes[code] : -1; }
 
-uint32_t MakePointerChain(uint32_t levels, uint32_t type) {
+uint32_t MakePointerChain(uint32_t levels, uint32_t type) { return MakePointerChainOf(levels, type, PointerKind4); }
+
+uint32_t MakePointerChainOf(uint32_t levels, uint32_t type, uint8_t kind) {
     for (uint32_t i = 0; i < levels; ++i) {
-        std::vector<uint8_t> rec{TypePointerRec, PointerKind4};
+        std::vector<uint8_t> rec{TypePointerRec, kind};
         PutTypeRef(rec, type);
         const uint32_t made = NewTypeNumber();
         if (AddTypeRecord(made - FirstTypeNumber, rec.data() + rec.size(), rec.data(), 0)) return BasicType(BaseInt);

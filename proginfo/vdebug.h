@@ -61,6 +61,8 @@ int VDebugAttributeSize(uint32_t code);
 // Wraps a type into `levels` pointer records (0x7A "s" 0x83 T); int when the
 // store is full.
 uint32_t MakePointerChain(uint32_t levels, uint32_t type);
+// The same with another kind byte of the pointer records ("u" references).
+uint32_t MakePointerChainOf(uint32_t levels, uint32_t type, uint8_t kind);
 
 int ReadVDebugInfoFrom(const VDebugSectionsRec& sections);
 int ReadVLineSectionFrom(const VDebugSectionsRec& sections);
