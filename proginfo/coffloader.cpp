@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytereader.h"
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/report.h"
@@ -32,12 +33,6 @@ constexpr uint16_t MsgEmulatorText = 0xFFFF;
 constexpr int DerivedLevels = 6;
 // Type records stay well inside a store page; members past this are left out.
 constexpr size_t TypeRecordLimit = 3800;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 bool ReadAt(int handle, uint32_t offset, void* buffer, uint32_t count) {
     if (!InObjectFile(offset, count) || SeekObjectFile(handle, offset, 0) < 0) return false;
@@ -141,8 +136,8 @@ const uint8_t* CoffSymbolEntry(uint32_t index, uint32_t extra) {
 
 // A name field of 8 bytes: the characters, or 0 and a string-table offset.
 bool ReadName(const uint8_t* field, std::string& name) {
-    if (U32(field) == 0) {
-        const char* text = ReadStringTableEntry(U32(field + 4));
+    if (LoadLe32(field) == 0) {
+        const char* text = ReadStringTableEntry(LoadLe32(field + 4));
         if (!text) return false;
         name = text;
     } else {
@@ -189,7 +184,7 @@ uint32_t ConvertCoffType(uint16_t word, const uint8_t* aux) {
     const uint16_t basic = word & 0x0F;
     uint32_t type = CoffBasicTypes[basic];
     if (basic == CoffStructType || basic == CoffUnionType || basic == CoffEnumType)
-        type = aux ? TagType(U32(aux)) : TypeNone;
+        type = aux ? TagType(LoadLe32(aux)) : TypeNone;
     int levels = 0;
     int arrays = 0;
     for (int level = 0; level < DerivedLevels; ++level) {
@@ -212,11 +207,11 @@ uint32_t ConvertCoffType(uint16_t word, const uint8_t* aux) {
         } else {
             // The outermost array level takes the first dimension.
             --arrays;
-            const uint32_t dimension = aux && arrays < 4 ? U16(aux + 8 + 2 * arrays) : 0;
+            const uint32_t dimension = aux && arrays < 4 ? LoadLe16(aux + 8 + 2 * arrays) : 0;
             // An element whose size is not known yet (a tag defined later):
             // the outermost level has the array's total size in its entry.
             const uint32_t element = TypeSize(type);
-            const uint32_t total = element || arrays || !aux ? dimension * element : U16(aux + 6);
+            const uint32_t total = element || arrays || !aux ? dimension * element : LoadLe16(aux + 6);
             uint8_t size[5];
             record = {TypeArrayRec};
             record.insert(record.end(), size, size + EncodeBitSize(size, total));
@@ -293,7 +288,7 @@ int ReadCoffLineNumbers(uint32_t pointer, uint32_t address, uint32_t base) {
             }
         }
         const uint8_t* p = window + (k - first) * CoffLineSize;
-        return LineEntryRec{U32(p), U16(p + 4)};
+        return LineEntryRec{LoadLe32(p), LoadLe16(p + 4)};
     };
     if (!R.ModuleBegun) {
         if (BeginModule(R.FileName.c_str(), "")) return Fail(LoadStoreFull);
@@ -316,7 +311,7 @@ int ReadCoffLineNumbers(uint32_t pointer, uint32_t address, uint32_t base) {
 }
 
 void BeginScope(const uint8_t* entry, const uint8_t* aux, bool function) {
-    const uint32_t value = U32(entry + 8);
+    const uint32_t value = LoadLe32(entry + 8);
     if (R.Depth >= CoffMaxNesting) {
         ++R.Skipped;
         return;
@@ -327,7 +322,7 @@ void BeginScope(const uint8_t* entry, const uint8_t* aux, bool function) {
     if (!function) return;
     R.Arguments = 0;
     if (R.Function.Known && R.Function.LinePointer)
-        ReadCoffLineNumbers(R.Function.LinePointer, value, aux ? U16(aux + 4) : 0);
+        ReadCoffLineNumbers(R.Function.LinePointer, value, aux ? LoadLe16(aux + 4) : 0);
 }
 
 // The number of arguments goes into the function's type record.
@@ -348,7 +343,7 @@ void EndScope(const uint8_t* entry) {
     }
     if (!R.Depth) return;
     const OpenScopeRec open = R.Scopes[--R.Depth];
-    const uint32_t end = U32(entry + 8) + 1;
+    const uint32_t end = LoadLe32(entry + 8) + 1;
     ScopeEntry* e = ScopeRecord(open.Record);
     e->Length = end > open.Start ? end - open.Start : 0;
     if (AddScope(ScopeEnd, 0, 0, nullptr)) return;
@@ -365,7 +360,7 @@ void OpenTag(uint8_t kind, uint32_t index, const std::string& name, const uint8_
     t.Open = true;
     t.Kind = kind;
     t.Type = TagType(index);
-    t.Size = aux ? U16(aux + 6) : 0;
+    t.Size = aux ? LoadLe16(aux + 6) : 0;
     t.Name = WithoutUnderscore(name);
     if (!t.Type) Fail(LoadStoreFull);
 }
@@ -373,7 +368,7 @@ void OpenTag(uint8_t kind, uint32_t index, const std::string& name, const uint8_
 void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* entry, const uint8_t* aux) {
     OpenTagRec& t = R.Tag;
     if (!t.Open || t.Members.size() > TypeRecordLimit) return;
-    const uint32_t value = U32(entry + 8);
+    const uint32_t value = LoadLe32(entry + 8);
     std::vector<uint8_t>& m = t.Members;
     if (storageClass == CoffEnumMember) {
         PutName(m, name.c_str());
@@ -381,7 +376,7 @@ void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* ent
         ++t.Count;
         return;
     }
-    const uint32_t type = ConvertCoffType(U16(entry + 14), aux);
+    const uint32_t type = ConvertCoffType(LoadLe16(entry + 14), aux);
     if (type == TypeUnknown) {
         Fail(LoadStoreFull);
         return;
@@ -391,7 +386,7 @@ void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* ent
     if (storageClass == CoffBitField) {
         // The field's word: its offset rounded down to 4 bytes; a field that
         // would cross 32 bits starts the next word.
-        const uint32_t width = aux ? U16(aux + 6) & 0xFF : 1;
+        const uint32_t width = aux ? LoadLe16(aux + 6) & 0xFF : 1;
         uint32_t offset = (value / 8) & ~3u;
         uint32_t position = value - offset * 8;
         if (position + width > 32) {
@@ -432,8 +427,8 @@ int CloseTag() {
 void ReadFileSymbol(const std::string& name, const uint8_t* aux) {
     std::string file = name;
     if (aux) {
-        if (U32(aux) == 0) {
-            const char* text = ReadStringTableEntry(U32(aux + 4));
+        if (LoadLe32(aux) == 0) {
+            const char* text = ReadStringTableEntry(LoadLe32(aux + 4));
             if (!text) {
                 Fail(LoadBadFormat);
                 return;
@@ -451,13 +446,13 @@ void ReadFileSymbol(const std::string& name, const uint8_t* aux) {
 }
 
 void RememberFunction(const std::string& name, uint32_t value, uint32_t type, const uint8_t* aux) {
-    R.Function = {name, value, type, aux ? U32(aux + 8) : 0, true};
+    R.Function = {name, value, type, aux ? LoadLe32(aux + 8) : 0, true};
 }
 
 void ReadOneSymbol(uint32_t index, const uint8_t* entry, const std::string& name, const uint8_t* aux) {
-    const uint32_t value = U32(entry + 8);
-    const int16_t section = static_cast<int16_t>(U16(entry + 12));
-    const uint16_t typeWord = U16(entry + 14);
+    const uint32_t value = LoadLe32(entry + 8);
+    const int16_t section = static_cast<int16_t>(LoadLe16(entry + 12));
+    const uint16_t typeWord = LoadLe16(entry + 14);
     const uint8_t storageClass = entry[16];
     auto convert = [&]() {
         const uint32_t type = ConvertCoffType(typeWord, aux);
@@ -587,10 +582,10 @@ int ReadCoffHeader() {
     uint8_t b[CoffFileHeaderSize];
     if (!ReadAt(HandleTables, 0, b, sizeof b)) return ShortRead();
     CoffHeaderRec& h = CoffLoader.Header;
-    h.SectionCount = U16(b + 2);
-    h.SymbolPointer = U32(b + 8);
-    h.SymbolCount = U32(b + 12);
-    h.OptionalSize = U16(b + 16);
+    h.SectionCount = LoadLe16(b + 2);
+    h.SymbolPointer = LoadLe32(b + 8);
+    h.SymbolCount = LoadLe32(b + 12);
+    h.OptionalSize = LoadLe16(b + 16);
     if (h.SectionCount >= CoffMaxSections || h.OptionalSize < CoffMinOptionalHeader ||
         h.OptionalSize >= CoffMaxOptionalHeader)
         return LoadBadFormat;
@@ -611,9 +606,9 @@ int LoadCoffSection(uint32_t index, bool download) {
     uint8_t b[CoffSectionHeaderSize];
     if (!ReadAt(HandleTables, CoffFileHeaderSize + h.OptionalSize + index * CoffSectionHeaderSize, b, sizeof b))
         return ShortRead();
-    const uint32_t paddr = U32(b + 8), vaddr = U32(b + 12), size = U32(b + 16), contents = U32(b + 20);
-    const uint32_t lines = U32(b + 28);
-    const uint16_t lineCount = U16(b + 34);
+    const uint32_t paddr = LoadLe32(b + 8), vaddr = LoadLe32(b + 12), size = LoadLe32(b + 16), contents = LoadLe32(b + 20);
+    const uint32_t lines = LoadLe32(b + 28);
+    const uint16_t lineCount = LoadLe16(b + 34);
     if (lines && lineCount) {
         const uint32_t bytes = uint32_t{lineCount} * CoffLineSize;
         if (!InObjectFile(lines, bytes)) return LoadBadFormat;

@@ -4,11 +4,13 @@
 #include <new>
 #include <tuple>
 
+#include "core/bytereader.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
+#include "proginfo/typebuild.h"
 #include "proginfo/types.h"
 #include "target/progress.h"
 #include "target/unwinder.h"
@@ -56,97 +58,10 @@ constexpr int ToolchainGccElf = 4;
 constexpr int ToolchainC = 1;
 const char* const OriginName = "%%S";
 
-// A bounded cursor over section bytes; any read past the end clears ok and
-// gives zeros.
-struct Cursor {
-    const uint8_t* P;
-    const uint8_t* End;
-    bool Ok = true;
+// Section bytes are walked with the shared bounded cursor.
+using Cursor = ByteCursor;
 
-    bool Has(uint32_t n) {
-        if (static_cast<size_t>(End - P) < n) Ok = false;
-        return Ok;
-    }
-    uint32_t U8() { return Has(1) ? *P++ : 0; }
-    uint32_t U16() {
-        if (!Has(2)) return 0;
-        uint32_t v = P[0] | P[1] << 8;
-        P += 2;
-        return v;
-    }
-    uint32_t U32() {
-        if (!Has(4)) return 0;
-        uint32_t v = P[0] | P[1] << 8 | P[2] << 16 | static_cast<uint32_t>(P[3]) << 24;
-        P += 4;
-        return v;
-    }
-    void Skip(uint32_t n) {
-        if (Has(n)) P += n;
-    }
-    uint32_t Uleb() {
-        bool ok = true;
-        uint32_t v = ReadULEB128(P, End, ok);
-        Ok = Ok && ok;
-        return v;
-    }
-    int32_t Sleb() {
-        bool ok = true;
-        int32_t v = ReadSLEB128(P, End, ok);
-        Ok = Ok && ok;
-        return v;
-    }
-    // A terminated string inside the bounds; null (and not ok) otherwise.
-    const char* CString() {
-        const void* nul = Ok ? std::memchr(P, 0, End - P) : nullptr;
-        if (!nul) {
-            Ok = false;
-            return nullptr;
-        }
-        const char* s = reinterpret_cast<const char*>(P);
-        P = static_cast<const uint8_t*>(nul) + 1;
-        return s;
-    }
-};
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutTypeRef(std::vector<uint8_t>& out, uint32_t type) {
-    out.push_back(TypeRefMark);
-    PutU32(out, type);
-}
-// A number field: the smallest of 8, 16 and 32 bits that holds it.
-void PutNumber(std::vector<uint8_t>& out, uint32_t v) {
-    if (v < 256) {
-        out.push_back(Number8Mark);
-        out.push_back(static_cast<uint8_t>(v));
-    } else if (v < 65536) {
-        out.push_back(Number16Mark);
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    } else {
-        out.push_back(Number32Mark);
-        PutU32(out, v);
-    }
-}
-// A name field: 0x82, a length byte and at most 255 bytes of the name.
-void PutName(std::vector<uint8_t>& out, const char* name) {
-    size_t n = name ? std::strlen(name) : 0;
-    if (n > 255) n = 255;
-    out.push_back(NameMark);
-    out.push_back(static_cast<uint8_t>(n));
-    out.insert(out.end(), name, name + n);
-}
-void PutSize(std::vector<uint8_t>& out, uint32_t size) {
-    uint8_t field[5];
-    uint32_t n = EncodeBitSize(field, size);
-    out.insert(out.end(), field, field + n);
-}
-
-bool Fail(int result) {
-    if (!R.Result) R.Result = result;
-    return false;
-}
+bool Fail(int failure) { return FailReading(R.Result, failure); }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
@@ -154,35 +69,15 @@ const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' 
 // the slot is still empty; 0 after an error.
 uint32_t MapType(uint32_t offset) {
     if (offset >= R.MapSize) return Fail(Dwarf2BadFormat), 0;
-    uint32_t* slot = TypeMapSlot(offset);
-    if (!slot) return Fail(Dwarf2StoreFull), 0;
-    if (!*slot) *slot = NewTypeNumber();
-    return *slot;
+    return SlotTypeNumber(R.Result, offset);
 }
 
-bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) {
-    if (!type) return false;
-    if (bytes.size() + 2 >= StorePageSize) return Fail(Dwarf2BadFormat);
-    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
-        return Fail(Dwarf2StoreFull);
-    return true;
-}
+bool StoreRecord(uint32_t type, const std::vector<uint8_t>& bytes) { return StoreTypeBytes(R.Result, type, bytes); }
 
 // Slots for every byte offset of the unit, cleared; store full when the map
 // would pass its page limit.
 bool PrepareTypeMap(uint32_t unitSize) {
-    uint32_t pages = (unitSize + TypesPerPage - 1) / TypesPerPage;
-    if (pages > SymbolStore.TypeMapPages.size()) return Fail(Dwarf2StoreFull);
-    for (uint32_t i = 0; i < pages; ++i) {
-        StorePage& page = SymbolStore.TypeMapPages[i];
-        if (!page) {
-            page = AllocZeroedPage();
-            if (!page) return Fail(Dwarf2StoreFull);
-            if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
-        } else {
-            std::memset(PagePtr(page), 0, StorePageSize);
-        }
-    }
+    if (!PrepareTypeMapSlots(unitSize)) return Fail(Dwarf2StoreFull);
     R.MapSize = unitSize;
     return true;
 }
@@ -412,21 +307,7 @@ void ResetEntry() {
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
-    ScopeEntry s{};
-    s.Kind = kind;
-    s.Where = where;
-    s.Type = type;
-    s.Length = length;
-    s.Name = name ? StoreName(name) : 0;
-    s.Extra = extra;
-    if ((name && !s.Name) || AddScopeRecord(s)) return Fail(Dwarf2StoreFull);
-    return true;
-}
-
-void GrowProgramRange(uint32_t low, uint32_t high) {
-    // While a program loads, the range's length field holds its end.
-    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
-    if (high != None && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
+    return AddScopeEntry(R.Result, kind, where, type, length, name, extra);
 }
 
 uint32_t BasicTypeOf(uint32_t encoding, uint32_t size, bool& ok) {
@@ -529,7 +410,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) return false;
     f.HasScope = true;
     if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
-    GrowProgramRange(e.LowPc, high);
+    WidenProgramCodeRange(e.LowPc, high);
     return true;
 }
 
@@ -655,7 +536,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
             return false;
         R.UnitRecord = ScopeTable.Count - 1;
         R.UnitHadRange = range && e.HighPc > e.LowPc;
-        if (range) GrowProgramRange(e.LowPc, e.HighPc);
+        if (range) WidenProgramCodeRange(e.LowPc, e.HighPc);
         if (ToolchainKind == ToolchainGccElf && FullModulePaths && e.CompDir && e.StmtList != None)
             R.CompDirs.push_back({e.StmtList, e.CompDir});
         break;
@@ -993,37 +874,6 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
 
 }  // namespace
 
-uint32_t ReadULEB128(const uint8_t*& p, const uint8_t* end, bool& ok) {
-    uint32_t value = 0;
-    for (int shift = 0;; shift += 7) {
-        if (p >= end) {
-            ok = false;
-            return value;
-        }
-        uint8_t b = *p++;
-        if (shift < 32) value |= static_cast<uint32_t>(b & 0x7F) << shift;
-        if (!(b & 0x80)) return value;
-    }
-}
-
-int32_t ReadSLEB128(const uint8_t*& p, const uint8_t* end, bool& ok) {
-    uint32_t value = 0;
-    int shift = 0;
-    for (;;) {
-        if (p >= end) {
-            ok = false;
-            return static_cast<int32_t>(value);
-        }
-        uint8_t b = *p++;
-        if (shift < 32) value |= static_cast<uint32_t>(b & 0x7F) << shift;
-        shift += 7;
-        if (!(b & 0x80)) {
-            if (shift < 32 && (b & 0x40)) value |= ~0u << shift;
-            return static_cast<int32_t>(value);
-        }
-    }
-}
-
 int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry) {
     Cursor c{expression, expression + length};
     while (c.P < c.End) {
@@ -1096,17 +946,9 @@ int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
     return R.Result;
 }
 
-namespace {
-
-// The debug sections read whole from the object file for one reader call.
-struct Dwarf2BuffersRec {
-    std::vector<uint8_t> Info, Abbrev, Loc, Line, Str;
-};
-Dwarf2BuffersRec Dwarf2Buffers;
-
 // Reads one section through the debug handle. 0, 2 when the file ended
 // early, 3 when no memory could be had, -1 after a cancel.
-int ReadSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section) {
+int ReadDebugSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section) {
     section = {nullptr, 0};
     if (!range.Size) return 0;
     try {
@@ -1121,6 +963,14 @@ int ReadSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Sect
     return 0;
 }
 
+namespace {
+
+// The debug sections read whole from the object file for one reader call.
+struct Dwarf2BuffersRec {
+    std::vector<uint8_t> Info, Abbrev, Loc, Line, Str;
+};
+Dwarf2BuffersRec Dwarf2Buffers;
+
 void ReleaseBuffers() { Dwarf2Buffers = {}; }
 
 }  // namespace
@@ -1134,7 +984,7 @@ int ReadDwarf2Info() {
              std::tuple{&ElfSections.DebugAbbrev, &Dwarf2Buffers.Abbrev, &s.Abbrev},
              std::tuple{&ElfSections.DebugLoc, &Dwarf2Buffers.Loc, &s.Loc},
              std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str}}) {
-        if (!result) result = ReadSection(*range, *buffer, *section);
+        if (!result) result = ReadDebugSection(*range, *buffer, *section);
     }
     if (!result) result = ReadDwarf2InfoFrom(s);
     ReleaseBuffers();
@@ -1144,7 +994,7 @@ int ReadDwarf2Info() {
 int ReadDwarf2Lines() {
     if (!ElfSections.DebugLine.Size) return Dwarf2Ok;
     Dwarf2SectionsRec s{};
-    int result = ReadSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line);
+    int result = ReadDebugSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line);
     if (!result) result = ReadDwarf2LinesFrom(s);
     ReleaseBuffers();
     return result < 0 ? Dwarf2Ok : result;

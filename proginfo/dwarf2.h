@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytereader.h"
 #include "proginfo/scopes.h"
 
 enum Dwarf2Result : int { Dwarf2Ok = 0, Dwarf2BadFormat = 2, Dwarf2StoreFull = 3 };
@@ -94,9 +95,7 @@ struct Dwarf2ReaderRec {
 };
 extern Dwarf2ReaderRec Dwarf2Reader;
 
-// LEB128 numbers; ok becomes false when the number runs past end.
-uint32_t ReadULEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
-int32_t ReadSLEB128(const uint8_t*& p, const uint8_t* end, bool& ok);
+// LEB128 numbers (ReadULEB128, ReadSLEB128): core/bytereader.h.
 
 // Applies a location expression to the entry: 0; 1 for an operation the
 // debugger cannot follow (a computed value, a dereference; optimised code is
@@ -108,6 +107,12 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
 // The reader over sections in memory.
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections);
 int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections);
+
+// Reads a section of the file whole through the debug handle into `buffer`
+// and points `section` at it: 0, 2 when the file ended early, 3 when no
+// memory could be had, -1 after a cancel. An empty range reads nothing.
+struct FileRange;
+int ReadDebugSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section);
 
 // Reads the entries of ".debug_info"; 0 when there is none.
 int ReadDwarf2Info();

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/bytereader.h"
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
+#include "proginfo/dwarf1.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
@@ -18,6 +20,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/types.h"
+#include "proginfo/vdebug.h"
 #include "target/memaccess.h"
 #include "target/progress.h"
 #include "target/registers.h"
@@ -26,7 +29,7 @@ ElfHeaderRec ElfHeader = {};
 ElfSectionsRec ElfSections = {};
 SegmentMapRec SegmentMap = {};
 RomCopySymbolsRec RomCopySymbols = {};
-ElfDebugReadersRec ElfDebugReaders = {};
+ElfDebugReadersRec ElfDebugReaders = {ReadVDebugInfo, ReadVLineSection, ReadDwarf1Info, ReadDwarf1SrcInfo};
 
 namespace {
 
@@ -44,12 +47,6 @@ struct ElfSymbolPassRec {
 };
 ElfSymbolPassRec ElfSymbolPass = {};
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Reads exactly `count` bytes at `offset` through a handle.
 bool ReadAt(int handle, uint32_t offset, void* buffer, uint32_t count) {
     if (SeekObjectFile(handle, offset, 0) < 0) return false;
@@ -63,14 +60,14 @@ int ShortRead() { return Progress.Cancelled ? LoadOk : LoadBadFormat; }
 int ReadSectionHeader(uint32_t index, ElfSectionHeader& s) {
     uint8_t b[ElfSectionHeaderSize];
     if (!ReadAt(HandleTables, ElfHeader.ShOff + index * ElfSectionHeaderSize, b, sizeof b)) return ShortRead();
-    s = {U32(b), U32(b + 4), U32(b + 8), U32(b + 12), U32(b + 16), U32(b + 20)};
+    s = {LoadLe32(b), LoadLe32(b + 4), LoadLe32(b + 8), LoadLe32(b + 12), LoadLe32(b + 16), LoadLe32(b + 20)};
     return LoadOk;
 }
 
 int ReadProgramHeader(uint32_t index, ElfProgramHeader& p) {
     uint8_t b[ElfProgramHeaderSize];
     if (!ReadAt(HandleTables, ElfHeader.PhOff + index * ElfProgramHeaderSize, b, sizeof b)) return ShortRead();
-    p = {U32(b + 4), U32(b + 8), U32(b + 12), U32(b + 16), U32(b + 20)};
+    p = {LoadLe32(b + 4), LoadLe32(b + 8), LoadLe32(b + 12), LoadLe32(b + 16), LoadLe32(b + 20)};
     return LoadOk;
 }
 
@@ -174,9 +171,9 @@ int ReadCommonTypes(int32_t h) {
     SymbolStoreRec& s = SymbolStore;
     uint8_t header[CommonTypeHeaderSize];
     if (FileRead(h, header, sizeof header) != static_cast<int32_t>(sizeof header)) return LoadBadFormat;
-    const uint16_t typePages = U16(header + 2), perPage = U16(header + 4), typeCount = U16(header + 6);
+    const uint16_t typePages = LoadLe16(header + 2), perPage = LoadLe16(header + 4), typeCount = LoadLe16(header + 6);
     // The name-store page count is kept twice; the pages from the third on follow.
-    const uint16_t namePages = std::max(U16(header + 10), U16(header + 12));
+    const uint16_t namePages = std::max(LoadLe16(header + 10), LoadLe16(header + 12));
     if (perPage != TypesPerPage || typeCount > uint32_t{typePages} * TypesPerPage) return LoadBadFormat;
     if (typePages > s.TypeHandlePages.size() || namePages > s.NameStore.size()) return LoadStoreFull;
     // The records' name handles name their pages by number: the pages must
@@ -307,11 +304,11 @@ int ReadElfHeader() {
     if (!ReadAt(HandleTables, 0, b, sizeof b)) return ShortRead();
     if (b[1] != 'E' || b[2] != 'L' || b[3] != 'F') return LoadBadFormat;
     ElfHeaderRec& h = ElfHeader;
-    h.PhOff = U32(b + 28);
-    h.ShOff = U32(b + 32);
-    h.PhNum = U16(b + 44);
-    h.ShNum = U16(b + 48);
-    h.ShStrNdx = U16(b + 50);
+    h.PhOff = LoadLe32(b + 28);
+    h.ShOff = LoadLe32(b + 32);
+    h.PhNum = LoadLe16(b + 44);
+    h.ShNum = LoadLe16(b + 48);
+    h.ShStrNdx = LoadLe16(b + 50);
     // The tables must lie inside the file.
     if (h.ShOff && h.ShNum) {
         if (!InObjectFile(h.ShOff, uint32_t{h.ShNum} * ElfSectionHeaderSize)) return LoadBadFormat;
@@ -418,9 +415,9 @@ int ReadElfSymbols() {
             const uint8_t* sym = group + i * ElfSymbolSize;
             const uint32_t binding = sym[12] >> 4;
             if (binding != 1 && binding != 2) continue;
-            const char* name = ReadStringTableEntry(U32(sym));
+            const char* name = ReadStringTableEntry(LoadLe32(sym));
             if (!name) return LoadBadFormat;
-            const uint32_t value = U32(sym + 4);
+            const uint32_t value = LoadLe32(sym + 4);
             if (ToolchainKind == 1) {
                 if (name[0] == '.' && name[1] == '.') continue;
                 if (ElfSymbolPass.AfterDwarf2) {

@@ -84,8 +84,8 @@ extern RomCopySymbolsRec RomCopySymbols;
 constexpr uint16_t ElfReadSymbols = 1;       // symbols and debug information
 constexpr uint16_t ElfHandlesOpen = 0x8000;  // the caller opened the four handles
 
-// The readers of the older debug formats, filled in by their units; an empty
-// entry reads nothing (result 0).
+// The readers of the older debug formats (proginfo/vdebug.h and
+// proginfo/dwarf1.h); an empty entry reads nothing (result 0).
 struct ElfDebugReadersRec {
     int (*ReadVDebugInfo)();     // ".vdebug" (kind 3)
     int (*ReadVLineSection)();   // ".vline" (kind 3)

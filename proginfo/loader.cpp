@@ -21,6 +21,7 @@
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
+#include "proginfo/types.h"
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
@@ -347,6 +348,61 @@ uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) 
     if (e->Value != address && ToolchainKind != 3) return e->Type;
     e->Type = type;
     return type;
+}
+
+bool PrepareTypeMapSlots(uint32_t slots) {
+    const uint32_t pages = (slots + TypesPerPage - 1) / TypesPerPage;
+    if (pages > SymbolStore.TypeMapPages.size()) return false;
+    for (uint32_t i = 0; i < pages; ++i) {
+        StorePage& page = SymbolStore.TypeMapPages[i];
+        if (!page) {
+            page = AllocZeroedPage();
+            if (!page) return false;
+        } else {
+            std::memset(PagePtr(page), 0, StorePageSize);
+        }
+        if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
+    }
+    return true;
+}
+
+bool FailReading(int& result, int failure) {
+    if (!result) result = failure;
+    return false;
+}
+
+uint32_t SlotTypeNumber(int& result, uint32_t index) {
+    uint32_t* slot = TypeMapSlot(index);
+    if (!slot) return FailReading(result, LoadStoreFull), 0;
+    if (!*slot) *slot = NewTypeNumber();
+    return *slot;
+}
+
+bool StoreTypeBytes(int& result, uint32_t type, const std::vector<uint8_t>& bytes) {
+    if (!type) return false;
+    if (bytes.size() + 2 >= StorePageSize) return FailReading(result, LoadBadFormat);
+    if (AddTypeRecord(type - FirstTypeNumber, bytes.data() + bytes.size(), bytes.data(), 0))
+        return FailReading(result, LoadStoreFull);
+    return true;
+}
+
+bool AddScopeEntry(int& result, uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name,
+                   uint32_t extra) {
+    ScopeEntry s{};
+    s.Kind = kind;
+    s.Where = where;
+    s.Type = type;
+    s.Length = length;
+    s.Name = name ? StoreName(name) : 0;
+    s.Extra = extra;
+    if ((name && !s.Name) || AddScopeRecord(s)) return FailReading(result, LoadStoreFull);
+    return true;
+}
+
+void WidenProgramCodeRange(uint32_t low, uint32_t high) {
+    // While a program loads, the range's length field holds its end.
+    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
+    if (high != 0xFFFFFFFFu && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
 }
 
 // ------------------------------------------------------------ the load

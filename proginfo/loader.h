@@ -189,6 +189,26 @@ int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* nam
 // type, or 0 when no symbol was found (or one could not be added).
 uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name);
 
+// For the debug-information readers:
+// Takes the type-number map's pages for `slots` slots (TypeMapSlot), cleared;
+// false when the map's page limit or the store is reached.
+bool PrepareTypeMapSlots(uint32_t slots);
+// The debug-information readers keep their first failure in a result word;
+// these builders set it (when still 0) and return false, or 0, on a failure.
+bool FailReading(int& result, int failure);
+// The type number of type-map slot `index`, given out when the slot is
+// empty; 0 (store full) when the slot's page was not taken.
+uint32_t SlotTypeNumber(int& result, uint32_t index);
+// Stores `bytes` as the record of type number `type` (512 and up); bad
+// format when they do not fit in a store page. False for type 0 as well.
+bool StoreTypeBytes(int& result, uint32_t type, const std::vector<uint8_t>& bytes);
+// A scope record with all its fields (a null name: none).
+bool AddScopeEntry(int& result, uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name,
+                   uint32_t extra);
+// During a load: widens ProgramCodeRange (start and end) to take in
+// [low, high); a low of 0 and a high of all ones bound nothing.
+void WidenProgramCodeRange(uint32_t low, uint32_t high);
+
 // ------------------------------------------------------------ the load
 
 // LoadMode of the command word before the parse pointer (blanks skipped).

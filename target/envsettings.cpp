@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/bytereader.h"
 #include "core/argparse.h"
 #include "core/hosthooks.h"
 #include "core/output.h"
@@ -24,18 +25,6 @@ namespace {
 
 EnvSettingsRec& S = EnvSettings;
 constexpr uint16_t ErrorBadData = 1;   // "データ指定が誤りです"
-
-uint16_t Get16(const uint8_t* block, uint32_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); }
-uint32_t Get32(const uint8_t* block, uint32_t at) {
-    return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | static_cast<uint32_t>(block[at + 3]) << 24;
-}
-void Put16(uint8_t* block, uint32_t at, uint32_t v) {
-    block[at] = static_cast<uint8_t>(v);
-    block[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* block, uint32_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // A unit of type 2 and up: its ROM areas are numbered and can be write-enabled.
 bool NewerUnit() { return TargetCaps.TimerKind >= 2; }
@@ -127,13 +116,13 @@ const char* OnOff(uint16_t v, const char* on, const char* off) { return v ? on :
 
 void ListEnvironment() {
     ConsolePuts("\nCPU Settings:\n");
-    ScrPrintf(" Auto Run\t= %s\n", OnOff(Get16(Env, EnvAutoRun), "ON (AUTO)", "OFF (!AUTO)"));
-    const uint16_t clock = Get16(Env, EnvJtagClock);
+    ScrPrintf(" Auto Run\t= %s\n", OnOff(LoadLe16(Env, EnvAutoRun), "ON (AUTO)", "OFF (!AUTO)"));
+    const uint16_t clock = LoadLe16(Env, EnvJtagClock);
     const ClockRow* row = nullptr;
     for (const ClockRow& c : Clocks)
         if (c.Code == clock) row = &c;
     ScrPrintf(" JTAGCLOCK\t= %s (%s)\n", row ? row->Frequency : "??", row ? row->Keyword : "??");
-    ScrPrintf(" Verify Mode\t= %s\n", OnOff(Get16(Env, EnvVerify), "ON (VERIFY)", "OFF (!VERIFY)"));
+    ScrPrintf(" Verify Mode\t= %s\n", OnOff(LoadLe16(Env, EnvVerify), "ON (VERIFY)", "OFF (!VERIFY)"));
     ConsolePuts("Signals Mask:\n");
     for (uint32_t i = FirstSignalItem; i < EnvItemCount; ++i) {
         const OptionItem& item = EnvItems[i];
@@ -153,8 +142,8 @@ void ListEnvironment() {
     constexpr const char* ProbeSizes[] = {" 0", " 4", " 8", "16", "24", "32"};
     ConsolePuts(" EMEM No. EMEM Size  ROM Probe\n");
     for (int n = 0; n < probes; ++n) {
-        ScrPrintf("   %2d     %sMbytes   ", n + 1, Pick(ProbeSizes, Get16(S.RomInfo, RomInfoSizeCodes + 2 * n)));
-        const uint16_t flags = Get16(S.RomInfo, RomInfoFlags + 2 * n);
+        ScrPrintf("   %2d     %sMbytes   ", n + 1, Pick(ProbeSizes, LoadLe16(S.RomInfo, RomInfoSizeCodes + 2 * n)));
+        const uint16_t flags = LoadLe16(S.RomInfo, RomInfoFlags + 2 * n);
         if (!(flags & 0x80)) ConsolePuts("Normal\n");
         else ConsolePuts(flags & 0x40 ? "Extend-2K\n" : "Extend\n");
     }
@@ -174,7 +163,7 @@ constexpr uint16_t RomBusMark = 0x80;
 
 bool ReadRomArea(uint16_t area) {
     std::memset(Rom, 0, RomAreaBlockSize);
-    Put16(Rom, RaArea, area);
+    StoreLe16(Rom, RaArea, area);
     return TgtCheckResult(HvxCallGetDataEx(HvxHandle, RomAreaBlockId, Rom, RomAreaBlockSize)) == 0;
 }
 bool ReadCurrentArea() { return ReadRomArea(S.Area); }
@@ -185,26 +174,26 @@ void UpdateDialogItems();
 // In the dialog a bus code the area cannot have is marked (bit 7), so that no
 // bus button shows it.
 void OpenAreaForEditing() {
-    S.WorkLength = Get32(Rom, RaLength);
-    const uint16_t width = Get16(Rom, RaWidth);
+    S.WorkLength = LoadLe32(Rom, RaLength);
+    const uint16_t width = LoadLe16(Rom, RaWidth);
     S.WorkWriteEnable = (width & RomWriteEnableBit) ? 1 : 0;
-    Put16(Rom, RaWidth, width & ~RomWriteEnableBit);
+    StoreLe16(Rom, RaWidth, width & ~RomWriteEnableBit);
     if (!S.InDialog) return;
     S.EnteredLength = S.WorkLength;
     S.LengthEnabled = S.WorkLength != 0;
-    const uint16_t bus = Get16(Rom, RaBusSize);
-    if (!BusAllowed(S.Area, bus)) Put16(Rom, RaBusSize, bus | RomBusMark);
+    const uint16_t bus = LoadLe16(Rom, RaBusSize);
+    if (!BusAllowed(S.Area, bus)) StoreLe16(Rom, RaBusSize, bus | RomBusMark);
     UpdateDialogItems();
 }
 
 // Puts the edited values back and writes the area.
 bool WriteRomArea() {
-    Put32(Rom, RaLength, S.WorkLength);
+    StoreLe32(Rom, RaLength, S.WorkLength);
     Rom[RaCleared] = 0;
-    uint16_t width = Get16(Rom, RaWidth) & ~RomWriteEnableBit;
+    uint16_t width = LoadLe16(Rom, RaWidth) & ~RomWriteEnableBit;
     if (S.WorkWriteEnable) width |= RomWriteEnableBit;
-    Put16(Rom, RaWidth, width);
-    Put16(Rom, RaBusSize, Get16(Rom, RaBusSize) & ~RomBusMark);
+    StoreLe16(Rom, RaWidth, width);
+    StoreLe16(Rom, RaBusSize, LoadLe16(Rom, RaBusSize) & ~RomBusMark);
     const bool ok = TgtCheckResult(HvxCallSetDataEx(HvxHandle, RomAreaBlockId, Rom, RomAreaBlockSize)) == 0;
     OpenAreaForEditing();
     return ok;
@@ -296,7 +285,7 @@ bool ListRomAreas() {
     uint8_t areas[RomProbeMax][RomAreaBlockSize] = {};
     for (int area = 1; area <= probes; ++area) {
         uint8_t* b = areas[area - 1];
-        Put16(b, RaArea, static_cast<uint16_t>(area));
+        StoreLe16(b, RaArea, static_cast<uint16_t>(area));
         if (TgtCheckResult(HvxCallGetDataEx(HvxHandle, RomAreaBlockId, b, RomAreaBlockSize)) != 0) return false;
     }
     const bool newer = NewerUnit();
@@ -308,12 +297,12 @@ bool ListRomAreas() {
     constexpr int BusWidths[] = {8, 16, 32, 64};
     for (int area = 1; area <= probes; ++area) {
         const uint8_t* b = areas[area - 1];
-        const uint16_t width = Get16(b, RaWidth);
-        const uint16_t romCode = width & RomWidthMask, busCode = Get16(b, RaBusSize) & ~RomBusMark;
-        ScrPrintf(" %2d %08X ", area, Get32(b, RaStart));
-        ScrPrintf("%08X ", Get32(b, RaLength));
+        const uint16_t width = LoadLe16(b, RaWidth);
+        const uint16_t romCode = width & RomWidthMask, busCode = LoadLe16(b, RaBusSize) & ~RomBusMark;
+        ScrPrintf(" %2d %08X ", area, LoadLe32(b, RaStart));
+        ScrPrintf("%08X ", LoadLe32(b, RaLength));
         ScrPrintf("%2dbit ", romCode < 2 ? RomWidths[romCode] : 0);
-        ScrPrintf("%4s ", Pick(SizeNames, Get16(b, RaSizeCode)));
+        ScrPrintf("%4s ", Pick(SizeNames, LoadLe16(b, RaSizeCode)));
         ScrPrintf("%2dbit  ", busCode < 4 ? BusWidths[busCode] : 0);
         if (newer) ScrPrintf(" %s", (width & RomWriteEnableBit) ? "Enable" : "Disable");
         ConsolePutc('\n');
@@ -364,7 +353,7 @@ bool InitEnvironmentSettings() {
 }
 
 int RomProbeCount() {
-    const uint16_t n = Get16(S.RomInfo, RomInfoProbeCount);
+    const uint16_t n = LoadLe16(S.RomInfo, RomInfoProbeCount);
     return n < RomProbeMax ? n : RomProbeMax;
 }
 

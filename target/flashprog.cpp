@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/keyboard.h"
 #include "core/output.h"
@@ -37,27 +38,19 @@ constexpr size_t FdtLineMax = 1024;
 constexpr int EscapeKey = 27;
 constexpr char FdtFormatText[] = "FROM Data File Format 1.00";
 
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Block 26: abandons the unit's operation at the address; 0 or 9.
 int SendFlashAbort(uint32_t address) {
     uint8_t block[8];
-    Put32(block, 0);
-    Put32(block + 4, address);
+    StoreLe32(block, 0);
+    StoreLe32(block + 4, address);
     return TgtCheckResult(HvxCallSetDataEx(HvxHandle, BlockAbort, block, sizeof block)) ? FlashLibraryError : FlashOk;
 }
 
 int FlashErase(uint32_t sector, uint32_t address) {
     uint8_t block[12];
-    Put32(block, sector);
-    Put32(block + 4, 0);
-    Put32(block + 8, address);
+    StoreLe32(block, sector);
+    StoreLe32(block + 4, 0);
+    StoreLe32(block + 8, address);
     FlashAbortFlag = -1;
     if (TgtCheckResult(HvxCallSetDataEx(HvxHandle, BlockErase, block, sizeof block))) {
         FlashAbortFlag = FlashLibraryError;
@@ -70,7 +63,7 @@ int FlashErase(uint32_t sector, uint32_t address) {
             result = FlashLibraryError;
             break;
         }
-        const uint32_t word = Get32(status);
+        const uint32_t word = LoadLe32(status);
         if (word == StatusBusy) {
             if (FlashAbortKeyPressed()) {
                 result = FlashAborted;
@@ -394,9 +387,9 @@ int FlashProgramBlock(uint32_t address, const uint8_t* data, uint32_t length) {
     for (uint32_t done = 0; done < length;) {
         const uint32_t piece = std::min(length - done, ProgramPiece);
         const uint32_t at = address + done;
-        Put32(block, piece);
-        Put32(block + 4, 0);
-        Put32(block + 8, at);
+        StoreLe32(block, piece);
+        StoreLe32(block + 4, 0);
+        StoreLe32(block + 8, at);
         std::memcpy(block + ProgramHeader, data + done, piece);
         if (at % (granule + 1) == 0) FlashProgressMessage(6, at, at + granule);
         if (TgtCheckResult(HvxCallSetDataEx(HvxHandle, BlockProgram, block, ProgramHeader + piece))) {

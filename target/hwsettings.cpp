@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/bytereader.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -47,19 +48,6 @@ constexpr int32_t AllEntries = -1;
 constexpr uint32_t AllItems = 0xFFFF;   // the item "-1" in the low 16 bits
 
 // ------------------------------------------------------------------ block bytes
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Reads a whole block into the host copy; on a failure the copy stays as it was.
 bool ReadBlock(uint32_t id, uint8_t* block, uint32_t size) {
@@ -112,36 +100,36 @@ constexpr const char* PairModeNames[] = {"OR", "SEQUENTIAL", "AND"};
 constexpr const char* InvertNames[] = {"ADDR", "DATA", "BOTH"};
 
 void DecodeAbpBlock() {
-    Abp.PairMode[0] = Get16(Abp.Block + 0);
-    Abp.PairMode[1] = Get16(Abp.Block + 2);
+    Abp.PairMode[0] = LoadLe16(Abp.Block + 0);
+    Abp.PairMode[1] = LoadLe16(Abp.Block + 2);
     for (int i = 0; i < AbpCount; ++i) {
         const uint8_t* r = Abp.Block + AbpRecordOffset + AbpRecordSize * i;
         AbpRecord& a = Abp.Abp[i];
-        a.Kind = Get16(r);
-        a.Asid = Get16(r + 2);
-        a.Address = Get32(r + 4);
-        a.AddressMask = Get32(r + 8);
-        a.Size = Get16(r + 12);
-        a.Data = Get32(r + 14);
-        a.DataMask = Get32(r + 18);
-        a.Invert = Get16(r + 22);
+        a.Kind = LoadLe16(r);
+        a.Asid = LoadLe16(r + 2);
+        a.Address = LoadLe32(r + 4);
+        a.AddressMask = LoadLe32(r + 8);
+        a.Size = LoadLe16(r + 12);
+        a.Data = LoadLe32(r + 14);
+        a.DataMask = LoadLe32(r + 18);
+        a.Invert = LoadLe16(r + 22);
     }
 }
 
 void EncodeAbpBlock() {
-    Put16(Abp.Block + 0, Abp.PairMode[0]);
-    Put16(Abp.Block + 2, Abp.PairMode[1]);
+    StoreLe16(Abp.Block + 0, Abp.PairMode[0]);
+    StoreLe16(Abp.Block + 2, Abp.PairMode[1]);
     for (int i = 0; i < AbpCount; ++i) {
         uint8_t* r = Abp.Block + AbpRecordOffset + AbpRecordSize * i;
         const AbpRecord& a = Abp.Abp[i];
-        Put16(r, a.Kind);
-        Put16(r + 2, a.Asid);
-        Put32(r + 4, a.Address);
-        Put32(r + 8, a.AddressMask);
-        Put16(r + 12, a.Size);
-        Put32(r + 14, a.Data);
-        Put32(r + 18, a.DataMask);
-        Put16(r + 22, a.Invert);
+        StoreLe16(r, a.Kind);
+        StoreLe16(r + 2, a.Asid);
+        StoreLe32(r + 4, a.Address);
+        StoreLe32(r + 8, a.AddressMask);
+        StoreLe16(r + 12, a.Size);
+        StoreLe32(r + 14, a.Data);
+        StoreLe32(r + 18, a.DataMask);
+        StoreLe16(r + 22, a.Invert);
     }
 }
 
@@ -306,32 +294,32 @@ void DecodeEventBlock() {
     for (int r = 0; r < EventCondCount; ++r) {
         const uint8_t* p = Ev.Block + EventCondRecordSize * r;
         EventCondRecord& c = Ev.Cond[r];
-        c.EviMask = Get16(p);
-        c.EviRangeMask = Get16(p + 2);
-        c.EvaMask = Get16(p + 4);
-        c.EvaRangeMask = Get16(p + 6);
-        c.Seq = Get16(p + 8);
-        c.Exin = Get16(p + 10);
+        c.EviMask = LoadLe16(p);
+        c.EviRangeMask = LoadLe16(p + 2);
+        c.EvaMask = LoadLe16(p + 4);
+        c.EvaRangeMask = LoadLe16(p + 6);
+        c.Seq = LoadLe16(p + 8);
+        c.Exin = LoadLe16(p + 10);
     }
-    Ev.Reload = Get16(Ev.Block + 320);
-    Ev.Switch = Get16(Ev.Block + 322);
-    Ev.PassCount = Get16(Ev.Block + 324);
+    Ev.Reload = LoadLe16(Ev.Block + 320);
+    Ev.Switch = LoadLe16(Ev.Block + 322);
+    Ev.PassCount = LoadLe16(Ev.Block + 324);
 }
 
 void EncodeEventBlock() {
     for (int r = 0; r < EventCondCount; ++r) {
         uint8_t* p = Ev.Block + EventCondRecordSize * r;
         const EventCondRecord& c = Ev.Cond[r];
-        Put16(p, c.EviMask);
-        Put16(p + 2, c.EviRangeMask);
-        Put16(p + 4, c.EvaMask);
-        Put16(p + 6, c.EvaRangeMask);
-        Put16(p + 8, c.Seq);
-        Put16(p + 10, c.Exin);
+        StoreLe16(p, c.EviMask);
+        StoreLe16(p + 2, c.EviRangeMask);
+        StoreLe16(p + 4, c.EvaMask);
+        StoreLe16(p + 6, c.EvaRangeMask);
+        StoreLe16(p + 8, c.Seq);
+        StoreLe16(p + 10, c.Exin);
     }
-    Put16(Ev.Block + 320, Ev.Reload);
-    Put16(Ev.Block + 322, Ev.Switch);
-    Put16(Ev.Block + 324, Ev.PassCount);
+    StoreLe16(Ev.Block + 320, Ev.Reload);
+    StoreLe16(Ev.Block + 322, Ev.Switch);
+    StoreLe16(Ev.Block + 324, Ev.PassCount);
 }
 
 bool ReadEventBlock() {
@@ -481,29 +469,29 @@ constexpr const char* AccessKindNames[] = {"RD ", "WR ", "ACC"};
 const char* CompareName(uint16_t c) { return c < 7 ? CompareNames[c] : "??"; }
 
 void DecodeEventPoint(EventPointRecord& e, const uint8_t* p) {
-    e.Enabled = Get16(p);
-    e.Address = Get32(p + 2);
-    e.Asid = Get16(p + 6);
-    e.Compare = Get16(p + 8);
-    e.AccessKind = Get16(p + 10);
-    e.MaskOrData = Get32(p + 12);
-    e.DataMask = Get32(p + 16);
-    e.DataCompare = Get16(p + 20);
-    e.Size = Get16(p + 22);
-    e.Exin = Get16(p + 24);
+    e.Enabled = LoadLe16(p);
+    e.Address = LoadLe32(p + 2);
+    e.Asid = LoadLe16(p + 6);
+    e.Compare = LoadLe16(p + 8);
+    e.AccessKind = LoadLe16(p + 10);
+    e.MaskOrData = LoadLe32(p + 12);
+    e.DataMask = LoadLe32(p + 16);
+    e.DataCompare = LoadLe16(p + 20);
+    e.Size = LoadLe16(p + 22);
+    e.Exin = LoadLe16(p + 24);
 }
 
 void EncodeEventPoint(const EventPointRecord& e, uint8_t* p) {
-    Put16(p, e.Enabled);
-    Put32(p + 2, e.Address);
-    Put16(p + 6, e.Asid);
-    Put16(p + 8, e.Compare);
-    Put16(p + 10, e.AccessKind);
-    Put32(p + 12, e.MaskOrData);
-    Put32(p + 16, e.DataMask);
-    Put16(p + 20, e.DataCompare);
-    Put16(p + 22, e.Size);
-    Put16(p + 24, e.Exin);
+    StoreLe16(p, e.Enabled);
+    StoreLe32(p + 2, e.Address);
+    StoreLe16(p + 6, e.Asid);
+    StoreLe16(p + 8, e.Compare);
+    StoreLe16(p + 10, e.AccessKind);
+    StoreLe32(p + 12, e.MaskOrData);
+    StoreLe32(p + 16, e.DataMask);
+    StoreLe16(p + 20, e.DataCompare);
+    StoreLe16(p + 22, e.Size);
+    StoreLe16(p + 24, e.Exin);
 }
 
 uint8_t* EviBytes(int i) { return Ep.Block + EventPointRecordSize * i; }
@@ -737,11 +725,11 @@ void InitHardwareSettings() {
     HvxUnitInfo unit{};
     HvxEnvBlock env{};
     if (TgtCheckResult(HvxCallGetEnv(HvxHandle, &unit, &env)) != 0) return;
-    if (!(Get16(env.bytes + 20) & 2)) return;
+    if (!(LoadLe16(env.bytes + 20) & 2)) return;
     uint8_t counts[HVX_BLOCK_EVENT_COUNTS_SIZE] = {};
     if (TgtCheckResult(HvxCallGetDataEx(HvxHandle, HVX_BLOCK_EVENT_COUNTS, counts, 0)) != 0) return;
     // The host copy has room for 16 and 8 points: larger counts are cut there.
-    const uint16_t evi = Get16(counts), eva = Get16(counts + 2);
+    const uint16_t evi = LoadLe16(counts), eva = LoadLe16(counts + 2);
     h.EviCount = evi < EviSlots ? evi : EviSlots;
     h.EvaCount = eva < EvaSlots ? eva : EvaSlots;
 }

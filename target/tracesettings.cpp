@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/bytereader.h"
 #include "core/argparse.h"
 #include "core/interpreter.h"
 #include "core/output.h"
@@ -20,26 +21,14 @@ namespace {
 
 TraceSettingsStateRec& S = TraceSettingsState;
 
-uint16_t Get16(const uint8_t* block, uint32_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); }
-uint32_t Get32(const uint8_t* block, uint32_t at) {
-    return block[at] | block[at + 1] << 8 | block[at + 2] << 16 | static_cast<uint32_t>(block[at + 3]) << 24;
-}
-void Put16(uint8_t* block, uint32_t at, uint32_t v) {
-    block[at] = static_cast<uint8_t>(v);
-    block[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* block, uint32_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 TraceAddressRec LoadAddressRecord(const uint8_t* block, uint32_t at) {
-    return {Get16(block, at), Get16(block, at + 2), Get32(block, at + 4), Get32(block, at + 8)};
+    return {LoadLe16(block, at), LoadLe16(block, at + 2), LoadLe32(block, at + 4), LoadLe32(block, at + 8)};
 }
 void StoreAddressRecord(uint8_t* block, uint32_t at, const TraceAddressRec& r) {
-    Put16(block, at, r.Enabled);
-    Put16(block, at + 2, r.Asid);
-    Put32(block, at + 4, r.Address);
-    Put32(block, at + 8, r.Mask);
+    StoreLe16(block, at, r.Enabled);
+    StoreLe16(block, at + 2, r.Asid);
+    StoreLe32(block, at + 4, r.Address);
+    StoreLe32(block, at + 8, r.Mask);
 }
 uint32_t RecordOffset(int selected) {
     return selected < 0 ? TaTraceAddress : TaDataPoints + static_cast<uint32_t>(selected) * TaRecordSize;
@@ -106,7 +95,7 @@ uint32_t TrgOk(void*, uint32_t, uint16_t, int32_t) {
     uint16_t bits = 0;
     for (int n = 0; n < DataTracePoints; ++n)
         if (S.DataTraceEnable[n]) bits = static_cast<uint16_t>(bits | 1u << n);
-    Put16(S.AddrSetup, TsDataTraceEnable, bits);
+    StoreLe16(S.AddrSetup, TsDataTraceEnable, bits);
     const bool setupWritten = WriteBlock(TraceSetupBlockId, S.AddrSetup, TraceSetupBlockSize);
     const bool addressWritten = WriteBlock(TraceAddressBlockId, S.AddrBlock, TraceAddressBlockSize);
     return setupWritten && addressWritten ? 1 : 0;
@@ -124,7 +113,7 @@ OptionItem TrgItems[] = {
 
 bool ReadTrgBlocks() {
     if (!ReadBlock(TraceAddressBlockId, S.AddrBlock) || !ReadBlock(TraceSetupBlockId, S.AddrSetup)) return false;
-    const uint16_t bits = Get16(S.AddrSetup, TsDataTraceEnable);
+    const uint16_t bits = LoadLe16(S.AddrSetup, TsDataTraceEnable);
     for (int n = 0; n < DataTracePoints; ++n) S.DataTraceEnable[n] = (bits >> n) & 1;
     // Values that come without the selecting keyword go to data trace point 1,
     // starting from what that point holds now.
@@ -149,8 +138,8 @@ void ListTrg() {
 // ================================================================== TRC
 
 void DeriveDataTraceFlags() {
-    const uint32_t m116 = Get32(S.CondBlock, TsMask116), m124 = Get32(S.CondBlock, TsMask124),
-                   m128 = Get32(S.CondBlock, TsMask128);
+    const uint32_t m116 = LoadLe32(S.CondBlock, TsMask116), m124 = LoadLe32(S.CondBlock, TsMask124),
+                   m128 = LoadLe32(S.CondBlock, TsMask128);
     uint16_t f = 0;
     if (m124 & 0x70000000u) f |= 1;
     if ((m124 & 0xFFFu) || (m128 & 0xFFF00000u)) f |= 2;
@@ -173,16 +162,16 @@ uint32_t TrcAddress(void*, uint32_t, uint16_t, int32_t value) {
     const bool stop = value != 0;
     const uint16_t enabled = OptionParse.NotNegated ? 1 : 0;
     const uint16_t flagsAt = stop ? TsStopFlags : TsStartFlags;
-    Put16(S.CondBlock, stop ? TsStopEnabled : TsStartEnabled, enabled);
-    Put16(S.CondBlock, flagsAt, (Get16(S.CondBlock, flagsAt) & ~1u) | enabled);
+    StoreLe16(S.CondBlock, stop ? TsStopEnabled : TsStartEnabled, enabled);
+    StoreLe16(S.CondBlock, flagsAt, (LoadLe16(S.CondBlock, flagsAt) & ~1u) | enabled);
     S.AddressTarget = stop ? 1 : 0;
     return enabled ? SettingsTakeNextValue : 1;
 }
 uint32_t TrcAsid(void*, uint32_t, uint16_t, int32_t) {
     const uint16_t at = S.AddressTarget ? TsStopAsid : TsStartAsid;
-    uint16_t asid = Get16(S.CondBlock, at);
+    uint16_t asid = LoadLe16(S.CondBlock, at);
     if (!ReadAsid(&asid)) return 0;
-    Put16(S.CondBlock, at, asid);
+    StoreLe16(S.CondBlock, at, asid);
     return 1;
 }
 
@@ -199,18 +188,18 @@ uint32_t TrcOk(void*, uint32_t, uint16_t, int32_t) {
     if (f & 4) m128 |= 0x3FFFFu;
     if (f & 32) m116 |= 0xF00u;
     if (f & 16) m116 |= 0xFFu;
-    Put32(b, TsMask116, m116);
-    Put32(b, TsMask124, m124);
-    Put32(b, TsMask128, m128);
-    for (uint16_t at : {TsMask112, TsMask120, TsMask132, TsMask136}) Put32(b, at, 0);
+    StoreLe32(b, TsMask116, m116);
+    StoreLe32(b, TsMask124, m124);
+    StoreLe32(b, TsMask128, m128);
+    for (uint16_t at : {TsMask112, TsMask120, TsMask132, TsMask136}) StoreLe32(b, at, 0);
     // The one qualify word stands for both ends: S_QLY and E_QLY set it, and
     // the start and stop flags carry it as their qualify bit.
-    uint16_t start = Get16(b, TsStartFlags), stop = Get16(b, TsStopFlags);
-    if (Get16(b, TsQualify)) start |= 4;
+    uint16_t start = LoadLe16(b, TsStartFlags), stop = LoadLe16(b, TsStopFlags);
+    if (LoadLe16(b, TsQualify)) start |= 4;
     else start &= static_cast<uint16_t>(~4u), stop &= static_cast<uint16_t>(~4u);
     if ((start | stop) & 4) start |= 4, stop |= 4;
-    Put16(b, TsStartFlags, start);
-    Put16(b, TsStopFlags, stop);
+    StoreLe16(b, TsStartFlags, start);
+    StoreLe16(b, TsStopFlags, stop);
     return WriteBlock(TraceSetupBlockId, b, TraceSetupBlockSize) ? 1 : 0;
 }
 
@@ -251,19 +240,19 @@ OptionItem TrcItems[] = {
 
 void PrintAddressCondition(uint16_t enabledAt, uint16_t asidAt, uint16_t addressAt) {
     ConsolePuts(" Address      = ");
-    if (!Get16(S.CondBlock, enabledAt)) {
+    if (!LoadLe16(S.CondBlock, enabledAt)) {
         ConsolePuts("Disable\n");
         return;
     }
-    PrintAsid(Get16(S.CondBlock, asidAt));
-    ScrPrintf("%08X\n", Get32(S.CondBlock, addressAt));
+    PrintAsid(LoadLe16(S.CondBlock, asidAt));
+    ScrPrintf("%08X\n", LoadLe32(S.CondBlock, addressAt));
 }
 
 void ListTrc() {
     const uint8_t* b = S.CondBlock;
-    const uint16_t start = Get16(b, TsStartFlags), stop = Get16(b, TsStopFlags);
+    const uint16_t start = LoadLe16(b, TsStartFlags), stop = LoadLe16(b, TsStopFlags);
     ConsolePuts("\nStart condition:\n");
-    ScrPrintf(" Force Start  = %s\n", Enable(Get16(b, TsForceStart) != 0));
+    ScrPrintf(" Force Start  = %s\n", Enable(LoadLe16(b, TsForceStart) != 0));
     PrintAddressCondition(TsStartEnabled, TsStartAsid, TsStartAddress);
     ScrPrintf(" SectionON    = %s\n", Enable(start & 2));
     ScrPrintf(" Qualify(in)  = %s\n", Enable(start & 4));
@@ -272,7 +261,7 @@ void ListTrc() {
     ScrPrintf(" SectionOFF   = %s\n", Enable(stop & 2));
     ScrPrintf(" Qualify(out) = %s\n", Enable(stop & 4));
     ConsolePuts("Status condition:\n");
-    const uint32_t status = Get32(b, TsStatusMask);
+    const uint32_t status = LoadLe32(b, TsStatusMask);
     if ((status & 0x3FFF) == 0x3FFF) {
         ConsolePuts((status & 0x4000) ? "  ALL,OPCODE\n" : "  ALL\n");
     } else {
@@ -302,7 +291,7 @@ void ListTrc() {
 // ================================================================== TENV
 
 void UnpackEnvWords() {
-    const uint16_t force = Get16(S.EnvBlock, TsForceStartSwitches), delays = Get16(S.EnvBlock, TsSectionDelays);
+    const uint16_t force = LoadLe16(S.EnvBlock, TsForceStartSwitches), delays = LoadLe16(S.EnvBlock, TsSectionDelays);
     S.ForceSection = force & 1;
     S.ForceQualify = force >> 1 & 1;
     S.OffDelay = delays & 1;
@@ -316,13 +305,13 @@ bool ReadEnvBlock() {
 }
 
 uint32_t TenvReal(void*, uint32_t, uint16_t, int32_t) {
-    Put16(S.EnvBlock, TsMode, OptionParse.NotNegated ? 0 : 1);
+    StoreLe16(S.EnvBlock, TsMode, OptionParse.NotNegated ? 0 : 1);
     return 1;
 }
 
 uint32_t TenvOk(void*, uint32_t, uint16_t, int32_t) {
-    Put16(S.EnvBlock, TsForceStartSwitches, (S.ForceSection ? 1 : 0) | (S.ForceQualify ? 2 : 0));
-    Put16(S.EnvBlock, TsSectionDelays, (S.OffDelay ? 1 : 0) | (S.OnDelay ? 2 : 0));
+    StoreLe16(S.EnvBlock, TsForceStartSwitches, (S.ForceSection ? 1 : 0) | (S.ForceQualify ? 2 : 0));
+    StoreLe16(S.EnvBlock, TsSectionDelays, (S.OffDelay ? 1 : 0) | (S.OnDelay ? 2 : 0));
     return WriteBlock(TraceSetupBlockId, S.EnvBlock, TraceSetupBlockSize) ? 1 : 0;
 }
 
@@ -382,22 +371,22 @@ void ListTenv() {
     constexpr const char* Clock[] = {"1/1", "1/2", "1/4"};
     constexpr const char* Width[] = {"4bit", "8bit", "16bit", "24bit", "48bit"};
     auto pick = [](const char* const* names, int n, uint16_t v) { return v < n ? names[v] : "???"; };
-    ScrPrintf("\n Trace Mode    = %s\n", Get16(b, TsMode) == 1 ? "No Real time" : "Real time");
-    ScrPrintf(" Delay Mode    = %s\n", Enable(Get16(b, TsDelayFlag) != 0));
-    ScrPrintf(" Delay Count   = %d\n", Get32(b, TsDelayCount));
+    ScrPrintf("\n Trace Mode    = %s\n", LoadLe16(b, TsMode) == 1 ? "No Real time" : "Real time");
+    ScrPrintf(" Delay Mode    = %s\n", Enable(LoadLe16(b, TsDelayFlag) != 0));
+    ScrPrintf(" Delay Count   = %d\n", LoadLe32(b, TsDelayCount));
     ConsolePuts(" Non-Branch    = ");
-    if (Get16(b, TsNonBranch)) ScrPrintf("max %d\n", Get16(b, TsNonBranchMax));
+    if (LoadLe16(b, TsNonBranch)) ScrPrintf("max %d\n", LoadLe16(b, TsNonBranchMax));
     else ConsolePuts("None\n");
-    ScrPrintf(" Pipeline Hold = %s\n", Enable(Get16(b, TsPipelineHold) != 0));
-    ScrPrintf(" Suspend level = %d\n", Get16(b, TsSuspend));
-    ScrPrintf(" Resume level  = %d\n", Get16(b, TsResume));
-    ScrPrintf(" Trigger trace = %s\n", OnOff(Get16(b, TsOnce) != 0, "Once", "Every"));
-    ScrPrintf(" Ext Trigger   = %s\n", pick(Ext, 3, Get16(b, TsExtTrigger)));
-    ScrPrintf(" Trace clock   = %s\n", pick(Clock, 3, Get16(b, TsClock)));
-    ScrPrintf(" Trace width   = %s\n", pick(Width, 5, Get16(b, TsDataWidth)));
+    ScrPrintf(" Pipeline Hold = %s\n", Enable(LoadLe16(b, TsPipelineHold) != 0));
+    ScrPrintf(" Suspend level = %d\n", LoadLe16(b, TsSuspend));
+    ScrPrintf(" Resume level  = %d\n", LoadLe16(b, TsResume));
+    ScrPrintf(" Trigger trace = %s\n", OnOff(LoadLe16(b, TsOnce) != 0, "Once", "Every"));
+    ScrPrintf(" Ext Trigger   = %s\n", pick(Ext, 3, LoadLe16(b, TsExtTrigger)));
+    ScrPrintf(" Trace clock   = %s\n", pick(Clock, 3, LoadLe16(b, TsClock)));
+    ScrPrintf(" Trace width   = %s\n", pick(Width, 5, LoadLe16(b, TsDataWidth)));
     ConsolePuts(" Sub Switch Setting:\n");
     ScrPrintf("  Event Sub Switch                 = Section %s Qualify\n",
-              OnOff(Get16(b, TsSubSwitchAnd) == 1, "AND", "OR"));
+              OnOff(LoadLe16(b, TsSubSwitchAnd) == 1, "AND", "OR"));
     ScrPrintf("  Force start Section Sub Switch   = %s\n", OnOff(S.ForceSection, "ON", "OFF"));
     ScrPrintf("  Force start Qualify Sub Switch   = %s\n", OnOff(S.ForceQualify, "ON", "OFF"));
     ScrPrintf("  Section Sub Switch turn OFF delay= %s\n", OnOff(S.OffDelay, "Delay", "None"));

@@ -3,7 +3,7 @@
 # Does nothing when every one of them is present already.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev)
+packages=(g++ cmake ninja-build libgtest-dev clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the file readers (the "fuzz" preset, clang
+# with AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for a
+# short smoke pass over its committed seeds (tests/fuzz/seeds/<name>/).
+# Usage: tools/fuzz.sh [seconds per target, default 5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+bash tools/setup.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+artifacts=build-fuzz/artifacts
+mkdir -p "$artifacts"
+for fuzzer in build-fuzz/bin/fuzz_*; do
+  name=${fuzzer##*/fuzz_}
+  [ "$name" = seeds ] && continue
+  # The pass works on a copy: what it finds does not grow the committed seeds.
+  corpus=$(mktemp -d)
+  cp -r "tests/fuzz/seeds/$name/." "$corpus/"
+  echo "fuzz: $name for ${seconds}s"
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" "$corpus" 2>"build-fuzz/fuzz-$name.log" ||
+    { tail -60 "build-fuzz/fuzz-$name.log"; rm -rf "$corpus"; exit 1; }
+  grep -E "stat::number_of_executed_units|stat::new_units_added" "build-fuzz/fuzz-$name.log" | tr '\n' ' '
+  echo
+  rm -rf "$corpus"
+done
