@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hosthooks.h"
 #include "core/report.h"
 #include "proginfo/symstore.h"
 
@@ -53,7 +54,7 @@ inline int NoMessageBox(const char*, const char*, unsigned) { return IdOk; }
 struct FreshStore {
     FreshStore() {
         static const bool tables = [] {
-            SysMessageBox = NoMessageBox;
+            HostHooks.MessageBox = NoMessageBox;
             StoreBlockLimit = 4;
             AllocSymbolTables();
             return true;
