@@ -235,6 +235,7 @@ int32_t TraceRead(HvxTraceFrame &frame) {
         const uint32_t words[2] = {r.data, r.data2};
         for (int i = 0; i < 8; ++i) frame.raw[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
     } else {
+        frame.cycleKind = TraceCycleData;
         frame.data = r.data;
         frame.width = r.size;
         frame.dataChannel = r.channel;

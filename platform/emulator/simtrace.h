@@ -23,7 +23,9 @@ constexpr uint32_t TraceFrameLimit = 256 * 1024;  // frames
 
 // Frame types and cycle kinds of the records written here.
 enum : uint16_t { TraceFrameWrite = 12, TraceFrameRead = 13, TraceFrameOpcode = 16 };
-enum : uint16_t { TraceCycleFetch = 5 };
+// A data cycle (kind 4) shows its bus address; a fetch (kind 5) its
+// instruction address and code.
+enum : uint16_t { TraceCycleData = 4, TraceCycleFetch = 5 };
 // Data trace channel of data frames that no data trace point selected.
 constexpr uint16_t TraceNoChannel = 0xFF;
 
