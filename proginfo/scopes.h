@@ -82,6 +82,10 @@ extern uint32_t (*FrameScopeLookup)(uint32_t address);
 extern uint32_t (*ScopeTypeSize)(uint32_t type);
 
 void ResetScopeTable();
+// The searches by address keep indexes over the scope records; code that
+// changes records in place (not through AddScopeRecord or
+// AddScopeCodeRange) calls this afterwards. The loaders' end calls it too.
+void InvalidateScopeIndex();
 
 ScopeEntry* ScopeRecord(uint32_t n);
 int AddScopeRecord(const ScopeEntry& record);
