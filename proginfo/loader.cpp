@@ -112,6 +112,7 @@ void SwitchSysCallsOff() {
 int32_t RunLoader(const char* name, uint16_t flags) {
     const int32_t result = ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
     InvalidateScopeIndex();   // the readers may have finished records in place
+    InvalidateModuleIndex();
     return result;
 }
 

@@ -132,6 +132,7 @@ struct ScopeIndex {
 
 struct ScopeIndexCacheRec {
     std::map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
+    std::map<uint32_t, std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -234,7 +235,29 @@ uint32_t SkipBlock(uint32_t n) {
     return n;
 }
 
-void InvalidateScopeIndex() { ScopeIndexCache.Indexes.clear(); }
+void InvalidateScopeIndex() {
+    ScopeIndexCache.Indexes.clear();
+    ScopeIndexCache.Direct.clear();
+}
+
+std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
+    auto& slot = ScopeIndexCache.Direct[scope];
+    if (!slot) {
+        auto records = std::make_shared<std::vector<uint32_t>>();
+        for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
+            const uint16_t kind = ScopeRecord(n)->Kind;
+            if (kind == ScopeFunction || kind == ScopeEnd) break;
+            if (kind == ScopeBlock) {
+                n = SkipBlock(n);
+                continue;
+            }
+            records->push_back(n);
+            ++n;
+        }
+        slot = std::move(records);
+    }
+    return slot;
+}
 
 void ResetScopeTable() {
     InvalidateScopeIndex();
