@@ -61,7 +61,7 @@ bool DrainBuffer() {
 void WriteBytes(const char* bytes, uint32_t count) {
     RedirectBufferRec& b = RedirectBuffer;
     const int32_t handle = InterpreterState.RedirectHandle;
-    if (b.Handle != handle) {
+    if (b.Handle != handle) [[unlikely]] {
         DrainBuffer();   // what was left for a file that was replaced
         b.Handle = handle;
     }

@@ -133,6 +133,12 @@ struct ScopeIndex {
 struct ScopeIndexCacheRec {
     std::map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
     std::map<uint32_t, std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
+    // The last index and list asked for: neighbouring addresses ask for the
+    // same ones again and again.
+    uint64_t LastKey = ~0ull;
+    const ScopeIndex* LastIndex = nullptr;
+    uint32_t LastScope = ~0u;
+    std::shared_ptr<const std::vector<uint32_t>> LastDirect;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -215,10 +221,13 @@ ScopeIndex BuildScopeIndex(uint32_t start, uint16_t kind) {
 }
 
 const ScopeIndex& ScopeIndexFor(uint32_t start, uint16_t kind) {
+    ScopeIndexCacheRec& c = ScopeIndexCache;
     const uint64_t key = uint64_t{start} << 16 | kind;
-    auto found = ScopeIndexCache.Indexes.find(key);
-    if (found == ScopeIndexCache.Indexes.end())
-        found = ScopeIndexCache.Indexes.emplace(key, BuildScopeIndex(start, kind)).first;
+    if (key == c.LastKey && c.LastIndex) return *c.LastIndex;
+    auto found = c.Indexes.find(key);
+    if (found == c.Indexes.end()) found = c.Indexes.emplace(key, BuildScopeIndex(start, kind)).first;
+    c.LastKey = key;
+    c.LastIndex = &found->second;
     return found->second;
 }
 
@@ -235,13 +244,12 @@ uint32_t SkipBlock(uint32_t n) {
     return n;
 }
 
-void InvalidateScopeIndex() {
-    ScopeIndexCache.Indexes.clear();
-    ScopeIndexCache.Direct.clear();
-}
+void InvalidateScopeIndex() { ScopeIndexCache = ScopeIndexCacheRec{}; }
 
 std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
-    auto& slot = ScopeIndexCache.Direct[scope];
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    if (scope == c.LastScope && c.LastDirect) return c.LastDirect;
+    auto& slot = c.Direct[scope];
     if (!slot) {
         auto records = std::make_shared<std::vector<uint32_t>>();
         for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
@@ -256,6 +264,8 @@ std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
         }
         slot = std::move(records);
     }
+    c.LastScope = scope;
+    c.LastDirect = slot;
     return slot;
 }
 

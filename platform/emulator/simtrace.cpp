@@ -101,7 +101,7 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
 }  // namespace
 
 void TraceSetRecording(bool on) {
-    if (on && SimTrace.ring.empty()) SimTrace.ring.resize(TraceRingSize);
+    if (on && !SimTrace.ring) SimTrace.ring = std::make_unique_for_overwrite<TraceRecord[]>(TraceRingSize);
     if (on && !SimTrace.recording) {
         const TraceSettingsRec &s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;

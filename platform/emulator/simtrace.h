@@ -13,6 +13,7 @@
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/emulator/hvx.h"
@@ -63,7 +64,9 @@ struct SimTraceRec {
     bool recording = false;           // HvxTrace on and not stopped by a condition
     bool capturing = false;           // the start condition was met
     int64_t stopCountdown = -1;       // frames left after the stop address, -1 none
-    std::vector<TraceRecord> ring;    // allocated when recording first starts
+    // Allocated when recording first starts and left uninitialised: only
+    // records written since are ever read, so starting a trace costs no fill.
+    std::unique_ptr<TraceRecord[]> ring;
     uint64_t written = 0;             // records written in all
     uint32_t frames = 0;              // frame numbers given (the next one)
     uint64_t framesSinceOn = 0;       // frames since recording was switched on
