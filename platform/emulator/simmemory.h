@@ -101,7 +101,8 @@ inline bool MemStore(uint32_t address, T value) {
         if (MemInFlash(address, sizeof(T))) return true;
     }
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
-        SimPage *page = MemPageAlloc(address);
+        SimPage *page = MemPageIfPresent(address);
+        if (!page) [[unlikely]] page = MemPageAlloc(address);
         std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
         if (page->decode || (address & SimPageMask) < 8) MemInvalidateDecode(address, sizeof(T));
         return true;
