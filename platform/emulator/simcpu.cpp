@@ -706,7 +706,9 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         // A break, a fault or an illegal instruction after others starts a
         // block of its own.
         if (AloneInBlock(d.op) && !block.ops.empty()) break;
-        block.ops.push_back({Handlers[static_cast<size_t>(d.op)], d});
+        SimBlockOp op{Handlers[static_cast<size_t>(d.op)], d, {0, 0}};
+        MemReadRaw(at, op.code, sizeof op.code);
+        block.ops.push_back(op);
         block.end += d.length;
         at += d.length;
         if (EndsBlock(d.op) || block.ops.size() >= MaxBlockOps || (at & ~SimPageMask) != (pc & ~SimPageMask)) break;
@@ -716,37 +718,55 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     return page.blocks.back();
 }
 
+// Records the fetch of an operation while the trace records (as the
+// instruction engine does before each instruction); a stop cause or 0.
+inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
+    if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
+    const uint32_t cause = TraceRecordFetch(at, op.insn, SimCpu.cycles + n, op.code);
+    if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
+    return cause;
+}
+
+// The operations of one block, one after the other; Tracing when the trace
+// records. Returns a stop cause, or 0 when the block ran to its end (or to a
+// store into its own code).
+template <bool Tracing>
+inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+    for (const SimBlockOp &op : block.ops) {
+        if constexpr (Tracing)
+            if (const uint32_t cause = TraceOp(op, at, n)) return cause;
+        if (const uint32_t stop = op.run(op.insn, at)) {
+            if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) ++n;
+            return stop;
+        }
+        ++n;
+        // A store into the block's own code ends it here; the rest is
+        // decoded again from memory.
+        if (!block.valid) break;
+        at += op.insn.length;
+    }
+    return 0;
+}
+
 // Block by block: the operations of a block run one after the other through
-// their handlers, with the break and budget tests made once per block. Runs
-// only while nothing watches single instructions (trace, access breaks,
-// events); a block that does not fit the budget runs instruction by
-// instruction.
+// their handlers, with the break and budget tests made once per block. The
+// access breaks and events watch single instructions: while one is set,
+// and for a block that does not fit the budget, the run goes instruction
+// by instruction.
 uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
     while (n < budget) {
-        if (SimCpu.dataHooks || SimWatch.execActive) return RunInstructions(budget, n);
+        if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
         const uint32_t pc = SimCpu.pc;
         if ((pc & ~SimPageMask) != pageBase) {
             page = DecodePageFor(pc);
             pageBase = pc & ~SimPageMask;
         }
         const SimBlock &block = BlockAt(*page, pc);
-        const size_t count = block.ops.size();
-        if (budget - n < count) return RunInstructions(budget, n);
-        uint32_t at = pc;
-        for (size_t i = 0; i < count; ++i) {
-            const SimBlockOp &op = block.ops[i];
-            if (const uint32_t stop = op.run(op.insn, at)) {
-                if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) ++n;
-                return stop;
-            }
-            ++n;
-            // A store into the block's own code ends it here; the rest is
-            // decoded again from memory.
-            if (!block.valid) break;
-            at += op.insn.length;
-        }
+        if (budget - n < block.ops.size()) return RunInstructions(budget, n);
+        const uint32_t stop = SimTrace.recording ? RunBlock<true>(block, pc, n) : RunBlock<false>(block, pc, n);
+        if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }
     return 0;

@@ -71,12 +71,14 @@ static_assert(sizeof(SimInsn) == 12, "predecoded instruction stays compact");
 enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 
 // One operation of a block: the instruction's handler (its semantics with
-// the operation fixed, reached through a table instead of a switch) and its
-// predecoded form.
+// the operation fixed, reached through a table instead of a switch), its
+// predecoded form and the 8 bytes at its address (for the trace; a change
+// of any of them drops the block).
 using SimHandler = uint32_t (*)(const SimInsn &insn, uint32_t pc);
 struct SimBlockOp {
     SimHandler run;
     SimInsn insn;
+    uint32_t code[2];
 };
 
 // A run of instructions that execute one after the other: it ends with the

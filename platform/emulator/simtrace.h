@@ -87,8 +87,10 @@ void TraceClear();
 void TraceLoadSettings(const uint8_t *block17, const uint8_t *block67);
 
 // Called for each instruction while recording, before it executes, with the
-// time stamp of the instruction. Returns a stop cause (trace full) or 0.
-uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time);
+// time stamp of the instruction and the 8 bytes at pc when the caller has
+// them (else nullptr: they are read from memory). Returns a stop cause
+// (trace full) or 0.
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code = nullptr);
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
