@@ -780,29 +780,23 @@ uint32_t RunFirstIgnoringBreak(uint64_t &n) {
     return ExecuteChecked(d, pc, false, n);
 }
 
-CpuRunResult Finish(uint64_t n, uint32_t stop) {
+// A run with the engine given: the first instruction without its break
+// when asked, then the engine up to the budget or a stop.
+CpuRunResult RunWith(uint32_t (*engine)(uint64_t budget, uint64_t &n), uint64_t budget, bool ignoreFirstBreak) {
+    if (budget == 0 || SimCpu.halted) return CpuRunResult{0, 0};
+    CpuUpdateHooks();
+    SimCpu.pendingStop = 0;
+    uint64_t n = 0;
+    uint32_t stop = ignoreFirstBreak ? RunFirstIgnoringBreak(n) : 0;
+    if (!stop) stop = engine(budget, n);
     SimCpu.cycles += n;
     return CpuRunResult{n, stop};
 }
 
 }  // namespace
 
-CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
-    if (budget == 0 || SimCpu.halted) return CpuRunResult{0, 0};
-    CpuUpdateHooks();
-    SimCpu.pendingStop = 0;
-    uint64_t n = 0;
-    uint32_t stop = ignoreFirstBreak ? RunFirstIgnoringBreak(n) : 0;
-    if (!stop) stop = RunBlocks(budget, n);
-    return Finish(n, stop);
-}
+CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) { return RunWith(RunBlocks, budget, ignoreFirstBreak); }
 
 CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak) {
-    if (budget == 0 || SimCpu.halted) return CpuRunResult{0, 0};
-    CpuUpdateHooks();
-    SimCpu.pendingStop = 0;
-    uint64_t n = 0;
-    uint32_t stop = ignoreFirstBreak ? RunFirstIgnoringBreak(n) : 0;
-    if (!stop) stop = RunInstructions(budget, n);
-    return Finish(n, stop);
+    return RunWith(RunInstructions, budget, ignoreFirstBreak);
 }
