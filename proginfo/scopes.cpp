@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "proginfo/symbols.h"
@@ -131,8 +132,8 @@ struct ScopeIndex {
 };
 
 struct ScopeIndexCacheRec {
-    std::map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
-    std::map<uint32_t, std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
+    std::unordered_map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
+    std::vector<std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
     // The last index and list asked for: neighbouring addresses ask for the
     // same ones again and again.
     uint64_t LastKey = ~0ull;
@@ -249,6 +250,7 @@ void InvalidateScopeIndex() { ScopeIndexCache = ScopeIndexCacheRec{}; }
 std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
     ScopeIndexCacheRec& c = ScopeIndexCache;
     if (scope == c.LastScope && c.LastDirect) return c.LastDirect;
+    if (c.Direct.size() <= scope) c.Direct.resize(std::max<size_t>(ScopeTable.Count, scope + 1));
     auto& slot = c.Direct[scope];
     if (!slot) {
         auto records = std::make_shared<std::vector<uint32_t>>();
