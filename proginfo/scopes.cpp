@@ -133,7 +133,7 @@ struct ScopeIndex {
 
 struct ScopeIndexCacheRec {
     std::unordered_map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
-    std::vector<std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
+    std::unordered_map<uint32_t, std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
     // The last index and list asked for: neighbouring addresses ask for the
     // same ones again and again.
     uint64_t LastKey = ~0ull;
@@ -250,7 +250,6 @@ void InvalidateScopeIndex() { ScopeIndexCache = ScopeIndexCacheRec{}; }
 std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
     ScopeIndexCacheRec& c = ScopeIndexCache;
     if (scope == c.LastScope && c.LastDirect) return c.LastDirect;
-    if (c.Direct.size() <= scope) c.Direct.resize(std::max<size_t>(ScopeTable.Count, scope + 1));
     auto& slot = c.Direct[scope];
     if (!slot) {
         auto records = std::make_shared<std::vector<uint32_t>>();
