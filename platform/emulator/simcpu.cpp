@@ -697,6 +697,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     if (page.blocks.size() >= 1024) {
         page.blocks.clear();
         page.blockAt.fill(-1);
+        ++SimMemory.blockEpoch;
     }
     SimBlock block{offset, offset, true, {}};
     uint32_t at = pc;
@@ -756,16 +757,31 @@ inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
 uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
+    SimBlock *block = nullptr;
     while (n < budget) {
         if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
         const uint32_t pc = SimCpu.pc;
-        if ((pc & ~SimPageMask) != pageBase) {
-            page = DecodePageFor(pc);
-            pageBase = pc & ~SimPageMask;
+        // Blocks chain to the block that followed them last time.
+        SimBlock *next = nullptr;
+        if (block && block->nextPc == pc && block->next && block->nextEpoch == SimMemory.blockEpoch &&
+            block->next->valid) {
+            next = block->next;
+        } else {
+            if ((pc & ~SimPageMask) != pageBase) {
+                page = DecodePageFor(pc);
+                pageBase = pc & ~SimPageMask;
+            }
+            const uint64_t epoch = SimMemory.blockEpoch;
+            next = &BlockAt(*page, pc);
+            if (block && epoch == SimMemory.blockEpoch) {   // no block was freed meanwhile
+                block->next = next;
+                block->nextPc = pc;
+                block->nextEpoch = epoch;
+            }
         }
-        const SimBlock &block = BlockAt(*page, pc);
-        if (budget - n < block.ops.size()) return RunInstructions(budget, n);
-        const uint32_t stop = SimTrace.recording ? RunBlock<true>(block, pc, n) : RunBlock<false>(block, pc, n);
+        block = next;
+        if (budget - n < block->ops.size()) return RunInstructions(budget, n);
+        const uint32_t stop = SimTrace.recording ? RunBlock<true>(*block, pc, n) : RunBlock<false>(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // What the interpreter does with an instruction. Operand fields are in the
@@ -91,6 +92,11 @@ struct SimBlock {
     uint32_t end;     // byte offset after its last instruction (may pass the page end)
     bool valid;       // cleared when memory under it changes
     std::vector<SimBlockOp> ops;
+    // The block that ran after this one last time, found again without a
+    // look-up while it is still valid and no block was freed since.
+    SimBlock *next = nullptr;
+    uint32_t nextPc = 0;
+    uint64_t nextEpoch = 0;
 };
 
 // Decoded instructions of one 4 KB page, one slot per halfword, and the
@@ -98,7 +104,7 @@ struct SimBlock {
 struct SimDecodePage {
     SimInsn slot[2048];
     std::array<int32_t, 2048> blockAt;   // index into blocks of the block at a halfword, -1 none
-    std::vector<SimBlock> blocks;
+    std::deque<SimBlock> blocks;         // a deque: adding a block moves none
 };
 
 // Decodes the instruction whose halfwords are h[0..3]; never fails (an

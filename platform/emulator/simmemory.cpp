@@ -38,6 +38,7 @@ void FillUnwritten(uint32_t address, uint8_t *out, uint32_t count) {
 }  // namespace
 
 void MemClear() {
+    ++SimMemory.blockEpoch;
     for (auto &dir : SimMemory.dirs) dir.reset();
     SimMemory.holes.clear();
     SimMemory.flash.clear();
@@ -157,6 +158,7 @@ void MemInvalidateDecode(uint32_t address, uint32_t count) {
 }
 
 void MemInvalidateAllDecode() {
+    ++SimMemory.blockEpoch;
     for (auto &dir : SimMemory.dirs) {
         if (!dir) continue;
         for (auto &page : dir->pages)

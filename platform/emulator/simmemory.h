@@ -41,6 +41,7 @@ struct SimMemoryRec {
     bool hasHoles = false;   // fast test before any hole search
     bool special = false;    // holes or flash areas exist: the slow checks apply
     uint32_t pageCount = 0;  // allocated pages
+    uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
 };
 
 extern SimMemoryRec SimMemory;
