@@ -723,7 +723,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
 // instruction engine does before each instruction); a stop cause or 0.
 inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
     if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
-    const uint32_t cause = TraceRecordFetch(at, op.insn, SimCpu.cycles + n, op.code);
+    const uint32_t cause = TraceRecordFetchQuick(at, op.insn, SimCpu.cycles + n, op.code);
     if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
     return cause;
 }

@@ -19,7 +19,7 @@ uint32_t Get32(const uint8_t *p) {
 // 2 RETI, 3 JMP, 4 JR, 5 JARL, 8 CALLT, 9 SWITCH, 10 DISPOSE, 11 CTRET;
 // bit 14 (opcode) records every instruction. Conditional branches count as
 // JR.
-constexpr uint32_t StatusOpcode = 1u << 14;
+constexpr uint32_t StatusOpcode = TraceStatusOpcode;
 
 // Most records one instruction leaves: its fetch and the twelve stores of a
 // PREPARE, with room to spare.

@@ -91,6 +91,29 @@ void TraceLoadSettings(const uint8_t *block17, const uint8_t *block67);
 // them (else nullptr: they are read from memory). Returns a stop cause
 // (trace full) or 0.
 uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code = nullptr);
+
+// The status bit that records every instruction.
+constexpr uint32_t TraceStatusOpcode = 1u << 14;
+
+// TraceRecordFetch with the common case inline, for the block engine: every
+// instruction recorded, in real time, with no stop address. The record is a
+// few stores into the ring.
+inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
+    SimTraceRec &t = SimTrace;
+    const TraceSettingsRec &s = t.settings;
+    if (!t.capturing || s.notRealTime || !(s.statusMask & TraceStatusOpcode) || s.stopEnabled || t.stopCountdown >= 0)
+        return TraceRecordFetch(pc, insn, time, code);
+    t.currentTime = time;
+    if (t.framedTime != time) {
+        t.framedTime = time;
+        ++t.frames;
+        ++t.framesSinceOn;
+    }
+    t.ring[t.written % TraceRingSize] =
+        TraceRecord{time, t.frames - 1, pc, code[0], code[1], TraceFrameOpcode, insn.length, TraceNoChannel, 0};
+    ++t.written;
+    return 0;
+}
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
