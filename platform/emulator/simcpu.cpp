@@ -733,19 +733,29 @@ inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
 // store into its own code).
 template <bool Tracing>
 inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
-    for (const SimBlockOp &op : block.ops) {
+    const size_t count = block.ops.size();
+    for (size_t i = 0; i < count; ++i) {
+        const SimBlockOp &op = block.ops[i];
         if constexpr (Tracing)
-            if (const uint32_t cause = TraceOp(op, at, n)) return cause;
+            if (const uint32_t cause = TraceOp(op, at, n + i)) {
+                n += i;
+                return cause;
+            }
         if (const uint32_t stop = op.run(op.insn, at)) {
-            if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) ++n;
+            // An illegal instruction and HALT complete; a break or a fault
+            // leaves the instruction unexecuted.
+            n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
             return stop;
         }
-        ++n;
         // A store into the block's own code ends it here; the rest is
         // decoded again from memory.
-        if (!block.valid) break;
+        if (!block.valid) {
+            n += i + 1;
+            return 0;
+        }
         at += op.insn.length;
     }
+    n += count;
     return 0;
 }
 
