@@ -245,7 +245,11 @@ uint32_t SkipBlock(uint32_t n) {
     return n;
 }
 
-void InvalidateScopeIndex() { ScopeIndexCache = ScopeIndexCacheRec{}; }
+void InvalidateScopeIndex() {
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    if (c.Indexes.empty() && c.Direct.empty()) return;   // the common case while a program loads
+    c = ScopeIndexCacheRec{};
+}
 
 std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
     ScopeIndexCacheRec& c = ScopeIndexCache;
