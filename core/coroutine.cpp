@@ -81,15 +81,27 @@ bool IsLive(const AbortPointRec& point) {
     return false;
 }
 
+[[gnu::noinline, noreturn]] void JumpTo(void** jump) { __builtin_longjmp(jump, 1); }
+
 // Switches from one side to the other. AddressSanitizer has to be told about
 // the stack change, or it reports the other stack's frames as overflows.
+//
+// A side that has switched away once continues through its saved jump
+// position, which costs a few register moves; swapcontext, which also saves
+// and restores the signal mask with a system call each time, only enters a
+// fresh context. Nothing is unwound by the jump: each side's frames stay as
+// they were on its own stack.
 void SwitchContext(CoreContext& from, CoreContext& to, uint16_t toStack, bool fromDies) {
 #ifdef DELVARO_ASAN_FIBERS
     __sanitizer_start_switch_fiber(fromDies ? nullptr : &from.AsanFakeStack, to.StackBottom,
                                    to.StackSize);
 #endif
     CurrentStack = toStack;
-    swapcontext(&from.Uc, &to.Uc);
+    if (__builtin_setjmp(from.Jump) == 0) {
+        from.JumpReady = fromDies ? 0 : 1;
+        if (to.JumpReady) JumpTo(to.Jump);
+        swapcontext(&from.Uc, &to.Uc);
+    }
     // Back on `from`'s stack.
 #ifdef DELVARO_ASAN_FIBERS
     const void* bottom = nullptr;
@@ -292,6 +304,7 @@ void StartCore(void (*entry)()) {
     CoreSideContext.Uc.uc_stack.ss_size = CoreSideContext.StackSize;
     CoreSideContext.Uc.uc_link = nullptr;
     CoreSideContext.AsanFakeStack = nullptr;
+    CoreSideContext.JumpReady = 0;
     makecontext(&CoreSideContext.Uc, CoreEntry, 0);
     LivePoints[StackCore].Count = 0;
     CoreRunning = 1;

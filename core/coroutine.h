@@ -56,7 +56,9 @@ extern uint32_t SwitchStacksOutsideCore; // EnterMainStack switches even with Co
 
 // A saved context of one side of the switch.
 struct CoreContext {
-    ucontext_t Uc;
+    ucontext_t Uc;             // for the first entry into a fresh context
+    void* Jump[5];             // where the side continues, once it has switched away
+    uint32_t JumpReady;        // Jump holds a live position
     void* AsanFakeStack;       // AddressSanitizer's bookkeeping of the suspended side
     const void* StackBottom;   // the side's stack, for AddressSanitizer's fibre switch
     size_t StackSize;

@@ -10,6 +10,7 @@
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/output.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
@@ -254,6 +255,7 @@ void PrintInspectViewText() {
 int WaitGuiEvent(int waitCode) {
     CoreWaitState = static_cast<uint16_t>(waitCode);
     if (waitCode == 1) {
+        FlushRedirection();   // the ">" file is complete while the core waits for a key
         GuiInputEvent.HangFlag = 0;
         if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
         if (GetTraceUpdateState() == 2) {

@@ -11,6 +11,7 @@
 #include "core/macrocall.h"
 #include "core/macrolang.h"
 #include "core/output.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/textscreen.h"
@@ -131,6 +132,7 @@ void ReadCommandInput() {
 }
 
 int ReadCommandLine() {
+    FlushRedirection();   // the previous command's output reaches the ">" file
     if (OutputState.LastOutputChar == '?' && !InterpreterLine.ReadingContinuation) ConsolePutc('\b');
     if (BuiltinDefinitions.Ptr) {
         if (ReadBuiltinLine(CommandLine)) return 1;

@@ -11,6 +11,7 @@
 #include "core/keyboard.h"
 #include "core/macrocall.h"
 #include "core/output.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
@@ -276,6 +277,7 @@ void WriteMacroFile(const char* fileName) {
     text += "list\n* load end\n";
     OpenRedirection(fileName, false);
     WriteRedirectText(text.c_str());
+    FlushRedirection();
     CloseRedirection(false);
 }
 

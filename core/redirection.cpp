@@ -17,11 +17,41 @@ constexpr uint16_t MsgFileNotFound = 35;
 constexpr uint16_t MsgCannotCreate = 39;
 constexpr uint16_t MsgDiskFull = 40;
 constexpr uint16_t WriteChunk = 0x8000;
+constexpr size_t RedirectBufferSize = 0x10000;
+
+// Output for the redirection file collects here and reaches the file in
+// large writes: when the buffer fills, at the end of a command, before the
+// core waits for a key, and when the file is closed. The buffer belongs to
+// the handle it was filled for.
+struct RedirectBufferRec {
+    std::string Bytes;
+    int32_t Handle = 0;
+};
+RedirectBufferRec RedirectBuffer;
+
+// Writes count bytes to the handle; false when the file took fewer.
+bool WriteAll(int32_t handle, const char* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+        const uint16_t piece = static_cast<uint16_t>(count - done < WriteChunk ? count - done : WriteChunk);
+        if (FileWrite(handle, bytes + done, piece) != piece) return false;
+        done += piece;
+    }
+    return true;
+}
+
+// Hands the buffered bytes to their file; false when the write failed.
+bool DrainBuffer() {
+    RedirectBufferRec& b = RedirectBuffer;
+    const bool ok = b.Bytes.empty() || b.Handle <= 0 || WriteAll(b.Handle, b.Bytes.data(), b.Bytes.size());
+    b.Bytes.clear();
+    return ok;
+}
 
 // The file has gone bad: it is closed first, so that the message itself is
 // not copied into it, and the command is abandoned.
 [[noreturn]] void FailRedirectWrite() {
     InterpreterStateRec& s = InterpreterState;
+    RedirectBuffer.Bytes.clear();
     if (s.RedirectHandle > 0) FileClose(s.RedirectHandle);
     s.RedirectHandle = 0;
     s.PrevLeadByte = 0;
@@ -29,11 +59,14 @@ constexpr uint16_t WriteChunk = 0x8000;
 }
 
 void WriteBytes(const char* bytes, uint32_t count) {
-    for (uint32_t done = 0; done < count;) {
-        const uint16_t piece = static_cast<uint16_t>(count - done < WriteChunk ? count - done : WriteChunk);
-        if (FileWrite(InterpreterState.RedirectHandle, bytes + done, piece) != piece) FailRedirectWrite();
-        done += piece;
+    RedirectBufferRec& b = RedirectBuffer;
+    const int32_t handle = InterpreterState.RedirectHandle;
+    if (b.Handle != handle) [[unlikely]] {
+        DrainBuffer();   // what was left for a file that was replaced
+        b.Handle = handle;
     }
+    b.Bytes.append(bytes, count);
+    if (b.Bytes.size() >= RedirectBufferSize && !DrainBuffer()) FailRedirectWrite();
 }
 
 // The statement's file name: the first token's rest after blanks.
@@ -42,6 +75,7 @@ const char* StatementFileName() { return SkipSpaces(InterpreterLine.KeywordRest)
 // ">" and ">>": the current file is closed with its end mark; a name opens the next one.
 void RedirectStatement(bool append) {
     const char* name = StatementFileName();
+    FlushRedirection();
     if (*name)
         OpenRedirection(name, append);
     else
@@ -77,7 +111,12 @@ void RedirectOutChar(int c) {
     if (u == '\n') {
         WriteBytes("\r\n", 2);
     } else if (u == '\b') {
-        FileSeek(s.RedirectHandle, -1, 1);  // at the start of the file there is nothing to take back
+        if (!RedirectBuffer.Bytes.empty() && RedirectBuffer.Handle == s.RedirectHandle) {
+            RedirectBuffer.Bytes.pop_back();
+        } else {
+            FlushRedirection();
+            FileSeek(s.RedirectHandle, -1, 1);  // at the start of the file there is nothing to take back
+        }
     } else if (u >= 0x20 || u == '\t') {
         WriteBytes(&b, 1);
         if (IsDoubleByteLead(u)) s.PrevLeadByte = 1;
@@ -90,8 +129,16 @@ void CloseCommandFile() {
     OutputState.CommandFilePrev = 0;
 }
 
+void FlushRedirection() {
+    if (!DrainBuffer()) FailRedirectWrite();
+}
+
 void CloseRedirection(bool writeEndMark) {
     InterpreterStateRec& s = InterpreterState;
+    // A closing file takes what is buffered for it; a failure here is not
+    // reported (the file goes away either way, often while a command is
+    // being abandoned); the statements flush first and report it.
+    DrainBuffer();
     if (s.RedirectHandle > 0) {
         if (writeEndMark) {
             const char mark = EndOfFileMark;

@@ -14,7 +14,13 @@ constexpr int EndOfFileMark = 0x1A;
 // redirection file: a line feed as CR LF, a backspace moves the file back one
 // byte, other control bytes are left out. A write failure closes the file and
 // abandons the command with message 40.
+//
+// The file's bytes are buffered: FlushRedirection writes them out (a failure
+// closes the file and abandons the command with message 40); the core calls
+// it at the end of every command and before it waits for a key, and closing
+// the file writes what is left.
 void RedirectOutChar(int c);
+void FlushRedirection();
 void CloseCommandFile();
 // Closes the redirection file; with writeEndMark the end-of-file byte is written first.
 void CloseRedirection(bool writeEndMark);

@@ -238,6 +238,7 @@ void WidenScope(uint32_t oneBased, uint32_t from, uint32_t to) {
     const uint32_t high = e->Length ? std::max(end, to) : to;
     e->Where = low;
     e->Length = high - low;
+    InvalidateScopeIndex();
 }
 
 // While a program loads, the code range's length field holds its end.
@@ -346,6 +347,7 @@ void EndScope(const uint8_t* entry) {
     const uint32_t end = LoadLe32(entry + 8) + 1;
     ScopeEntry* e = ScopeRecord(open.Record);
     e->Length = end > open.Start ? end - open.Start : 0;
+    InvalidateScopeIndex();
     if (AddScope(ScopeEnd, 0, 0, nullptr)) return;
     if (!open.Function) return;
     WidenScope(R.FileRecord, open.Start, end);

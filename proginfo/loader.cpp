@@ -111,7 +111,10 @@ void SwitchSysCallsOff() {
 
 // The loader of the tool-chain kind.
 int32_t RunLoader(const char* name, uint16_t flags) {
-    return ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
+    const int32_t result = ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
+    InvalidateScopeIndex();   // the readers may have finished records in place
+    InvalidateModuleIndex();
+    return result;
 }
 
 // The loaders keep the program's code range as start and end; the rest of

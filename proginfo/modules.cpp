@@ -1,7 +1,10 @@
 #include "proginfo/modules.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "core/coroutine.h"
 #include "core/startup.h"
@@ -106,9 +109,66 @@ bool ModuleCovers(const ModuleEntry* m, uint32_t address) {
 
 void CopyModuleName(const ModuleEntry* m) { FetchName(m->Name, LineFileName, sizeof LineFileName); }
 
+// The modules that cover each address, so that a lookup by address visits
+// those only (in table order, as a walk over the whole table would): the
+// address space cut at the modules' bounds, each segment with its modules.
+// Any change of the table drops it.
+struct ModuleIndexRec {
+    bool Valid = false;
+    std::vector<uint64_t> Bounds;     // segment i is [Bounds[i], Bounds[i + 1])
+    std::vector<uint32_t> FirstOf;    // segment i's modules: Modules[FirstOf[i] .. FirstOf[i + 1])
+    std::vector<uint32_t> Modules;
+};
+ModuleIndexRec ModuleIndex;
+
+void BuildModuleIndex() {
+    ModuleIndexRec& x = ModuleIndex;
+    x = ModuleIndexRec{};
+    std::vector<std::pair<uint64_t, int64_t>> edges;   // bound, module + 1 (negative: closes)
+    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
+        const ModuleEntry* m = ModuleRecord(n);
+        if (!m->LineCount) continue;
+        edges.push_back({m->Lowest, int64_t{n} + 1});
+        edges.push_back({uint64_t{m->Lowest} + m->Span + 1, -(int64_t{n} + 1)});
+    }
+    std::sort(edges.begin(), edges.end());
+    std::set<uint32_t> active;
+    for (size_t i = 0; i < edges.size();) {
+        const uint64_t at = edges[i].first;
+        for (; i < edges.size() && edges[i].first == at; ++i) {
+            if (edges[i].second > 0) active.insert(static_cast<uint32_t>(edges[i].second - 1));
+            else active.erase(static_cast<uint32_t>(-edges[i].second - 1));
+        }
+        x.Bounds.push_back(at);
+        x.FirstOf.push_back(static_cast<uint32_t>(x.Modules.size()));
+        x.Modules.insert(x.Modules.end(), active.begin(), active.end());
+    }
+    x.FirstOf.push_back(static_cast<uint32_t>(x.Modules.size()));
+    x.Valid = true;
+}
+
+// Calls visit(n, m) for each module that covers the address, in table
+// order, until it returns true.
+template <class F>
+void ForEachModuleCovering(uint32_t address, F visit) {
+    if (!ModuleIndex.Valid) BuildModuleIndex();
+    const ModuleIndexRec& x = ModuleIndex;
+    const auto after = std::upper_bound(x.Bounds.begin(), x.Bounds.end(), uint64_t{address});
+    if (after == x.Bounds.begin()) return;
+    const size_t segment = static_cast<size_t>(after - x.Bounds.begin()) - 1;
+    for (uint32_t i = x.FirstOf[segment]; i < x.FirstOf[segment + 1]; ++i) {
+        const uint32_t n = x.Modules[i];
+        ModuleEntry* m = ModuleRecord(n);
+        if (ModuleCovers(m, address) && visit(n, m)) return;
+    }
+}
+
 }  // namespace
 
+void InvalidateModuleIndex() { ModuleIndex.Valid = false; }
+
 void ResetModuleTable() {
+    InvalidateModuleIndex();
     ModuleTable = ModuleTableRec{};
     DefaultSourceName[0] = 0;
     DefaultSourceModule = 0;
@@ -139,6 +199,7 @@ int BeginModule(const char* fileName, const char* directory) {
     UpperName(name);
 
     ModuleTableRec& t = ModuleTable;
+    InvalidateModuleIndex();
     if (FindModule(name, 0) && !t.PartialMatch) {
         LoadLineState(ModuleRecord(t.Current));
         t.Pending = 1;
@@ -205,6 +266,7 @@ int AddLineRecord(uint32_t line, uint32_t address) {
 }
 
 void EndModule() {
+    InvalidateModuleIndex();
     const ModuleTableRec& t = ModuleTable;
     if (t.Current >= t.Count) return;
     ModuleEntry* m = ModuleRecord(t.Current);
@@ -221,6 +283,7 @@ void EndModule() {
 }
 
 void FinishModules() {
+    InvalidateModuleIndex();
     ModuleTableRec& t = ModuleTable;
     // A module still being built keeps its lines only in the building state.
     if (t.Pending) EndModule();
@@ -309,16 +372,16 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
     LineLookup.NextModule = 0;
     LineLookup.NextRecord = 0;
     uint32_t bestDistance = 0xFFFFFFFFu;
-    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
-        ModuleEntry* m = ModuleRecord(n);
-        if (!ModuleCovers(m, address)) continue;
+    const char* found = nullptr;
+    ForEachModuleCovering(address, [&](uint32_t n, ModuleEntry* m) {
         uint32_t lo = LineAtOrBelow(m, address);
         const LineEntry* e = ModuleLine(m, lo);
         LineLookup.Line = e->Line;
         if (e->Address == address) {
             CopyModuleName(m);
             line = e->Line;
-            return LineFileName;
+            found = LineFileName;
+            return true;
         }
         if (lo + 1 < m->LineCount) {
             uint32_t next = ModuleLine(m, lo + 1)->Address;
@@ -329,8 +392,9 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
                 LineLookup.NextAddress = next;
             }
         }
-    }
-    return nullptr;
+        return false;
+    });
+    return found;
 }
 
 const char* SourceLineOfAddress(uint32_t address, uint32_t& line) {
@@ -338,16 +402,14 @@ const char* SourceLineOfAddress(uint32_t address, uint32_t& line) {
     // covers it; an exact start ends the search.
     const ModuleEntry* best = nullptr;
     const LineEntry* bestLine = nullptr;
-    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
-        ModuleEntry* m = ModuleRecord(n);
-        if (!ModuleCovers(m, address)) continue;
+    ForEachModuleCovering(address, [&](uint32_t, ModuleEntry* m) {
         const LineEntry* e = ModuleLine(m, LineAtOrBelow(m, address));
         if (!bestLine || e->Address > bestLine->Address) {
             best = m;
             bestLine = e;
         }
-        if (e->Address == address) break;
-    }
+        return e->Address == address;
+    });
     if (!best) return nullptr;
     CopyModuleName(best);
     line = bestLine->Line & 0x7FFF;

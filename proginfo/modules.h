@@ -69,6 +69,10 @@ extern char LineFileName[1024];
 extern uint32_t AddressOfLineRecord;
 extern uint32_t AddressOfLineSecond;
 
+// The lookups by address keep an index of the modules' address ranges;
+// code that changes module records in place calls this afterwards (the
+// table's own functions and the loaders' end do).
+void InvalidateModuleIndex();
 void ResetModuleTable();
 
 ModuleEntry* ModuleRecord(uint32_t n);

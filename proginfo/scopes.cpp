@@ -1,6 +1,10 @@
 #include "proginfo/scopes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
@@ -114,6 +118,120 @@ uint32_t FindInScope(uint32_t scope, const char* name) {
     return found;
 }
 
+// Answers of the searches by address, kept per search start and kind so
+// that listing many neighbouring addresses does not walk the chains from
+// their start each time. A chain's records are collected once, in the
+// order the walk visits them; the address space is cut into the segments
+// between their range bounds, and each segment keeps the first and the last
+// record of the chain that covers it, which is what the walk would find.
+// Any change of the scope records drops every index.
+struct ScopeIndex {
+    std::vector<uint64_t> Bounds;   // segment i is [Bounds[i], Bounds[i + 1])
+    std::vector<uint32_t> First;    // 1-based records, 0 none
+    std::vector<uint32_t> Last;
+};
+
+struct ScopeIndexCacheRec {
+    std::unordered_map<uint64_t, ScopeIndex> Indexes;   // by start << 16 | kind
+    std::unordered_map<uint32_t, std::shared_ptr<const std::vector<uint32_t>>> Direct;   // by scope record
+    // The last index and list asked for: neighbouring addresses ask for the
+    // same ones again and again.
+    uint64_t LastKey = ~0ull;
+    const ScopeIndex* LastIndex = nullptr;
+    uint32_t LastScope = ~0u;
+    std::shared_ptr<const std::vector<uint32_t>> LastDirect;
+};
+ScopeIndexCacheRec ScopeIndexCache;
+
+// Calls piece(from, to) for each piece of a code range, to exclusive (up to
+// 2^32), as AddressInRange tests them.
+template <class F>
+void ForEachRangePiece(uint32_t start, uint32_t length, F piece) {
+    if (start != RangeListMark) {
+        if (length) piece(uint64_t{start}, std::min<uint64_t>(uint64_t{start} + length, 0x100000000ull));
+        return;
+    }
+    NameHandle handle = length;
+    for (int i = 0; handle && i < RangeListMaxPieces; ++i) {
+        const uint8_t* p = PieceBytes(handle);
+        if (!p) return;
+        const RangePiece r = ReadPiece(p);
+        if (r.Start < r.End) piece(uint64_t{r.Start}, uint64_t{r.End});
+        handle = r.Next;
+    }
+}
+
+// The records the chain walk from `start` visits for `kind`: those of that
+// kind, in chain order (the walk of FindScopeByAddress without an address).
+std::vector<uint32_t> ChainRecords(uint32_t start, uint16_t kind) {
+    std::vector<uint32_t> chain;
+    const ScopeTableRec& t = ScopeTable;
+    for (uint32_t n = start; n < t.Count;) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind != kind) {
+            if (kind == ScopeBlock && e->Kind != ScopeFunction) {
+                ++n;
+                continue;
+            }
+            break;
+        }
+        chain.push_back(n);
+        if (!e->Link) break;
+        const uint32_t next = kind == ScopeFunction ? e->Link - 1 : e->Link;
+        if (next <= n) break;
+        n = next;
+    }
+    return chain;
+}
+
+ScopeIndex BuildScopeIndex(uint32_t start, uint16_t kind) {
+    struct Edge {
+        uint64_t At;
+        uint32_t Order;   // position in the chain
+        bool Opens;
+    };
+    const std::vector<uint32_t> chain = ChainRecords(start, kind);
+    std::vector<Edge> edges;
+    for (uint32_t i = 0; i < chain.size(); ++i) {
+        const ScopeEntry* e = ScopeRecord(chain[i]);
+        ForEachRangePiece(e->Where, e->Length, [&](uint64_t from, uint64_t to) {
+            edges.push_back({from, i, true});
+            edges.push_back({to, i, false});
+        });
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.At < b.At; });
+    ScopeIndex index;
+    // The chain records covering the current segment, with the number of
+    // their pieces that do (the pieces of one list may overlap).
+    std::map<uint32_t, uint32_t> active;
+    for (size_t i = 0; i < edges.size();) {
+        const uint64_t at = edges[i].At;
+        for (; i < edges.size() && edges[i].At == at; ++i) {
+            const Edge& e = edges[i];
+            if (e.Opens) {
+                ++active[e.Order];
+            } else if (--active[e.Order] == 0) {
+                active.erase(e.Order);
+            }
+        }
+        index.Bounds.push_back(at);
+        index.First.push_back(active.empty() ? 0 : chain[active.begin()->first] + 1);
+        index.Last.push_back(active.empty() ? 0 : chain[active.rbegin()->first] + 1);
+    }
+    return index;
+}
+
+const ScopeIndex& ScopeIndexFor(uint32_t start, uint16_t kind) {
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    const uint64_t key = uint64_t{start} << 16 | kind;
+    if (key == c.LastKey && c.LastIndex) return *c.LastIndex;
+    auto found = c.Indexes.find(key);
+    if (found == c.Indexes.end()) found = c.Indexes.emplace(key, BuildScopeIndex(start, kind)).first;
+    c.LastKey = key;
+    c.LastIndex = &found->second;
+    return found->second;
+}
+
 }  // namespace
 
 uint32_t SkipBlock(uint32_t n) {
@@ -127,7 +245,37 @@ uint32_t SkipBlock(uint32_t n) {
     return n;
 }
 
+void InvalidateScopeIndex() {
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    if (c.Indexes.empty() && c.Direct.empty()) return;   // the common case while a program loads
+    c = ScopeIndexCacheRec{};
+}
+
+std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    if (scope == c.LastScope && c.LastDirect) return c.LastDirect;
+    auto& slot = c.Direct[scope];
+    if (!slot) {
+        auto records = std::make_shared<std::vector<uint32_t>>();
+        for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
+            const uint16_t kind = ScopeRecord(n)->Kind;
+            if (kind == ScopeFunction || kind == ScopeEnd) break;
+            if (kind == ScopeBlock) {
+                n = SkipBlock(n);
+                continue;
+            }
+            records->push_back(n);
+            ++n;
+        }
+        slot = std::move(records);
+    }
+    c.LastScope = scope;
+    c.LastDirect = slot;
+    return slot;
+}
+
 void ResetScopeTable() {
+    InvalidateScopeIndex();
     ScopeTable = ScopeTableRec{};
     ScopeTable.PageFill = static_cast<uint16_t>(StorePageSize);
 }
@@ -145,6 +293,7 @@ int AddScopeRecord(const ScopeEntry& record) {
         SymbolStore.ScopePages[t.PageCount++] = page;
         t.PageFill = 0;
     }
+    InvalidateScopeIndex();
     uint32_t n = t.Count++;
     t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(ScopeEntry));
     ScopeEntry* e = ScopeRecord(n);
@@ -167,32 +316,23 @@ int AddScopeRecord(const ScopeEntry& record) {
 uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
     ScopeTableRec& t = ScopeTable;
     if (!t.Count || SymbolStore.Overflow) return 0;
-    uint32_t result = 0;
     if (kind == ScopeBlock) {
         t.FirstBlockFound = 0;
         t.BlockSearchAddress = address;
     }
-    for (uint32_t n = start; n < t.Count;) {
-        const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind != kind) {
-            if (kind == ScopeBlock && e->Kind != ScopeFunction) {
-                ++n;
-                continue;
-            }
-            break;
-        }
-        if (AddressInRange(address, e->Where, e->Length)) {
-            result = n + 1;
-            t.FoundStart = e->Where;
-            t.FoundLength = e->Length;
-            if (kind == ScopeBlock && !t.FirstBlockFound) t.FirstBlockFound = n + 1;
-            if (kind == ScopeFunction) t.LastFunctionFound = n + 1;
-        }
-        if (!e->Link) break;
-        uint32_t next = kind == ScopeFunction ? e->Link - 1 : e->Link;
-        if (next <= n) break;  // chains only run forwards
-        n = next;
-    }
+    // The last record of the chain that covers the address wins; a block
+    // search also notes the first.
+    const ScopeIndex& index = ScopeIndexFor(start, kind);
+    const auto after = std::upper_bound(index.Bounds.begin(), index.Bounds.end(), uint64_t{address});
+    if (after == index.Bounds.begin()) return 0;
+    const size_t segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
+    const uint32_t result = index.Last[segment];
+    if (!result) return 0;
+    const ScopeEntry* e = ScopeRecord(result - 1);
+    t.FoundStart = e->Where;
+    t.FoundLength = e->Length;
+    if (kind == ScopeBlock) t.FirstBlockFound = index.First[segment];
+    if (kind == ScopeFunction) t.LastFunctionFound = result;
     return result;
 }
 
@@ -417,6 +557,7 @@ int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) 
 }
 
 int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to) {
+    InvalidateScopeIndex();
     ScopeEntry* e = ScopeRecord(n);
     uint32_t start = e->Where, length = e->Length;
     int result = AddCodeRange(start, length, from, to);

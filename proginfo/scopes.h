@@ -3,6 +3,8 @@
 // variable from a code address.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include "proginfo/symstore.h"
 
 enum ScopeKind : uint16_t {
@@ -82,6 +84,10 @@ extern uint32_t (*FrameScopeLookup)(uint32_t address);
 extern uint32_t (*ScopeTypeSize)(uint32_t type);
 
 void ResetScopeTable();
+// The searches by address keep indexes over the scope records; code that
+// changes records in place (not through AddScopeRecord or
+// AddScopeCodeRange) calls this afterwards. The loaders' end calls it too.
+void InvalidateScopeIndex();
 
 ScopeEntry* ScopeRecord(uint32_t n);
 int AddScopeRecord(const ScopeEntry& record);
@@ -111,21 +117,19 @@ int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to);
 // blocks included; a function record also ends it.
 uint32_t SkipBlock(uint32_t n);
 
+// The records directly inside the scope record `scope` (0-based): nested
+// blocks are stepped over, the list ends at the scope's closing record or
+// at the next function. Kept with the address indexes, so that asking again
+// for the same scope walks nothing; the list stays valid while it is held.
+std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope);
+
 // Calls visit(n) for every record directly inside the scope record `scope`
-// (0-based): nested blocks are stepped over, the walk ends at the scope's
-// closing record or at the next function. visit returns true to stop.
+// (0-based), in record order. visit returns true to stop.
 template <class F>
 void ForEachDirectRecord(uint32_t scope, F visit) {
-    for (uint32_t n = scope + 1; n < ScopeTable.Count;) {
-        uint16_t kind = ScopeRecord(n)->Kind;
-        if (kind == ScopeFunction || kind == ScopeEnd) return;
-        if (kind == ScopeBlock) {
-            n = SkipBlock(n);
-            continue;
-        }
+    const std::shared_ptr<const std::vector<uint32_t>> records = DirectRecordsOf(scope);
+    for (const uint32_t n : *records)
         if (visit(n)) return;
-        ++n;
-    }
 }
 
 // Calls visit(n) with the 1-based number of every named variable record

@@ -505,7 +505,7 @@ int FlashBufEraseSector(int sector) {
     uint32_t start, size;
     if (FlashBufSectorAddress(sector, &start, &size) < 0) return FlashAddressError;
     FlashProgressMessage(MsgSectorErase, start, start + size - 1);
-    const int result = FlashEraseSectorCmd(start);
+    const int result = FlashEraseSectorCmd(start, size);
     if (!result) FlashResultMessage(MsgComplete, start, start + size - 1, OpSectorErase);
     return result;
 }

@@ -46,10 +46,10 @@ int SendFlashAbort(uint32_t address) {
     return TgtCheckResult(HvxCallSetDataEx(HvxHandle, BlockAbort, block, sizeof block)) ? FlashLibraryError : FlashOk;
 }
 
-int FlashErase(uint32_t sector, uint32_t address) {
+int FlashErase(uint32_t sector, uint32_t address, uint32_t size) {
     uint8_t block[12];
     StoreLe32(block, sector);
-    StoreLe32(block + 4, 0);
+    StoreLe32(block + 4, size);
     StoreLe32(block + 8, address);
     FlashAbortFlag = -1;
     if (TgtCheckResult(HvxCallSetDataEx(HvxHandle, BlockErase, block, sizeof block))) {
@@ -377,8 +377,8 @@ int FlashSendTable() {
     return FlashOk;
 }
 
-int FlashEraseSectorCmd(uint32_t address) { return FlashErase(1, address); }
-int FlashEraseChipCmd(uint32_t address) { return FlashErase(0, address); }
+int FlashEraseSectorCmd(uint32_t address, uint32_t size) { return FlashErase(1, address, size); }
+int FlashEraseChipCmd(uint32_t address) { return FlashErase(0, address, 0); }
 
 int FlashProgramBlock(uint32_t address, const uint8_t* data, uint32_t length) {
     const uint32_t granule = length >= 0x7FFF ? 0x7FFF : length >= 0x3FFF ? 0x3FFF : length >= 0x1FFF ? 0x1FFF : 0xFFF;

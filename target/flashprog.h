@@ -55,8 +55,10 @@ void ComputeSectorTable(uint32_t groups[][2], uint32_t type, uint32_t areaSize, 
 // (the table is emptied then).
 int FlashSendTable();
 
-// Erase the sector holding the address, or the chip; 0, 2, 3 or 9.
-int FlashEraseSectorCmd(uint32_t address);
+// Erase the sector of `size` bytes at the address (its start in the area's
+// layout; the size goes to the unit in block 24's second word so that it
+// erases exactly that sector), or the chip; 0, 2, 3 or 9.
+int FlashEraseSectorCmd(uint32_t address, uint32_t size);
 int FlashEraseChipCmd(uint32_t address);
 // Programs length bytes at address in pieces of at most 1024 bytes; 0, 3 or 9.
 int FlashProgramBlock(uint32_t address, const uint8_t* data, uint32_t length);

@@ -274,8 +274,7 @@ int32_t HvxClose(uint32_t handle) {
         SimUnit.open = false;
         CloseCallLog();
         MemClear();
-        TraceClear();
-        std::vector<TraceRecord>().swap(SimTrace.ring);
+        TraceClear();   // the ring itself stays for the next connection, its pages already mapped
     }
     ControlEndWorker();
     return HVX_OK;
@@ -409,7 +408,28 @@ int32_t HvxRemoveBreakPoint(uint32_t handle, const HvxBreakParam *param) {
     return call.Done(HVX_OK, "addr=0x%08X", param->address);
 }
 
+namespace {
+
+// A status poll of a running target in interactive mode reads what the
+// worker's last batch left, without waiting for the lock: no call log, no
+// fault that counts calls, and the connection is the open one.
+bool QuickPollAllowed(uint32_t handle) {
+    return SimUnit.open && handle == SimHandle && !SimUnit.log && !SimUnit.lost && SimUnit.lostAfter < 0 &&
+           !SimControl.deterministic && SimControl.shownRunning.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
 int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
+    if (status && QuickPollAllowed(handle)) {
+        std::memset(status, 0, sizeof *status);
+        const uint64_t cycles = SimControl.shownCycles.load(std::memory_order_relaxed);
+        status->state = static_cast<uint8_t>(HVX_ST_RUNNING | (SimUnit.faultPower ? HVX_ST_POWER_FAULT : 0));
+        status->pc = SimControl.shownPc.load(std::memory_order_relaxed);
+        status->cyclesLow = static_cast<uint32_t>(cycles);
+        status->cyclesHigh = static_cast<uint32_t>(cycles >> 32);
+        return HVX_OK;
+    }
     Call call("HvxInfo");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!status) return call.Done(HVX_E_PARAM);
@@ -424,12 +444,15 @@ int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
 }
 
 int32_t HvxGetBreakStatus(uint32_t handle, uint32_t *status) {
+    if (status && QuickPollAllowed(handle)) {
+        *status = SimControl.shownStatus.load(std::memory_order_relaxed);
+        return HVX_OK;
+    }
     Call call("HvxGetBreakStatus");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!status) return call.Done(HVX_E_PARAM);
     if (SimControl.running) ControlPoll();
-    uint32_t word = SimControl.causes;
-    if (!SimTrace.recording && SimTrace.written > 0) word |= HVX_BS_TRACE_STOPPED;
+    const uint32_t word = ControlBreakStatus();
     *status = word;
     return call.Done(HVX_OK, "status=0x%08X", word);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcpu.h"
+#include "platform/emulator/simtrace.h"
 
 SimControlRec SimControl;
 
@@ -15,7 +16,26 @@ SimCallLock::SimCallLock() {
     --SimControl.callersWaiting;
 }
 
-SimCallLock::~SimCallLock() { SimControl.lock.unlock(); }
+SimCallLock::~SimCallLock() {
+    ControlPublish();
+    const bool last = SimControl.callersWaiting.load() == 0;
+    SimControl.lock.unlock();
+    // The worker waits for the callers to be done before its next batch.
+    if (last) SimControl.wake.notify_all();
+}
+
+uint32_t ControlBreakStatus() {
+    uint32_t word = SimControl.causes;
+    if (!SimTrace.recording && SimTrace.written > 0) word |= HVX_BS_TRACE_STOPPED;
+    return word;
+}
+
+void ControlPublish() {
+    SimControl.shownCycles.store(SimCpu.cycles, std::memory_order_relaxed);
+    SimControl.shownPc.store(SimCpu.pc, std::memory_order_relaxed);
+    SimControl.shownStatus.store(ControlBreakStatus(), std::memory_order_relaxed);
+    SimControl.shownRunning.store(SimControl.running, std::memory_order_release);
+}
 
 namespace {
 
@@ -43,11 +63,11 @@ void WorkerMain() {
             continue;
         }
         RunSlice(InteractiveBatch);
-        if (SimControl.callersWaiting.load() > 0) {
-            lk.unlock();
-            while (SimControl.callersWaiting.load() > 0) std::this_thread::yield();
-            lk.lock();
-        }
+        ControlPublish();
+        // Callers waiting for the lock go first; the wait hands it over and
+        // the last caller's unlock wakes the worker again.
+        if (SimControl.callersWaiting.load() > 0)
+            SimControl.wake.wait(lk, [] { return SimControl.callersWaiting.load() == 0 || SimControl.workerQuit; });
     }
 }
 

@@ -20,8 +20,8 @@ constexpr uint64_t InteractiveBatch = 20000;
 
 struct SimControlRec {
     std::mutex lock;
-    std::condition_variable wake;
-    std::atomic<int> callersWaiting{0};
+    std::condition_variable wake;         // the worker: a run starts, a mode changes, callers are done
+    std::atomic<int> callersWaiting{0};   // library calls waiting for the lock
     std::thread worker;
     bool workerQuit = false;
 
@@ -30,6 +30,13 @@ struct SimControlRec {
     uint32_t causes = 0;       // latched break status word
     bool deterministic = false;
     uint64_t stepBudget = DefaultStepBudget;
+
+    // What a status poll reports of a running target, as the last batch left
+    // it, so that a poll in interactive mode needs not wait for the lock.
+    std::atomic<bool> shownRunning{false};
+    std::atomic<uint64_t> shownCycles{0};
+    std::atomic<uint32_t> shownPc{0};
+    std::atomic<uint32_t> shownStatus{0};   // the break status word
 };
 
 extern SimControlRec SimControl;
@@ -51,6 +58,11 @@ void ControlBreak();               // forced stop at the next boundary
 void ControlStop();                // stop without a cause (reset, init)
 void ControlPoll();                // deterministic mode: advance a slice
 void ControlSetMode(bool deterministic, uint64_t budget);
+// Updates the shown state from the machine (called with the lock held after
+// anything that changes it).
+void ControlPublish();
+// The break status word of the machine now.
+uint32_t ControlBreakStatus();
 
 // Starts or ends the worker thread (called without the lock held).
 void ControlStartWorker();

@@ -5,7 +5,9 @@
 // them: only a slot at a break address differs.
 #include "platform/emulator/simcpu.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simmemory.h"
@@ -87,6 +89,7 @@ SimDecodePage *DecodePageFor(uint32_t pc) {
     if (!page->decode) {
         page->decode = std::make_unique<SimDecodePage>();
         for (SimInsn &s : page->decode->slot) s.op = SimOp::Undecoded;
+        page->decode->blockAt.fill(-1);
     }
     return page->decode.get();
 }
@@ -302,10 +305,13 @@ inline uint32_t SubWithBorrow(uint32_t a, uint32_t b, uint32_t c) {
 // The register list of PREPARE and DISPOSE (bit n: register 20 + n).
 inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
 
-// Executes one decoded instruction at pc. Returns 0, CpuStopHalt or the
-// cause bit of a stop; on a stop caused by the instruction itself (break,
-// fault) nothing of it is executed.
-inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
+// Executes one decoded instruction at pc as operation op (its own, d.op).
+// Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
+// instruction itself (break, fault) nothing of it is executed. This is the
+// one description of every instruction's semantics: the instruction engine
+// calls it through Execute, the block engine through the handler table,
+// where op is a constant and the switch folds away.
+[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc) {
     uint32_t *R = SimCpu.r;
     uint32_t &psw = Psw();
     uint32_t next = pc + d.length;
@@ -313,7 +319,7 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     const uint32_t r2 = R[d.r2];
     const int32_t imm = d.imm;
 
-    switch (d.op) {
+    switch (op) {
     case SimOp::Undecoded:
     case SimOp::Count:
     case SimOp::Illegal: return RaiseIllegal(pc, d.length);
@@ -396,7 +402,7 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     case SimOp::Jarl: R[d.r2] = pc + 4; next = pc + imm; break;
 
     case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Tst1:
-        if (const uint32_t stop = BitOperation(d.op, r1 + imm, d.cond)) return stop;
+        if (const uint32_t stop = BitOperation(op, r1 + imm, d.cond)) return stop;
         break;
 
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
@@ -530,14 +536,14 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     // 64-bit products: low word to reg2, then high word to reg3 (so that
     // reg2 = reg3 keeps the high word). The flags do not change.
     case SimOp::Mul: case SimOp::MulI9: {
-        const int64_t b = d.op == SimOp::Mul ? static_cast<int32_t>(r1) : imm;
+        const int64_t b = op == SimOp::Mul ? static_cast<int32_t>(r1) : imm;
         const auto p = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(r2)) * b);
         R[d.r2] = static_cast<uint32_t>(p);
         R[d.r3] = static_cast<uint32_t>(p >> 32);
         break;
     }
     case SimOp::Mulu: case SimOp::MuluI9: {
-        const uint64_t b = d.op == SimOp::Mulu ? r1 : static_cast<uint32_t>(imm);
+        const uint64_t b = op == SimOp::Mulu ? r1 : static_cast<uint32_t>(imm);
         const uint64_t p = static_cast<uint64_t>(r2) * b;
         R[d.r2] = static_cast<uint32_t>(p);
         R[d.r3] = static_cast<uint32_t>(p >> 32);
@@ -546,7 +552,7 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     // MAC, MACU: the pair reg4+1:reg4 := reg2 * reg1 + the pair reg3+1:reg3.
     case SimOp::Mac: case SimOp::Macu: {
         const uint64_t acc = R[d.r3] | (static_cast<uint64_t>(R[d.r3 + 1]) << 32);
-        const uint64_t p = d.op == SimOp::Mac
+        const uint64_t p = op == SimOp::Mac
                                ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(r2)) *
                                                        static_cast<int32_t>(r1))
                                : static_cast<uint64_t>(r2) * r1;
@@ -577,13 +583,28 @@ inline uint32_t Execute(const SimInsn &d, uint32_t pc) {
     case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1); break;
 
     case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
-        if (const uint32_t stop = BitOperation(d.op, r1, r2)) return stop;
+        if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
         break;
     }
     R[0] = 0;
     SimCpu.pc = next;
     return 0;
 }
+
+inline uint32_t Execute(const SimInsn &d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
+
+template <SimOp Op>
+uint32_t Handle(const SimInsn &d, uint32_t pc) {
+    return ExecuteAs(Op, d, pc);
+}
+
+template <size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeHandlers(std::index_sequence<I...>) {
+    return {&Handle<static_cast<SimOp>(I)>...};
+}
+
+// The handler of each operation.
+constexpr auto Handlers = MakeHandlers(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
 
 }  // namespace
 
@@ -611,22 +632,12 @@ uint32_t ExecuteChecked(const SimInsn &d, uint32_t pc, bool testWatch, uint64_t 
 
 }  // namespace
 
-CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
-    CpuRunResult result{0, 0};
-    if (budget == 0 || SimCpu.halted) return result;
-    CpuUpdateHooks();
-    SimCpu.pendingStop = 0;
-    uint64_t n = 0;
+namespace {
+
+// Instruction by instruction: each instruction is found in its page's decode
+// slots and executed with every check. Counts what completes into n.
+uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
     uint32_t stop = 0;
-
-    if (ignoreFirstBreak) {
-        // The instruction where the run starts executes without its break.
-        SimInsn d;
-        const uint32_t pc = SimCpu.pc;
-        DecodeAt(pc, d, false);
-        stop = ExecuteChecked(d, pc, false, n);
-    }
-
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;  // no page is based at an odd address
     while (!stop && n < budget) {
@@ -654,8 +665,164 @@ CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
             SimCpu.pendingStop = 0;
         }
     }
-    result.executed = n;
-    result.stop = stop;
+    return stop;
+}
+
+// Whether an operation may change the flow of control (or stop the run):
+// it ends its block.
+constexpr bool EndsBlock(SimOp op) {
+    switch (op) {
+    case SimOp::Undecoded: case SimOp::Break: case SimOp::FetchFault: case SimOp::Illegal: case SimOp::Count:
+    case SimOp::Jmp: case SimOp::Bcond: case SimOp::Jr: case SimOp::Jarl: case SimOp::JrI32: case SimOp::JarlI32:
+    case SimOp::JmpI32: case SimOp::Trap: case SimOp::Halt: case SimOp::Reti: case SimOp::Callt: case SimOp::Ctret:
+    case SimOp::Dbtrap: case SimOp::Dbret: case SimOp::Switch: case SimOp::Dispose:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An operation that stands alone in its block: nothing of it executes
+// (a break, a fault) or it raises an exception.
+constexpr bool AloneInBlock(SimOp op) {
+    return op == SimOp::Break || op == SimOp::FetchFault || op == SimOp::Illegal || op == SimOp::Undecoded;
+}
+
+// The block that starts at pc, built from the decode slots when missing.
+SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
+    const uint32_t offset = pc & SimPageMask;
+    if (const int32_t index = page.blockAt[offset >> 1]; index >= 0) return page.blocks[index];
+    // Dropped blocks are kept while they may still run; they are swept only
+    // here, between blocks, when there are many.
+    if (page.blocks.size() >= 1024) {
+        page.blocks.clear();
+        page.blockAt.fill(-1);
+        ++SimMemory.blockEpoch;
+    }
+    SimBlock block{offset, offset, true, {}};
+    uint32_t at = pc;
+    for (;;) {
+        SimInsn &d = page.slot[(at & SimPageMask) >> 1];
+        if (d.op == SimOp::Undecoded) DecodeAt(at, d, true);
+        // A break, a fault or an illegal instruction after others starts a
+        // block of its own.
+        if (AloneInBlock(d.op) && !block.ops.empty()) break;
+        SimBlockOp op{Handlers[static_cast<size_t>(d.op)], d, {0, 0}};
+        MemReadRaw(at, op.code, sizeof op.code);
+        block.ops.push_back(op);
+        block.end += d.length;
+        at += d.length;
+        if (EndsBlock(d.op) || block.ops.size() >= MaxBlockOps || (at & ~SimPageMask) != (pc & ~SimPageMask)) break;
+    }
+    page.blocks.push_back(std::move(block));
+    page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
+    return page.blocks.back();
+}
+
+// Records the fetch of an operation while the trace records (as the
+// instruction engine does before each instruction); a stop cause or 0.
+inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
+    if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
+    const uint32_t cause = TraceRecordFetchQuick(at, op.insn, SimCpu.cycles + n, op.code);
+    if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
+    return cause;
+}
+
+// The operations of one block, one after the other; Tracing when the trace
+// records. Returns a stop cause, or 0 when the block ran to its end (or to a
+// store into its own code).
+template <bool Tracing>
+inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+    const size_t count = block.ops.size();
+    for (size_t i = 0; i < count; ++i) {
+        const SimBlockOp &op = block.ops[i];
+        if constexpr (Tracing)
+            if (const uint32_t cause = TraceOp(op, at, n + i)) {
+                n += i;
+                return cause;
+            }
+        if (const uint32_t stop = op.run(op.insn, at)) {
+            // An illegal instruction and HALT complete; a break or a fault
+            // leaves the instruction unexecuted.
+            n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
+            return stop;
+        }
+        // A store into the block's own code ends it here; the rest is
+        // decoded again from memory.
+        if (!block.valid) {
+            n += i + 1;
+            return 0;
+        }
+        at += op.insn.length;
+    }
+    n += count;
+    return 0;
+}
+
+// Block by block: the operations of a block run one after the other through
+// their handlers, with the break and budget tests made once per block. The
+// access breaks and events watch single instructions: while one is set,
+// and for a block that does not fit the budget, the run goes instruction
+// by instruction.
+uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
+    SimDecodePage *page = nullptr;
+    uint32_t pageBase = 1;
+    SimBlock *block = nullptr;
+    while (n < budget) {
+        if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
+        const uint32_t pc = SimCpu.pc;
+        // Blocks chain to the block that followed them last time.
+        SimBlock *next = nullptr;
+        if (block && block->nextPc == pc && block->next && block->nextEpoch == SimMemory.blockEpoch &&
+            block->next->valid) {
+            next = block->next;
+        } else {
+            if ((pc & ~SimPageMask) != pageBase) {
+                page = DecodePageFor(pc);
+                pageBase = pc & ~SimPageMask;
+            }
+            const uint64_t epoch = SimMemory.blockEpoch;
+            next = &BlockAt(*page, pc);
+            if (block && epoch == SimMemory.blockEpoch) {   // no block was freed meanwhile
+                block->next = next;
+                block->nextPc = pc;
+                block->nextEpoch = epoch;
+            }
+        }
+        block = next;
+        if (budget - n < block->ops.size()) return RunInstructions(budget, n);
+        const uint32_t stop = SimTrace.recording ? RunBlock<true>(*block, pc, n) : RunBlock<false>(*block, pc, n);
+        if (stop) return stop;
+        if (SimCpu.blockHook) SimCpu.blockHook(n);
+    }
+    return 0;
+}
+
+// The instruction where a run starts, executed without its break test.
+uint32_t RunFirstIgnoringBreak(uint64_t &n) {
+    SimInsn d;
+    const uint32_t pc = SimCpu.pc;
+    DecodeAt(pc, d, false);
+    return ExecuteChecked(d, pc, false, n);
+}
+
+// A run with the engine given: the first instruction without its break
+// when asked, then the engine up to the budget or a stop.
+CpuRunResult RunWith(uint32_t (*engine)(uint64_t budget, uint64_t &n), uint64_t budget, bool ignoreFirstBreak) {
+    if (budget == 0 || SimCpu.halted) return CpuRunResult{0, 0};
+    CpuUpdateHooks();
+    SimCpu.pendingStop = 0;
+    uint64_t n = 0;
+    uint32_t stop = ignoreFirstBreak ? RunFirstIgnoringBreak(n) : 0;
+    if (!stop) stop = engine(budget, n);
     SimCpu.cycles += n;
-    return result;
+    return CpuRunResult{n, stop};
+}
+
+}  // namespace
+
+CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) { return RunWith(RunBlocks, budget, ignoreFirstBreak); }
+
+CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak) {
+    return RunWith(RunInstructions, budget, ignoreFirstBreak);
 }

@@ -32,6 +32,10 @@ struct SimCpuRec {
     std::set<uint32_t> breaks;  // execution break addresses
     bool dataHooks;           // loads and stores go to the trace or the access watches
     uint32_t pendingStop;     // a data access asked to stop after this instruction
+    // Called by the block engine after each whole block with the count of
+    // instructions completed in the run so far (for the tests that compare
+    // the engines); none normally.
+    void (*blockHook)(uint64_t executed);
 };
 
 extern SimCpuRec SimCpu;
@@ -53,7 +57,14 @@ void CpuReset();
 // break, an illegal instruction, an access to a hole, an access break, an
 // event or a full trace stops the run with its cause bit; HALT stops it with
 // CpuStopHalt. A halted CPU executes nothing until halted is cleared.
+//
+// CpuRun is the block engine: it executes runs of predecoded instructions
+// through a table of handlers and tests breaks and the budget once per
+// block, falling back to single instructions while an access break or an
+// event watches them. CpuRunInstructions executes the same
+// instructions one at a time; both give the same states, stops and counts.
 CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak);
+CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak);
 
 // Recomputes dataHooks after trace recording or the access watches changed.
 void CpuUpdateHooks();

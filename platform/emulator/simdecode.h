@@ -3,7 +3,10 @@
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMDECODE_H
 #define DELVARO_PLATFORM_EMULATOR_SIMDECODE_H
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 // What the interpreter does with an instruction. Operand fields are in the
 // predecoded record; one operation per instruction form.
@@ -68,9 +71,40 @@ static_assert(sizeof(SimInsn) == 12, "predecoded instruction stays compact");
 // The ep forms of PREPARE (bits 4-5 of r3).
 enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 
-// Decoded instructions of one 4 KB page, one slot per halfword.
+// One operation of a block: the instruction's handler (its semantics with
+// the operation fixed, reached through a table instead of a switch), its
+// predecoded form and the 8 bytes at its address (for the trace; a change
+// of any of them drops the block).
+using SimHandler = uint32_t (*)(const SimInsn &insn, uint32_t pc);
+struct SimBlockOp {
+    SimHandler run;
+    SimInsn insn;
+    uint32_t code[2];
+};
+
+// A run of instructions that execute one after the other: it ends with the
+// first that may change the flow (a branch, a jump, a trap, HALT, ...),
+// before an execution break, at the end of its page or after MaxBlockOps.
+// A break, a fetch fault or an illegal instruction is a block of its own.
+constexpr uint32_t MaxBlockOps = 64;
+struct SimBlock {
+    uint32_t first;   // byte offset of its first instruction in the page
+    uint32_t end;     // byte offset after its last instruction (may pass the page end)
+    bool valid;       // cleared when memory under it changes
+    std::vector<SimBlockOp> ops;
+    // The block that ran after this one last time, found again without a
+    // look-up while it is still valid and no block was freed since.
+    SimBlock *next = nullptr;
+    uint32_t nextPc = 0;
+    uint64_t nextEpoch = 0;
+};
+
+// Decoded instructions of one 4 KB page, one slot per halfword, and the
+// blocks that start in it.
 struct SimDecodePage {
     SimInsn slot[2048];
+    std::array<int32_t, 2048> blockAt;   // index into blocks of the block at a halfword, -1 none
+    std::deque<SimBlock> blocks;         // a deque: adding a block moves none
 };
 
 // Decodes the instruction whose halfwords are h[0..3]; never fails (an

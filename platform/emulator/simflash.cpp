@@ -90,6 +90,7 @@ int32_t FlashProgram(const uint8_t *block, uint32_t size) {
 
 void FlashStartErase(const uint8_t *block) {
     const bool sector = Get32(block) == 1;
+    const uint32_t sectorSize = Get32(block + 4);
     const uint32_t address = Get32(block + 8);
     SimFlash.pending = false;
     const FlashAreaRec *area = AreaHolding(address, 1);
@@ -97,7 +98,13 @@ void FlashStartErase(const uint8_t *block) {
         SimFlash.status = FlashFailed;
         return;
     }
-    if (sector) {
+    if (sector && sectorSize != 0) {
+        // The debugger names the sector by its start and size in its own
+        // layout; exactly that much is erased, never past the area.
+        SimFlash.pendingStart = address;
+        SimFlash.pendingCount =
+            static_cast<uint32_t>(std::min<uint64_t>(sectorSize, static_cast<uint64_t>(area->start) + area->size - address));
+    } else if (sector) {
         FlashSectorOf(*area, address, SimFlash.pendingStart, SimFlash.pendingCount);
     } else {
         SimFlash.pendingStart = area->start;

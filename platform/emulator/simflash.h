@@ -3,8 +3,10 @@
 // status polls, programming by AND-ing onto the cells (as flash does, so a
 // missing erase shows), and abort.
 //
-// Sector geometry: a `flash sector SIZE` setting gives every area sectors of
-// that size; otherwise an area has the uniform sectors of the debugger's
+// Sector geometry: a sector erase that gives its sector's size (block 24,
+// +4) erases exactly that sector, as the debugger's layout of the area has
+// it. Without a size, a `flash sector SIZE` setting gives every area sectors
+// of that size; otherwise an area has the uniform sectors of the debugger's
 // built-in layouts without boot blocks: 64 KB times the bus/chip width
 // factor, or the whole area when it is smaller.
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMFLASH_H
@@ -44,7 +46,8 @@ void FlashSetAreas(const uint8_t *block, uint32_t size);
 // Block 23: programs the block's bytes; returns a library result code.
 int32_t FlashProgram(const uint8_t *block, uint32_t size);
 
-// Block 24: starts a sector or chip erase.
+// Block 24: starts a sector or chip erase (+0 1 sector, 0 chip; +4 the
+// sector's size, 0 when not given; +8 the address).
 void FlashStartErase(const uint8_t *block);
 
 // Block 25: the status word; each poll of a busy erase counts down its busy

@@ -38,6 +38,7 @@ void FillUnwritten(uint32_t address, uint8_t *out, uint32_t count) {
 }  // namespace
 
 void MemClear() {
+    ++SimMemory.blockEpoch;
     for (auto &dir : SimMemory.dirs) dir.reset();
     SimMemory.holes.clear();
     SimMemory.flash.clear();
@@ -141,14 +142,23 @@ void MemInvalidateDecode(uint32_t address, uint32_t count) {
         const uint64_t piece = std::min<uint64_t>(end - first, SimPageSize - offset);
         SimPage *page = MemPageIfPresent(a);
         if (page && page->decode) {
+            SimDecodePage &d = *page->decode;
             for (uint32_t i = offset >> 1; i < (offset + piece + 1) >> 1 && i < 2048; ++i)
-                page->decode->slot[i].op = SimOp::Undecoded;
+                d.slot[i].op = SimOp::Undecoded;
+            // Blocks over the changed bytes go too; a block that is running
+            // ends after its current instruction when it sees this.
+            for (SimBlock &b : d.blocks)
+                if (b.valid && b.first < offset + piece && b.end > offset) {
+                    b.valid = false;
+                    d.blockAt[b.first >> 1] = -1;
+                }
         }
         first += piece;
     }
 }
 
 void MemInvalidateAllDecode() {
+    ++SimMemory.blockEpoch;
     for (auto &dir : SimMemory.dirs) {
         if (!dir) continue;
         for (auto &page : dir->pages)

@@ -41,6 +41,7 @@ struct SimMemoryRec {
     bool hasHoles = false;   // fast test before any hole search
     bool special = false;    // holes or flash areas exist: the slow checks apply
     uint32_t pageCount = 0;  // allocated pages
+    uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
 };
 
 extern SimMemoryRec SimMemory;
@@ -101,7 +102,8 @@ inline bool MemStore(uint32_t address, T value) {
         if (MemInFlash(address, sizeof(T))) return true;
     }
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
-        SimPage *page = MemPageAlloc(address);
+        SimPage *page = MemPageIfPresent(address);
+        if (!page) [[unlikely]] page = MemPageAlloc(address);
         std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
         if (page->decode || (address & SimPageMask) < 8) MemInvalidateDecode(address, sizeof(T));
         return true;

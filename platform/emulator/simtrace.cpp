@@ -19,7 +19,7 @@ uint32_t Get32(const uint8_t *p) {
 // 2 RETI, 3 JMP, 4 JR, 5 JARL, 8 CALLT, 9 SWITCH, 10 DISPOSE, 11 CTRET;
 // bit 14 (opcode) records every instruction. Conditional branches count as
 // JR.
-constexpr uint32_t StatusOpcode = 1u << 14;
+constexpr uint32_t StatusOpcode = TraceStatusOpcode;
 
 // Most records one instruction leaves: its fetch and the twelve stores of a
 // PREPARE, with room to spare.
@@ -51,14 +51,20 @@ uint32_t FrameOfCurrent() {
     return SimTrace.frames - 1;
 }
 
-TraceRecord &NewRecord() {
-    TraceRecord &r = SimTrace.ring[SimTrace.written % TraceRingSize];
-    ++SimTrace.written;
+// A record of the current instruction with its time and frame.
+TraceRecord NewRecord() {
+    TraceRecord r;
     r.time = SimTrace.currentTime;
     r.frame = FrameOfCurrent();
     r.channel = TraceNoChannel;
     r.reserved = 0;
     return r;
+}
+
+// Appends a record to the ring.
+void PutRecord(const TraceRecord &r) {
+    SimTrace.ring[SimTrace.written % TraceRingSize] = r;
+    ++SimTrace.written;
 }
 
 // Frame number relative to the newest frame.
@@ -101,7 +107,7 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
 }  // namespace
 
 void TraceSetRecording(bool on) {
-    if (on && SimTrace.ring.empty()) SimTrace.ring.resize(TraceRingSize);
+    if (on && !SimTrace.ring) SimTrace.ring = std::make_unique_for_overwrite<TraceRecord[]>(TraceRingSize);
     if (on && !SimTrace.recording) {
         const TraceSettingsRec &s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;
@@ -144,7 +150,7 @@ void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
     }
 }
 
-uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time) {
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
     SimTraceRec &t = SimTrace;
     const TraceSettingsRec &s = t.settings;
     t.currentTime = time;
@@ -160,10 +166,12 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time) {
         return HVX_BS_TRACE_FULL;
     }
     if ((s.statusMask & StatusOpcode) || (s.statusMask & StatusBitOf(insn.op))) {
-        TraceRecord &r = NewRecord();
+        TraceRecord r = NewRecord();
         uint32_t words[2];
-        const SimPage *page = MemPageIfPresent(pc);
-        if (page && (pc & SimPageMask) <= SimPageSize - sizeof words)
+        const SimPage *page = code ? nullptr : MemPageIfPresent(pc);
+        if (code)
+            std::memcpy(words, code, sizeof words);
+        else if (page && (pc & SimPageMask) <= SimPageSize - sizeof words)
             std::memcpy(words, page->bytes + (pc & SimPageMask), sizeof words);
         else
             MemReadRaw(pc, words, sizeof words);
@@ -172,6 +180,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time) {
         r.data2 = words[1];
         r.type = TraceFrameOpcode;
         r.size = insn.length;
+        PutRecord(r);
     }
     if (t.stopCountdown < 0 && s.stopEnabled && pc == s.stopAddress) t.stopCountdown = s.delay ? s.delayCount : 0;
     else if (t.stopCountdown > 0) --t.stopCountdown;
@@ -194,13 +203,14 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
             break;
         }
     if (!s.dataAll && channel == TraceNoChannel) return;
-    TraceRecord &r = NewRecord();
+    TraceRecord r = NewRecord();
     r.address = address;
     r.data = value;
     r.data2 = 0;
     r.type = static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead);
     r.size = static_cast<uint8_t>(size);
     r.channel = channel;
+    PutRecord(r);
 }
 
 int32_t TraceOpen(int32_t startFrame) {
@@ -235,6 +245,7 @@ int32_t TraceRead(HvxTraceFrame &frame) {
         const uint32_t words[2] = {r.data, r.data2};
         for (int i = 0; i < 8; ++i) frame.raw[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
     } else {
+        frame.cycleKind = TraceCycleData;
         frame.data = r.data;
         frame.width = r.size;
         frame.dataChannel = r.channel;

@@ -13,6 +13,7 @@
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/emulator/hvx.h"
@@ -23,7 +24,9 @@ constexpr uint32_t TraceFrameLimit = 256 * 1024;  // frames
 
 // Frame types and cycle kinds of the records written here.
 enum : uint16_t { TraceFrameWrite = 12, TraceFrameRead = 13, TraceFrameOpcode = 16 };
-enum : uint16_t { TraceCycleFetch = 5 };
+// A data cycle (kind 4) shows its bus address; a fetch (kind 5) its
+// instruction address and code.
+enum : uint16_t { TraceCycleData = 4, TraceCycleFetch = 5 };
 // Data trace channel of data frames that no data trace point selected.
 constexpr uint16_t TraceNoChannel = 0xFF;
 
@@ -61,7 +64,9 @@ struct SimTraceRec {
     bool recording = false;           // HvxTrace on and not stopped by a condition
     bool capturing = false;           // the start condition was met
     int64_t stopCountdown = -1;       // frames left after the stop address, -1 none
-    std::vector<TraceRecord> ring;    // allocated when recording first starts
+    // Allocated when recording first starts and left uninitialised: only
+    // records written since are ever read, so starting a trace costs no fill.
+    std::unique_ptr<TraceRecord[]> ring;
     uint64_t written = 0;             // records written in all
     uint32_t frames = 0;              // frame numbers given (the next one)
     uint64_t framesSinceOn = 0;       // frames since recording was switched on
@@ -82,8 +87,33 @@ void TraceClear();
 void TraceLoadSettings(const uint8_t *block17, const uint8_t *block67);
 
 // Called for each instruction while recording, before it executes, with the
-// time stamp of the instruction. Returns a stop cause (trace full) or 0.
-uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time);
+// time stamp of the instruction and the 8 bytes at pc when the caller has
+// them (else nullptr: they are read from memory). Returns a stop cause
+// (trace full) or 0.
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code = nullptr);
+
+// The status bit that records every instruction.
+constexpr uint32_t TraceStatusOpcode = 1u << 14;
+
+// TraceRecordFetch with the common case inline, for the block engine: every
+// instruction recorded, in real time, with no stop address. The record is a
+// few stores into the ring.
+inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
+    SimTraceRec &t = SimTrace;
+    const TraceSettingsRec &s = t.settings;
+    if (!t.capturing || s.notRealTime || !(s.statusMask & TraceStatusOpcode) || s.stopEnabled || t.stopCountdown >= 0)
+        return TraceRecordFetch(pc, insn, time, code);
+    t.currentTime = time;
+    if (t.framedTime != time) {
+        t.framedTime = time;
+        ++t.frames;
+        ++t.framesSinceOn;
+    }
+    t.ring[t.written % TraceRingSize] =
+        TraceRecord{time, t.frames - 1, pc, code[0], code[1], TraceFrameOpcode, insn.length, TraceNoChannel, 0};
+    ++t.written;
+    return 0;
+}
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.

@@ -332,6 +332,23 @@ TEST_F(MacroLangTest, RedirectionWritesTheOutputWithAnEndMark) {
     EXPECT_NE(ReadBytes(dir / "bs.txt").find("[ac]"), std::string::npos) << ReadBytes(dir / "bs.txt");
 }
 
+TEST_F(MacroLangTest, RedirectedOutputIsInTheFileWhenTheCommandEnds) {
+    // The file's bytes are buffered, but each command's output is in the
+    // file once the core waits for the next line, and a large output keeps
+    // its order across the buffer's writes (0x800 lines of about 40 bytes).
+    Type({"> live.txt", "PRINTF '[one]'"});
+    EXPECT_NE(ReadBytes(dir / "live.txt").find("[one]"), std::string::npos);
+    Type({"PRINTF '[ab\\bc]'"});   // a backspace takes back a buffered byte
+    EXPECT_NE(ReadBytes(dir / "live.txt").find("[ac]"), std::string::npos);
+    Type({".I=0", "WHILE{ I<800", "PRINTF '[&d]\\n',I", ".I=I+1", "}"});
+    const std::string file = ReadBytes(dir / "live.txt");
+    EXPECT_NE(file.find("[0]\r\n"), std::string::npos);
+    EXPECT_LT(file.find("[1]\r\n"), file.find("[2046]\r\n"));
+    EXPECT_NE(file.find("[2047]\r\n"), std::string::npos);
+    Type({">"});
+    EXPECT_EQ(ReadBytes(dir / "live.txt").back(), '\x1A');
+}
+
 TEST_F(MacroLangTest, FileErrorsAbandonTheCommand) {
     struct Case {
         const char* Line;

@@ -33,9 +33,10 @@ protected:
         std::copy(data.begin(), data.end(), b.begin() + 12);
         return HvxSetDataEx(h, HVX_BLOCK_FLASH_PROGRAM, b.data(), static_cast<uint32_t>(b.size()));
     }
-    void StartErase(bool sector, uint32_t address) {
+    void StartErase(bool sector, uint32_t address, uint32_t size = 0) {
         std::vector<uint8_t> b(12, 0);
         Put32(b, 0, sector ? 1 : 0);
+        Put32(b, 4, size);
         Put32(b, 8, address);
         ASSERT_EQ(HvxSetDataEx(h, HVX_BLOCK_FLASH_ERASE, b.data(), 12), 0);
     }
@@ -131,6 +132,24 @@ TEST_F(FlashTest, SectorAndChipEraseHonourTheBusyCountAndTheGeometry) {
     EXPECT_EQ(busy, 0);
     EXPECT_EQ(Byte(Flash + 0x0FFF), 0xFF);
     EXPECT_EQ(Byte(Flash + 0x1000), 0x00);
+}
+
+TEST_F(FlashTest, SectorEraseWithItsSizeErasesExactlyThatSector) {
+    // A bottom boot layout: sectors of 16 KB, 8 KB, 8 KB, 32 KB, then 64 KB.
+    const uint32_t starts[] = {Flash, Flash + 0x4000, Flash + 0x6000, Flash + 0x8000, Sector2};
+    const uint32_t sizes[] = {0x4000, 0x2000, 0x2000, 0x8000, 0x10000};
+    int busy = 0;
+    for (uint32_t s : starts) ASSERT_EQ(Program(s, {0x00}), 0);
+    StartErase(true, starts[2], sizes[2]);
+    EXPECT_EQ(Wait(busy), 1u);
+    for (uint32_t s : starts) EXPECT_EQ(Byte(s), s == starts[2] ? 0xFF : 0x00) << std::hex << s;
+    EXPECT_EQ(Byte(starts[2] + sizes[2] - 1), 0xFF);
+    // A size running past the area stops at its end.
+    ASSERT_EQ(Program(Flash + FlashSize - 1, {0x00}), 0);
+    StartErase(true, Sector2, 0x100000);
+    EXPECT_EQ(Wait(busy), 1u);
+    EXPECT_EQ(Byte(Flash + FlashSize - 1), 0xFF);
+    EXPECT_EQ(Byte(starts[3]), 0x00);
 }
 
 TEST_F(FlashTest, AbortAndDeviceFaults) {

@@ -155,6 +155,7 @@ TEST_F(TraceTest, LoadsAndStoresCarryAddressDataAndWidth) {
         if (e.type != 16) {
             EXPECT_EQ(all[i].data, e.data) << i;
             EXPECT_EQ(all[i].width, e.width) << i;
+            EXPECT_EQ(all[i].cycleKind, 4) << i;  // a data cycle whose address is shown
         }
     }
     // A fetch frame carries the instruction's halfwords and its length.

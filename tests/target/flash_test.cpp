@@ -219,6 +219,31 @@ TEST_F(FlashTest, BlockAcrossSectorsDirtiesBothAndProgramsBoth) {
     EXPECT_EQ(ReadBytes(FlashStart + 0xFF8, 16), std::vector<uint8_t>(16, 0xFF));
 }
 
+TEST_F(FlashTest, NeighbouringSmallSectorsProgrammedOneAfterTheOtherAllStay) {
+    // The unit erases exactly the sector the buffer asks for, whatever the
+    // layout: programming a sector must not erase its programmed neighbours.
+    struct Case {
+        const char* Config;
+        std::vector<uint32_t> SectorStarts;
+    } cases[] = {
+        {"FLASH_MEM 00100000,0011FFFF,BOTTOM,16\r\n", {0x100000, 0x104000, 0x106000, 0x108000, 0x110000}},
+        {"FLASH_MEM 00100000,0011FFFF,TOP,16\r\n", {0x100000, 0x110000, 0x118000, 0x11A000, 0x11C000}},
+        // 4 KB chip sectors, two chips side by side: 8 KB sectors.
+        {"FLASH_MEM2 00100000,1,1000:4,4000:2,32,16\r\n", {0x100000, 0x102000, 0x104000, 0x106000, 0x108000, 0x110000}},
+    };
+    for (const Case& c : cases) {
+        Start(c.Config);
+        for (size_t i = 0; i < c.SectorStarts.size(); ++i) {
+            Write(c.SectorStarts[i] + 2, {static_cast<uint8_t>(0xA0 + i)});
+            Run("ZF F");
+            EXPECT_EQ(InterpreterLine.PreviousLineError, 0) << c.Config;
+        }
+        for (size_t i = 0; i < c.SectorStarts.size(); ++i)
+            EXPECT_EQ(ReadBytes(c.SectorStarts[i] + 2, 1), std::vector<uint8_t>{static_cast<uint8_t>(0xA0 + i)})
+                << c.Config << " sector at " << std::hex << c.SectorStarts[i];
+    }
+}
+
 TEST_F(FlashTest, DeviceFromAFlashDeviceFile) {
     fs::create_directories(dir / "FROM");
     std::ofstream(dir / "FROM" / "board.fdt", std::ios::binary)

@@ -93,10 +93,10 @@ TEST_F(TraceDisplayTest, TdListsTracedFetchesAndDataAccesses) {
     EXPECT_NE(list.find("Cycle ID:Address   Data/Code  Instruction"), std::string::npos) << list;
     EXPECT_NE(list.find("     -3    00002000  5620005A   MOVEA   5A,r0,r10"), std::string::npos) << list;
     EXPECT_NE(list.find("     -2    00002004  57403000   ST.B    r10,3000[r0]"), std::string::npos) << list;
-    // The store's data: one byte, written by a byte access.
-    EXPECT_NE(list.find("--------  ------5A ( 8)                      0000 WRT"), std::string::npos) << list;
+    // The store's address and data: one byte, written by a byte access.
+    EXPECT_NE(list.find("--003000  ------5A ( 8)                      0000 WRT"), std::string::npos) << list;
     EXPECT_NE(list.find("00002008  5F003000   LD.B    3000[r0],r11"), std::string::npos) << list;
-    EXPECT_NE(list.find("------5A ( 8)                      0000 RD"), std::string::npos) << list;
+    EXPECT_NE(list.find("--003000  ------5A ( 8)                      0000 RD"), std::string::npos) << list;
     EXPECT_NE(list.find("      0    0000200C  0585"), std::string::npos) << list;
     EXPECT_NE(list.find("time= "), std::string::npos) << list;
     // The raw bytes of a frame, nibbles swapped.

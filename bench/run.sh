@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs with the V850 tool chain and runs every
+# figure against its reference (bench/run_bench.py). Not part of the tests.
+#
+# Usage: bench/run.sh [--sim-program ELF] [--list-program ELF]
+#                     [--memory-region ADDR,SIZE ...] [--pairs N]
+# Without programs it builds its own into build/bench-programs/: the
+# CRC/sieve/sort mix (about 100 million instructions, -mv850e2 -O2) and a
+# large generated program (bench/genprog.py: a few hundred modules, -O0 with
+# DWARF 2), neither of them committed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export PATH=/opt/v850/bin:$PATH
+cd "$root"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target hvxsim_bench delvaro-cli >/dev/null
+
+out="$root/build/bench-programs"
+mkdir -p "$out"
+fixtures="$root/tests/platform/fixtures"
+flags="-ffreestanding -nostdlib -Wl,-Ttext=0x0 -Wl,-e,_start"
+if [ ! -f "$out/crcmix.elf" ]; then
+    v850-elf-gcc -mv850e2 -O2 -DROUNDS=250 $flags -o "$out/crcmix.elf" \
+        "$fixtures/crt0.S" "$fixtures/bench_prog.c" -lgcc
+fi
+if [ ! -f "$out/large.elf" ]; then
+    src="$out/large"
+    rm -rf "$src"
+    python3 "$root/bench/genprog.py" "$src" 300 24
+    (cd "$src" && ls ./*.c | xargs -P "$(nproc)" -I{} sh -c \
+        'v850-elf-gcc -mv850e2 -O0 -g -gdwarf-2 -gstrict-dwarf -fno-merge-debug-strings -ffreestanding -c -o "${1%.c}.o" "$1"' _ {})
+    v850-elf-gcc -mv850e2 $flags -o "$out/large.elf" "$fixtures/crt0.S" "$src"/*.o -lgcc
+fi
+
+exec python3 "$root/bench/run_bench.py" --build "$root/build" \
+    --sim-program "$out/crcmix.elf" --list-program "$out/large.elf" "$@"

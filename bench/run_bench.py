@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Runs every figure of the benchmark against its reference in one run and
+prints each as a time ratio (ours / reference; below 1 is faster).
+
+Each pair runs ours and the reference one after the other, alternating which
+goes first; a figure is the median of the pairs' ratios.
+
+Usage: run_bench.py --build DIR --sim-program ELF --list-program ELF
+                    [--memory-region ADDR,SIZE ...] [--pairs N]
+
+  --sim-program     the program the simulator figures run (to _exit_point)
+  --list-program    the program the listing and loading figures use
+  --memory-region   the reference simulator's memory map (as v850-elf-run
+                    takes it); the debugger's configuration maps the same
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TOOLS = "/opt/v850/bin"
+
+
+def tool(name):
+    found = shutil.which(name) or os.path.join(TOOLS, name)
+    if not os.access(found, os.X_OK):
+        sys.exit(f"{name} not found (PATH or {TOOLS})")
+    return found
+
+
+def timed(args, stdin=None, cwd=None):
+    """Seconds a command takes, its output thrown away."""
+    start = time.perf_counter()
+    subprocess.run(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, check=False)
+    return time.perf_counter() - start
+
+
+def sim_run(bench, program, *flags):
+    out = subprocess.run([bench, *flags, program], capture_output=True, text=True, check=True).stdout.split()
+    return int(out[0]), float(out[1])
+
+
+def reference_count(run, program, regions):
+    out = subprocess.run([run, *regions, "-p", "-v", program], capture_output=True, text=True).stdout
+    out += subprocess.run([run, *regions, "-p", "-v", program], capture_output=True, text=True).stderr
+    for line in out.splitlines():
+        if "Total:" in line and "insns" in line:
+            return int("".join(c for c in line.split("Total:")[1].split("insns")[0] if c.isdigit()))
+    return 0
+
+
+def pairs(n, ours, reference):
+    """Median of ours/reference over n alternating pairs, and the medians."""
+    ratios, a, b = [], [], []
+    for i in range(n):
+        if i % 2 == 0:
+            x, y = ours(), reference()
+        else:
+            y, x = reference(), ours()
+        a.append(x)
+        b.append(y)
+        ratios.append(x / y)
+    return statistics.median(ratios), statistics.median(a), statistics.median(b)
+
+
+def text_range(program):
+    """Start and end (inclusive) of .text."""
+    out = subprocess.run([tool("v850-elf-readelf"), "-S", "-W", program], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        fields = line.replace("[", " ").replace("]", " ").split()
+        if ".text" in fields:
+            i = fields.index(".text")
+            addr, size = int(fields[i + 2], 16), int(fields[i + 4], 16)
+            return addr, addr + size - 1
+    sys.exit(f"no .text in {program}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--build", required=True)
+    p.add_argument("--sim-program", required=True)
+    p.add_argument("--list-program", required=True)
+    p.add_argument("--memory-region", action="append", default=[])
+    p.add_argument("--pairs", type=int, default=5)
+    a = p.parse_args()
+    n = max(a.pairs, 5)
+    bench = os.path.join(a.build, "bin", "hvxsim_bench")
+    cli = os.path.join(a.build, "bin", "delvaro-cli")
+    run, objdump, readelf = tool("v850-elf-run"), tool("v850-elf-objdump"), shutil.which("readelf") or tool("v850-elf-readelf")
+    regions = [f"--memory-region={r}" for r in a.memory_region]
+    sim = os.path.abspath(a.sim_program)
+    big = os.path.abspath(a.list_program)
+
+    rows = []
+    count = reference_count(run, sim, regions)
+    ours_count = sim_run(bench, sim)[0]
+    ref = lambda: timed([run, *regions, sim])
+    for label, flags in (("simulator, deterministic mode", ()), ("simulator, worker-thread mode", ("--worker",)),
+                         ("simulator, trace recording on", ("--trace",))):
+        r, x, y = pairs(n, lambda: sim_run(bench, sim, *flags)[1], ref)
+        rows.append((label, r, f"{ours_count / x / 1e6:.0f} M/s vs v850-elf-run {count / y / 1e6:.0f} M/s"))
+    r, x, y = pairs(n, lambda: sim_run(bench, sim, "--worker")[1], lambda: sim_run(bench, sim)[1])
+    rows.append(("worker-thread / deterministic mode", r, f"{x:.3f} s vs {y:.3f} s"))
+
+    # The debugger's configuration maps what the reference simulator maps;
+    # without regions, the whole of the program's image.
+    work = tempfile.mkdtemp(prefix="delvaro-bench-")
+    first, last = text_range(big)
+    with open(os.path.join(work, "DLVV850E2T.CFG"), "w") as cfg:
+        for region in a.memory_region or [f"0,{max(last + 1, 0x1000000):#x}"]:
+            start, size = (int(v, 0) for v in region.split(","))
+            cfg.write(f"MAP {start:08X},{start + size - 1:08X}\n")
+    base = [cli, "-XG", "-B1000000", big]
+
+    def session(commands):
+        path = os.path.join(work, "commands.txt")
+        with open(path, "w") as f:
+            f.write(commands)
+        with open(path) as f:
+            return timed(base, stdin=f, cwd=work)
+
+    ux = f"UX {first:X},{last:X}\n"
+    r, x, y = pairs(n, lambda: session(ux), lambda: timed([objdump, "-d", big]))
+    rows.append(("UX over the whole .text / objdump -d", r, f"{x:.2f} s vs {y:.2f} s"))
+    r, x, y = pairs(n, lambda: session("> UX.TXT\n" + ux + ">\n"), lambda: session(ux))
+    rows.append(("the same UX into a file / to the terminal", r, f"{x:.2f} s vs {y:.2f} s"))
+    r, x, y = pairs(n, lambda: session(""), lambda: timed([readelf, "-wi", "-wl", big]))
+    rows.append(("loading the program (LS) / readelf -wi -wl", r, f"{x:.2f} s vs {y:.2f} s"))
+    shutil.rmtree(work, ignore_errors=True)
+
+    print(f"{'work':48} {'ratio':>7}  medians of {n} pairs")
+    for label, ratio, detail in rows:
+        print(f"{label:48} {ratio:7.2f}  {detail}")
+
+
+if __name__ == "__main__":
+    main()
