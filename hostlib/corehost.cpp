@@ -159,8 +159,11 @@ bool HostRunCore() { return RunUntilWait(true); }
 bool HostRunUntilKeyWait() {
     while (!CoreHalted()) {
         if (CoreHost.AfterResume) CoreHost.AfterResume();
-        if (CoreWaitState == 1 && !TypeAheadText && KeyFiles.ScriptHandle <= 0) return true;
-        if (CoreWaitState == 9 && KeyFiles.ScriptHandle > 0) usleep(5000);
+        // A key script types once the windows exist (until then the core
+        // waits for keys as without one); its pacing waits are timer turns.
+        const bool scriptTypes = KeyFiles.ScriptHandle > 0 && WindowsCreated;
+        if (CoreWaitState == 1 && !TypeAheadText && !scriptTypes) return true;
+        if (CoreWaitState == 9 && scriptTypes) usleep(5000);
         HostRunCore();
     }
     return false;

@@ -1,12 +1,16 @@
 // delvaro-cli: the terminal host of the debugger core. It plays the
 // user-interface side of the core on a terminal: each line of standard input
-// is typed into the core, the command window's output goes to standard output,
-// message boxes to standard error. While the target runs free (G without a
+// is typed into the core, the command window's output goes to standard output
+// as the screen shows it, message boxes and status messages to standard
+// error. As the windowed frame does, it loads the program of its command line
+// before the start-up macro runs. While the target runs free (G without a
 // break address) and no line is waiting, the core gets a turn every 55 ms, as
 // the code window's timer gives it, so that it sees the stop and reports it.
-// At the end of the input the program ends through the exit event, as when
-// the frame closes; a target still running is waited for up to 5 seconds
-// first, so that a script ending in G shows the stop.
+// Ctrl-C is the break key (ESC) whenever the core polls or waits; from a pipe
+// or a file, lines are only ever commands, so the host answers page pauses
+// itself. At the end of the input the program ends through the exit event, as
+// when the frame closes; a target still running is waited for up to 5
+// seconds first, so that a script ending in G shows the stop.
 //
 // The command line is the program's: "-D" directory, "@" argument file and
 // the core's start-up options.

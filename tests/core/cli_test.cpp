@@ -120,10 +120,16 @@ TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
     EXPECT_EQ(r.Out.find("PC:"), std::string::npos) << r.Out;        // no R command
 }
 
+// A macro that prints "[1]" and then runs the command: once "[1]" shows,
+// the command runs (the macro reads no key in between), and the next line
+// prints "[2]".
+std::string StartedThen(const std::string& command) {
+    return "{M\nPRINTF '[&d]\\n',1\n" + command + "\n}\nM\nPRINTF '[&d]\\n',2\n";
+}
+
 TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
-    // Each command runs until a key stops it; "[1]" shows that it started.
-    // Ctrl-C hands the core ESC at its next poll or key wait, and the next
-    // line runs.
+    // Ctrl-C hands the core ESC at its next poll or key wait: the command
+    // stops and the next line runs.
     struct Case {
         const char* What;
         const char* Command;
@@ -134,17 +140,15 @@ TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
         {"port input until a key", "PI 0,/C"},
     };
     for (const Case& c : cases) {
-        const std::string input = std::string("PRINTF '[&d]\\n',1\n") + c.Command + "\nPRINTF '[&d]\\n',2\n";
-        const CliResult r = RunCliInterrupted(dir, input, "[1]", 1);
-        EXPECT_EQ(r.Status, 0) << c.What << "\n" << r.Out << r.Err;
-        EXPECT_NE(r.Out.find("[2]"), std::string::npos) << c.What << "\n" << r.Out;
+        const CliResult r = RunCliInterrupted(dir, StartedThen(c.Command), "[1]", 1);
+        EXPECT_EQ(r.Status, 0) << c.What << " signal " << r.Signal << "\n" << r.Out.substr(0, 2000) << r.Err;
+        EXPECT_NE(r.Out.find("[2]"), std::string::npos) << c.What << "\n" << r.Out.substr(0, 2000);
     }
     // A second Ctrl-C within a second ends the program (the first one ends
     // the first wait).
-    const CliResult r =
-        RunCliInterrupted(dir, "PRINTF '[&d]\\n',1\nWAIT FFFF\nWAIT FFFF\nPRINTF '[&d]\\n',2\n", "[1]", 2);
-    EXPECT_EQ(r.Signal, SIGINT) << r.Out << r.Err;
-    EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out;
+    const CliResult r = RunCliInterrupted(dir, StartedThen("WAIT FFFF\nWAIT FFFF"), "[1]", 2);
+    EXPECT_EQ(r.Signal, SIGINT) << r.Out.substr(0, 2000) << r.Err;
+    EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out.substr(0, 2000);
 }
 
 TEST_F(CliTest, ALongPipedLineReachesTheCoreWhole) {

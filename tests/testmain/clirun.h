@@ -64,6 +64,7 @@ inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::
                                    const std::string& shownFirst, int interrupts, const std::string& arguments = "") {
     using namespace std::chrono;
     std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
+    std::filesystem::remove(dir / "stdout.txt");   // no earlier run's output counts
     const std::string command = "cd " + ShellQuote(dir.string()) + " && exec " + ShellQuote(CliPath().string()) +
                                 " " + arguments + " <stdin.txt >stdout.txt 2>stderr.txt";
     const pid_t pid = fork();
