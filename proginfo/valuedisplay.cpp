@@ -182,10 +182,15 @@ void ReadEightBytes(const ExprValue& v, uint8_t (&bytes)[8]) {
     }
 }
 
+// A 32-bit value widened to 8 bytes.
+uint64_t Widen(uint32_t value, bool isSigned) {
+    return isSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value))) : value;
+}
+
 // The value of an 8-byte integer, with its bit field extracted (and
 // sign-extended when `isSigned`); a plain value is widened from its 32 bits.
 uint64_t WideIntegerOf(const ExprValue& v, bool isSigned) {
-    if (!Located(v)) return isSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v.Value))) : v.Value;
+    if (!Located(v)) return Widen(v.Value, isSigned);
     uint8_t bytes[8] = {};
     ReadEightBytes(v, bytes);
     uint64_t value = 0;
@@ -534,8 +539,7 @@ uint64_t WideSourceValue(const ExprValue& source, bool targetSigned) {
             return WideIntegerOf(source, BaseClasses[type & 0x0F] == ClassLongLong);
         widenSigned = basic ? SignedClass(BaseClasses[type & 0x0F]) : KindOf(type) == TypeEnumRec;
     }
-    return widenSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(source.Value)))
-                       : source.Value;
+    return Widen(source.Value, widenSigned);
 }
 
 int StoreWideValue(const ExprValue& target, const ExprValue& source, uint32_t type) {
