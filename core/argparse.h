@@ -18,6 +18,8 @@ struct ArgParseStateRec {
     uint16_t Nesting;        // scanner: depth of "(" and "[", bit 15 set inside a quote
     uint16_t FlashAreaLine;  // 1 while a flash-area line of the configuration file is parsed:
                              // a top-level ":" then ends an argument
+    uint16_t ConfigLine;     // 1 while a line of the configuration file is parsed: a number
+                             // too long for 32 bits is an error instead of being cut
 };
 extern ArgParseStateRec ArgParseState;
 // The parse state as at start-up (no error, radix 16).

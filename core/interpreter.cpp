@@ -17,6 +17,7 @@
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
+#include "proginfo/valuedisplay.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
@@ -220,7 +221,9 @@ void TokenizeLine() {
                 int depth = 0;
                 for (;;) {
                     unsigned b = static_cast<unsigned char>(*p);
-                    if (b == 0) TokenizeError();  // unclosed bracket
+                    // An unclosed bracket runs to the end of the line; the
+                    // command reports it as it reports an unclosed "(".
+                    if (b == 0) break;
                     if (IsDoubleByteLead(static_cast<int>(b)) && p[1]) {
                         put(*p++);
                         put(*p++);
@@ -326,7 +329,8 @@ void RunBuiltinCommand(int code, int keywordLength) {
     ArgParseState.Ptr = DispatcherBuffer + keywordLength;
     DispatchCommand(code);
     SortSymbolsByAddress();
-    // The evaluator's value stores are cleared here once the value display exists.
+    // What the command's evaluations fetched does not outlive it.
+    ValueFetch = {};
 }
 
 void DispatchCommand(int code) {

@@ -61,6 +61,10 @@ const char* const OriginName = "%%S";
 // Section bytes are walked with the shared bounded cursor.
 using Cursor = ByteCursor;
 
+// The unit-relative offset of the entry that the current entry's
+// abstract_origin or specification names; None when it names none.
+uint32_t OriginOffset = None;
+
 bool Fail(int failure) { return FailReading(R.Result, failure); }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
@@ -267,7 +271,10 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         if (v.Kind == FormValue::Reference) e.Scope.Type = e.TypeAttr = MapType(v.Value);
         break;
     case AtAbstractOrigin: case AtSpecification:
-        if (v.Kind == FormValue::Reference) e.Scope.Type = MapType(v.Value);
+        if (v.Kind == FormValue::Reference) {
+            e.Scope.Type = MapType(v.Value);
+            OriginOffset = v.Value;
+        }
         if (!e.Name) e.Name = OriginName;
         break;
     case AtLocation: case AtDataMemberLocation: case AtVtableElemLocation:
@@ -295,8 +302,40 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
     return !R.Result;
 }
 
+// The name of the entry at a unit-relative offset, or of the entry it is
+// defined through in turn; null when there is none. A damaged entry names
+// nothing here: the walk reports it where it stands.
+const char* NameOfEntryAt(uint32_t offset, int depth = 0) {
+    constexpr int OriginChainLimit = 4;
+    if (depth > OriginChainLimit || offset >= R.UnitEnd - R.UnitBase) return nullptr;
+    const Dwarf2Section& s = R.Sections.Info;
+    Cursor c{s.Data + R.UnitBase + offset, s.Data + R.UnitEnd};
+    const uint32_t code = c.Uleb();
+    if (!c.Ok || code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return nullptr;
+    const Dwarf2Section& a = R.Sections.Abbrev;
+    Cursor ab{a.Data + R.AbbrevIndex[code], a.Data + a.Size};
+    ab.Uleb();  // tag
+    ab.U8();    // children
+    const int savedResult = R.Result;
+    const char* name = nullptr;
+    uint32_t origin = None;
+    for (;;) {
+        const uint32_t attribute = ab.Uleb(), form = ab.Uleb();
+        if (!ab.Ok || (attribute == 0 && form == 0)) break;
+        FormValue v;
+        if (!DecodeForm(c, form, v)) break;
+        if (attribute == AtName && v.Text) name = v.Text;
+        if ((attribute == AtAbstractOrigin || attribute == AtSpecification) && v.Kind == FormValue::Reference)
+            origin = v.Value;
+    }
+    R.Result = savedResult;
+    if (name) return name;
+    return origin == None ? nullptr : NameOfEntryAt(origin, depth + 1);
+}
+
 void ResetEntry() {
     Dwarf2EntryRec& e = R.Entry;
+    OriginOffset = None;
     e = {};
     e.Scope.Kind = ScopeFrameVar;
     e.Scope.Where = None;
@@ -687,6 +726,9 @@ bool ReadEntry(Cursor& c) {
         if (name == AtHighPc && form != FormAddr) highPcIsOffset = true;
     }
     if (highPcIsOffset && R.Entry.LowPc != None) R.Entry.HighPc += R.Entry.LowPc;
+    // An entry defined through another record takes that record's name.
+    if (R.Entry.Name == OriginName && OriginOffset != None)
+        if (const char* name = NameOfEntryAt(OriginOffset)) R.Entry.Name = name;
     return ReadEntryByTag(tag, children, entryOffset);
 }
 

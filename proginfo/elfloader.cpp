@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -209,13 +210,13 @@ int ReadCommonTypes(int32_t h) {
 int LoadElfBody(const char* name, uint16_t flags) {
     LoadBuffer.Handle = HandleTables;
     if (AllocLoadBuffer() < LoadBufferMinimum) return LoadBufferTooSmall;
+    // A file for another machine is refused before anything is cleared.
+    int r = ReadElfHeader();
+    if (r) return r;
     ElfSections = {};
     ElfSections.FirstCodeAddress = NoAddress;
     ElfSymbolPass = {};
     if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
-
-    int r = ReadElfHeader();
-    if (r) return r;
     if (ToolchainKind == 5 && LoadMode != LoadModeSymbolsOnly && (r = LoadElfSegments()) != LoadOk) return r;
     if (name[0] && name[1] == ':') {
         ElfSections.Drive[0] = name[0];
@@ -303,6 +304,14 @@ int ReadElfHeader() {
     uint8_t b[ElfHeaderSize];
     if (!ReadAt(HandleTables, 0, b, sizeof b)) return ShortRead();
     if (b[1] != 'E' || b[2] != 'L' || b[3] != 'F') return LoadBadFormat;
+    // A little-endian ELF32 file for the V850: the tool chains write one of
+    // the machine numbers below.
+    constexpr uint8_t Class32 = 1, LittleEndian = 1;
+    constexpr uint16_t V850Machines[] = {36, 87, 0x9080};
+    const uint16_t machine = U16(b + 18);
+    if (b[4] != Class32 || b[5] != LittleEndian ||
+        std::find(std::begin(V850Machines), std::end(V850Machines), machine) == std::end(V850Machines))
+        return LoadBadFormat;
     ElfHeaderRec& h = ElfHeader;
     h.PhOff = LoadLe32(b + 28);
     h.ShOff = LoadLe32(b + 32);

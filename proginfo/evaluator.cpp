@@ -108,15 +108,20 @@ ExprValue PlainValue(uint32_t value, uint32_t type) {
 void ReadNumber(ExprValue& v, unsigned radix) {
     uint32_t value = 0;
     int digits = 0;
+    bool wrapped = false;
     for (;; ++Cur) {
         const int c = static_cast<unsigned char>(*Cur);
         if (c == '_' && digits > 0 && (radix == 16 || radix == 2)) continue;
         const int d = DigitValue(c);
         if (d >= static_cast<int>(radix)) break;
-        value = value * radix + static_cast<uint32_t>(d);
+        const uint64_t next = uint64_t{value} * radix + static_cast<uint32_t>(d);
+        wrapped |= next > 0xFFFFFFFFu;
+        value = static_cast<uint32_t>(next);
         ++digits;
     }
     if (digits == 0) return Fail();
+    // The configuration file takes no value that does not fit.
+    if (wrapped && ArgParseState.ConfigLine) return Fail();
     uint32_t type = TypeUnknown;
     if (*Cur == 'L' || *Cur == 'l') {
         ++Cur;
@@ -429,6 +434,14 @@ bool FindCVariable(const std::string& name, ExprValue& v) {
     return false;
 }
 
+// The address of a static function of any module, known by its label.
+bool StaticFunctionAddress(const char* name, uint32_t& address) {
+    const uint32_t n = FindStaticFunctionByName(name);
+    if (!n) return false;
+    address = ScopeRecord(n - 1)->Where;
+    return true;
+}
+
 void NamePrimary(ExprValue& v) {
     const char* start = Cur;
     const std::string name = ReadName(Cur);
@@ -437,7 +450,8 @@ void NamePrimary(ExprValue& v) {
         if (name == "__ERR__") return void(v = PlainValue(PreviousLineError, TypeUnknown));
         if (name == "__RUN__") return void(v = PlainValue(TargetRunState, TypeUnknown));
         uint32_t value = 0;
-        if (LocalValueByName(name.c_str(), value, RegPc()) || GetSymbolValue(name.c_str(), value))
+        if (LocalValueByName(name.c_str(), value, RegPc()) || GetSymbolValue(name.c_str(), value) ||
+            StaticFunctionAddress(name.c_str(), value))
             return void(v = PlainValue(value, TypeUnknown));
         // Not a symbol: a number in the default radix ("ABC" in radix 16).
         Cur = start;
@@ -810,7 +824,7 @@ bool FindMember(ExprValue& v, const char* name) {
 void EvalPrimary(ExprValue& v) {
     v = PlainValue(0, TypeUnknown);
     const int c = static_cast<unsigned char>(*Cur);
-    const int next = static_cast<unsigned char>(Cur[1]);
+    const int next = c ? static_cast<unsigned char>(Cur[1]) : 0;   // never past the text's end
     const char* end = nullptr;
     const int row = RegisterPrimary(Cur, end);
     if (row >= 0) {
@@ -1068,9 +1082,10 @@ int ParseLineRef(const char*& text, uint32_t& line) {
     uint32_t address = RegPc();
     const std::string name = ReadName(p);
     if (!name.empty()) {
-        const uint32_t n = FindSymbolByName(name.c_str(), LookupCName);
-        if (!n) return 1;
-        address = GlobalSymbolRecord(n - 1)->Value;
+        if (const uint32_t n = FindSymbolByName(name.c_str(), LookupCName))
+            address = GlobalSymbolRecord(n - 1)->Value;
+        else if (!StaticFunctionAddress(name.c_str(), address))
+            return 1;
     }
     int32_t delta = 0;
     if (*p == '+' || *p == '-') {
@@ -1096,8 +1111,10 @@ uint32_t LineRefToAddr() {
         return 0;
     }
     if (line == 0) line = 1;
+    // The lookup answers the line it found at or after the one asked for.
     uint32_t address = 0;
-    if (AddressOfLine(LineRefFile, line, address) != 0) {
+    const int32_t found = AddressOfLine(LineRefFile, line, address);
+    if (found < 0 || found == LineNotFound) {
         Fail();
         return 0;
     }

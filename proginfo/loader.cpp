@@ -403,8 +403,10 @@ bool AddScopeEntry(int& result, uint16_t kind, uint32_t where, uint32_t type, ui
 }
 
 void WidenProgramCodeRange(uint32_t low, uint32_t high) {
-    // While a program loads, the range's length field holds its end.
-    if (low && (ProgramCodeRange.Start == 0 || low < ProgramCodeRange.Start)) ProgramCodeRange.Start = low;
+    // While a program loads, the range's length field holds its end; an end
+    // of 0 is a range not begun. A function at address 0 starts the range
+    // there like any other.
+    if (ProgramCodeRange.Length == 0 || low < ProgramCodeRange.Start) ProgramCodeRange.Start = low;
     if (high != 0xFFFFFFFFu && high > ProgramCodeRange.Length) ProgramCodeRange.Length = high;
 }
 

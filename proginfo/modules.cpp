@@ -421,7 +421,7 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
     AddressOfLineSecond = 0;
     ModuleEntry* m = FindModule(fileName, 0);
     if (!m) return -1;
-    if (!m->LineCount) return 65535;
+    if (!m->LineCount) return LineNotFound;
     uint32_t found = LineAllOnes, foundLine = LineAllOnes;
     for (uint32_t i = 0; i < m->LineCount; ++i) {
         uint32_t l = ModuleLine(m, i)->Line & 0x7FFF;
@@ -431,7 +431,7 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
             if (l == line) break;
         }
     }
-    if (found == LineAllOnes) return 65535;
+    if (found == LineAllOnes) return LineNotFound;
     LineEntry* e = ModuleLine(m, found);
     if (e->Next == 0) {
         // Chain every later record of the same line behind this one.

@@ -87,4 +87,8 @@ ModuleEntry* FindModule(const char* name, uint32_t start);
 ModuleEntry* FindModuleFullName(char* name, uint32_t bufferSize);
 const char* LineOfAddress(uint32_t address, uint32_t& line);
 const char* SourceLineOfAddress(uint32_t address, uint32_t& line);
+// The address of the first line at or after `line` in the module of
+// fileName: the line found, -1 when no module has that name, LineNotFound
+// when the module has no such line.
+constexpr int32_t LineNotFound = 65535;
 int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address);

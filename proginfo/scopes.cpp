@@ -398,6 +398,18 @@ uint32_t FindStaticByName(const char* name, uint32_t address) {
     return 0;
 }
 
+uint32_t FindStaticFunctionByName(const char* name) {
+    for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind != ScopeStatic) continue;
+        const uint32_t type = ResolveTypeRef(e->Type);
+        if (type < FirstTypeNumber || type == TypeUnknown) continue;
+        const TypeRecord r = FetchTypeRecord(type);
+        if (r.Bytes && r.Length && r.Bytes[0] == TypeFunctionRec && NameIs(e, name)) return n + 1;
+    }
+    return 0;
+}
+
 int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     uint32_t n = FindLocalByName(name, address);
     if (!n) n = FindStaticByName(name, address);

@@ -98,6 +98,9 @@ uint32_t InnermostScopeAt(uint32_t address);
 uint32_t EnclosingBlock(uint32_t block);
 uint32_t FindLocalByName(const char* name, uint32_t address);
 uint32_t FindStaticByName(const char* name, uint32_t address);
+// The label record (1-based) of a static function of any compilation unit
+// by its name; 0 when none.
+uint32_t FindStaticFunctionByName(const char* name);
 int LocalValueByName(const char* name, uint32_t& value, uint32_t address);
 // Operand kinds of FindLocalForOperand besides register numbers.
 constexpr int OperandAbsolute = 129;

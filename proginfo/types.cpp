@@ -20,8 +20,8 @@ struct BaseTypeRow {
     const char* Name;   // null: no name
 };
 constexpr BaseTypeRow BaseTypeTable[16] = {
-    {1, "char"}, {2, "short"}, {4, "int"}, {8, nullptr},
-    {1, "uchar"}, {2, "ushort"}, {4, "uint"}, {8, nullptr},
+    {1, "char"}, {2, "short"}, {4, "int"}, {8, "long long"},
+    {1, "uchar"}, {2, "ushort"}, {4, "uint"}, {8, "unsigned long long"},
     {4, "float"}, {8, "double"}, {0, nullptr}, {0, nullptr},
     {0, nullptr}, {0, nullptr}, {1, "bool"}, {0, "void"},
 };

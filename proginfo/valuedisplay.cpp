@@ -30,7 +30,7 @@ constexpr uint16_t MsgNoVariable = 74;
 
 // Type class of each base type (bits 3..0 of a basic type number).
 constexpr TypeClass BaseClasses[16] = {
-    ClassChar, ClassShort, ClassInt, ClassNone, ClassUChar, ClassUShort, ClassUInt, ClassNone,
+    ClassChar, ClassShort, ClassInt, ClassLongLong, ClassUChar, ClassUShort, ClassUInt, ClassULongLong,
     ClassFloat, ClassDouble, ClassNone, ClassNone, ClassNone, ClassNone, ClassBool, ClassVoid,
 };
 
@@ -42,8 +42,9 @@ uint32_t ClassMask(int typeClass) {
     }
 }
 bool SignedClass(int typeClass) {
-    return typeClass == ClassChar || typeClass == ClassShort || typeClass == ClassInt;
+    return typeClass == ClassChar || typeClass == ClassShort || typeClass == ClassInt || typeClass == ClassLongLong;
 }
+bool WideClass(int typeClass) { return typeClass == ClassLongLong || typeClass == ClassULongLong; }
 
 bool Located(const ExprValue& v) { return v.StorageClass >= StorageStatic; }
 
@@ -168,17 +169,62 @@ void PrintCompactNumber(uint32_t value, int typeClass, uint32_t mask) {
         ScrPrintf("%lu", value);
 }
 
+// The 8 bytes of a located value: from memory, or from the register and the
+// one after it.
+void ReadEightBytes(const ExprValue& v, uint8_t (&bytes)[8]) {
+    if (v.StorageClass == StorageRegister) {
+        const uint32_t lo = v.Where < 32 ? RegisterImage[v.Where] : 0;
+        const uint32_t hi = v.Where < 31 ? RegisterImage[v.Where + 1] : 0;
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(lo >> (8 * i));
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(hi >> (8 * i));
+    } else {
+        ReadValueBytes(v, bytes, 8);
+    }
+}
+
+// A 32-bit value widened to 8 bytes.
+uint64_t Widen(uint32_t value, bool isSigned) {
+    return isSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value))) : value;
+}
+
+// The value of an 8-byte integer, with its bit field extracted (and
+// sign-extended when `isSigned`); a plain value is widened from its 32 bits.
+uint64_t WideIntegerOf(const ExprValue& v, bool isSigned) {
+    if (!Located(v)) return Widen(v.Value, isSigned);
+    uint8_t bytes[8] = {};
+    ReadEightBytes(v, bytes);
+    uint64_t value = 0;
+    for (int i = 8; i-- > 0;) value = (value << 8) | bytes[i];
+    if (v.BitField) {
+        const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
+        if (width == 0 || width >= 64 || position >= 64) return value;
+        const uint64_t mask = (uint64_t{1} << width) - 1;
+        value = (value >> position) & mask;
+        if (isSigned && (value >> (width - 1)) & 1) value |= ~mask;
+    }
+    return value;
+}
+
+// An 8-byte integer: "%lld (0x%llX)" in full mode; in compact mode
+// hexadecimal unless the default radix is 10.
+void PrintWideInteger(uint64_t value, bool isSigned, int mode) {
+    char text[48];
+    const long long s = static_cast<long long>(value);
+    const unsigned long long u = value;
+    if (mode == FormatModeFull)
+        std::snprintf(text, sizeof text, isSigned ? "%lld (0x%llX)" : "%llu (0x%llX)", isSigned ? s : u, u);
+    else if (ArgParseState.Radix != 10)
+        std::snprintf(text, sizeof text, "%llX", u);
+    else
+        std::snprintf(text, sizeof text, isSigned ? "%lld" : "%llu", isSigned ? s : u);
+    ConsolePuts(text);
+}
+
 void PrintFloating(const ExprValue& v, bool isDouble) {
     double value = 0;
     uint8_t bytes[8] = {};
     if (isDouble) {
-        if (v.StorageClass == StorageRegister) {
-            const uint32_t lo = RegisterImage[v.Where], hi = v.Where < 31 ? RegisterImage[v.Where + 1] : 0;
-            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(lo >> (8 * i));
-            for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(hi >> (8 * i));
-        } else {
-            ReadValueBytes(v, bytes, 8);
-        }
+        ReadEightBytes(v, bytes);
         std::memcpy(&value, bytes, 8);
     } else {
         uint32_t raw = Located(v) ? ReadLocated(v, 4) : v.Value;
@@ -360,14 +406,27 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
         if (mode != FormatModeFetch) ConsolePuts("void ");
         return;
     }
+    if (WideClass(typeClass)) {
+        // The evaluator works on 32 bits: fetch mode hands it the low word.
+        const uint64_t wide = WideIntegerOf(v, typeClass == ClassLongLong);
+        if (mode == FormatModeFetch) {
+            ValueFetch = {static_cast<uint32_t>(wide), FetchInteger};
+            return;
+        }
+        NoteExpansion(v, ExpandBasic, 1, size);
+        return PrintWideInteger(wide, typeClass == ClassLongLong, mode);
+    }
     const uint32_t value = IntegerOf(v, size, SignedClass(typeClass));
     if (mode == FormatModeFetch) {
         ValueFetch = {value, FetchInteger};
         return;
     }
     NoteExpansion(v, ExpandBasic, 1, size);
-    uint32_t mask = ClassMask(typeClass);
-    if (v.BitField && (v.BitField >> 8) < 32) mask = (1u << (v.BitField >> 8)) - 1;
+    // The full form shows the value in its class's width; the compact
+    // hexadecimal form shows a bit field by its own width.
+    const uint32_t mask = ClassMask(typeClass);
+    uint32_t compactMask = mask;
+    if (v.BitField && (v.BitField >> 8) < 32) compactMask = (1u << (v.BitField >> 8)) - 1;
     switch (typeClass) {
     case ClassChar: case ClassUChar: {
         const int c = static_cast<int>(value & 0xFF);
@@ -378,7 +437,7 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
         if (mode == FormatModeFull)
             ScrPrintf(typeClass == ClassChar ? "%3d (0x%x)" : "%3u (0x%x)", value, value & 0xFF);
         else
-            PrintCompactNumber(value, typeClass, mask);
+            PrintCompactNumber(value, typeClass, compactMask);
         return;
     }
     case ClassBool:
@@ -388,7 +447,7 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
         if (mode == FormatModeFull)
             ScrPrintf(SignedClass(typeClass) ? "%ld (0x%lx)" : "%lu (0x%lx)", value, value & mask);
         else
-            PrintCompactNumber(value, typeClass, mask);
+            PrintCompactNumber(value, typeClass, compactMask);
         return;
     }
 }
@@ -466,6 +525,44 @@ bool IsPlainName(const char* text) {
     for (const char* p = text; *p; ++p)
         if (!isNameChar(static_cast<unsigned char>(*p))) return false;
     return true;
+}
+
+// The value an 8-byte target takes from source: an 8-byte variable whole;
+// other values are 32 bits, widened by their own signedness (a number
+// without a type by the target's).
+uint64_t WideSourceValue(const ExprValue& source, bool targetSigned) {
+    bool widenSigned = targetSigned;   // a number
+    if (source.Type != TypeUnknown && source.Type != TypeNone) {
+        const uint32_t type = ResolveTypeRef(source.Type);
+        const bool basic = type < 256 && !(type & PointerTypeBits);
+        if (basic && WideClass(BaseClasses[type & 0x0F]))
+            return WideIntegerOf(source, BaseClasses[type & 0x0F] == ClassLongLong);
+        widenSigned = basic ? SignedClass(BaseClasses[type & 0x0F]) : KindOf(type) == TypeEnumRec;
+    }
+    return Widen(source.Value, widenSigned);
+}
+
+int StoreWideValue(const ExprValue& target, const ExprValue& source, uint32_t type) {
+    uint64_t value = WideSourceValue(source, BaseClasses[type & 0x0F] == ClassLongLong);
+    if (target.BitField) {
+        const uint32_t width = target.BitField >> 8, position = target.BitField & 0xFF;
+        if (width && width < 64 && position < 64) {
+            const uint64_t mask = ((uint64_t{1} << width) - 1) << position;
+            ExprValue whole = target;
+            whole.BitField = 0;
+            value = (WideIntegerOf(whole, false) & ~mask) | ((value << position) & mask);
+        }
+    }
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    if (target.StorageClass == StorageRegister) {
+        // A register variable of 8 bytes lives in a register and the one after it.
+        if (target.Where >= 31) return 1;
+        RegisterImage[target.Where] = static_cast<uint32_t>(value);
+        RegisterImage[target.Where + 1] = static_cast<uint32_t>(value >> 32);
+        return 0;
+    }
+    return WriteValueBytes(target, bytes, 8) ? 0 : 1;
 }
 
 }  // namespace
@@ -574,6 +671,7 @@ int StoreValue(const ExprValue& target, const ExprValue& source) {
         case ClassChar: case ClassUChar: case ClassBool: size = 1; break;
         case ClassShort: case ClassUShort: size = 2; break;
         case ClassInt: case ClassUInt: size = 4; break;
+        case ClassLongLong: case ClassULongLong: return StoreWideValue(target, source, type);
         default: return 1;
         }
     } else {
@@ -642,6 +740,8 @@ int WildcardMatch(const char* pattern, const char* name) {
         const auto up = [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
         return up(a) == up(b);
     };
+    // The empty pattern matches every name.
+    if (!*pattern) return 2;
     bool wild = false;
     const char* p = pattern;
     const char* n = name;

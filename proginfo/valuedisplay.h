@@ -42,7 +42,8 @@ extern ValueDisplayRec ValueDisplay;
 // Type classes of the basic types.
 enum TypeClass : int {
     ClassNone = 0, ClassVoid = 1, ClassChar = 2, ClassBool = 3, ClassShort = 4, ClassInt = 6,
-    ClassUChar = 8, ClassUShort = 10, ClassUInt = 12, ClassFloat = 14, ClassDouble = 15,
+    ClassLongLong = 7, ClassUChar = 8, ClassUShort = 10, ClassUInt = 12, ClassULongLong = 13,
+    ClassFloat = 14, ClassDouble = 15,
 };
 
 void FormatValue(ExprValue value, int mode);
@@ -71,7 +72,8 @@ bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t siz
 int ListPause();
 // Starts a new listing for ListPause.
 void BeginListing();
-// "?" one character, "*" any run: 0 no match, 1 exact, 2 through a wildcard.
+// "?" one character, "*" any run: 0 no match, 1 exact, 2 through a wildcard
+// (the empty pattern matches every name through a wildcard).
 int WildcardMatch(const char* pattern, const char* name);
 // A 16-bit value in decimal without leading zeros; returns the length.
 int FormatUDecimal(char* buffer, uint16_t value);

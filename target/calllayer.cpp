@@ -12,6 +12,7 @@
 #include "core/report.h"
 #include "target/breakpoints.h"
 #include "target/flashbuffer.h"
+#include "target/hwsettings.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -263,8 +264,8 @@ void TgtInit(int flag) {
     if (flag) {
         TgtCheckResult(HvxCallInit(HvxHandle));
         TgtReloadRegisters();
-        // The hardware settings (access breaks, events, trace conditions) are
-        // sent to the unit here once they exist.
+        // The unit forgot its hardware settings: the host copies start again.
+        InitHardwareSettings();
     } else if (TraceCache.Frames.empty()) {
         TraceCache.Frames.assign(TraceCacheFrames, HvxTraceFrame{});
         for (HvxTraceFrame& f : TraceCache.Frames) f.frameNumber = EmptyTraceFrame;

@@ -79,13 +79,14 @@ void PutImageText(const char* text) {
     while (*text) PutImageByte(static_cast<uint8_t>(*text++));
 }
 
-// One S3 record of 32 data bytes.
-void PutSRecord(uint32_t address, const uint8_t* data) {
+// One S3 record of `count` data bytes (32, fewer for the last record of a
+// range: a record carries only bytes of the range).
+void PutSRecord(uint32_t address, const uint8_t* data, uint32_t count) {
     PutImageText("S3");
     MemImage.Checksum = 0;
-    PutHexByte(SRecordDataBytes + 5);
+    PutHexByte(static_cast<uint8_t>(count + 5));
     for (int shift = 24; shift >= 0; shift -= 8) PutHexByte(static_cast<uint8_t>(address >> shift));
-    for (int i = 0; i < SRecordDataBytes; ++i) PutHexByte(data[i]);
+    for (uint32_t i = 0; i < count; ++i) PutHexByte(data[i]);
     const uint8_t sum = static_cast<uint8_t>(~MemImage.Checksum);
     PutHexByte(sum);
     PutImageText("\r\n");
@@ -244,11 +245,8 @@ ImageResult WriteSRecordImage(uint32_t start, uint32_t end, uint32_t offset) {
         if (ProgressStepCancelled(done, length)) return ImageCancelled;
         const uint32_t n = std::min<uint32_t>(length - done, SRecordReadPiece);
         if (ReadTargetBlock(piece, start + done, static_cast<uint16_t>(n))) return ImageAccessFailed;
-        for (uint32_t at = 0; at < n; at += SRecordDataBytes) {
-            uint8_t record[SRecordDataBytes] = {};
-            std::memcpy(record, piece + at, std::min<uint32_t>(n - at, SRecordDataBytes));
-            PutSRecord(start + done + at - offset, record);
-        }
+        for (uint32_t at = 0; at < n; at += SRecordDataBytes)
+            PutSRecord(start + done + at - offset, piece + at, std::min<uint32_t>(n - at, SRecordDataBytes));
         done += n;
         if (MemImage.ErrorWord) return ImageFailed;
     }

@@ -140,8 +140,9 @@ int PollTargetState() {
         TargetPollHook();
         return 1;
     }
-    // While the history trace runs unread, the trace display notices here
-    // that trace memory became readable, once it exists.
+    // While the history trace runs unread: trace memory that became
+    // readable changes it.
+    if (RunControl.HistoryTraceState == 1 && (PollTraceState() & 0x80)) RunControl.HistoryTraceState = 2;
     return 0;
 }
 

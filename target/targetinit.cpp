@@ -17,8 +17,10 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/evaluator.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
+#include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
@@ -51,6 +53,7 @@ constexpr TextPair ConfigMessages[] = {
     {"\n環境ファイル(DLVV850E2T.CFG)のフォーマットが異常です\nDLVV850E2T.CFG:",
      "\nWrong configuration file(DLVV850E2T.CFG) format\nDLVV850E2T.CFG:"},
     {"\n環境ファイル(DLVV850E2T.CFG)が見つかりません", "\nNot found Configuration file(DLVV850E2T.CFG)"},
+    {"\n環境ファイル(DLVV850E2T.CFG)が読み込めません", "\nCannot read configuration file(DLVV850E2T.CFG)"},
 };
 
 constexpr int ConfigMessageMax = 127;
@@ -61,18 +64,22 @@ constexpr int SpRegister = 3;
 bool IsLineBlank(const unsigned char* p) { return *p == ' ' || *p == '\t'; }
 bool IsWideBlank(const unsigned char* p) { return p[0] == 0x81 && p[1] == 0x40; }
 
-// The whole file up to its end mark; false when it cannot be opened.
-bool LoadConfigText(std::string* text) {
+enum ConfigTextResult { ConfigTextRead, ConfigTextMissing, ConfigTextUnreadable };
+
+// The whole file up to its end mark. A file that opens but cannot be read
+// (a directory of that name) is no empty configuration.
+ConfigTextResult LoadConfigText(std::string* text) {
     const char* name = ConfigFilePath[0] ? ConfigFilePath : ConfigFileName;
     const int32_t handle = FileOpen(name, 0);
-    if (handle == -1) return false;
+    if (handle == -1) return ConfigTextMissing;
     char buffer[ReadChunk];
     int32_t n;
     while ((n = FileRead(handle, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
     FileClose(handle);
+    if (n < 0) return ConfigTextUnreadable;
     const size_t end = text->find(static_cast<char>(EndOfFileByte));
     if (end != std::string::npos) text->resize(end);
-    return true;
+    return ConfigTextRead;
 }
 
 // The program cannot go on without a usable configuration at start-up: the
@@ -130,44 +137,13 @@ void PassThrough(const char* format) {
     SendEmulatorCommand(text);
 }
 
-}  // namespace
-
-// ------------------------------------------------------------------ initialisation
-
-void InitTarget(int flag) {
-    if (flag) {
-        ResetProgramInfo();
-        LastProgramName[0] = 0;
-    }
-    TgtInit(flag);
-    // At start the image begins as the CPU holds it (with the flag TgtInit
-    // has read it after the unit's initialisation).
-    if (!flag) TgtReloadRegisters();
-    ReadConfigFile(flag);
-    SysCallCloseAll();
-    // The flash sector buffer is set up at start and forgets what it read at
-    // INIT; the unit gets the flash areas either way. A refused table leaves
-    // no flash areas.
-    if (!flag) FlashBufInit();
-    else FlashBufInvalidateAll();
-    if (FlashSendTable()) FlashBufFree();
-    // Into the register image; the next run writes them to the unit.
-    if (TargetConfig.InitPcGiven) RegPc() = TargetConfig.InitPc;
-    if (TargetConfig.InitSpGiven) RegisterImage[SpRegister] = TargetConfig.InitSp;
-    SetTraceUpdateState(2);
-    HistoryRebuildFlag = 1;
-    if (flag && CoreActive) RedrawCodeView();
-}
-
-int ReadConfigFile(int flag) {
-    HvxUnitInfo unit{};
-    HvxEnvBlock env{};
-    TgtReportError(HvxCallGetEnv(HvxHandle, &unit, &env));
-
+// Reads and applies the file; `fatal` is set when the program cannot go on
+// (an error at start-up).
+int ReadConfigText(int flag, const HvxUnitInfo& unit, HvxEnvBlock& env, bool& fatal) {
     std::string text;
-    if (!LoadConfigText(&text)) {
-        ConfigMessage(1, nullptr);
-        if (!flag) EndProgramAtStart();
+    if (const ConfigTextResult read = LoadConfigText(&text); read != ConfigTextRead) {
+        ConfigMessage(read == ConfigTextMissing ? 1 : 2, nullptr);
+        fatal = !flag;
         return 1;
     }
 
@@ -208,12 +184,53 @@ int ReadConfigFile(int flag) {
             ArgParseState.ErrorFlag = 0;
             result = 2;
             if (!flag) {
-                EndProgramAtStart();
+                fatal = true;
                 return result;
             }
         }
     }
     TgtReportError(HvxCallSetEnv(HvxHandle, &env));
+    return result;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ initialisation
+
+void InitTarget(int flag) {
+    if (flag) {
+        ResetProgramInfo();
+        LastProgramName[0] = 0;
+    }
+    TgtInit(flag);
+    // At start the image begins as the CPU holds it (with the flag TgtInit
+    // has read it after the unit's initialisation).
+    if (!flag) TgtReloadRegisters();
+    ReadConfigFile(flag);
+    SysCallCloseAll();
+    // The flash sector buffer is set up at start and forgets what it read at
+    // INIT; the unit gets the flash areas either way. A refused table leaves
+    // no flash areas.
+    if (!flag) FlashBufInit();
+    else FlashBufInvalidateAll();
+    if (FlashSendTable()) FlashBufFree();
+    // Into the register image; the next run writes them to the unit.
+    if (TargetConfig.InitPcGiven) RegPc() = TargetConfig.InitPc;
+    if (TargetConfig.InitSpGiven) RegisterImage[SpRegister] = TargetConfig.InitSp;
+    SetTraceUpdateState(2);
+    HistoryRebuildFlag = 1;
+    if (flag && CoreActive) RedrawCodeView();
+}
+
+int ReadConfigFile(int flag) {
+    HvxUnitInfo unit{};
+    HvxEnvBlock env{};
+    TgtReportError(HvxCallGetEnv(HvxHandle, &unit, &env));
+    // The text is gone before a fatal error halts the core at start-up:
+    // the halt leaves this stack for good.
+    bool fatal = false;
+    const int result = ReadConfigText(flag, unit, env, fatal);
+    if (fatal) EndProgramAtStart();
     return result;
 }
 
@@ -233,6 +250,7 @@ int ApplyConfigLine(int keyword, const char* text) {
     // Addresses of the file are hexadecimal whatever the user's radix.
     s.Radix = 16;
     s.FlashAreaLine = keyword == CfgFlashMem || keyword == CfgFlashMem2;
+    s.ConfigLine = 1;
     int bad = 0;
     switch (keyword) {
     case CfgMap: ParseMapValues(); break;
@@ -351,9 +369,9 @@ void CmdInit() {
         return;
     }
     ClearBreakPointTable();
-    // The watches are deleted and the evaluator's side-effect mode reset
-    // here once they exist.
     SysCallEntry = 0;
+    ClearWatches();
+    Evaluator.Mode = EvalModeNumeric;
     CoreErrorCode = 0;
     ArgParseState.Radix = 16;
     SelectCommandContext();

@@ -100,6 +100,9 @@ TEST_F(InterpreterTest, TokenizeSplitsAtTopLevelCommas) {
         {"* a, 'b", 0, {"* a, 'b"}},                  // a comment stays whole
         {"  ,", 0, {","}},
         {"D \x88\x5B,1", 2, {"D \x88\x5B", "1"}},     // a trail byte is no bracket
+        // An unclosed bracket runs to the end of the line: the command reports it.
+        {"? a[1", 1, {"? a[1"}},
+        {"D [1,2", 1, {"D [1,2"}},
         {"   ", 0, {}},
     };
     for (const auto& c : cases) {
@@ -112,7 +115,7 @@ TEST_F(InterpreterTest, TokenizeSplitsAtTopLevelCommas) {
 }
 
 TEST_F(InterpreterTest, TokenizeRefusesMalformedLinesWithMessage2) {
-    const char* lines[] = {"D 'abc", "D [1,2", "D 1,", "D 1,  ", "D 1,[2]x", "D 1,[2] y", "X 'a,b"};
+    const char* lines[] = {"D 'abc", "D 1,", "D 1,  ", "D 1,[2]x", "D 1,[2] y", "X 'a,b"};
     for (const char* line : lines) {
         SCOPED_TRACE(line);
         CoreErrorCode = 0;

@@ -73,6 +73,8 @@ TEST_F(EvaluatorTest, NumericArgumentsKeepTheirRadixMarksAndOperators) {
         {"10/0", 10, 0, 0}, {"1,2", 10, 2, 0}, {"8>>1", 10, 4, 0}, {"_total", 16, Total, 0},
         {"*_total", 16, 0x64, 0}, {"VAL(total+1)", 16, 0x65, 0}, {"VAL(nodes[2].value)", 16, 20, 0},
         {"_R0", 16, 0, 0}, {"1=2", 10, 0, 1}, {"(1", 10, 0, 1}, {"VAL(nodes)", 16, 0, 1},
+        // Ending in an operator: an error, read no further than the text's end.
+        {"1111111111111111+", 16, 0, 1}, {"_1111111111111111*", 16, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -110,6 +112,7 @@ TEST_F(EvaluatorTest, CExpressionsOverTheProgramsTypes) {
         {"nodes[0].nothing", 0, 1}, {"total.value", 0, 1}, {"nosuchname", 0, 1},
         {"walk", 0, 0xFFFD}, {"walk(1)", 0, 1}, {"(1+2", 0, 1}, {"1+2)", 0, 1},
         {"total=1", 0, 0xFFFE}, {"total++", 0, 0xFFFE}, {"1=2", 0, 0xFFFE},
+        {"nodes[1", 0, 1}, {"1111111111111111+", 0, 1}, {"nodes[1].value-", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -61,7 +61,8 @@ TEST_F(TypesTest, BasicTypeNumbers) {
     };
     const Case cases[] = {
         {0x22, 4, "int *"}, {0x80, 1, "char"}, {0x81, 2, "short"}, {0x86, 4, "uint"}, {0x89, 8, "double"},
-        {0x83, 8, ""},      {0x8F, 0, "void"}, {0x8E, 1, "bool"},  {0xA4, 4, "uchar *"}, {0, 0, ""},
+        {0x83, 8, "long long"}, {0x87, 8, "unsigned long long"}, {0x8F, 0, "void"}, {0x8E, 1, "bool"},
+        {0xA4, 4, "uchar *"}, {0, 0, ""},
         {TypeUnknown, 0, ""},
     };
     for (const Case& c : cases) {

@@ -318,6 +318,30 @@ TEST_F(VarListTest, InspectOpensAWindowOnAVariable) {
     EXPECT_NE(Type("? count").find("5 (0x5)"), std::string::npos);
 }
 
+TEST_F(VarListTest, WatchesAndInspectLinesShowEightByteIntegers) {
+    // fixtures/values.c: 8-byte members beside signed bit fields.
+    ASSERT_NE(Type("L " + std::string(FIXTURE_DIR) + "/values.elf").find("Complete"), std::string::npos);
+    Type("W ?mixed.big");
+    Type("W ?mixed.small");
+    Type("W ?total");
+    ASSERT_EQ(WatchTable.Count, 3);
+    EXPECT_EQ(Watch(0), " 1| (long long) mixed.big = -5000000000 (0xFFFFFFFED5FA0E00)");
+    EXPECT_EQ(Watch(1), " 2| (int) mixed.small = -5 (0xFFFFFFFB)");
+    EXPECT_EQ(Watch(2), " 3| (long long) total = 1234567890123 (0x11F71FB04CB)");
+
+    Type("INS mixed.ubig");
+    EXPECT_STREQ(VarLists.InspectLine, " (unsigned long long) mixed.ubig = 81985529216486895 (0x123456789ABCDEF)");
+    EXPECT_EQ(CanChangeInspectValue("mixed.big"), 0);
+    EXPECT_EQ(EvalInspectAssignment("mixed.big=-2"), 1);
+    EXPECT_EQ(Watch(0), " 1| (long long) mixed.big = -2 (0xFFFFFFFFFFFFFFFE)");
+    // The neighbours of the 8 bytes keep their values.
+    EXPECT_EQ(Watch(1), " 2| (int) mixed.small = -5 (0xFFFFFFFB)");
+
+    // INIT deletes the watches.
+    Type("INIT");
+    EXPECT_EQ(WatchTable.Count, 0);
+}
+
 TEST(VarListExprTest, ChildExpressions) {
     struct Case {
         const char* Parent;

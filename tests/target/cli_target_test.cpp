@@ -31,7 +31,7 @@ protected:
 
     // config null: no configuration file at all.
     CliResult Run(const char* config, const std::string& input) {
-        fs::remove(dir / "DLVV850E2T.CFG");
+        if (!fs::is_directory(dir / "DLVV850E2T.CFG")) fs::remove(dir / "DLVV850E2T.CFG");
         if (config) std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << config;
         return RunCli(dir, input, "", "HVXSIM_MODE=step:1000");
     }
@@ -63,6 +63,7 @@ TEST_F(CliTargetTest, StartsOnTheSimulatedTargetWithItsConfiguration) {
 }
 
 TEST_F(CliTargetTest, BadOrMissingConfigurationEndsTheProgram) {
+    constexpr const char* AsDirectory = "";   // a directory of the file's name
     struct Case {
         const char* Config;
         const char* Err;
@@ -71,12 +72,22 @@ TEST_F(CliTargetTest, BadOrMissingConfigurationEndsTheProgram) {
          "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)のフォーマットが異常です\nDLVV850E2T.CFG:MAP 0, 100\n"},
         {"INIT_PX 0\r\n", "DLVV850E2T.CFG:INIT_PX 0\n"},
         {nullptr, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が見つかりません\n"},
+        {AsDirectory, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が読み込めません\n"},
+        // Values too long for 32 bits are refused, in any radix.
+        {"INIT_PC 123456789\r\n", "DLVV850E2T.CFG:INIT_PC 123456789\n"},
+        {"INIT_SP _4294967296\r\n", "DLVV850E2T.CFG:INIT_SP _4294967296\n"},
+        {"MAP 0,1FFFFFFFF\r\n", "DLVV850E2T.CFG:MAP 0,1FFFFFFFF\n"},
     };
     for (const Case& c : cases) {
-        const CliResult r = Run(c.Config, "MAP\n");
+        const bool directory = c.Config == AsDirectory;
+        if (directory) fs::create_directory(dir / "DLVV850E2T.CFG");
+        const CliResult r = Run(directory ? nullptr : c.Config, "MAP\n");
+        fs::remove(dir / "DLVV850E2T.CFG");
         EXPECT_NE(r.Status, 0);
         EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out.find(">MAP"), std::string::npos) << r.Out;   // no command ran
+        // Ending the program loses nothing it held (the sanitizer build's leak check).
+        EXPECT_EQ(r.Err.find("LeakSanitizer"), std::string::npos) << r.Err;
     }
 }
 

@@ -5,6 +5,7 @@
 // command file so that the run loops' key polls see no typed input.
 #include <gtest/gtest.h>
 
+#include "tests/proginfo/clianswer.h"
 #include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,24 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The output without the highlight marks around symbol names.
-std::string Plain(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) != 0xFF && static_cast<unsigned char>(c) != 0xFE) out += c;
-    return out;
-}
-
-// The text a command printed: from its echo ">CMD" up to the next prompt.
-std::string Answer(const std::string& out, const std::string& command) {
-    const std::string echo = ">" + command + "\n";
-    size_t at = out.find(echo);
-    if (at == std::string::npos) return "<no " + command + ">";
-    at += echo.size();
-    const size_t end = out.find("\n>", at);
-    return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
 
 class ExecCliTest : public ::testing::Test {
 protected:

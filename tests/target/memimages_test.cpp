@@ -55,23 +55,32 @@ protected:
     }
 };
 
-TEST_F(MemImageTest, SRecordsOfFortyBytesArePaddedAndReadBack) {
+TEST_F(MemImageTest, SRecordsOfFortyBytesEndWithAShortRecordAndReadBackExactly) {
     const std::vector<uint8_t> bytes = Pattern(40, 0x11);
     WriteBytes(0x1000, bytes);
     const std::string out = Run("WR " + PathOf("img.s") + ",1000,1027");
     EXPECT_NE(out.find("Complete: 00001000-00001027"), std::string::npos) << out;
 
+    // 32 bytes, then the 8 that are left: nothing past the range.
     std::vector<uint8_t> first = {0, 0, 0x10, 0x00}, second = {0, 0, 0x10, 0x20};
     first.insert(first.end(), bytes.begin(), bytes.begin() + 32);
     second.insert(second.end(), bytes.begin() + 32, bytes.end());
-    second.resize(4 + 32, 0);
     EXPECT_EQ(Read("img.s"), Record('3', first) + Record('3', second) + "S70500000000FA\r\n");
 
-    // Read back over cleared memory: the data and the zero padding return.
+    // Read back over other bytes: the range returns, the bytes after it stay.
     WriteBytes(0x1000, std::vector<uint8_t>(64, 0xEE));
     const std::string back = Run("RD " + PathOf("img.s"));
-    EXPECT_NE(back.find("Complete: 00001000-0000103F"), std::string::npos) << back;
+    EXPECT_NE(back.find("Complete: 00001000-00001027"), std::string::npos) << back;
     std::vector<uint8_t> expected = bytes;
+    expected.resize(64, 0xEE);
+    EXPECT_EQ(ReadBytes(0x1000, 64), expected);
+
+    // A file whose last record was filled up to 32 bytes reads as it stands.
+    second.resize(4 + 32, 0);
+    Write("padded.s", Record('3', first) + Record('3', second) + "S70500000000FA\r\n");
+    const std::string padded = Run("RD " + PathOf("padded.s"));
+    EXPECT_NE(padded.find("Complete: 00001000-0000103F"), std::string::npos) << padded;
+    expected.assign(bytes.begin(), bytes.end());
     expected.resize(64, 0);
     EXPECT_EQ(ReadBytes(0x1000, 64), expected);
 }
@@ -83,7 +92,7 @@ TEST_F(MemImageTest, OffsetsMoveRecordsBothWays) {
     Run("WR " + PathOf("moved.mx") + ",3000,3063,1000");
     EXPECT_EQ(Read("moved.mx").substr(0, 12), "S32500002000");
     const std::string back = Run("RD " + PathOf("moved.mx") + ",5000");
-    EXPECT_NE(back.find("Complete: 00007000-0000707F"), std::string::npos) << back;
+    EXPECT_NE(back.find("Complete: 00007000-00007063"), std::string::npos) << back;
     EXPECT_EQ(ReadBytes(0x7000, 100), bytes);
 }
 
