@@ -308,7 +308,7 @@ int ReadElfHeader() {
     // the machine numbers below.
     constexpr uint8_t Class32 = 1, LittleEndian = 1;
     constexpr uint16_t V850Machines[] = {36, 87, 0x9080};
-    const uint16_t machine = U16(b + 18);
+    const uint16_t machine = LoadLe16(b + 18);
     if (b[4] != Class32 || b[5] != LittleEndian ||
         std::find(std::begin(V850Machines), std::end(V850Machines), machine) == std::end(V850Machines))
         return LoadBadFormat;
