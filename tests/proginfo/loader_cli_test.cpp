@@ -71,7 +71,9 @@ TEST_F(LoaderCliTest, ProgramForAnotherMachineIsBadFormat) {
     const size_t load = r.Out.find(">L ");
     ASSERT_NE(load, std::string::npos) << r.Out;
     const std::string answer = r.Out.substr(load, r.Out.find(">VER") - load);
-    EXPECT_NE(answer.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << answer;
+    // The progress line's "Error" is written over the start of the message,
+    // as on the screen.
+    EXPECT_NE(answer.find("情報のフォーマットが不正です"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("Complete"), std::string::npos) << answer;
     EXPECT_NE(r.Out.find(">VER\n\nDELVARO"), std::string::npos) << r.Out;
 }
