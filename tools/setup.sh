@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev)
+# The windowed program: Qt 6 Widgets, and the IPA Gothic font for the Japanese text.
+packages+=(qt6-base-dev fonts-ipafont-gothic)
 
 missing=()
 for p in "${packages[@]}"; do

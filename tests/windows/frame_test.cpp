@@ -195,3 +195,50 @@ TEST_F(FrameTest, TheTimerShowsHangAndBadRunErrorsThroughTheBoxService) {
               "System Error|プログラムが正しく実行できませんでした\n"
               "System Error|ﾀｰｹﾞｯﾄCPUがﾊﾝｸﾞｱｯﾌﾟしました\\nDELVAROを初期化してもよいですか？\n");
 }
+
+TEST_F(FrameTest, SearchFindsTextReportsAMissOnTheStatusBarAndEscCancels) {
+    StartFrame();
+    TypeLine("R");
+    TypeLine("R");
+    TypeLine("?0x1234");
+    auto* command = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    static std::string pattern;
+    FindDialogHook = [](TDVWindow*, std::string* text) {
+        *text = pattern;
+        AddFindHistory(pattern);
+        return true;
+    };
+    // Backward from the last line: the register dump's PC line.
+    command->SearchFlags = 0;
+    pattern = "PC:";
+    const uint32_t last = Scrollback.TotalLines;
+    ASSERT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 1);
+    char line[1024];
+    command->GetLine(0, static_cast<int>(command->MatchLine - 1), line);
+    EXPECT_EQ(std::string(line).substr(command->MatchColumn, 3), "PC:");
+    EXPECT_EQ(command->MatchLength, 3);
+    // Search again (find history) goes on before that match: the first R's.
+    const uint32_t second = command->MatchLine;
+    command->MatchMark = command->MatchLine;
+    EXPECT_EQ(command->SearchText(1, command->MatchLine - 1, 0x7FFFFFFF), 1);
+    EXPECT_LT(command->MatchLine, second);
+
+    pattern = "NOTHING LIKE THIS";
+    StatusWord = 0;
+    EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
+    EXPECT_EQ(StatusWord, 0x8000 + 22);
+    auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    timer->Timer.stop();
+    IdleHandshake = 1;
+    timer->EvTimer();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), "検索文字列が見つかりませんでした");
+
+    // ESC in the find dialog: nothing is searched and nothing reported.
+    FindDialogHook = nullptr;
+    StatusWord = 0;
+    QTimer::singleShot(50, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
+    EXPECT_EQ(StatusWord, 0);
+}
