@@ -125,3 +125,16 @@ TEST_F(DelvaroTest, CancelInTheExitQuestionKeepsTheProgramRunning) {
     ASSERT_EQ(Run("cancel,ok"), 0) << ReadFileBytes(dir / "err.txt");
     EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\nExit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
 }
+
+TEST_F(DelvaroTest, AStartUpErrorOfTheCoreAnsweredOkEndsTheProgramWithoutFiles) {
+    CopyExample();
+    fs::remove(dir / "DLVV850E2T.CFG");
+    const std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    EXPECT_EQ(Run("ok"), 1);
+    const std::string boxes = Boxes();
+    EXPECT_NE(boxes.find("DELVARO ERROR|"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVAROを終了してもよいですか？"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("Exit DELVARO"), std::string::npos) << boxes;
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), project);
+}

@@ -177,3 +177,12 @@ TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {
     LoadProjectSection(SecSys);
     EXPECT_EQ(WindowLayouts[8].Rank, 0);
 }
+
+TEST_F(ProjectFileTest, ADirectoryTooLongForItsBufferIsNotCutIntoAnotherPath) {
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/" + std::string(300, 'd') + "\r\n%PRJ\r\n%END\r\n\x1a");
+    LoadProjectSection(SecDir);
+    EXPECT_EQ(std::string(ProjectValues.ProjectDirectory), std::filesystem::current_path().string());
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/work/project\r\n%PRJ\r\n%END\r\n\x1a");
+    LoadProjectSection(SecDir);
+    EXPECT_STREQ(ProjectValues.ProjectDirectory, "/work/project");
+}
