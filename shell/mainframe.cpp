@@ -395,12 +395,14 @@ int OwlMain(int argc, char** argv) {
     if (ExitRequested) {
         // Nothing was started or the start failed: no window, no files.
         frame.EvDestroy();
+        ShutdownCore();   // a core stopped in its start-up is unwound
         CloseTarget();
         ReleaseSingleInstance();
         return 1;
     }
     frame.ShowFrame();
     const int result = app.exec();
+    ShutdownCore();
     ReleaseSingleInstance();
     return result;
 }
