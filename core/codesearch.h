@@ -1,7 +1,8 @@
 // The search of the window with the text cursor (request 4): the command
 // window's scroll-back, the disassembly rows or the source file of the code
 // view. The window side asks for the text and finds it; the core moves the
-// view to the match and highlights it.
+// view to the match and highlights it. A host whose windows can search
+// installs SearchInWindow as the core's search hook.
 #pragma once
 #include <cstdint>
 

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/codesearch.h"
+#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/plugin.h"
@@ -132,6 +134,8 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClie
     WindowsCreated = 0;
     SysMessageBox = CoreBox;
     SysBeepHook = BoxBeep;
+    // The windows search their text for the core (request 4).
+    CoreHooks.SearchInWindow = SearchInWindow;
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
     LoadProjectSection(SecOpt);
