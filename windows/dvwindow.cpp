@@ -21,6 +21,7 @@
 #include "shell/qttext.h"
 #include "core/codeview.h"
 #include "core/textscreen.h"
+#include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
@@ -111,7 +112,9 @@ void SetModifierState(uint16_t modifiers) { CurrentModifiers = modifiers; }
 void WaitForBreak() {
     QElapsedTimer clock;
     clock.start();
-    while ((CoreWaitState & 8) && CurrentCodeWindow && CoreErrorCode == 0) {
+    // Only a running target is broken: the core is busy (polling) between the
+    // lines of a command file too, and an ESC there would end the file.
+    while ((CoreWaitState & 8) && (TargetRunState & 1) && CurrentCodeWindow && CoreErrorCode == 0) {
         GuiInputEvent.Character = 27;
         GuiInputEvent.KeyCode = 0;
         GuiInputEvent.Modifiers = 0;
