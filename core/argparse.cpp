@@ -9,7 +9,13 @@
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 
-ArgParseStateRec ArgParseState = {nullptr, 0, 16, 'B', 0, 0};
+namespace {
+constexpr ArgParseStateRec InitialArgParseState = {nullptr, 0, 16, 'B', 0, 0};
+}  // namespace
+
+ArgParseStateRec ArgParseState = InitialArgParseState;
+
+void ResetArgParseState() { ArgParseState = InitialArgParseState; }
 
 namespace {
 

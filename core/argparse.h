@@ -20,6 +20,8 @@ struct ArgParseStateRec {
                              // a top-level ":" then ends an argument
 };
 extern ArgParseStateRec ArgParseState;
+// The parse state as at start-up (no error, radix 16).
+void ResetArgParseState();
 
 // Code page 932: a byte that starts a double-byte character.
 constexpr bool IsDoubleByteLead(int b) {

@@ -29,6 +29,11 @@
 
 uint16_t CodeFocus = 0;
 uint16_t CodeViewMode = 1;
+
+void ResetCodeViewMode() {
+    CodeViewMode = 1;
+    CodeFocus = 0;
+}
 uint16_t CodeCursorRow = 1;
 char CodeWindowTitle[256];
 
@@ -1319,7 +1324,3 @@ void InstallCodeViewHooks() {
     h.CloseSourceFiles = CloseSourceHook;
     h.JumpToBacktraceLine = JumpToBacktraceLine;
 }
-
-namespace {
-[[maybe_unused]] const bool CodeViewHooksInstalled = (InstallCodeViewHooks(), true);
-}  // namespace

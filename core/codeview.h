@@ -140,5 +140,7 @@ void JumpToBacktraceLine(const char* text);
 
 // The module numbers of the last module dialog, sorted by name.
 const uint32_t* ModuleDialogList();
-// Fills the code view's entries of CoreHooks (done at start-up as well).
+// The code view as the program starts: disassembly, keys to the command line.
+void ResetCodeViewMode();
+// Fills the code view's entries of CoreHooks; called by InstallEngineHooks.
 void InstallCodeViewHooks();

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/commandcodes.h"
+
 using CommandHandler = void (*)();
 
 struct CommandRow {
-    uint8_t Code;
+    CommandCode Code;
     CommandHandler Handler;
 };
 

@@ -1,8 +1,9 @@
 // Entry points of the units that the key actions and the user-interface
 // events reach: the code view, run control, the watch and inspect functions,
-// the global symbols, the break points and the plug-in. Each unit fills its
-// entries when it starts; an empty entry makes the key or event do nothing
-// (or beep, where a refused key beeps).
+// the global symbols, the break points and the plug-in. InstallEngineHooks
+// fills them at start-up (each unit through its own Install procedure); only
+// the plug-in's entry waits until a plug-in is loaded. What the window side
+// provides is in the host's record (core/hosthooks.h).
 #pragma once
 #include <cstdint>
 
@@ -31,7 +32,6 @@ struct CoreHooksRec {
     void (*NextModuleSource)();
     void (*ModuleListDialog)();
     int (*StepViewHistory)(int newer);              // 0 at the end
-    void (*SearchInWindow)(int flags);              // 0 a new search, 1 search again
     int (*GetWordAtCursor)(char* buffer, int size); // the word at the code cursor; 0 none
     void (*JumpToBacktraceLine)(const char* text);  // 0x8400
     void (*ShowCodeAtPc)();                         // service 7
@@ -51,10 +51,16 @@ struct CoreHooksRec {
     // Global symbols: the next name matching a wildcard pattern from *position
     // upwards (direction 0) or downwards (1); 0 when there is none.
     int (*NextMatchingSymbol)(char* out, const char* pattern, uint32_t* position, int direction);
-    // Target memory: reports an access error left by an access outside the map.
+    // Target memory: reports (and clears) an access error left by an access
+    // outside the map, while the core waits for a key.
     void (*ReportAccessError)();
     // Source reader and plug-in.
     void (*CloseSourceFiles)();
-    void (*ServeTipRequest)();
+    void (*ServeTipRequest)();   // while a plug-in is loaded
 };
 extern CoreHooksRec CoreHooks;
+
+// Fills every engine hook: CoreHooks and the program information's frame
+// lookup. The programs and the host library call it once before the core
+// starts; calling it again puts back hooks a test replaced.
+void InstallEngineHooks();

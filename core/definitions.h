@@ -14,6 +14,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/commandcodes.h"
+
 struct DefinitionTableRec {
     uint32_t Capacity;    // N = A * 16 / 64 + 100 for a macro area of A bytes
     uint32_t* Entries;    // N offsets into Text; 0 .. Count - 1 in use
@@ -42,7 +44,7 @@ extern PendingDefinitionRec PendingDefinition;
 // One built-in keyword and its code.
 struct BuiltinRow {
     const char* Name;
-    uint8_t Code;
+    CommandCode Code;
 };
 constexpr int BuiltinKeywordCount = 128;
 extern const BuiltinRow BuiltinVocabulary[BuiltinKeywordCount];

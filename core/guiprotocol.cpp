@@ -4,6 +4,7 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
+#include "core/commandcodes.h"
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
@@ -27,12 +28,6 @@ uint16_t WindowsCreated = 0;
 uint32_t ServiceValueWord = 0;
 
 namespace {
-
-// Command codes of the commands that services run.
-enum ServiceCommandCode : int {
-    CodeBP = 0xA1, CodeLoad = 0xAF, CodeBH = 0xC0, CodeRTM = 0xC1, CodeBreakList = 0xCD, CodeY = 0xD7,
-    CodeTS = 0xDB, CodeTG = 0xDC, CodeTRC = 0xE5, CodeTRG = 0xE6,
-};
 
 constexpr uint32_t ThumbRange = 1000;
 
@@ -134,8 +129,8 @@ void RunService(const char* text, int service) {
         if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
         break;
     case SvcCodeLine: ServiceCodeLine(text); break;
-    case SvcLoadBreaks: RunServiceCommand(CodeBreakList, "BL", text); break;
-    case SvcSaveBreaks: RunServiceCommand(CodeBreakList, "BS", text); break;
+    case SvcLoadBreaks: RunServiceCommand(CodeBreakSwitch, "BL", text); break;
+    case SvcSaveBreaks: RunServiceCommand(CodeBreakSwitch, "BS", text); break;
     case SvcLayoutChanged: OnScreenLayoutChanged(); break;
     case SvcTrigger: RunServiceCommand(CodeTRG, "TRG", text); break;
     case SvcTraceStopGo:
@@ -419,4 +414,12 @@ void PostCodeThumbPos(int position) {
     GuiRequest.Arg0 = 0;
     GuiRequest.Arg1 = static_cast<uint32_t>(position);
     YieldToGui();
+}
+
+void ResetGuiProtocolState() {
+    GuiInputEvent = GuiInputEventRec{};
+    GuiRequest = GuiRequestRec{};
+    TypeAheadText = nullptr;
+    GuiCommandBuffer[0] = 0;
+    StartupCommandBuffer[0] = 0;
 }

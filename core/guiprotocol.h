@@ -120,6 +120,10 @@ extern uint32_t ServiceValueWord;
 // *last, or 0 when no range holds the address.
 int FindAccessibleRange(uint32_t address, uint32_t* first, uint32_t* last);
 
+// The event block, the request, the command text and the start-up text as
+// before the first core starts.
+void ResetGuiProtocolState();
+
 // Scroll positions (0..1000) posted to the window side with request 22:
 // inside the core they leave the request and yield, outside they do nothing.
 void PostCodeThumbPos(int position);

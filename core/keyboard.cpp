@@ -7,6 +7,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
@@ -80,8 +81,13 @@ void MoveCursor(int move) {
     if (CoreHooks.MoveCodeCursor) CoreHooks.MoveCodeCursor(move);
 }
 
+// The search of the active window; a host without window search (the
+// terminal) refuses the key with a beep.
 void Search(int flags) {
-    if (CoreHooks.SearchInWindow) CoreHooks.SearchInWindow(flags);
+    if (HostHooks.SearchInWindow)
+        HostHooks.SearchInWindow(flags);
+    else
+        Beep();
 }
 
 // The key actions, by their index in KeyActionTable.
@@ -653,7 +659,10 @@ int ReadKeyAndDispatch() {
 }
 
 int FetchKeyEvent() {
-    if (KeyFiles.ScriptHandle > 0) {
+    // The key script replaces the keyboard once the windows exist, so that it
+    // types after the program of the command line was loaded and after the
+    // start-up macro, as the user's first keys would.
+    if (KeyFiles.ScriptHandle > 0 && WindowsCreated) {
         int r = PlayKeyScript();
         if (r >= 0) return r;
     }

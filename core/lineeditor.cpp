@@ -6,6 +6,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -142,8 +143,9 @@ void EchoByte(int c, bool final) {
 // the cursor placed. The host's view of the command output is left out: only
 // the final echo belongs to it.
 void DrawLine(EditSession& s) {
-    void (*hook)(int) = CommandOutputHook;
-    CommandOutputHook = nullptr;
+    ++LineEditor.Draws;
+    void (*hook)(int) = HostHooks.CommandOutput;
+    HostHooks.CommandOutput = nullptr;
     LineEditor.HeldLead = 0;
     SetTextCursor(s.StartColumn, s.Row);
     if (s.InitialShown) {
@@ -164,7 +166,7 @@ void DrawLine(EditSession& s) {
     SetTextCursor(cursorColumn, s.Row);
     s.PlacedColumn = cursorColumn;
     LineEditor.CursorAtEnd = s.Cursor >= s.Length;
-    CommandOutputHook = hook;
+    HostHooks.CommandOutput = hook;
 }
 
 // The echo that stays: the scroll-back loses what the editing wrote, and the
@@ -537,6 +539,9 @@ int EditLine(char* buffer, int maxLength, int flags) {
                 std::memcpy(buffer, s.Text, static_cast<size_t>(s.Length + 1));
                 return 1;
             }
+            // More typed text is already waiting: the line is drawn once,
+            // when it has been taken, not once for every byte of it.
+            if (TypeAheadText && *TypeAheadText) continue;
         }
         DrawLine(s);
     }

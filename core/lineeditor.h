@@ -30,6 +30,7 @@ struct LineEditorRec {
     uint8_t HeldLead;            // lead byte of the echo waiting for its trail byte
     uint16_t BlockColumn;        // block cursor cell; 0xFFFF none
     uint16_t BlockRow;
+    uint32_t Draws;              // lines drawn while edited, counted (the editor's work)
 };
 extern LineEditorRec LineEditor;
 

@@ -15,7 +15,16 @@
 #include "target/runcontrol.h"
 #include "target/tracedisplay.h"
 
-OutputStateRec OutputState = {0, nullptr, 0, 1, 0, 0, nullptr, 0, 0};
+namespace {
+constexpr OutputStateRec InitialOutputState = {0, nullptr, 0, 1, 0, 0, nullptr, 0, 0};
+}  // namespace
+
+OutputStateRec OutputState = InitialOutputState;
+
+void ResetOutputState() {
+    OutputState = InitialOutputState;
+    PagePauseWaiting = 0;
+}
 
 namespace {
 
@@ -297,6 +306,8 @@ int CheckBreakKey() {
     return 0;
 }
 
+uint16_t PagePauseWaiting = 0;
+
 int PauseOutput() {
     int key = PollKey();
     if (key) {
@@ -305,6 +316,11 @@ int PauseOutput() {
         PrintMessage(25);   // "中断：＾Ｃキー，継続：その他のキー", 35 columns with its blank
         GuiInputEvent.CaretColumn = TextScreen.CursorColumn;
         GuiInputEvent.CaretRow = TextScreen.CursorRow;
+        // Cleared also when an abort unwinds the wait.
+        struct PauseFlag {
+            PauseFlag() { PagePauseWaiting = 1; }
+            ~PauseFlag() { PagePauseWaiting = 0; }
+        } waiting;
         key = GetKey();
         EraseChars(35);
     }

@@ -33,6 +33,8 @@ struct OutputStateRec {
     uint8_t CommandFilePrev;   // previous byte read from the "<" file (CR LF pairs)
 };
 extern OutputStateRec OutputState;
+// Screen output on, no capture: the output state as at start-up.
+void ResetOutputState();
 
 // Longest text a capture keeps (the screen width - 1); its buffer needs one
 // byte more, for the terminating zero byte kept after every character.
@@ -68,3 +70,7 @@ int GetInputChar();
 int ReadInputChar();
 int CheckBreakKey();
 int PauseOutput();
+// 1 while PauseOutput waits for its key, so that a host typing commands from
+// a script or a pipe can answer the pause itself instead of taking command
+// text for the key.
+extern uint16_t PagePauseWaiting;

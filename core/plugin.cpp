@@ -12,6 +12,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
@@ -353,7 +354,7 @@ void ServeBreakPoint(bool add, uint32_t address) {
 
 const TipCallbackTableRec TipCallbackTable = MakeCallbackTable();
 
-TipPluginRec TipPlugin = {StubInit, StubNoArgs, StubNoArgs, StubNotify, nullptr, {}, nullptr};
+TipPluginRec TipPlugin = {StubInit, StubNoArgs, StubNoArgs, StubNotify, nullptr, {}};
 
 void ResetTipPlugin() {
     CloseLibrary();
@@ -406,8 +407,8 @@ int TipWaitRequest() {
     // core cannot take a turn: the request waits for the core's next wait.
     if (CurrentStack == StackCore) return TipRequest.Code ? 1 : 0;
     for (int i = 0; i < TipWaitMessages && TipRequest.Code; ++i) {
-        if (TipPlugin.CodeWindowTimer)
-            TipPlugin.CodeWindowTimer();
+        if (HostHooks.CodeWindowTimer)
+            HostHooks.CodeWindowTimer();
         else
             ResumeCore();
         if (!CoreStarted()) break;

@@ -101,10 +101,6 @@ struct TipPluginRec {
     // The file name of the library in the program's directory. A plain name
     // only: one holding a directory separator is refused.
     char LibraryName[64];
-    // The code window's timer message: resumes the core and serves what it
-    // leaves, as the window's timer would. Set by the host; while it is
-    // empty the core is resumed directly.
-    void (*CodeWindowTimer)();
 };
 extern TipPluginRec TipPlugin;
 

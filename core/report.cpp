@@ -7,6 +7,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/strings.h"
@@ -44,7 +45,9 @@ int DefaultMessageBox(const char* text, const char* title, unsigned) {
 
 }  // namespace
 
-int (*SysMessageBox)(const char* text, const char* title, unsigned flags) = DefaultMessageBox;
+int SysMessageBox(const char* text, const char* title, unsigned flags) {
+    return HostHooks.MessageBox ? HostHooks.MessageBox(text, title, flags) : DefaultMessageBox(text, title, flags);
+}
 
 const char* PairText(const TextPair& pair) {
     return CoreText(LanguageFlag ? pair.Japanese : pair.English);
@@ -163,4 +166,14 @@ int CheckNotRunning() {
     if (!(TargetRunState & 1)) return 1;
     SetStatusMessage(7, StatusString);
     return 0;
+}
+
+void ResetReportState() {
+    MessageBuffer[0] = 0;
+    StatusWord = 0;
+    SuppressBeep = 0;
+    HotKeyRunning = 0;
+    ExitRequested = 0;
+    CommandRunState = 0;
+    LanguageFlag = 1;
 }

@@ -53,10 +53,14 @@ struct TextPair {
 // The code page 932 text of the pair chosen by LanguageFlag.
 const char* PairText(const TextPair& pair);
 
-// The message box of the platform, used by ShowErrorBox outside the core.
-// Hosts replace it (text and title in code page 932); it returns the answer.
+// The message box of the platform, used by ShowErrorBox outside the core:
+// the host's MessageBox hook (text and title in code page 932), else the
+// error stream answered OK. Returns the answer.
 enum MessageBoxFlags : unsigned {
     MbOk = 0, MbOkCancel = 1, MbIconExclamation = 0x30, MbDefButton2 = 0x100,
 };
 enum MessageBoxAnswer : int { IdOk = 1, IdCancel = 2 };
-extern int (*SysMessageBox)(const char* text, const char* title, unsigned flags);
+int SysMessageBox(const char* text, const char* title, unsigned flags);
+
+// The message buffer, the status word and the run-state words as at start-up.
+void ResetReportState();

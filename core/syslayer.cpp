@@ -16,6 +16,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -206,13 +207,11 @@ int32_t FileDelete(const char* name) {
 
 // ---------------------------------------------------------------- time and system
 
-uint32_t (*TickSource)() = nullptr;
-void (*SysBeepHook)() = nullptr;
 uint32_t BeepCount = 0;
 uint16_t MemoReadOnly = 0;
 
 uint32_t GetTicks() {
-    if (TickSource) return TickSource();
+    if (HostHooks.Ticks) return HostHooks.Ticks();
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
@@ -230,7 +229,7 @@ void DelayMs(uint32_t ms) { SysSleep(ms); }
 void SysBeep() {
     EnterMainStack();
     ++BeepCount;
-    if (SysBeepHook) SysBeepHook();
+    if (HostHooks.Beep) HostHooks.Beep();
     LeaveMainStack();
 }
 
@@ -279,6 +278,8 @@ bool IsMemoReadOnly() { return MemoReadOnly != 0; }
 // ---------------------------------------------------------------- stop watchdog
 
 HangWatchRec HangWatch = {0, 1000};
+
+void ResetStopWatchdog() { HangWatch = {0, 1000}; }
 
 void ResetHangTimer() { HangWatch.StartTick = 0; }
 void SetHangTimeout(uint32_t ms) { HangWatch.IntervalMs = ms; }

@@ -27,14 +27,12 @@ int32_t FileDelete(const char* name);
 // regard to case; components that match nothing stay as written.
 void ResolveFileName(const char* name, char* out, size_t outSize);
 
-// Milliseconds since an arbitrary start, wrapping at 32 bits. Tests replace
-// the clock through TickSource (null: the system's monotonic clock).
-extern uint32_t (*TickSource)();
+// Milliseconds since an arbitrary start, wrapping at 32 bits: the host's
+// Ticks hook (core/hosthooks.h), else the system's monotonic clock.
 uint32_t GetTicks();
 void SysSleep(uint32_t ms);
 void DelayMs(uint32_t ms);
-// The system beep. Hosts set SysBeepHook to sound it; BeepCount counts them.
-extern void (*SysBeepHook)();
+// The system beep: the host's Beep hook sounds it; BeepCount counts them.
 extern uint32_t BeepCount;
 void SysBeep();
 // Current directory; GetCurDir fills a buffer of 256 bytes. Both return 0 or -1.
@@ -56,6 +54,8 @@ struct HangWatchRec {
 };
 extern HangWatchRec HangWatch;
 void ResetHangTimer();
+// The watchdog as at start-up: not started, one second.
+void ResetStopWatchdog();
 void SetHangTimeout(uint32_t ms);
 // 0 while the interval has not passed, 1 when the hang was reported.
 int CheckTargetHang();

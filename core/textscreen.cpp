@@ -6,6 +6,7 @@
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/output.h"
@@ -263,7 +264,6 @@ void RestoreMarkedRow(uint16_t& recorded, const uint8_t* saved, int attribute) {
 constinit TextScreenRec TextScreen = InitialScreen();
 DirtyRectRec DirtyRects[2];
 constinit ScrollbackRec Scrollback = InitialScrollback();
-void (*CommandOutputHook)(int c) = nullptr;
 
 void AllocScreenBuffers() {
     // The window side may have sized the regions already; everything else
@@ -504,7 +504,7 @@ void CommandWindowPutc(int c) {
         Scrollback.ViewLine = Scrollback.TotalLines;
         RedrawCommandView();
     }
-    if (CommandOutputHook) CommandOutputHook(c);
+    if (HostHooks.CommandOutput) HostHooks.CommandOutput(c);
     const bool record = TextScreen.Context == CtxCommand && TextScreen.CursorColumn < ScreenColumns;
     ScreenPutc(c);
     if (record) ScrollbackStore(c);

@@ -80,9 +80,8 @@ struct ScrollbackRec {
 };
 extern ScrollbackRec Scrollback;
 
-// Called for every byte that reaches the command window inside the core, in
-// order (hosts and tests read the command output through it); null when unused.
-extern void (*CommandOutputHook)(int c);
+// Every byte that reaches the command window inside the core goes to the
+// host's CommandOutput hook (core/hosthooks.h) too.
 
 void AllocScreenBuffers();
 void LayoutScreenPanes(int windowKind);

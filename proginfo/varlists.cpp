@@ -718,6 +718,9 @@ void InspectExpressionHook(const char* text) {
     const uint32_t scope = ParseScopeSuffix(buffer);
     InspectWord(0, SkipSpaces(buffer), scope);
 }
-[[maybe_unused]] const bool HooksInstalled =
-    (CoreHooks.InspectAtCursor = InspectHook, CoreHooks.InspectExpression = InspectExpressionHook, true);
 }  // namespace
+
+void InstallVarListHooks() {
+    CoreHooks.InspectAtCursor = InspectHook;
+    CoreHooks.InspectExpression = InspectExpressionHook;
+}

@@ -109,3 +109,6 @@ const char* ExpandMacros(const char* text);
 // into buffer (VarLineWidth bytes) under a local abort point; the number of
 // characters captured.
 int CaptureVarLine(char* buffer, void (*body)(void*), void* context);
+
+// Fills the engine hooks of this unit (inspecting from the windows); called by InstallEngineHooks.
+void InstallVarListHooks();

@@ -220,7 +220,7 @@ void CmdINS() {
     InspectWord(0, expression, scope);
 }
 
-namespace {
-[[maybe_unused]] const bool HooksInstalled =
-    (CoreHooks.AddWatch = AddWatchHook, CoreHooks.WatchSelection = WatchSelection, true);
-}  // namespace
+void InstallWatchHooks() {
+    CoreHooks.AddWatch = AddWatchHook;
+    CoreHooks.WatchSelection = WatchSelection;
+}

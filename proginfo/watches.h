@@ -54,3 +54,6 @@ int WatchSelection();
 void CmdW();
 void CmdY();
 void CmdINS();
+
+// Fills the engine hooks of this unit (adding watches from the windows); called by InstallEngineHooks.
+void InstallWatchHooks();

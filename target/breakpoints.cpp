@@ -26,6 +26,11 @@ uint32_t BreakAddressMask = 0xFFFFFFFFu;
 uint32_t BreakPointSaveHandle = 0;
 char PendingBreakCommand[1024];
 
+void ResetBreakPoints() {
+    ClearBreakPointTable();
+    PendingBreakCommand[0] = 0;
+}
+
 namespace {
 
 constexpr uint16_t MsgBadAddress = 0;
@@ -269,10 +274,13 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     ++t.Count;
 }
 
-void AddTemporaryBreak(uint32_t address) {
+int AddTemporaryBreak(uint32_t address) {
     BreakPointTableRec& t = BreakPointTable;
     if (TemporaryBreak.Active) RemoveTemporaryBreak();
+    ArgParseState.ErrorFlag = 0;
     SetEmulatorBreak(address);
+    // The unit refused the break (its refusal is posted): no entry, no run.
+    if (ArgParseState.ErrorFlag) return 0;
     BreakPointEntry& e = t.Entries[t.Count];
     e = BreakPointEntry{};
     e.Address = address;
@@ -281,6 +289,7 @@ void AddTemporaryBreak(uint32_t address) {
     e.Module = NoSourceModule;
     ++t.Count;
     TemporaryBreak.Active = 1;
+    return 1;
 }
 
 void RemoveTemporaryBreak() {

@@ -52,8 +52,9 @@ int EnabledBreakAt(uint32_t address);
 
 // The go command's temporary entry behind the user's entries; removing it
 // keeps the emulator break of a user's entry or the system-call entry at the
-// same address.
-void AddTemporaryBreak(uint32_t address);
+// same address. Adding returns 0 (and adds nothing) when the unit refuses the
+// break; the refusal is then posted.
+int AddTemporaryBreak(uint32_t address);
 void RemoveTemporaryBreak();
 
 // After every stop: 1 when the run is to continue (a pass count not reached).
@@ -75,3 +76,6 @@ void LoadBreakPoints();
 // Commands: BP, and BE, BD, BC, BS, BL (one code, told apart by the keyword).
 void CmdBP();
 void CmdBreakSwitch();
+
+// An empty break-point table and no pending break command.
+void ResetBreakPoints();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/hosthooks.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/calllayer.h"
@@ -58,7 +59,7 @@ void SetDisabled(OptionItem& item, bool disabled) {
 uint32_t DialogForm(void* parent, bool (*read)(), uint16_t resource, uint32_t count, OptionItem* table,
                     SettingsProc proc) {
     if (!read()) return 0;
-    return RunOptionDialog && RunOptionDialog(parent, resource, count, table, proc) ? 1 : 0;
+    return HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, resource, count, table, proc) ? 1 : 0;
 }
 
 // ================================================================== ENV

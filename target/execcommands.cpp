@@ -80,7 +80,9 @@ void RemoveOwnBreak(uint32_t address) {
 
 // Runs with a temporary break at address (or none), then reports the stop.
 void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool fromCaller, bool wait) {
-    if (hasBreak) AddTemporaryBreak(breakAddress);
+    // A break the unit refuses ends the command: without it the run would
+    // never stop.
+    if (hasBreak && !AddTemporaryBreak(breakAddress)) return;
     if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
     if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
     const bool freeRun = !hasBreak && !wait;
@@ -388,9 +390,18 @@ void RunHotKeyCommand(int kind, int sourceMode) {
     }
 }
 
-namespace {
+// An access error left by an access outside the map while the core waited
+// for a key (the disassembler's callers leave it): cleared and reported.
+void ReportPendingAccessError() {
+    if (!AccessErrorCode) return;
+    const uint16_t code = AccessErrorCode;
+    AccessErrorCode = 0;
+    ReportAccessError(code);
+}
 
-// Run control's key actions reach these procedures through the core's hooks.
-[[maybe_unused]] const bool HotKeysInstalled = (CoreHooks.HotKeyCommand = RunHotKeyCommand, true);
-
-}  // namespace
+// Run control's key actions and the idle report of access errors reach these
+// procedures through the core's hooks.
+void InstallExecCommandHooks() {
+    CoreHooks.HotKeyCommand = RunHotKeyCommand;
+    CoreHooks.ReportAccessError = ReportPendingAccessError;
+}

@@ -44,3 +44,6 @@ void PrintStopInstruction(uint32_t address);
 void RunHotKeyCommand(int kind, int sourceMode);
 // The empty hook after a stop report from the main loop.
 void AfterStopHook();
+
+// Fills the engine hooks of this unit (the hot-key commands and the idle report of a pending access error); called by InstallEngineHooks.
+void InstallExecCommandHooks();

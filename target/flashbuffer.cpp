@@ -7,6 +7,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -166,18 +167,18 @@ void FlashMessage(int n, uint32_t from, uint32_t to, const char* word, bool resu
             if (n != 0) ReportTextMsg(0, text);
         } else if (!result) {
             // A window reading a flash area: the sector read gets a progress display.
-            if (ProgressState != ProgressFlashRead && ProgressDialog.Open && ProgressDialog.Open("Flash ROM Read"))
+            if (ProgressState != ProgressFlashRead && HostHooks.ProgressDialog.Open && HostHooks.ProgressDialog.Open("Flash ROM Read"))
                 ProgressState = ProgressFlashRead;
             if (ProgressState == ProgressFlashRead) {
                 const uint32_t total = std::max<uint32_t>(FlashBuffer.ReadTotal, 1);
-                if (ProgressDialog.SetPercent)
-                    ProgressDialog.SetPercent(static_cast<int>(uint64_t{FlashBuffer.ReadDone} * 100 / total));
-                if (ProgressDialog.SetText) ProgressDialog.SetText(text);
+                if (HostHooks.ProgressDialog.SetPercent)
+                    HostHooks.ProgressDialog.SetPercent(static_cast<int>(uint64_t{FlashBuffer.ReadDone} * 100 / total));
+                if (HostHooks.ProgressDialog.SetText) HostHooks.ProgressDialog.SetText(text);
             }
         } else if (ProgressState == ProgressFlashRead) {
-            if (ProgressDialog.SetPercent) ProgressDialog.SetPercent(100);
-            if (ProgressDialog.SetText) ProgressDialog.SetText(text);
-            if (ProgressDialog.Close) ProgressDialog.Close();
+            if (HostHooks.ProgressDialog.SetPercent) HostHooks.ProgressDialog.SetPercent(100);
+            if (HostHooks.ProgressDialog.SetText) HostHooks.ProgressDialog.SetText(text);
+            if (HostHooks.ProgressDialog.Close) HostHooks.ProgressDialog.Close();
             ProgressState = ProgressIdle;
         }
     }

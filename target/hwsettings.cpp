@@ -7,6 +7,7 @@
 #include "core/coroutine.h"
 #include "core/corehooks.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/breakpoints.h"
@@ -18,7 +19,6 @@ AbpSettingsRec AbpSettingsState;
 EventSettingsRec EventSettingsState;
 EventPointSettingsRec EventPointSettingsState;
 HardwareSettingsRec HardwareSettings = {8, 6, {}, 0};
-OptionDialogRunner RunOptionDialog = nullptr;
 
 static_assert(AbpBlockSize == HVX_BLOCK_ACCESS_BREAKS_SIZE);
 static_assert(EventCondBlockSize == HVX_BLOCK_EVENT_COND_SIZE);
@@ -695,7 +695,7 @@ uint32_t CommandForm(const SettingsForm& f) {
 uint32_t DialogForm(void* parent, const SettingsForm& f) {
     if (!f.Read()) return 0;
     f.Prepare(true);
-    const uint32_t ok = RunOptionDialog && RunOptionDialog(parent, f.Resource, f.Count, f.Table, f.Proc) ? 1 : 0;
+    const uint32_t ok = HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, f.Resource, f.Count, f.Table, f.Proc) ? 1 : 0;
     if (!ok && f.Reread) f.Reread();
     if (ok && f.BreakWindow) UpdateBreakWindow();
     return ok;
@@ -928,4 +928,4 @@ void BreakWindowAction(uint32_t action) {
     AnswerBreakWindow(n, true);
 }
 
-[[maybe_unused]] const bool BreakWindowActionInstalled = (CoreHooks.BreakWindowAction = BreakWindowAction, true);
+void InstallHwSettingsHooks() { CoreHooks.BreakWindowAction = BreakWindowAction; }

@@ -99,12 +99,11 @@ struct HardwareSettingsRec {
 };
 extern HardwareSettingsRec HardwareSettings;
 
-// The option dialog of the windowed shell: runs the dialog over the table
-// with the procedure behind it; 1 for OK, 0 for cancel. Null while no shell
-// provides it: the dialog mode then answers 0 and changes nothing.
+// The option dialog of the windowed shell is the host's RunOptionDialog hook
+// (core/hosthooks.h); while no shell provides it the dialog mode answers 0 and
+// changes nothing.
 using OptionDialogRunner = int (*)(void* parent, uint16_t resource, uint32_t count, OptionItem* table,
                                    SettingsProc proc);
-extern OptionDialogRunner RunOptionDialog;
 
 // At connection: the event records cleared, the event counts (8 and 6, or
 // block 20 when the unit's capability flags have bit 1), the first-read
@@ -129,3 +128,6 @@ void FormatHardwareBreakLine(char* buffer, int k);
 // delete all). Items after the execution break points address the access
 // breaks (four) and then the event settings.
 void BreakWindowAction(uint32_t action);
+
+// Fills the engine hooks of this unit (the break window's actions); called by InstallEngineHooks.
+void InstallHwSettingsHooks();

@@ -6,15 +6,17 @@
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
+#include "core/hosthooks.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 
 uint16_t AccessErrorCode = 0;
+
+void ResetMemAccessError() { AccessErrorCode = 0; }
 TargetByteCacheRec TargetByteCache = {{}, TargetCacheEmpty};
 uint16_t LastAccessInFlash = 0;
 FlashRouterRec FlashRouter = {};
-void (*TargetMemoryChangedHook)() = nullptr;
 
 namespace {
 
@@ -106,7 +108,7 @@ void WriteTargetHalf(uint32_t address, uint16_t value) { WriteChecked(address, v
 void WriteTargetWord(uint32_t address, uint32_t value) { WriteChecked(address, value, 4); }
 
 void TargetMemoryChanged() {
-    if (TargetMemoryChangedHook) TargetMemoryChangedHook();
+    if (HostHooks.TargetMemoryChanged) HostHooks.TargetMemoryChanged();
 }
 
 void WriteTargetByteVerified(uint32_t address, uint8_t value) {

@@ -61,8 +61,7 @@ void WriteTargetWord(uint32_t address, uint32_t value);
 void WriteTargetByteVerified(uint32_t address, uint8_t value);
 void WriteTargetHalfVerified(uint32_t address, uint16_t value);
 void WriteTargetWordVerified(uint32_t address, uint32_t value);
-// Called after every verified write (other units hook in here).
-extern void (*TargetMemoryChangedHook)();
+// Called after every verified write; tells the host (its TargetMemoryChanged hook).
 void TargetMemoryChanged();
 
 // Blocks. Returns 0, or non-zero after a failure (already reported).
@@ -85,3 +84,6 @@ int MemFill(uint32_t address, uint32_t length, int count, const uint32_t* items,
 
 inline uint32_t TargetSwap32(uint32_t value) { return value; }
 inline uint16_t TargetSwap16(uint16_t value) { return value; }
+
+// No pending access error.
+void ResetMemAccessError();

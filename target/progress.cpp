@@ -4,6 +4,7 @@
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -15,7 +16,6 @@
 #include "target/registers.h"
 
 ProgressRec Progress = {};
-ProgressDialogRec ProgressDialog = {};
 void (*ProgressFlashSync)(int mode) = nullptr;
 
 namespace {
@@ -68,7 +68,7 @@ int OpenProgress(const char* path) {
     // Block transfers of target memory stop as soon as the user cancels.
     FlashRouter.TransferCancelled = ProgressCancelled;
     if (Progress.State == ProgressWanted) {
-        if (!ProgressDialog.Open || !ProgressDialog.Open(CaptionOf(path ? path : ""))) {
+        if (!HostHooks.ProgressDialog.Open || !HostHooks.ProgressDialog.Open(CaptionOf(path ? path : ""))) {
             Progress.DialogOpen = 0;
             return 0;
         }
@@ -84,7 +84,7 @@ int UpdateProgressPercent(int percent) {
     if (Progress.Cancelled) return 1;
     if (Progress.ShownCount && percent <= Progress.LastPercent) return 0;
     if (Progress.DialogOpen) {
-        if (ProgressDialog.SetPercent) ProgressDialog.SetPercent(percent);
+        if (HostHooks.ProgressDialog.SetPercent) HostHooks.ProgressDialog.SetPercent(percent);
         PumpMessages();
     } else {
         ScrPrintf("\r%3d %%", percent);
@@ -99,8 +99,8 @@ int UpdateProgressText(const char* text) {
     if (!Active()) return 0;
     if (Progress.Cancelled) return 1;
     if (Progress.DialogOpen) {
-        if (ProgressDialog.SetText) ProgressDialog.SetText(text);
-        if (ProgressDialog.SetPercent) ProgressDialog.SetPercent(Progress.LastPercent);
+        if (HostHooks.ProgressDialog.SetText) HostHooks.ProgressDialog.SetText(text);
+        if (HostHooks.ProgressDialog.SetPercent) HostHooks.ProgressDialog.SetPercent(Progress.LastPercent);
         PumpMessages();
     } else if (CoreActive) {
         ReportTextMsg(0, text);
@@ -115,7 +115,7 @@ int CloseProgress(int error) {
         ArgParseState.ErrorFlag = 0;
     }
     if (Progress.DialogOpen) {
-        if (ProgressDialog.Close) ProgressDialog.Close();
+        if (HostHooks.ProgressDialog.Close) HostHooks.ProgressDialog.Close();
         const uint32_t start = GetTicks();
         while (Progress.DialogOpen && GetTicks() - start < CloseDelayMs) PumpMessages();
         Progress.DialogOpen = 0;
@@ -148,7 +148,7 @@ void ConsoleProgress(int percent) {
 }
 
 void PumpMessages() {
-    if (ProgressDialog.Pump) ProgressDialog.Pump();
+    if (HostHooks.ProgressDialog.Pump) HostHooks.ProgressDialog.Pump();
 }
 
 uint32_t GetTargetPC() { return RegPc(); }

@@ -40,7 +40,6 @@ struct ProgressDialogRec {
     void (*Close)();                   // the close request
     void (*Pump)();                    // one message of the window side's queue
 };
-extern ProgressDialogRec ProgressDialog;
 
 // Programs the dirty sectors of the flash buffer at the end of a successful
 // load (FlashBufSync with mode 2); filled in by the flash buffer.

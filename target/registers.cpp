@@ -7,6 +7,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -22,7 +23,6 @@ uint32_t RegisterImage[RegisterImageWords];
 uint32_t RegisterShadow[RegisterShadowWords];
 uint16_t RegWindowOptions = 0;
 uint16_t RegWindowGroupLines[3] = {NoGroupLine, NoGroupLine, NoGroupLine};
-int (*RunRegisterDialog)(int row, const char* label) = nullptr;
 
 const PswFieldDesc PswFieldTable[9] = {
     {"NP", nullptr, 0, 0x80}, {"EP", nullptr, 0, 0x40}, {"ID", nullptr, 0, 0x20}, {"SAT", nullptr, 0, 0x10},
@@ -330,7 +330,7 @@ int32_t RegisterDialog(uint16_t flag, int32_t value) {
     if (row < 0 || row >= RegisterRows || IsReadOnly(row)) return 0;
     char label[RegisterTextSize];
     BuildLabel(label, row);
-    if (RunRegisterDialog && RunRegisterDialog(row, label)) {
+    if (HostHooks.RunRegisterDialog && HostHooks.RunRegisterDialog(row, label)) {
         // The register window re-reads its lines after the dialog.
         if (SyncRegisters(RegSyncWrite, row) == 0) SyncRegisters(RegSyncRead, row);
     }

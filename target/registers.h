@@ -90,11 +90,9 @@ struct RegisterControlRec {
     char Text[RegisterControlTextSize];
 };
 
-// The dialog of one register (mode 4) is run by the user interface; it calls
-// RegisterAccess back in modes 0 and 2 for the edit control and returns 1
-// when the dialog ended with OK. While nothing is installed the dialog does
-// nothing.
-extern int (*RunRegisterDialog)(int row, const char* label);
+// The dialog of one register (mode 4) is run by the user interface through
+// the host's RunRegisterDialog hook (core/hosthooks.h); while nothing is
+// installed the dialog does nothing.
 
 // dialog: a RegisterControlRec for modes 0 and 2, else null.
 int32_t RegisterAccess(void* dialog, uint16_t flag, int mode, int32_t value);

@@ -26,6 +26,14 @@ uint32_t HistoryRebuildFlag = 0;
 uint16_t PendingEscape = 0;
 RunControlRec RunControl = {};
 
+void ResetRunControl() {
+    TargetRunState = 0;
+    RunKind = 0;
+    GoMode = 0;
+    PendingEscape = 0;
+    RunControl = RunControlRec{};
+}
+
 namespace {
 
 constexpr int EscapeKey = 27;

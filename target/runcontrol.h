@@ -91,3 +91,6 @@ void StartFreeRun();
 // Commands.
 void CmdReset();
 void CmdEsc();
+
+// No run, no pending stop request: run control as at start-up.
+void ResetRunControl();

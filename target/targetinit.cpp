@@ -156,7 +156,6 @@ void InitTarget(int flag) {
     if (TargetConfig.InitSpGiven) RegisterImage[SpRegister] = TargetConfig.InitSp;
     SetTraceUpdateState(2);
     HistoryRebuildFlag = 1;
-    CoreHooks.PollTargetStop = PollTargetStopAtPrompt;
     if (flag && CoreActive) RedrawCodeView();
 }
 
@@ -366,3 +365,6 @@ void CmdNrom() { PassThrough("&nrom%s"); }
 void CmdNromd() { PassThrough("&nromd%s"); }
 void CmdNsbp() { PassThrough("&nsbp%s"); }
 void CmdNsbpd() { PassThrough("&nsbpd%s"); }
+
+// The idle poll at the prompt reports a stop of a free run.
+void InstallTargetInitHooks() { CoreHooks.PollTargetStop = PollTargetStopAtPrompt; }

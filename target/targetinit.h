@@ -93,3 +93,6 @@ void CmdNrom();
 void CmdNromd();
 void CmdNsbp();
 void CmdNsbpd();
+
+// Fills the engine hooks of this unit (the idle poll of a running target at the prompt); called by InstallEngineHooks.
+void InstallTargetInitHooks();

@@ -692,9 +692,7 @@ void HistCapturePutc(int c) {
 
 void HistoryLinePutc(int c) { HistCapturePutc(c); }
 
-namespace {
-[[maybe_unused]] const bool TraceHooksInstalled = (CoreHooks.TraceCanBeRead = IsTraceReadable, true);
-}
+void InstallTraceDisplayHooks() { CoreHooks.TraceCanBeRead = IsTraceReadable; }
 
 // ------------------------------------------------------------------ 64-bit words
 

@@ -36,9 +36,6 @@ constexpr int FrameScopeLimit = 100;
 constexpr uint32_t MinTypeDescriptor = 512;
 constexpr int RegCtbpRow = 41;
 
-// The frame lookup of local variables goes through the unwinder, so that a
-// function's locals are found in its own frame of the current call chain.
-[[maybe_unused]] const bool FrameLookupInstalled = (FrameScopeLookup = FindFrameScope, true);
 
 int32_t SignExtend(uint32_t value, int bits) {
     const uint32_t sign = 1u << (bits - 1);
@@ -572,3 +569,7 @@ void CmdK() {
         ConsolePutc('\n');
     }
 }
+
+// The frame lookup of local variables goes through the unwinder, so that a
+// function's locals are found in its own frame of the current call chain.
+void InstallUnwinderHooks() { FrameScopeLookup = FindFrameScope; }

@@ -2,14 +2,18 @@
 // the command window on standard output, message boxes on standard error.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +88,78 @@ TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     CliResult r = Run("", "-KEYKEYS.TXT");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
+    // A macro line's echo ends in a carriage return (the echo itself is off
+    // after SALL), so the output of its PRINTF is written over the command's
+    // echo. The terminal host shows the line as the command window does.
+    const std::vector<std::string> lines = {"{JOB", "PRINTF '&d\\n',%0", "}", "SALL", "JOB 55"};
+    HostStartCore("");
+    for (const std::string& line : lines) HostTypeLine(line);
+    const std::vector<std::string> rows = HostCommandRows();
+    HostShutdown();
+    ASSERT_NE(std::find(rows.begin(), rows.end(), "85OB 55"), rows.end()) << ::testing::PrintToString(rows);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = Run(input);
+    EXPECT_NE(r.Out.find("\n85OB 55\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("5585"), std::string::npos) << r.Out;
+}
+
+TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
+    // MLIST over more than a page pauses for a key; the next piped line must
+    // run as the command it is, not give its first byte to the pause.
+    std::string input;
+    for (int i = 10; i <= 60; ++i) input += "{M" + std::to_string(i) + "\n?1\n}\n";
+    input += "MLIST\nPRINTF 'X&dY\\n',7\n";
+    const CliResult r = Run(input);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\nM60\n"), std::string::npos) << r.Out;   // the whole listing
+    EXPECT_NE(r.Out.find("X7Y\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("PC:"), std::string::npos) << r.Out;        // no R command
+}
+
+// A macro that prints "[1]" and then runs the command: once "[1]" shows,
+// the command runs (the macro reads no key in between), and the next line
+// prints "[2]".
+std::string StartedThen(const std::string& command) {
+    return "{M\nPRINTF '[&d]\\n',1\n" + command + "\n}\nM\nPRINTF '[&d]\\n',2\n";
+}
+
+TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
+    // Ctrl-C hands the core ESC at its next poll or key wait: the command
+    // stops and the next line runs.
+    struct Case {
+        const char* What;
+        const char* Command;
+    } cases[] = {
+        {"an endless macro loop", "WHILE{ 1\n}"},
+        {"a wait for a key", "WAIT FFFF"},
+        {"a long dump", "D 0,FFFFFFFF,1"},
+        {"port input until a key", "PI 0,/C"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCliInterrupted(dir, StartedThen(c.Command), "[1]", 1);
+        EXPECT_EQ(r.Status, 0) << c.What << " signal " << r.Signal << "\n" << r.Out.substr(0, 2000) << r.Err;
+        EXPECT_NE(r.Out.find("[2]"), std::string::npos) << c.What << "\n" << r.Out.substr(0, 2000);
+    }
+    // A second Ctrl-C within a second ends the program (the first one ends
+    // the first wait).
+    const CliResult r = RunCliInterrupted(dir, StartedThen("WAIT FFFF\nWAIT FFFF"), "[1]", 2);
+    EXPECT_EQ(r.Signal, SIGINT) << r.Out.substr(0, 2000) << r.Err;
+    EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out.substr(0, 2000);
+}
+
+TEST_F(CliTest, ALongPipedLineReachesTheCoreWhole) {
+    // The host hands the printable runs of a line over as type-ahead text
+    // (in pieces the command buffer holds); a tab stays a typed tab.
+    const std::string text(1000, 'B');
+    const CliResult r = Run("PRINTF '" + text + "\t|\\n'\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">PRINTF '" + text), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("'" + text + "\t|\n"), std::string::npos) << r.Out;   // the output after the echo
+    EXPECT_EQ(r.Out.find("エラー"), std::string::npos) << r.Out;
 }
 
 }  // namespace

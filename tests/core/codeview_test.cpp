@@ -17,7 +17,7 @@
 #include "target/breakpoints.h"
 #include "tests/core/workdir.h"
 #include "tests/core/dwarfprogram.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -206,12 +206,12 @@ TEST_F(CodeViewTest, ClickInTheMarkAreaTogglesABreakPoint) {
     // A source line without code has no address: status code 3.
     const int blank = RowStartingWith("0040|");
     ASSERT_GT(blank, 0) << Screen();
-    TestHost.StatusWords.clear();
+    CoreHost.StatusWords.clear();
     GuiRequest.ClickColumn = 1;
     GuiRequest.ClickRow = static_cast<uint16_t>(blank);
     CodeEvent(EvMouseClick);
     EXPECT_EQ(BreakPointTable.Count, 0);
-    EXPECT_EQ(TestHost.StatusWords, std::vector<uint16_t>{0x8000 + 3 + 21});
+    EXPECT_EQ(CoreHost.StatusWords, std::vector<uint16_t>{0x8000 + 3 + 21});
 }
 
 TEST_F(CodeViewTest, GoToTheCursorRunsToTheCursorLine) {
@@ -231,15 +231,15 @@ TEST_F(CodeViewTest, GoToTheCursorRunsToTheCursorLine) {
 TEST_F(CodeViewTest, MissingSourceFileIsReportedAndItsLinesShowEmpty) {
     RunTo("30");
     fs::remove(work->Dir / "dwtypes.c");
-    TestHost.StatusWords.clear();
+    CoreHost.StatusWords.clear();
     SourceMode();
-    EXPECT_EQ(TestHost.StatusWords, std::vector<uint16_t>{12 + 1}) << Screen();
+    EXPECT_EQ(CoreHost.StatusWords, std::vector<uint16_t>{12 + 1}) << Screen();
     const int pc = RowStartingWith("0039|");
     ASSERT_GT(pc, 0) << Screen();
     EXPECT_EQ(Row(pc), "0039|");
     EXPECT_EQ(ReadCellAttribute(0, pc), AttrPcRow);
     // The debugger goes on.
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     EXPECT_TRUE(HostTypeLine("VER"));
     EXPECT_NE(HostCommandOutput().find("DELVARO"), std::string::npos);
 }

@@ -11,7 +11,7 @@
 #include "core/macrolang.h"
 #include "core/report.h"
 #include "core/syslayer.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_F(CoroutineTest, AbortInALocalBracketOutsideTheCoreSkipsTheWork) {
     EXPECT_EQ(CoreErrorCode, 6);
     EXPECT_EQ(T.LocalSkips, 1);
     EXPECT_EQ(AbortContext.Id, mainPoint);
-    EXPECT_TRUE(TestHost.MessageBoxes.empty());   // a pushed point: no RETMAIN1 box
+    EXPECT_TRUE(CoreHost.MessageBoxes.empty());   // a pushed point: no RETMAIN1 box
     EXPECT_EQ(T.MainReturns, 1);                  // the core was not disturbed
 }
 
@@ -163,7 +163,7 @@ TEST_F(CoroutineTest, AbortInsideTheCoreComesBackToTheMainPoint) {
     EXPECT_EQ(T.Unreachable, 0);
     ASSERT_TRUE(HostTypeChar('y'));
     EXPECT_EQ(T.MainReturns, 3);
-    EXPECT_TRUE(TestHost.MessageBoxes.empty());
+    EXPECT_TRUE(CoreHost.MessageBoxes.empty());
 }
 
 // One-level push: an inner bracket's pop restores the outermost saved point,
@@ -224,9 +224,9 @@ TEST_F(CoroutineTest, AbortOutsideTheCoreWithoutAPushedPointShowsRetmain1) {
         AbortToMain();
     });
     EXPECT_EQ(T.Steps, 2);
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "ABORT(RETMAIN1)");
-    EXPECT_FALSE(TestHost.MessageBoxes[0].FromCore);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "ABORT(RETMAIN1)");
+    EXPECT_FALSE(CoreHost.MessageBoxes[0].FromCore);
 }
 
 void AbortCommandCore() {
@@ -272,9 +272,9 @@ void AbortBeforeTheMainLoopCore() {
 TEST_F(CoroutineTest, AbortBeforeTheMainLoopIsReachedShowsRetmain0) {
     HostStartFunction(AbortBeforeTheMainLoopCore);
     EXPECT_EQ(T.MainReturns, 2);
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "ABORT(RETMAIN0)");
-    EXPECT_TRUE(TestHost.MessageBoxes[0].FromCore);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "ABORT(RETMAIN0)");
+    EXPECT_TRUE(CoreHost.MessageBoxes[0].FromCore);
 }
 
 void HaltingCore() {
@@ -285,7 +285,7 @@ void HaltingCore() {
 TEST_F(CoroutineTest, CoreHaltLeavesRequest100ForGood) {
     HostStartFunction(HaltingCore);
     EXPECT_FALSE(HostTypeChar('q'));
-    EXPECT_TRUE(TestHost.FrameClosed);
+    EXPECT_TRUE(CoreHost.FrameClosed);
     EXPECT_EQ(CoreWaitState, 5);
     // Resuming a halted core only repeats the request.
     ResumeCore();

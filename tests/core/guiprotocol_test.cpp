@@ -15,7 +15,7 @@
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "target/targetinit.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
     }
     // The core still reads and runs lines.
     void ExpectCoreUsable() {
-        TestHost.CommandOutput.clear();
+        CoreHost.CommandOutput.clear();
         EXPECT_TRUE(HostTypeLine("JJ"));
         EXPECT_NE(HostCommandOutput().find("コマンド エラー"), std::string::npos);
         EXPECT_TRUE(CoreWaitsForInput());
@@ -116,9 +116,9 @@ TEST_F(GuiProtocolTest, ScrollEventsYieldTwiceOtherEventsNot) {
     for (const Case& c : cases) {
         EXPECT_TRUE(HostKey(c.Code));
         if (c.Exact)
-            EXPECT_EQ(TestHost.Resumes, c.Resumes) << std::hex << c.Code;
+            EXPECT_EQ(CoreHost.Resumes, c.Resumes) << std::hex << c.Code;
         else
-            EXPECT_GE(TestHost.Resumes, c.Resumes) << std::hex << c.Code;
+            EXPECT_GE(CoreHost.Resumes, c.Resumes) << std::hex << c.Code;
         EXPECT_EQ(GuiInputEvent.KeyCode, 0) << std::hex << c.Code;
     }
     ExpectCoreUsable();
@@ -138,7 +138,7 @@ TEST_F(GuiProtocolTest, EventsReachTheirUnits) {
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", "limit");
     HostKey(EvWatch);
     EXPECT_EQ(watched, "limit");
-    EXPECT_EQ(TestHost.StatusWords.back(), StatusStringWord(4));
+    EXPECT_EQ(CoreHost.StatusWords.back(), StatusStringWord(4));
     // A click in the command region takes the focus from the code view.
     CodeFocus = 1;
     GuiRequest.ClickColumn = 3;
@@ -151,11 +151,11 @@ TEST_F(GuiProtocolTest, EventsReachTheirUnits) {
 TEST_F(GuiProtocolTest, ExitEventHaltsTheCoreWithTheFrameClosed) {
     EXPECT_FALSE(HostExit());
     EXPECT_TRUE(CoreHalted());
-    EXPECT_TRUE(TestHost.FrameClosed);
+    EXPECT_TRUE(CoreHost.FrameClosed);
 }
 
 TEST_F(GuiProtocolTest, QueuedTextIsTypedAsInput) {
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     QueueCommandText("JJ\r", 1);
     HostRunCore();
     EXPECT_NE(HostCommandOutput().find("コマンド エラー"), std::string::npos);

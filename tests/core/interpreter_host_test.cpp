@@ -8,7 +8,7 @@
 #include "core/interpreter.h"
 #include "core/macrocall.h"
 #include "core/macrolang.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     }
     // Types the lines and returns what the command window got meanwhile (UTF-8).
     std::string Type(std::initializer_list<const char*> lines) {
-        TestHost.CommandOutput.clear();
+        CoreHost.CommandOutput.clear();
         for (const char* line : lines) EXPECT_TRUE(HostTypeLine(line)) << line;
         return HostCommandOutput();
     }

@@ -15,11 +15,12 @@
 #include "core/codeview.h"
 #include "core/corehooks.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/syslayer.h"
 #include "target/breakpoints.h"
 #include "target/runcontrol.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -248,6 +249,7 @@ TEST_F(KeyboardTest, KeyScriptLinesGiveKeyEvents) {
         {"\n", {{0, 0, 13}}},                                  // an empty line types CR
         {"*CODE 0,0,1B", {{0, 0, 27}}},                        // last line without its end
     };
+    WindowsCreated = 1;   // a script plays once the windows exist
     for (const Case& c : cases) {
         ResetKeyboardState();
         const fs::path file = dir / "keys.txt";
@@ -266,10 +268,11 @@ TEST_F(KeyboardTest, KeyScriptLinesGiveKeyEvents) {
 TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     static uint32_t now;
     now = 0;
-    TickSource = [] { return now; };
+    HostHooks.Ticks = [] { return now; };
     const fs::path file = dir / "paced.txt";
     std::ofstream(file, std::ios::binary) << "*TM_MAX 3\n*TM_KEY 2\nAB\n";
     KeyFiles.ScriptHandle = FileOpen(file.c_str(), 0);
+    WindowsCreated = 1;
     auto fetch = [] { return FetchKeyEvent() == 1 ? static_cast<int>(KeyState.Character) : 0; };
     auto tick = [](int n) { now += 55 * n; };
     EXPECT_EQ(fetch(), 0);      // *TM_MAX 3
@@ -285,7 +288,7 @@ TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     tick(2);
     EXPECT_EQ(fetch(), 0);
     EXPECT_EQ(fetch(), 13);     // the end of the line
-    TickSource = nullptr;
+    HostHooks.Ticks = nullptr;
     CloseKeyScript();
 }
 
@@ -327,15 +330,22 @@ TEST_F(KeyboardTest, KeyLogReplayedAsScriptGivesTheSameEvents) {
     ResetKeyboardState();
     KeyFiles = KeyFileStateRec{};
     KeyFiles.ScriptHandle = FileOpen(scriptFile.c_str(), 0);
+    WindowsCreated = 1;
     std::vector<KeyEvent> played;
     while (KeyFiles.ScriptHandle > 0)
         if (FetchKeyEvent() == 1 && KeyFiles.ScriptHandle > 0)
             played.push_back({KeyState.Modifiers, KeyState.KeyCode, KeyState.Character});
     EXPECT_EQ(played, typed);
 
-    // ... and by a session started with it, which shows what the typing showed.
+    // ... and by a session started with it, which shows what the typing
+    // showed. The script waits until the windows exist.
     ResetKeyboardState();
+    WindowsCreated = 0;
     HostStartCore("-KEY" + scriptFile.string());
+    EXPECT_TRUE(CoreWaitsForInput());
+    EXPECT_GT(KeyFiles.ScriptHandle, 0);
+    WindowsCreated = 1;
+    HostRunCore();
     EXPECT_TRUE(CoreWaitsForInput());
     EXPECT_EQ(KeyFiles.ScriptHandle, 0);
     EXPECT_EQ(HostCommandOutput(), shownWhileTyping);

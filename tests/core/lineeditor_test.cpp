@@ -13,7 +13,8 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
-#include "tests/testhost/testhost.h"
+#include "proginfo/symbols.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::vector<std::string> EchoedLines() {
 }
 
 // Forgets the output so far; the core stands at its prompt.
-void ClearOutput() { TestHost.CommandOutput = ">"; }
+void ClearOutput() { CoreHost.CommandOutput = ">"; }
 
 std::string NewestHistoryLine() {
     char line[EditLineMax + 1];
@@ -186,20 +187,64 @@ TEST_F(LineEditorTest, HistoryWalkFindsLinesWithTheTypedPrefix) {
 
 TEST_F(LineEditorTest, TheHistoryListTakesTheChosenLine) {
     for (const char* line : {"D 1", "X", "D 2"}) HostTypeLine(line);
-    TestHost.Requests.clear();
+    CoreHost.Requests.clear();
     // The test host delivers the entries and leaves the buffer as chosen: the
     // last line delivered, which is the newest.
     Play({T("D"), K(0x63, ModShift)});
-    ASSERT_EQ(TestHost.Requests, (std::vector<uint16_t>{ReqHistoryList}));
+    ASSERT_EQ(CoreHost.Requests, (std::vector<uint16_t>{ReqHistoryList}));
     EXPECT_EQ(GuiRequest.Arg1, 2u);
     EXPECT_EQ(HostCommandRows().back(), ">D 2");
     HostTypeChar('\r');
     // Nothing begins with Q: a status message instead of the list.
-    TestHost.Requests.clear();
-    TestHost.StatusWords.clear();
+    CoreHost.Requests.clear();
+    CoreHost.StatusWords.clear();
     Play({T("Q"), K(0x63, ModShift)});
-    EXPECT_TRUE(TestHost.Requests.empty());
-    EXPECT_EQ(TestHost.StatusWords, (std::vector<uint16_t>{0x8000 + 1 + 21}));
+    EXPECT_TRUE(CoreHost.Requests.empty());
+    EXPECT_EQ(CoreHost.StatusWords, (std::vector<uint16_t>{0x8000 + 1 + 21}));
+}
+
+TEST_F(LineEditorTest, CompletionListsTheGlobalSymbolsThatBeginWithTheWord) {
+    for (const char* name : {"_main", "_madd", "other"}) ASSERT_EQ(AddGlobalSymbol(name, 0x1000, 0), 0);
+    SortSymbolsByAddress();
+    // Completion on Ctrl+K for this test (no key carries it by default).
+    SetCtrlKeyAction('K', 67);
+    const auto complete = [] { HostKey(0, ModCtrl, 11); };
+    CoreHost.Requests.clear();
+    // Two names begin with "ma": the list offers them (request 12, mode 0),
+    // and the host leaves the last one delivered as chosen.
+    HostTypeText("ma");
+    complete();
+    ASSERT_EQ(CoreHost.Requests, (std::vector<uint16_t>{ReqHistoryList}));
+    EXPECT_EQ(GuiRequest.Arg0, 0u);
+    EXPECT_EQ(GuiRequest.Arg1, 2u);
+    EXPECT_EQ(HostCommandRows().back(), ">madd");
+    const auto clearLine = [] { HostKey(0, ModCtrl, 'U' - '@'); };
+    clearLine();
+    // One name begins with "oth"; nothing begins with "zz": status message 1.
+    HostTypeText("oth");
+    complete();
+    EXPECT_EQ(HostCommandRows().back(), ">other");
+    clearLine();
+    CoreHost.Requests.clear();
+    CoreHost.StatusWords.clear();
+    HostTypeText("zz");
+    complete();
+    EXPECT_TRUE(CoreHost.Requests.empty());
+    EXPECT_EQ(CoreHost.StatusWords, (std::vector<uint16_t>{0x8000 + 1 + 21}));
+}
+
+TEST_F(LineEditorTest, QueuedTextIsDrawnOnceNotForEveryByte) {
+    // A long line handed over as type-ahead text (as a host types a line it
+    // already has) costs a bounded number of redraws, not one per byte.
+    const std::string line = "PRINTF '" + std::string(1000, 'A') + "'";
+    const uint32_t before = LineEditor.Draws;
+    QueueCommandText(line.c_str(), 1);
+    HostRunCore();
+    EXPECT_LE(LineEditor.Draws - before, 2u);
+    HostTypeChar('\r');
+    ASSERT_FALSE(EchoedLines().empty());
+    EXPECT_EQ(EchoedLines().front().substr(0, line.size()), line);
+    EXPECT_NE(HostCommandOutput().find(line + std::string(1000, 'A')), std::string::npos);
 }
 
 TEST_F(LineEditorTest, ThePromptIgnoresEscape) {

@@ -21,7 +21,7 @@
 #include "target/targetinit.h"
 #include "tests/core/workdir.h"
 #include "tests/core/dwarfprogram.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ protected:
         work.reset();
     }
     void Load() {
-        TestHost.CommandOutput.clear();
+        CoreHost.CommandOutput.clear();
         HostTypeLine("L " + (work->Dir / "dwarf_classic.elf").string());
         ASSERT_TRUE(CoreWaitsForInput());
         ASSERT_NE(HostCommandOutput().find("Complete"), std::string::npos) << HostCommandOutput();
@@ -138,18 +138,18 @@ TEST_F(LoadSourceTest, SourceMissingAtOneLoadIsFoundAfterTheNext) {
 TEST_F(LoadSourceTest, PathSetsTheBaseDirectoryOfRelativeNames) {
     fs::create_directories(work->Dir / "sub");
     fs::rename(work->Dir / "dwarf_classic.elf", work->Dir / "sub" / "prog.elf");
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeLine("PATH " + (work->Dir / "sub" / ".." / "sub").string() + "/");
     EXPECT_NE(HostCommandOutput().find("\n " + (work->Dir / "sub").string() + "\n"), std::string::npos)
         << HostCommandOutput();
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeLine("L prog.elf");
     EXPECT_NE(HostCommandOutput().find("Load " + (work->Dir / "sub" / "prog.elf").string() + "\n"),
               std::string::npos)
         << HostCommandOutput();
     EXPECT_NE(HostCommandOutput().find("Complete"), std::string::npos) << HostCommandOutput();
     // A directory that does not exist is kept as given.
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeLine("PATH nowhere/");
     EXPECT_NE(HostCommandOutput().find("\n nowhere\n"), std::string::npos) << HostCommandOutput();
 }

@@ -2,7 +2,7 @@
 // a program in a directory of its own, lines on its standard input.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -43,8 +43,10 @@ protected:
 
 TEST_F(MacroCliTest, MacroDefinedOverSeveralLinesPrintsItsArgument) {
     const std::string out = Run("{JOB\nPRINTF '[&d]\\n',%0\n}\nSALL\nJOB 5\nJOB 1F\n");
-    EXPECT_NE(out.find("[5]\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[31]\n"), std::string::npos) << out;
+    // Each output line is written over the echo of the command (SALL leaves
+    // only the carriage return of the macro line's echo), as on the screen.
+    EXPECT_NE(out.find("\n[5]B 5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n[31] 1F\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("エラー"), std::string::npos) << out;
 }
 

@@ -16,7 +16,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/textscreen.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 #include "workdir.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ protected:
     // (UTF-8). Carriage returns are left out: a macro line's echo ends with
     // one, which puts the cursor back to the start of the row.
     std::string Type(const std::vector<std::string>& lines) {
-        TestHost.CommandOutput.clear();
+        CoreHost.CommandOutput.clear();
         for (const std::string& line : lines) EXPECT_TRUE(HostTypeLine(line)) << line;
         std::string shown = HostCommandOutput();
         std::erase(shown, '\r');
@@ -289,14 +289,14 @@ TEST_F(MacroLangTest, LongMacroListPausesAtEachPage) {
     EXPECT_NE(shown.find("中断：＾Ｃキー，継続：その他のキー"), std::string::npos) << shown;
     EXPECT_NE(shown.find(std::string("MAC") + static_cast<char>('A' + page - 1)), std::string::npos) << shown;
     EXPECT_EQ(shown.find(std::string("MAC") + static_cast<char>('A' + page)), std::string::npos) << shown;
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeChar(27);   // ESC stops the list
     shown = HostCommandOutput();
     EXPECT_EQ(shown.find("MACL"), std::string::npos) << shown;
     EXPECT_TRUE(CoreWaitsForInput());
     // Any other key goes on to the end.
     Type({"MLIST"});
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeChar(' ');
     EXPECT_NE(HostCommandOutput().find("MACL\nQ\n"), std::string::npos) << HostCommandOutput();
 }
@@ -364,12 +364,12 @@ TEST_F(MacroLangTest, WaitEndsOnAKeyAndEscStopsTheMacro) {
     Type({"{WT", "WAIT", "PRINTF '[after]'", "}", "SALL"});
     Type({"WT"});
     ASSERT_TRUE(CoreWaitsForInput());   // waiting for the key
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeChar('x');
     EXPECT_EQ(Printed(HostCommandOutput()), "[after]");
 
     Type({"WT"});
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeChar(27);
     EXPECT_EQ(Printed(HostCommandOutput()), "");
     EXPECT_EQ(InterpreterState.BreakState, 0);   // cleared by the next read at the prompt

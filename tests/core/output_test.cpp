@@ -13,7 +13,7 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "target/runcontrol.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(OutputTest, ScreenOutputSwitchInsideTheCore) {
     OutputState.LastOutputChar = 0;
     HostReset();
     HostStartFunction(WriteWithScreenOutputSwitched);
-    EXPECT_EQ(TestHost.CommandOutput, "shown");
+    EXPECT_EQ(CoreHost.CommandOutput, "shown");
     EXPECT_EQ(HostScreenRow(TextScreen.Rows - 1), "shown");
     EXPECT_EQ(HostScrollback(), "shown");
     EXPECT_EQ(OutputState.LastOutputChar, 'n');

@@ -2,6 +2,7 @@
 // refusal and absence, notifications, and the callback table driven the way
 // a plug-in drives it (from the user-interface side while the core waits),
 // with the test plug-in tests/core/plugin/tipprobe.cpp.
+#include "core/hosthooks.h"
 #include "core/plugin.h"
 
 #include <dlfcn.h>
@@ -28,7 +29,7 @@
 #include "target/targetinit.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::vector<std::pair<uint32_t, uint16_t>> ProbeNotes() {
 }
 
 bool Requested(uint16_t code) {
-    return std::find(TestHost.Requests.begin(), TestHost.Requests.end(), code) != TestHost.Requests.end();
+    return std::find(CoreHost.Requests.begin(), CoreHost.Requests.end(), code) != CoreHost.Requests.end();
 }
 
 TEST(PluginLoad, WithoutAUsablePluginNothingIsLoadedAndTheStubsStay) {
@@ -97,7 +98,7 @@ TEST(PluginLoad, TheDebuggerWorksWithoutThePlugin) {
     ASSERT_EQ(TipLoad(1, 0), -1);
     HostStartCore("");
     ASSERT_TRUE(CoreWaitsForInput());
-    TestHost.CommandOutput.clear();
+    CoreHost.CommandOutput.clear();
     HostTypeLine("? 2+3");
     EXPECT_NE(HostCommandOutput().find('5'), std::string::npos) << HostCommandOutput();
     EXPECT_TRUE(CoreWaitsForInput());
@@ -150,18 +151,18 @@ protected:
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());
         ASSERT_EQ(TipLoad(1, 0), 0) << dlerror();
-        TipPlugin.CodeWindowTimer = [] { HostRunCore(); };
+        HostHooks.CodeWindowTimer = [] { HostRunCore(); };
         HostTypeLine("L " + (work->Dir / "dwarf_classic.elf").string());
         ASSERT_TRUE(CoreWaitsForInput());
         T = ProbeTable();
         ASSERT_NE(T, nullptr);
-        TestHost.Requests.clear();
+        CoreHost.Requests.clear();
     }
     void TearDown() override {
         TargetRunningFlag = 0;
         TipUnload();
         ResetTipPlugin();
-        TipPlugin.CodeWindowTimer = nullptr;
+        HostHooks.CodeWindowTimer = nullptr;
         TipPlugin.LibraryName[0] = 0;
         HostShutdown();
         ResetSourceFiles();
@@ -254,7 +255,7 @@ TEST_F(PluginCallbacks, WhileTheTargetRunsTargetEntriesAreRefused) {
     };
     for (const auto& [what, result] : results) EXPECT_EQ(result, TipTargetRunning) << what;
     EXPECT_EQ(TipRequest.Code, 0u);
-    EXPECT_TRUE(TestHost.Requests.empty());
+    EXPECT_TRUE(CoreHost.Requests.empty());
     EXPECT_NE(RegisterImage[1], 5u);
     uint16_t running = 0;
     T->IsRunning(&running);
@@ -302,7 +303,7 @@ TEST_F(PluginCallbacks, ShowingPositionsMarksTheRowInTheCodeView) {
     EXPECT_EQ(CodeView.RowTable[TextScreen.SelectedRow], line);
 
     // An address: disassembly with its instruction row marked and the cursor on it.
-    TestHost.Requests.clear();
+    CoreHost.Requests.clear();
     ASSERT_EQ(T->ShowAddress(TwiceAddress), TipOk);
     EXPECT_TRUE(Requested(ReqActivateWindow));
     EXPECT_EQ(CodeViewMode, 1);
@@ -312,9 +313,9 @@ TEST_F(PluginCallbacks, ShowingPositionsMarksTheRowInTheCodeView) {
     EXPECT_EQ(CodeCursorRow, TextScreen.SelectedRow);
 
     // Memory: the memory window is asked for.
-    TestHost.Requests.clear();
+    CoreHost.Requests.clear();
     ASSERT_EQ(T->ShowMemory(0x100), TipOk);
-    EXPECT_EQ(TestHost.Requests, std::vector<uint16_t>{ReqActivateWindow});
+    EXPECT_EQ(CoreHost.Requests, std::vector<uint16_t>{ReqActivateWindow});
     EXPECT_TRUE(CoreWaitsForInput());
 }
 

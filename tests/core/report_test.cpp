@@ -12,7 +12,7 @@
 #include "core/syslayer.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -69,19 +69,19 @@ TEST_F(ReportTest, ReportErrorOutsideTheCoreOnlyStoresTheStringId) {
     ReportError(34);
     EXPECT_EQ(CoreErrorCode, 35);
     EXPECT_EQ(ArgParseState.ErrorFlag, 1);
-    EXPECT_TRUE(TestHost.CommandOutput.empty());
+    EXPECT_TRUE(CoreHost.CommandOutput.empty());
     PrintMessage(34);   // prints nothing outside the core either
-    EXPECT_TRUE(TestHost.CommandOutput.empty());
+    EXPECT_TRUE(CoreHost.CommandOutput.empty());
 }
 
 TEST_F(ReportTest, ReportErrorWhileAHotKeyRunsBecomesAMessageBox) {
     ReportedNumber = 34;
     ReportAsHotKey = true;
     HostStartFunction(ReportingCore);
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_TRUE(TestHost.MessageBoxes[0].FromCore);
-    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "\n コマンド エラー");
-    EXPECT_TRUE(TestHost.CommandOutput.empty());
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_TRUE(CoreHost.MessageBoxes[0].FromCore);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "\n コマンド エラー");
+    EXPECT_TRUE(CoreHost.CommandOutput.empty());
 }
 
 TEST_F(ReportTest, ErrorBoxTexts) {
@@ -91,10 +91,10 @@ TEST_F(ReportTest, ErrorBoxTexts) {
     EXPECT_STREQ(MessageBuffer, LoadString(35));
     ShowErrorBox(0, "ABC");
     EXPECT_STREQ(MessageBuffer, "ABC");
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 3u);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 3u);
     // Outside the core the leading line feed and blanks are dropped.
-    EXPECT_EQ(TestHost.MessageBoxes[1].Text, "コマンド エラー");
-    EXPECT_EQ(TestHost.MessageBoxes[1].Flags, unsigned(MbOk | MbIconExclamation));
+    EXPECT_EQ(CoreHost.MessageBoxes[1].Text, "コマンド エラー");
+    EXPECT_EQ(CoreHost.MessageBoxes[1].Flags, unsigned(MbOk | MbIconExclamation));
 }
 
 TEST_F(ReportTest, ErrorBoxAsksWhetherToEndWhenTheFrameIsEnding) {
@@ -106,13 +106,13 @@ TEST_F(ReportTest, ErrorBoxAsksWhetherToEndWhenTheFrameIsEnding) {
     const Case cases[] = {{IdOk, 1, 1}, {IdCancel, 0, 0}};
     for (const Case& c : cases) {
         HostReset();
-        TestHost.PlatformBoxAnswer = c.Answer;
+        CoreHost.PlatformBoxAnswer = c.Answer;
         ExitRequested = 2;
         ShowErrorBox(0, "X");
-        ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-        EXPECT_EQ(TestHost.MessageBoxes[0].Flags,
+        ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+        EXPECT_EQ(CoreHost.MessageBoxes[0].Flags,
                   unsigned(MbOkCancel | MbIconExclamation | MbDefButton2));
-        EXPECT_EQ(TestHost.MessageBoxes[0].Text.substr(0, 2), "X\n");
+        EXPECT_EQ(CoreHost.MessageBoxes[0].Text.substr(0, 2), "X\n");
         EXPECT_EQ(ExitRequested, c.ExitAfter);
         EXPECT_EQ(CoreWaitState, c.WaitAfter);
     }
@@ -167,9 +167,9 @@ TEST_F(ReportTest, TextStatusInsideTheCoreWaitsUntilTheUserInterfaceTookIt) {
     TextStatusReturned = false;
     HostStartFunction(TextStatusCore);
     EXPECT_TRUE(TextStatusReturned);
-    ASSERT_EQ(TestHost.StatusWords.size(), 1u);
-    EXPECT_EQ(TestHost.StatusWords[0], 0x4000);
-    EXPECT_EQ(TestHost.StatusTexts[0], "HELLO");
+    ASSERT_EQ(CoreHost.StatusWords.size(), 1u);
+    EXPECT_EQ(CoreHost.StatusWords[0], 0x4000);
+    EXPECT_EQ(CoreHost.StatusTexts[0], "HELLO");
 }
 
 TEST_F(ReportTest, TextStatusGivesUpAfter1000Yields) {

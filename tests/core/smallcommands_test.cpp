@@ -15,7 +15,7 @@
 #include "core/smallcommands.h"
 #include "core/startup.h"
 #include "proginfo/symbols.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ protected:
         SymbolCaseSensitive = 1;
     }
     std::string Type(const std::string& line) {
-        TestHost.CommandOutput.clear();
-        TestHost.Requests.clear();
+        CoreHost.CommandOutput.clear();
+        CoreHost.Requests.clear();
         EXPECT_TRUE(HostTypeLine(line)) << line;
         return HostCommandOutput();
     }
@@ -59,10 +59,10 @@ TEST_F(SmallCommandsHostTest, BannerTimeAndMem) {
 
 TEST_F(SmallCommandsHostTest, ExitAndQAskTheFrameToClose) {
     for (const char* line : {"EXIT", "Q", "q"}) {
-        TestHost.FrameClosed = false;
+        CoreHost.FrameClosed = false;
         Type(line);
-        EXPECT_TRUE(TestHost.FrameClosed) << line;
-        EXPECT_EQ(std::count(TestHost.Requests.begin(), TestHost.Requests.end(), ReqCloseFrame), 1) << line;
+        EXPECT_TRUE(CoreHost.FrameClosed) << line;
+        EXPECT_EQ(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqCloseFrame), 1) << line;
         // The host's frame declines: the core goes on at its prompt.
         EXPECT_TRUE(CoreWaitsForInput());
     }

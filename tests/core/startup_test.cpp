@@ -10,7 +10,7 @@
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_F(CoreMainTest, EmptyStartupTextShowsTheBannerAndThePrompt) {
     ASSERT_TRUE(CoreWaitsForInput());
     EXPECT_TRUE(ScreenShows("DELVARO V1.00 Copyright (C) 2026 delvaro developers"));
     EXPECT_NE(HostCommandOutput().find("\n\nDELVARO V1.00"), std::string::npos);
-    EXPECT_TRUE(TestHost.MessageBoxes.empty());
+    EXPECT_TRUE(CoreHost.MessageBoxes.empty());
     EXPECT_EQ(StartupSettings.StoreBlockLimit, 4u);
     EXPECT_EQ(ToolchainKind, 0x10);
     EXPECT_EQ(LoadAtFirstPaint, 0);
@@ -190,15 +190,15 @@ TEST_F(CoreMainTest, EmptyStartupTextShowsTheBannerAndThePrompt) {
 
     // The exit event ends the core with the request to close the frame.
     EXPECT_FALSE(HostExit());
-    EXPECT_TRUE(TestHost.FrameClosed);
+    EXPECT_TRUE(CoreHost.FrameClosed);
     EXPECT_TRUE(CoreHalted());
 }
 
 TEST_F(CoreMainTest, AnUnknownOptionShowsTheErrorBoxAndStartUpGoesOn) {
     HostStartCore("-J -ZFOO BAR");
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "不正なオプション指定 : -ZFOO BAR");
-    EXPECT_TRUE(TestHost.MessageBoxes[0].FromCore);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "不正なオプション指定 : -ZFOO BAR");
+    EXPECT_TRUE(CoreHost.MessageBoxes[0].FromCore);
     EXPECT_TRUE(CoreWaitsForInput());
     EXPECT_TRUE(ScreenShows("DELVARO"));
 }

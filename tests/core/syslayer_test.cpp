@@ -10,8 +10,9 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/syslayer.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ class WatchdogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         HostReset();
-        TickSource = FakeClock;
+        HostHooks.Ticks = FakeClock;
         ResetHangTimer();
         SetHangTimeout(1000);
     }

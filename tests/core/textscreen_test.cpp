@@ -12,7 +12,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/textscreen.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ void LineFeedOnLastRowInCore() {
 TEST_F(TextScreenTest, LineFeedInsideTheCoreLeavesRequest5) {
     HostReset();
     HostStartFunction(LineFeedOnLastRowInCore);
-    EXPECT_EQ(TestHost.Requests, std::vector<uint16_t>{ReqScroll});
+    EXPECT_EQ(CoreHost.Requests, std::vector<uint16_t>{ReqScroll});
     EXPECT_EQ(GuiRequest.Arg0, 0u);   // the command window
     EXPECT_EQ(GuiRequest.Arg1, 1u);   // window row 1 moves to window row 0
     EXPECT_EQ(GuiRequest.Arg2, 0u);
@@ -501,9 +501,9 @@ TEST_F(TextScreenTest, ConsoleOutputInsideTheCoreScrollsAndRecords) {
     EXPECT_EQ(Row(FirstCommandRow), "out 16");
     EXPECT_EQ(Scrollback.TotalLines, 25);
     EXPECT_EQ(LineText(3), "out 3");
-    EXPECT_EQ(std::count(TestHost.Requests.begin(), TestHost.Requests.end(), ReqScroll), 25);
-    EXPECT_GT(std::count(TestHost.Requests.begin(), TestHost.Requests.end(), ReqThumb), 0);
-    EXPECT_EQ(TestHost.CommandOutput.substr(0, 12), "out 0\nout 1\n");
+    EXPECT_EQ(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqScroll), 25);
+    EXPECT_GT(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqThumb), 0);
+    EXPECT_EQ(CoreHost.CommandOutput.substr(0, 12), "out 0\nout 1\n");
     HostReset();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/proginfo/loaderfixture.h"
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 
 namespace {
 
@@ -44,6 +44,23 @@ TEST_F(LoaderCliTest, MissingProgramIsReportedAndTheDebuggerGoesOn) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE((r.Out + r.Err).find("指定ファイルがありません"), std::string::npos) << r.Out << r.Err;
     EXPECT_NE(r.Out.find(">VER\n\nDELVARO"), std::string::npos) << r.Out;
+}
+
+TEST_F(LoaderCliTest, TheProgramIsLoadedBeforeTheStartUpMacroAndTheKeyScript) {
+    // Both name the program's symbols: they run once it is loaded, the
+    // start-up macro first.
+    std::ofstream(dir / "init.mcr", std::ios::binary) << "BP main\n";
+    std::ofstream(dir / "keys.txt", std::ios::binary) << "BP _fib\nBP\n";
+    const CliResult r = RunCli(dir, "", "-KEYKEYS.TXT -XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const size_t list = r.Out.rfind(">BP\n");
+    ASSERT_NE(list, std::string::npos) << r.Out;
+    const std::string listing = r.Out.substr(list);
+    EXPECT_NE(listing.find(" 1  E  000001B0"), std::string::npos) << r.Out;
+    EXPECT_NE(listing.find(" 2  E  000000C8"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("エラー"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("誤り"), std::string::npos) << r.Out;
+    EXPECT_LT(r.Out.find("<init.mcr"), r.Out.find(">BP _fib")) << r.Out;
 }
 
 }  // namespace

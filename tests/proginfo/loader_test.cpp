@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/report.h"
 #include "proginfo/elfloader.h"
@@ -402,11 +403,11 @@ TEST_F(LoaderTest, SystemCallEntryFollowsTheProgram) {
     Type("L " + sample.string());
     ASSERT_EQ(SysCallEntry, 0u);
     Type(". talvo_syscall=130");
-    TestHost.StatusWords.clear();
+    CoreHost.StatusWords.clear();
     Type("LA " + sample.string());
     EXPECT_EQ(SysCallEntry, 0x130u);
-    EXPECT_NE(std::find(TestHost.StatusWords.begin(), TestHost.StatusWords.end(), 0x4000 + 14 + 21),
-              TestHost.StatusWords.end());
+    EXPECT_NE(std::find(CoreHost.StatusWords.begin(), CoreHost.StatusWords.end(), 0x4000 + 14 + 21),
+              CoreHost.StatusWords.end());
     Type("L " + sample.string());
     EXPECT_EQ(SysCallEntry, 0u);
 }
@@ -550,16 +551,16 @@ class ProgressDialogTest : public LoaderTest {
 protected:
     void SetUp() override {
         LoaderTest::SetUp();
-        savedDialog = ProgressDialog;
+        savedDialog = HostHooks.ProgressDialog;
         savedSync = ProgressFlashSync;
-        ProgressDialog = {FakeDialog::Open, FakeDialog::SetPercent, nullptr, FakeDialog::Close, nullptr};
+        HostHooks.ProgressDialog = {FakeDialog::Open, FakeDialog::SetPercent, nullptr, FakeDialog::Close, nullptr};
         ProgressFlashSync = FakeDialog::Sync;
         FakeDialog::Percents.clear();
         FakeDialog::Opened = FakeDialog::Closed = FakeDialog::Syncs = 0;
         FakeDialog::CancelAt = -1;
     }
     void TearDown() override {
-        ProgressDialog = savedDialog;
+        HostHooks.ProgressDialog = savedDialog;
         ProgressFlashSync = savedSync;
         ProgressState = ProgressIdle;
         LoaderTest::TearDown();

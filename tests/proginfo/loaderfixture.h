@@ -19,7 +19,7 @@
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/targetinit.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -146,9 +146,9 @@ protected:
     }
     // Types a line and returns what it printed.
     std::string Type(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static uint32_t SymbolValue(const char* name) {
         const uint32_t n = FindSymbolByName(name, LookupExact);

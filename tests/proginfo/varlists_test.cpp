@@ -267,11 +267,11 @@ TEST_F(VarListTest, WatchEventsOfTheUserInterface) {
     std::strcpy(StartupCommandBuffer, "paint");
     HostKey(EvWatch);
     ASSERT_EQ(WatchTable.Count, 1);
-    EXPECT_NE(std::find(TestHost.Requests.begin(), TestHost.Requests.end(), ReqWatchAdded), TestHost.Requests.end());
-    TestHost.StatusWords.clear();
+    EXPECT_NE(std::find(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqWatchAdded), CoreHost.Requests.end());
+    CoreHost.StatusWords.clear();
     HostKey(EvWatch);   // the same text again: refused with a status message
     EXPECT_EQ(WatchTable.Count, 1);
-    EXPECT_FALSE(TestHost.StatusWords.empty());
+    EXPECT_FALSE(CoreHost.StatusWords.empty());
     EXPECT_EQ(RunCoreService("1", SvcWatch), 0);
     EXPECT_EQ(WatchTable.Count, 0);
     // A load deletes every watch.
@@ -300,9 +300,9 @@ TEST_F(VarListTest, AListStopsAt159Lines) {
 
 TEST_F(VarListTest, InspectOpensAWindowOnAVariable) {
     RunTo(InWalk);
-    TestHost.Requests.clear();
+    CoreHost.Requests.clear();
     Type("INS nodes[2].value");
-    EXPECT_NE(std::find(TestHost.Requests.begin(), TestHost.Requests.end(), ReqInspect), TestHost.Requests.end());
+    EXPECT_NE(std::find(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqInspect), CoreHost.Requests.end());
     EXPECT_STREQ(VarLists.InspectLine, " (int) nodes[2].value = 20 (0x14)");
     EXPECT_NE(Type("INS 1+2").find("データ指定が誤りです"), std::string::npos);
 

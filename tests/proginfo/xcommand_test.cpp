@@ -217,11 +217,11 @@ TEST(ResolveLocalName, OnlyTheMarkedNameWithANameRecordIsReplaced) {
 TEST_F(XCommandTest, AStopAtThePauseEndsTheListing) {
     Load();
     const uint32_t all = SymbolTable.Count;
-    const size_t before = TestHost.CommandOutput.size();
+    const size_t before = CoreHost.CommandOutput.size();
     HostTypeLine("X");
     HostTypeChar(27);
     ASSERT_TRUE(CoreWaitsForInput());
-    const std::vector<std::string> lines = Lines(HostPlainText(TestHost.CommandOutput.substr(before)));
+    const std::vector<std::string> lines = Lines(HostPlainText(CoreHost.CommandOutput.substr(before)));
     EXPECT_LT(lines.size(), all);
     // The core went back to the prompt and takes commands.
     EXPECT_EQ(X("_main"), std::vector<std::string>{Hex8(SymbolValue("_main")) + " _main"});

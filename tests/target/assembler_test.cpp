@@ -271,9 +271,9 @@ protected:
         ASSERT_TRUE(CoreWaitsForInput());
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     std::vector<uint16_t> Halves(uint32_t address, int count) {
         const std::vector<uint8_t> b = ReadBytes(address, static_cast<uint32_t>(2 * count));

@@ -3,7 +3,7 @@
 // command text, and faults of the unit as the user sees them.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

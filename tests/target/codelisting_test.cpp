@@ -20,7 +20,7 @@
 #include "target/targetinit.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -46,9 +46,9 @@ protected:
     // What a command printed, as code page 932 without the highlight bytes
     // 254 and 255 (converted to UTF-8).
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        std::string raw = TestHost.CommandOutput.substr(before);
+        std::string raw = CoreHost.CommandOutput.substr(before);
         std::string kept;
         for (char c : raw)
             if (static_cast<unsigned char>(c) < 0xFE) kept += c;

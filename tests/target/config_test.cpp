@@ -17,7 +17,7 @@ protected:
         const fs::path file = dir / ConfigFileName;
         std::ofstream(file, std::ios::binary) << text;
         std::snprintf(ConfigFilePath, sizeof ConfigFilePath, "%s", file.c_str());
-        TestHost.MessageBoxes.clear();
+        CoreHost.MessageBoxes.clear();
         return ReadConfigFile(1);
     }
     std::vector<AccessRangePair> Pairs() const {
@@ -52,11 +52,11 @@ TEST_F(ConfigTest, LinesAndTheirValues) {
         EXPECT_EQ(Read(c.Text), c.Result);
         EXPECT_EQ(Pairs(), c.Map);
         if (c.BadLine) {
-            ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-            EXPECT_EQ(TestHost.MessageBoxes[0].Text,
+            ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+            EXPECT_EQ(CoreHost.MessageBoxes[0].Text,
                       std::string("環境ファイル(DLVV850E2T.CFG)のフォーマットが異常です\nDLVV850E2T.CFG:") + c.BadLine);
         } else {
-            EXPECT_TRUE(TestHost.MessageBoxes.empty());
+            EXPECT_TRUE(CoreHost.MessageBoxes.empty());
         }
         EXPECT_EQ(ArgParseState.ErrorFlag, 0);
     }
@@ -84,8 +84,8 @@ TEST_F(ConfigTest, TwentyPairsAtMost) {
     for (int i = 0; i < 21; ++i) text += "MAP " + std::to_string(i) + "000," + std::to_string(i) + "0FF\r\n";
     EXPECT_EQ(Read(text), 2);
     EXPECT_EQ(Pairs().size(), 20u);
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_NE(TestHost.MessageBoxes[0].Text.find("MAP 20000,200FF"), std::string::npos);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_NE(CoreHost.MessageBoxes[0].Text.find("MAP 20000,200FF"), std::string::npos);
 }
 
 TEST_F(ConfigTest, AccessibleRangesAndClipping) {

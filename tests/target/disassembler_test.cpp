@@ -17,7 +17,7 @@
 #include "target/disassembler.h"
 #include "target/registers.h"
 #include "targetfixture.h"
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The CPU environment (ENV) and emulation ROM (ROM) settings against the
 // simulated unit: the argument forms as the bytes the unit received, the
 // listings on the unit types, and the refused forms.
+#include "core/hosthooks.h"
 #include "target/envsettings.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ protected:
         InitEnvironmentSettings();
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static HvxEnvBlock UnitEnv() {
         HvxUnitInfo unit{};
@@ -299,12 +300,12 @@ TEST_F(EnvSettingsTest, DialogsWriteOnOkAndOfferWhatTheAreaHas) {
     Put32(a2.data(), 24, 0x100);
     ASSERT_EQ(HvxSetDataEx(HvxHandle, RomAreaBlockId, a1.data(), RomAreaBlockSize), 0);
     ASSERT_EQ(HvxSetDataEx(HvxHandle, RomAreaBlockId, a2.data(), RomAreaBlockSize), 0);
-    const OptionDialogRunner saved = RunOptionDialog;
-    RunOptionDialog = DialogScript::Run;
+    const OptionDialogRunner saved = HostHooks.RunOptionDialog;
+    HostHooks.RunOptionDialog = DialogScript::Run;
     DialogScript::Notes.clear();
     EXPECT_EQ(EmulationRomSettings(nullptr, 0, SettingsDialog, 0), 0u);
     EXPECT_EQ(CpuEnvironmentSettings(nullptr, 0, SettingsDialog, 0), 1u);
-    RunOptionDialog = saved;
+    HostHooks.RunOptionDialog = saved;
     const std::vector<std::string> want = {"resource 137 items 22", "area2 bus32 off bus64 off wren on", "ok 0",
                                            "area1 bus64 on",        "unchecked start off",
                                            "resource 134 items 25"};

@@ -5,7 +5,7 @@
 // command file so that the run loops' key polls see no typed input.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,3 +322,15 @@ TEST_F(ExecCliTest, AssignmentsToUnderscoredRegisterNamesSetTheRegister) {
 }
 
 }  // namespace
+
+TEST_F(ExecCliTest, AGoWhoseBreakTheUnitRefusesEndsWithTheRefusal) {
+    // The program loops at _done; a go to it whose break the unit refuses
+    // must not turn into a free run that never ends.
+    CliResult r = Run("fp", {"&fault refuse-break", "G =0,_done", "&fault none", "G =0,_done"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("DELVARO STATUS: execution break refused"), std::string::npos) << r.Err;
+    // Nothing ran; once the unit takes breaks again the same go stops there.
+    const std::string first = Answer(r.Out, "G =0,_done");
+    EXPECT_EQ(first.find("PC:"), std::string::npos) << first;
+    EXPECT_NE(From(r.Out, "G =0,_done").find("    PC:0000000C"), std::string::npos) << r.Out;
+}

@@ -31,7 +31,7 @@ protected:
         FlashBufFree();
         FlashTableSent = 0;
         FlashDeviceDirectory.clear();
-        TestHost.ConfigFile.clear();
+        CoreHost.ConfigFile.clear();
         LanguageFlag = 1;
         TargetTest::TearDown();
     }
@@ -40,15 +40,15 @@ protected:
         FlashBufFree();
         FlashTableSent = 0;
         std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << config;
-        TestHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
+        CoreHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());
         LoadLoop();
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static void Write(uint32_t address, const std::vector<uint8_t>& bytes) {
         WriteTargetBlock(bytes.data(), address, static_cast<uint16_t>(bytes.size()));
@@ -60,7 +60,7 @@ protected:
         return -1;
     }
     bool StatusTextHas(const std::string& text) {
-        return std::any_of(TestHost.StatusTexts.begin(), TestHost.StatusTexts.end(),
+        return std::any_of(CoreHost.StatusTexts.begin(), CoreHost.StatusTexts.end(),
                            [&](const std::string& t) { return t.find(text) != std::string::npos; });
     }
 };
@@ -107,7 +107,7 @@ TEST_F(FlashTest, WritesStayInTheBufferUntilARunAStepZfOrExit) {
         EXPECT_EQ(ExitQuestionStringId(), PlainExitString);
         EXPECT_EQ(ArgParseState.ErrorFlag, 0) << c.Trigger;
     }
-    EXPECT_TRUE(TestHost.FrameClosed);
+    EXPECT_TRUE(CoreHost.FrameClosed);
 }
 
 TEST_F(FlashTest, PartialWriteKeepsTheRestOfTheSectorAndErasesFirst) {
@@ -143,7 +143,7 @@ TEST_F(FlashTest, DeviceFaultIsReportedKeepsTheErrorAndTheDirtySector) {
     EXPECT_EQ(FlashAbortFlag, FlashDeviceError);
 
     // A step does not start while the sector cannot be programmed.
-    TestHost.StatusTexts.clear();
+    CoreHost.StatusTexts.clear();
     NewLogLines();
     Run("T");
     EXPECT_TRUE(StatusTextHas("Flash ROM Device Error!"));

@@ -2,6 +2,7 @@
 // BH, EV and EP as the bytes the unit received, the listings, clear and
 // query, the break window's lines and actions, and an access break that
 // stops a run at the matching store.
+#include "core/hosthooks.h"
 #include "target/hwsettings.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,13 @@ protected:
     }
     void TearDown() override {
         ClearBreakPointTable();
-        TestHost.ResumeLimit = 100000;
+        CoreHost.ResumeLimit = 100000;
         TargetTest::TearDown();
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static std::vector<uint8_t> Block(uint32_t id) {
         std::vector<uint8_t> b(id == 68 ? 1212 : id == 18 ? 1088 : id == 19 ? 326 : 4);
@@ -279,7 +280,7 @@ int FakeDialog(void*, uint16_t resource, uint32_t count, OptionItem* table, Sett
 
 TEST_F(HwSettingsTest, DialogFormWritesOnOkOnly) {
     EXPECT_EQ(AbpSettings(nullptr, 0, SettingsDialog, 3), 0u);   // no dialog in this host
-    RunOptionDialog = FakeDialog;
+    HostHooks.RunOptionDialog = FakeDialog;
     DialogAccepts = false;
     EXPECT_EQ(AbpSettings(nullptr, 0, SettingsDialog, 3), 0u);
     EXPECT_EQ(AbpInBlock(Block(68), 0).Kind, 0);
@@ -287,7 +288,7 @@ TEST_F(HwSettingsTest, DialogFormWritesOnOkOnly) {
     EXPECT_EQ(AbpSettingsState.Abp[0].Address, 0u);
     DialogAccepts = true;
     EXPECT_EQ(AbpSettings(nullptr, 0, SettingsDialog, 3), 1u);
-    RunOptionDialog = nullptr;
+    HostHooks.RunOptionDialog = nullptr;
     EXPECT_EQ(AbpInBlock(Block(68), 0).Kind, 1);
     EXPECT_EQ(AbpInBlock(Block(68), 0).Address, 0x4000u);
 }

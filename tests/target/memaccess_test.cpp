@@ -104,8 +104,8 @@ TEST_F(MemAccessTest, ReadsOutsideTheWindowPauseInsideTheCoreOnly) {
     EXPECT_EQ(Count(lines, "HvxReadMemory addr=0x00001000 count=16 width=4 -> 0 [stopped]"), 1);
     EXPECT_EQ(Count(lines, "HvxRun"), 1);
     // The pause was announced.
-    EXPECT_NE(std::find(TestHost.StatusWords.begin(), TestHost.StatusWords.end(), 0x8000 + 0 + 21),
-              TestHost.StatusWords.end());
+    EXPECT_NE(std::find(CoreHost.StatusWords.begin(), CoreHost.StatusWords.end(), 0x8000 + 0 + 21),
+              CoreHost.StatusWords.end());
 }
 
 TEST_F(MemAccessTest, WritesWhileRunningPauseAndResumeForEachByte) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hosthooks.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/memcommands.h"
@@ -28,15 +29,15 @@ protected:
     }
     void TearDown() override {
         TargetLittleEndian = 1;
-        TestHost.ResumeLimit = 100000;
-        TestHost.ConfigFile.clear();
+        CoreHost.ResumeLimit = 100000;
+        CoreHost.ConfigFile.clear();
         TargetTest::TearDown();
     }
     // What a line printed after its echo, as UTF-8.
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static void SimCommand(const std::string& text) {
         uint8_t command[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT};
@@ -258,7 +259,7 @@ TEST_F(MemCommandsTest, CompareReportsEachDifference) {
 
 TEST_F(MemCommandsTest, InaccessibleRangesAndRunningTarget) {
     std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << "MAP 00000000,000FFFFF\r\n";
-    TestHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
+    CoreHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
     HostStartCore("");
     for (const char* command : {"F 200000,20000F,1", "S FFF00,100010,1", "M 200000,200001,1000",
                                 "C 1000,200000,0", "E 200000", "E 200000,12"}) {
@@ -338,28 +339,28 @@ uint32_t SteppingClockNow = 0;
 uint32_t SteppingClock() { return SteppingClockNow += 10; }
 
 TEST_F(MemCommandsTest, PortInputContinuousUntilKeyAndReadFailure) {
-    TickSource = SteppingClock;
+    HostHooks.Ticks = SteppingClock;
     WriteBytes(0xF000, {0x5A});
     // Continuous reading keeps one line (carriage returns) until a key comes.
-    TestHost.ResumeLimit = 3;
+    CoreHost.ResumeLimit = 3;
     std::string out = Run("PI F000,/C");
     EXPECT_FALSE(CoreWaitsForInput());
-    TestHost.ResumeLimit = 100000;
-    const size_t before = TestHost.CommandOutput.size();
+    CoreHost.ResumeLimit = 100000;
+    const size_t before = CoreHost.CommandOutput.size();
     HostTypeChar('x');
-    out += HostPlainText(TestHost.CommandOutput.substr(before));
+    out += HostPlainText(CoreHost.CommandOutput.substr(before));
     EXPECT_TRUE(CoreWaitsForInput());
     const std::string line = "0000F000    5A        0101 1010";
     EXPECT_TRUE(Has(out, line + "\r" + line)) << out;
     EXPECT_FALSE(Has(out, line + "\n" + line)) << out;
 
     // With /S every reading is a line of its own.
-    TestHost.ResumeLimit = 3;
+    CoreHost.ResumeLimit = 3;
     Run("PI F000,/C,/S");
-    TestHost.ResumeLimit = 100000;
+    CoreHost.ResumeLimit = 100000;
     HostTypeChar('x');
     EXPECT_TRUE(CoreWaitsForInput());
-    EXPECT_TRUE(Has(HostPlainText(TestHost.CommandOutput), line + "\n" + line));
+    EXPECT_TRUE(Has(HostPlainText(CoreHost.CommandOutput), line + "\n" + line));
 
     // A read that fails ends the command at once.
     SimCommand("hole 0xF002 0xF002");
@@ -403,7 +404,7 @@ TEST_F(MemCommandsTest, PortOutputWrites) {
 
     // Repeated writes go on until a key, whatever the program changes meanwhile.
     WriteBytes(0xE000, {0});
-    TestHost.ResumeLimit = 3;
+    CoreHost.ResumeLimit = 3;
     Run("PO E000,77,/C,2");
     EXPECT_FALSE(CoreWaitsForInput());
     EXPECT_EQ(ReadBytes(0xE000, 1)[0], 0x77);
@@ -411,7 +412,7 @@ TEST_F(MemCommandsTest, PortOutputWrites) {
     HostRunCore();   // the window side's timer: more turns of the loop
     EXPECT_FALSE(CoreWaitsForInput());
     EXPECT_EQ(ReadBytes(0xE000, 1)[0], 0x77);
-    TestHost.ResumeLimit = 100000;
+    CoreHost.ResumeLimit = 100000;
     HostTypeChar('x');
     EXPECT_TRUE(CoreWaitsForInput());
 }

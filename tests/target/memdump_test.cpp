@@ -29,14 +29,14 @@ protected:
         WriteBytes(0x1200, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F});
     }
     void TearDown() override {
-        TestHost.ConfigFile.clear();
+        CoreHost.ConfigFile.clear();
         TargetTest::TearDown();
     }
     // What a command line printed after its echo, as UTF-8.
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(MemDumpTest, AsciiColumnKeepsDoubleByteCharactersWhole) {
 
 TEST_F(MemDumpTest, InaccessibleStartIsReportedOnce) {
     std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << "MAP 00000000,000FFFFF\r\n";
-    TestHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
+    CoreHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
     HostStartCore("");
     const std::string out = Run("D 200000,2000FF");
     EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;

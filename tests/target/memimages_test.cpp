@@ -41,9 +41,9 @@ protected:
         HostStartCore("");
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     std::string PathOf(const std::string& name) { return (dir / name).string(); }
     void Write(const std::string& name, const std::string& text) {

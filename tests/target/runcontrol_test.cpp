@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/coroutine.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "target/registers.h"
 #include "targetfixture.h"
@@ -51,7 +52,7 @@ TEST_F(RunControlTest, EscDuringAPolledRunSendsOneBreak) {
     LoadLoop();
     PolledRunEnds = 0;
     HangWatch.IntervalMs = 100000000;   // no hang within this test
-    TestHost.ResumeLimit = 50;
+    CoreHost.ResumeLimit = 50;
     HostStartFunction(PolledRunInsideTheCore);
     ASSERT_EQ(TargetRunState, TargetRunning);
     HostTypeChar(27);
@@ -114,21 +115,21 @@ TEST_F(RunControlTest, PowerFailureEndsTheRunWithItsMessage) {
     // The prompt's idle poll sees the stop.
     HostTypeLine("N 10");
     EXPECT_EQ(TargetRunState, TargetIdle);
-    EXPECT_TRUE(Has(TestHost.StatusWords, 0x8000 + 11 + 21));   // "電源断がありました"
+    EXPECT_TRUE(Has(CoreHost.StatusWords, 0x8000 + 11 + 21));   // "電源断がありました"
     EXPECT_EQ(CoreErrorCode, 801);
     EXPECT_EQ(TargetStarted, 0u);
 }
 
 TEST_F(RunControlTest, TurnsWithoutAnEventLetTheWaitingCoreReportAFreeRunsStop) {
     HostStartCore("");
-    TickSource = AdvancingClock;   // G's first moments end after a few polls
+    HostHooks.Ticks = AdvancingClock;   // G's first moments end after a few polls
     // Zeroed memory runs as NOPs: 16384 of them before the break point, of
     // which each poll executes 1000.
     HostTypeLine("BP A000");
     HostTypeLine("G =2000");
     ASSERT_EQ(TargetRunState, TargetRunning);
     ASSERT_TRUE(CoreWaitsForInput());
-    const size_t before = TestHost.CommandOutput.size();
+    const size_t before = CoreHost.CommandOutput.size();
     // The timer's turns: the core is resumed with no event until it reported the stop.
     int turns = 0;
     while (TargetRunState != TargetIdle && turns < 1000) {
@@ -137,20 +138,20 @@ TEST_F(RunControlTest, TurnsWithoutAnEventLetTheWaitingCoreReportAFreeRunsStop) 
     }
     EXPECT_EQ(TargetRunState, TargetIdle);
     EXPECT_GT(turns, 4);
-    const std::string report = HostPlainText(TestHost.CommandOutput.substr(before));
+    const std::string report = HostPlainText(CoreHost.CommandOutput.substr(before));
     EXPECT_NE(report.find("    PC:0000A000"), std::string::npos) << report;
-    EXPECT_TRUE(std::find(TestHost.StatusTexts.begin(), TestHost.StatusTexts.end(), "ﾌﾞﾚｰｸ No.= 1") !=
-                TestHost.StatusTexts.end());
+    EXPECT_TRUE(std::find(CoreHost.StatusTexts.begin(), CoreHost.StatusTexts.end(), "ﾌﾞﾚｰｸ No.= 1") !=
+                CoreHost.StatusTexts.end());
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
 TEST_F(RunControlTest, LostUnitShowsItsTextAndMarksTheTargetLost) {
     HostStartCore("");
     HostTypeLine("&fault lost 0");
-    TestHost.StatusWords.clear();
+    CoreHost.StatusWords.clear();
     HostTypeLine("RESET");
     EXPECT_STREQ(EmulatorStatusText(), "communication with the target lost");
-    EXPECT_TRUE(Has(TestHost.StatusWords, 0x1000));
+    EXPECT_TRUE(Has(CoreHost.StatusWords, 0x1000));
     EXPECT_EQ(InterpreterLine.PreviousLineError, HVX_E_LOST);
     // Single values give 0 and mark the target lost, without the error word.
     ArgParseState.ErrorFlag = 0;
@@ -203,8 +204,8 @@ TEST_F(RunControlTest, FailedOpenShowsTheUnitsTextAndEndsTheProgram) {
     TgtClose();
     EXPECT_EQ(TgtOpen(), 1);
     EXPECT_EQ(HvxHandle, 0u);
-    ASSERT_EQ(TestHost.MessageBoxes.size(), 1u);
-    EXPECT_EQ(TestHost.MessageBoxes[0].Text, "emulator unit not found\nExit DELVARO");
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "emulator unit not found\nExit DELVARO");
 }
 
 }  // namespace

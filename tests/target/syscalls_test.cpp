@@ -41,9 +41,9 @@ protected:
         TargetTest::TearDown();
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     void Load() {
         Run("L " + (dir / "syscall.elf").string());
@@ -220,15 +220,15 @@ TEST_F(SysCallTest, SyscCommandAndUserBreakPointsAtTheEntry) {
     Run("BP talvo_syscall");
     Run("G done");
     EXPECT_EQ(RegPc(), EntryAddress);
-    EXPECT_NE(TestHost.CommandOutput.find("Hello from the target"), std::string::npos);
+    EXPECT_NE(CoreHost.CommandOutput.find("Hello from the target"), std::string::npos);
 
     // Off: the user's break point still stops the program, and nothing is served.
     Run("SYSC OFF");
     EXPECT_NE(Run("SYSC").find("SYSTEM CALL = OFF"), std::string::npos);
-    const size_t before = TestHost.CommandOutput.size();
+    const size_t before = CoreHost.CommandOutput.size();
     Run("G done");
     EXPECT_EQ(RegPc(), EntryAddress);
-    EXPECT_EQ(TestHost.CommandOutput.find("OK", before), std::string::npos);
+    EXPECT_EQ(CoreHost.CommandOutput.find("OK", before), std::string::npos);
 
     // On again at the entry, with the break point removed: the program runs
     // to its end.

@@ -13,6 +13,7 @@
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "target/calllayer.h"
@@ -21,7 +22,7 @@
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ protected:
         ArgParseState.Radix = 16;
         InvalidateTargetByteCache();
         FakeNow = 1;
-        TickSource = AdvancingClock;
+        HostHooks.Ticks = AdvancingClock;
         HangWatch = {0, 1000};
         CoreErrorCode = 0;
         StatusWord = 0;
@@ -65,7 +66,7 @@ protected:
     void TearDown() override {
         HostShutdown();
         TgtClose();
-        TickSource = nullptr;
+        HostHooks.Ticks = nullptr;
         TargetRunState = 0;
         TargetStarted = 0;
         RunControl = RunControlRec{};

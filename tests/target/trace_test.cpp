@@ -17,7 +17,7 @@
 #include "target/tracesettings.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 #include "proginfo/symbols.h"
 #include <memory>
 
@@ -60,9 +60,9 @@ protected:
         HistoryRecord.Flags = 2;
     }
     std::string Run(const std::string& line) {
-        const size_t before = TestHost.CommandOutput.size();
+        const size_t before = CoreHost.CommandOutput.size();
         HostTypeLine(line);
-        return HostPlainText(TestHost.CommandOutput.substr(before));
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     // Runs the program's first `steps` instructions with the trace on.
     void Trace(int steps) {

@@ -1,10 +1,10 @@
-// The test host's reading of command-window text: attribute markers are left
+// The host library's reading of command-window text: attribute markers are left
 // out the way the text screen interprets them.
 #include <gtest/gtest.h>
 
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
-TEST(TestHostText, AttributeMarkersAreLeftOutAsTheScreenReadsThem) {
+TEST(CoreHostText, AttributeMarkersAreLeftOutAsTheScreenReadsThem) {
     struct Case {
         std::string In;
         std::string Out;

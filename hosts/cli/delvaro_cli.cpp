@@ -1,16 +1,22 @@
 // delvaro-cli: the terminal host of the debugger core. It plays the
 // user-interface side of the core on a terminal: each line of standard input
-// is typed into the core, the command window's output goes to standard output,
-// message boxes to standard error. While the target runs free (G without a
+// is typed into the core, the command window's output goes to standard output
+// as the screen shows it, message boxes and status messages to standard
+// error. As the windowed frame does, it loads the program of its command line
+// before the start-up macro runs. While the target runs free (G without a
 // break address) and no line is waiting, the core gets a turn every 55 ms, as
 // the code window's timer gives it, so that it sees the stop and reports it.
-// At the end of the input the program ends through the exit event, as when
-// the frame closes; a target still running is waited for up to 5 seconds
-// first, so that a script ending in G shows the stop.
+// Ctrl-C is the break key (ESC) whenever the core polls or waits; from a pipe
+// or a file, lines are only ever commands, so the host answers page pauses
+// itself. At the end of the input the program ends through the exit event, as
+// when the frame closes; a target still running is waited for up to 5
+// seconds first, so that a script ending in G shows the stop.
 //
 // The command line is the program's: "-D" directory, "@" argument file and
 // the core's start-up options.
 #include <poll.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +28,10 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
+#include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -32,7 +40,7 @@
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 namespace {
 
@@ -163,12 +171,14 @@ bool BuildStartupText(int argc, char** argv, std::string* startup) {
 // Output -------------------------------------------------------------------------
 
 std::string PendingLine;        // code page 932 bytes of the unfinished output line
-size_t OutputTaken = 0;         // bytes of TestHost.CommandOutput already handled
+size_t PendingColumn = 0;       // where its next byte goes: a carriage return moves it to 0
+size_t OutputTaken = 0;         // bytes of CoreHost.CommandOutput already handled
 size_t BoxesShown = 0;
 size_t StatusShown = 0;
 size_t StatusTextsShown = 0;
 
 void FlushPending() {
+    PendingColumn = 0;
     if (PendingLine.empty()) return;
     const std::string text = Cp932ToUtf8(PendingLine);
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -189,10 +199,41 @@ void EraseLastChar() {
     PendingLine.resize(last);
 }
 
-// Takes the new command-window output: attribute markers left out, carriage
-// returns dropped, backspaces applied to the unfinished line.
+// The start of the character that covers byte `column` of the line.
+size_t CharStart(const std::string& line, size_t column) {
+    size_t i = 0;
+    while (i < column) {
+        const size_t next = i + (IsDoubleByteLead(static_cast<unsigned char>(line[i])) ? 2 : 1);
+        if (next > column) return i;
+        i = next;
+    }
+    return i;
+}
+
+// Writes a byte at the line's column, as the screen does: at the end it is
+// appended, inside the line it replaces what stands there (and the other half
+// of a double-byte character it partly covers becomes a blank).
+void PutPending(unsigned char c) {
+    std::string& line = PendingLine;
+    if (PendingColumn >= line.size()) {
+        line.push_back(static_cast<char>(c));
+        PendingColumn = line.size();
+        return;
+    }
+    const size_t start = CharStart(line, PendingColumn);
+    if (start < PendingColumn)
+        line[start] = ' ';
+    else if (IsDoubleByteLead(static_cast<unsigned char>(line[PendingColumn])) && PendingColumn + 1 < line.size() &&
+             !IsDoubleByteLead(c))
+        line[PendingColumn + 1] = ' ';
+    line[PendingColumn++] = static_cast<char>(c);
+}
+
+// Takes the new command-window output: attribute markers left out, a
+// carriage return back to the start of the line, backspaces applied to the
+// unfinished line.
 void TakeCommandOutput() {
-    const std::string& out = TestHost.CommandOutput;
+    const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
         if (c == ChAttrReset) continue;
@@ -205,16 +246,29 @@ void TakeCommandOutput() {
             if (next >= 1 && next <= 7) ++OutputTaken;
             continue;
         }
-        if (c == '\r') continue;
-        if (c == '\b') {
-            EraseLastChar();
-            continue;
+        switch (c) {
+        case '\r':
+            PendingColumn = 0;
+            break;
+        case '\b':
+            if (PendingColumn >= PendingLine.size()) {
+                EraseLastChar();
+                PendingColumn = PendingLine.size();
+            } else if (PendingColumn > 0) {
+                PendingLine[--PendingColumn] = ' ';
+            }
+            break;
+        case '\n':
+            PendingLine.push_back('\n');
+            FlushPending();
+            break;
+        default:
+            PutPending(c);
+            break;
         }
-        PendingLine.push_back(static_cast<char>(c));
-        if (c == '\n') FlushPending();
     }
     if (OutputTaken > (1u << 20)) {   // keep the host's record small
-        TestHost.CommandOutput.erase(0, OutputTaken);
+        CoreHost.CommandOutput.erase(0, OutputTaken);
         OutputTaken = 0;
     }
 }
@@ -229,7 +283,7 @@ std::string WithoutLeadingBreaks(const std::string& text) {
 std::string StatusText(uint16_t word, size_t* textIndex) {
     if (word & 0x8000) return Cp932ToUtf8(LoadString(static_cast<uint16_t>((word & 0x7FFF) + 700)));
     if (word & 0x4000) {
-        const auto& texts = TestHost.StatusTexts;
+        const auto& texts = CoreHost.StatusTexts;
         return *textIndex < texts.size() ? texts[(*textIndex)++] : std::string();
     }
     if (word == 0x1000) return Cp932ToUtf8(EmulatorStatusText());
@@ -241,10 +295,10 @@ void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
     std::fflush(stdout);
-    for (; BoxesShown < TestHost.MessageBoxes.size(); ++BoxesShown)
-        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(TestHost.MessageBoxes[BoxesShown].Text));
-    for (; StatusShown < TestHost.StatusWords.size(); ++StatusShown) {
-        const std::string text = WithoutLeadingBreaks(StatusText(TestHost.StatusWords[StatusShown], &StatusTextsShown));
+    for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
+        ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
+    for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
+        const std::string text = WithoutLeadingBreaks(StatusText(CoreHost.StatusWords[StatusShown], &StatusTextsShown));
         if (!text.empty()) ShowBox("DELVARO STATUS", text);
     }
     // An error raised outside the core (the target's power, a hang): the
@@ -259,32 +313,61 @@ void ShowCoreOutput(bool flushLine) {
 
 bool CoreAlive() { return !CoreHalted(); }
 
-// Resumes the core without an event until it waits for a key with nothing of
-// its own to read: polls, status waits, the turn between type-ahead lines and
-// the pauses of a key script are the timer's business in the windowed program.
-void RunUntilKeyWait() {
-    while (CoreAlive()) {
-        ShowCoreOutput(false);
-        const bool keyWait = CoreWaitState == 1;
-        if (keyWait && !TypeAheadText && KeyFiles.ScriptHandle <= 0) return;
-        if (CoreWaitState == 9 && KeyFiles.ScriptHandle > 0) usleep(5000);
-        HostRunCore();
-    }
+// Lines from a pipe or a file are commands, never keys: there a page pause
+// is answered by the host with a key that continues the listing. At a
+// terminal the user answers it key by key.
+const bool AnswerPagePauses = !isatty(STDIN_FILENO);
+
+// Resumes the core until it waits for a key that must come from the input
+// (HostRunUntilKeyWait), answering page pauses on the way when the input is
+// not a terminal.
+void SettleCore() {
+    while (HostRunUntilKeyWait() && AnswerPagePauses && PagePauseWaiting) HostTypeChar(' ');
 }
 
 void TypeByte(int c) {
-    RunUntilKeyWait();
+    SettleCore();
     if (!CoreAlive()) return;
     HostTypeChar(c);
 }
 
 bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
 
-// A turn of the timer: the core is resumed without an event and polls the
-// running target; a stop unwinds it to its main loop, which reports it.
-void TimerTurn() {
-    RunUntilKeyWait();
-    if (CoreAlive()) HostRunCore();
+// Ctrl-C ----------------------------------------------------------------------------
+
+// Ctrl-C (SIGINT) is the break key: the host hands ESC to the core at its
+// next poll or key wait, which ends a running macro, command or listing. A
+// second Ctrl-C within a second ends the program, as without the handler.
+constexpr int EscKey = 27;
+constexpr int64_t SecondInterruptMs = 1000;
+volatile sig_atomic_t InterruptPending = 0;
+volatile int64_t LastInterruptMs = -SecondInterruptMs;
+
+void OnInterrupt(int) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    if (now - LastInterruptMs < SecondInterruptMs) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+        return;
+    }
+    LastInterruptMs = now;
+    InterruptPending = 1;
+}
+
+void CatchInterrupts() {
+    struct sigaction action{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;   // no restart: a wait for input returns to deliver the key
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeInterrupt() {
+    if (!InterruptPending) return false;
+    InterruptPending = 0;
+    return true;
 }
 
 // Standard input read in lines, so that the host can wait for the next line
@@ -318,8 +401,8 @@ bool ReadInput(int timeoutMs) {
     int ready;
     do {
         ready = poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) return false;
+    } while (ready < 0 && errno == EINTR && !InterruptPending);
+    if (ready <= 0) return false;
     char buffer[4096];
     ssize_t got;
     do {
@@ -330,8 +413,46 @@ bool ReadInput(int timeoutMs) {
     return true;
 }
 
+// The key for a polling core: ESC after Ctrl-C; at a terminal, the next byte
+// typed (keys reach a running command as they would from the keyboard; a
+// line feed is the return key). Lines from a pipe or a file are commands and
+// stay for the prompt.
+void DeliverPolledKey() {
+    int key = 0;
+    if (TakeInterrupt()) {
+        key = EscKey;
+    } else if (!AnswerPagePauses) {
+        if (InputLines.Buffer.empty() && !InputLines.Ended) ReadInput(0);
+        if (!InputLines.Buffer.empty()) {
+            key = static_cast<unsigned char>(InputLines.Buffer[0]);
+            InputLines.Buffer.erase(0, 1);
+            if (key == '\n') key = '\r';
+        }
+    }
+    if (key) GuiInputEvent.Character = static_cast<uint16_t>(key);
+}
+
+// Types a line: its runs of printable bytes as type-ahead text (the user
+// interface's way of typing text it already has, which the line editor draws
+// once rather than once for every byte), control bytes as key events of their
+// own (a tab is a tab, not Ctrl+I), then the return key.
 void TypeLine(const std::string& line) {
-    for (char c : Utf8ToCp932(line)) TypeByte(static_cast<unsigned char>(c));
+    const std::string text = Utf8ToCp932(line);
+    constexpr size_t QueueMax = sizeof GuiCommandBuffer - 1;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (static_cast<unsigned char>(text[i]) < 0x20) {
+            TypeByte(static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && end - i < QueueMax && static_cast<unsigned char>(text[end]) >= 0x20) ++end;
+        SettleCore();
+        if (!CoreAlive()) return;
+        QueueCommandText(text.substr(i, end - i).c_str(), 1);
+        HostRunCore();
+        i = end;
+    }
     TypeByte('\r');
 }
 
@@ -343,10 +464,11 @@ int main(int argc, char** argv) {
     if (!BuildStartupText(argc, argv, &startup)) return 1;
 
     // The configuration file is the one of the current directory.
-    TestHost.ConfigFile = ConfigFileName;
+    CoreHost.ConfigFile = ConfigFileName;
+    CoreHost.AfterResume = [] { ShowCoreOutput(false); };
     HostStartCore(Cp932ToUtf8(startup));
-    TestHost.PlatformBoxAnswer = IdOk;
-    TestHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
+    CoreHost.PlatformBoxAnswer = IdOk;
+    CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
     ShowCoreOutput(false);
     if (!CoreAlive()) {
         // The emulator could not be opened, or the start-up ended on the
@@ -357,35 +479,44 @@ int main(int argc, char** argv) {
     }
 
     // The tool-integration plug-in, when the program's directory has one.
-    TipPlugin.CodeWindowTimer = TimerTurn;
+    HostHooks.CodeWindowTimer = [] { HostTimerTurn(); };
     TipLoad(0, 0);
 
-    // The windows exist now; the timer's first turn lets the core offer "init.mcr".
+    // The windows exist now: as the frame's first paint, the program named on
+    // the command line is loaded first; then the timer's first turn lets the
+    // core offer "init.mcr", and a key script starts typing after it.
     WindowsCreated = 1;
-    HostRunCore();
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
+    HostRunCore();
 
+    CatchInterrupts();
+    CoreHost.PollInput = DeliverPolledKey;
     std::string line;
-    while (CoreAlive() && !TestHost.FrameClosed) {
+    while (CoreAlive() && !CoreHost.FrameClosed) {
+        // Ctrl-C while the core waits for a key (a pause, WAIT, a question).
+        if (TakeInterrupt()) {
+            TypeByte(EscKey);
+            continue;
+        }
         if (TakeLine(&line)) {
             TypeLine(line);
             continue;
         }
         if (InputLines.Ended) break;
-        RunUntilKeyWait();
+        SettleCore();
         if (!CoreAlive()) break;
         // Without a running target the next line is waited for as long as
         // it takes; with one, the timer gives the core its turns meanwhile.
-        if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) TimerTurn();
+        if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) HostTimerTurn();
     }
 
-    RunUntilKeyWait();
+    SettleCore();
     const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait;
-    while (CoreAlive() && !TestHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
+    while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
         usleep(TimerTickMs * 1000);
-        TimerTurn();
+        HostTimerTurn();
     }
-    RunUntilKeyWait();
+    SettleCore();
     // As the frame's window goes: the plug-in first, then the core's exit.
     TipUnload();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();

@@ -1,4 +1,4 @@
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 
 #include <unistd.h>
 
@@ -7,31 +7,26 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/argparse.h"
-#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
-#include "core/lineeditor.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
-#include "target/breakpoints.h"
+#include "hostlib/coreglobals.h"
+#include "hostlib/requests.h"
 #include "target/calllayer.h"
-#include "target/memaccess.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 
-TestHostRec TestHost;
+CoreHostRec CoreHost;
 
 namespace {
 
 void RecordCommandOutput(int c) {
-    TestHost.CommandOutput.push_back(static_cast<char>(c));
-    if (TestHost.Echo) {
+    CoreHost.CommandOutput.push_back(static_cast<char>(c));
+    if (CoreHost.Echo) {
         std::string one(1, static_cast<char>(c));
         // Double-byte characters are echoed by the terminal host from the screen.
         if (static_cast<unsigned char>(c) < 0x80) std::fputs(one.c_str(), stdout);
@@ -39,38 +34,8 @@ void RecordCommandOutput(int c) {
 }
 
 int RecordPlatformBox(const char* text, const char*, unsigned flags) {
-    TestHost.MessageBoxes.push_back({HostPlainText(text), false, flags});
-    return TestHost.PlatformBoxAnswer;
-}
-
-// Serves the request the core left before it yielded.
-void ServeRequest() {
-    const uint16_t code = GuiRequest.Code;
-    if (code) TestHost.Requests.push_back(code);
-    switch (code) {
-    case ReqMessageBox:
-        TestHost.MessageBoxes.push_back({HostPlainText(MessageBuffer), true, 0});
-        if (CommandRunState == RunStateQuestion) CommandRunState = TestHost.QuestionAnswer;
-        break;
-    case ReqCloseFrame:
-        TestHost.FrameClosed = true;
-        break;
-    case ReqMayFollowPc:
-        GuiRequest.Arg3 = 1;
-        break;
-    case ReqModuleDialog:
-        GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | 0xFFFF0000u;   // none chosen
-        break;
-    default:
-        break;   // scrolling, refresh, thumbs and the windows' requests: acknowledged
-    }
-    GuiRequest.Code = 0;
-    // The code window's timer takes the status word.
-    if (StatusWord) {
-        TestHost.StatusWords.push_back(StatusWord);
-        if (StatusWord & 0x4000) TestHost.StatusTexts.push_back(HostPlainText(MessageBuffer));
-        StatusWord = 0;
-    }
+    CoreHost.MessageBoxes.push_back({HostPlainText(text), false, flags});
+    return CoreHost.PlatformBoxAnswer;
 }
 
 // The core waits for a key event: bit 0 of the wait state without bit 3. In
@@ -81,18 +46,20 @@ bool WaitsForKey() { return (CoreWaitState & 1) && !(CoreWaitState & 8); }
 // Serves requests and resumes the core until it waits for input or halts;
 // with resumeFirst the core is resumed at least once (an event is pending).
 bool RunUntilWait(bool resumeFirst) {
-    TestHost.Resumes = 0;
+    CoreHost.Resumes = 0;
     for (;;) {
         if (CoreHalted()) {
-            ServeRequest();
+            ServeCoreRequest();
             return false;
         }
         if (!resumeFirst && WaitsForKey()) return true;
-        if (TestHost.Resumes >= TestHost.ResumeLimit) return true;
+        if (CoreHost.Resumes >= CoreHost.ResumeLimit) return true;
         resumeFirst = false;
-        ++TestHost.Resumes;
+        ++CoreHost.Resumes;
+        if (CoreHost.PollInput && !GuiInputEvent.Character && !GuiInputEvent.KeyCode) CoreHost.PollInput();
         ResumeCore();
-        ServeRequest();
+        ServeCoreRequest();
+        if (CoreHost.AfterResume) CoreHost.AfterResume();
     }
 }
 
@@ -100,12 +67,12 @@ bool RunUntilWait(bool resumeFirst) {
 const std::filesystem::path& HostDirectory() {
     static const std::filesystem::path dir = [] {
         namespace fs = std::filesystem;
-        const fs::path d = fs::temp_directory_path() / ("delvaro_testhost_" + std::to_string(getpid()));
+        const fs::path d = fs::temp_directory_path() / ("delvaro_host_" + std::to_string(getpid()));
         fs::create_directories(d);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("delvaro_testhost_" + std::to_string(getpid())), ignored);
+                std::filesystem::temp_directory_path() / ("delvaro_host_" + std::to_string(getpid())), ignored);
         });
         return d;
     }();
@@ -125,6 +92,16 @@ std::string DefaultConfigFile() {
     return path;
 }
 
+// The host's hooks of a terminal: the command output recorded (and echoed),
+// boxes recorded and answered, the system's clock, no dialogs. The code
+// window's timer is the program's (the terminal host sets it).
+void InstallHostHooks() {
+    HostHooks = HostHooksRec{};
+    HostHooks.MessageBox = RecordPlatformBox;
+    HostHooks.CommandOutput = RecordCommandOutput;
+    HostHooks.Beep = [] {};   // a terminal's beep is silent; BeepCount counts it
+}
+
 bool StoreEventAndRun(uint16_t character, uint16_t keyCode, uint16_t modifiers) {
     if (CoreHalted()) return false;
     GuiInputEvent.Character = character;
@@ -136,51 +113,21 @@ bool StoreEventAndRun(uint16_t character, uint16_t keyCode, uint16_t modifiers) 
 }  // namespace
 
 void HostReset() {
-    ShutdownCore();
-    ResetCoroutineState();
-    GuiInputEvent = GuiInputEventRec{};
+    ResetCoreGlobals();
+    // The terminal's command window and code window are 80 columns wide.
     GuiInputEvent.CodeColumns = 80;
     GuiInputEvent.CommandColumns = 80;
-    GuiRequest = GuiRequestRec{};
-    TypeAheadText = nullptr;
-    GuiCommandBuffer[0] = 0;
-    StartupCommandBuffer[0] = 0;
-    MessageBuffer[0] = 0;
-    StatusWord = 0;
-    SuppressBeep = 0;
-    HotKeyRunning = 0;
-    ExitRequested = 0;
-    CommandRunState = 0;
-    LanguageFlag = 1;
-    ArgParseState.ErrorFlag = 0;
-    CloseKeyLog();
-    CloseKeyScript();
-    ResetKeyboardState();
-    ResetLineEditorState();
-    // The code view as the program starts: disassembly, keys to the command line.
-    CodeViewMode = 1;
-    CodeFocus = 0;
-    OutputState.ScreenOutput = 1;
-    OutputState.Capture = nullptr;
-    OutputState.HistoryCapture = 0;
-    OutputState.LastOutputChar = 0;
-    TickSource = nullptr;
-    HangWatch = {0, 1000};
-    CommandOutputHook = RecordCommandOutput;
-    SysMessageBox = RecordPlatformBox;
-    TargetRunState = 0;
-    RunKind = 0;
-    GoMode = 0;
-    PendingEscape = 0;
-    RunControl = RunControlRec{};
-    ClearBreakPointTable();
-    PendingBreakCommand[0] = 0;
-    AccessErrorCode = 0;
-    const bool echo = TestHost.Echo;
-    const std::string config = TestHost.ConfigFile;
-    TestHost = TestHostRec{};
-    TestHost.Echo = echo;
-    TestHost.ConfigFile = config;
+    InstallHostHooks();
+    InstallTerminalRequestHandlers();
+    const bool echo = CoreHost.Echo;
+    const std::string config = CoreHost.ConfigFile;
+    void (*afterResume)() = CoreHost.AfterResume;
+    void (*pollInput)() = CoreHost.PollInput;
+    CoreHost = CoreHostRec{};
+    CoreHost.Echo = echo;
+    CoreHost.ConfigFile = config;
+    CoreHost.AfterResume = afterResume;
+    CoreHost.PollInput = pollInput;
     std::snprintf(ConfigFilePath, sizeof ConfigFilePath, "%s",
                   (config.empty() ? DefaultConfigFile() : config).c_str());
 }
@@ -191,14 +138,14 @@ void HostStartCore(const std::string& startupText) {
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", text.c_str());
     if (TgtOpen()) return;
     StartCore(nullptr);
-    ServeRequest();
+    ServeCoreRequest();
     RunUntilWait(false);
 }
 
 void HostStartFunction(void (*entry)()) {
     ShutdownCore();
     StartCore(entry);
-    ServeRequest();
+    ServeCoreRequest();
     RunUntilWait(false);
 }
 
@@ -208,6 +155,24 @@ bool CoreWaitsForInput() { return CoreStarted() && WaitsForKey() && CoreWaitStat
 bool CoreHalted() { return !CoreStarted() || CoreWaitState == 5; }
 
 bool HostRunCore() { return RunUntilWait(true); }
+
+bool HostRunUntilKeyWait() {
+    while (!CoreHalted()) {
+        if (CoreHost.AfterResume) CoreHost.AfterResume();
+        // A key script types once the windows exist (until then the core
+        // waits for keys as without one); its pacing waits are timer turns.
+        const bool scriptTypes = KeyFiles.ScriptHandle > 0 && WindowsCreated;
+        if (CoreWaitState == 1 && !TypeAheadText && !scriptTypes) return true;
+        if (CoreWaitState == 9 && scriptTypes) usleep(5000);
+        HostRunCore();
+    }
+    return false;
+}
+
+bool HostTimerTurn() {
+    if (!HostRunUntilKeyWait()) return false;
+    return HostRunCore();
+}
 
 bool HostTypeChar(int c) { return StoreEventAndRun(static_cast<uint16_t>(c & 0xFF), 0, 0); }
 
@@ -251,7 +216,7 @@ std::string HostScrollback() {
     return HostPlainText(bytes);
 }
 
-std::string HostCommandOutput() { return HostPlainText(TestHost.CommandOutput); }
+std::string HostCommandOutput() { return HostPlainText(CoreHost.CommandOutput); }
 
 std::string HostPlainText(const std::string& cp932) {
     std::string plain;

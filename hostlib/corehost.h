@@ -1,8 +1,10 @@
-// The test host: plays the user-interface side of the core for the tests and
-// for the terminal host. It starts the core, stores input events, resumes the
-// core and serves the requests it leaves, until the core waits for input again
-// or halts. Texts going in and coming out are UTF-8; the core's own code page
-// 932 stays inside.
+// The host side of the core, shared by the programs that host it (the
+// terminal host, the windowed frame) and the tests: it starts the core,
+// stores input events, resumes the core and serves the requests it leaves
+// (hostlib/requests.h), until the core waits for input again or halts, and
+// gives the core the code window's timer turns. What the core shows and asks
+// is recorded here for the host to present. Texts going in and coming out
+// are UTF-8; the core's own code page 932 stays inside.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,7 +16,7 @@ struct HostMessageBox {
     unsigned Flags;       // MessageBoxFlags of a platform box
 };
 
-struct TestHostRec {
+struct CoreHostRec {
     std::vector<HostMessageBox> MessageBoxes;
     std::vector<uint16_t> Requests;      // codes of the requests served, in order
     std::vector<uint16_t> StatusWords;   // status words taken from the core, in order
@@ -30,11 +32,21 @@ struct TestHostRec {
     // across HostReset); empty: a file without MAP lines made by the host.
     // The terminal host names the program's own, DLVV850E2T.CFG.
     std::string ConfigFile;
+    // Called after each resumption (and before each of HostRunUntilKeyWait),
+    // so that a host shows output as it comes (kept across HostReset).
+    void (*AfterResume)() = nullptr;
+    // Called before every resumption while no event is stored, so that a
+    // host delivers a key whenever the core polls for one (Ctrl-C in the
+    // terminal host is the break key), not only when it waits for a line:
+    // the host stores the key in GuiInputEvent. Kept across HostReset.
+    void (*PollInput)() = nullptr;
 };
-extern TestHostRec TestHost;
+extern CoreHostRec CoreHost;
 
-// Puts the core's globals back to their start-up state, shutting down a core
-// that is still suspended, and installs the host's hooks.
+// Puts the engine back to its start-up state (ResetCoreGlobals), shutting
+// down a core that is still suspended; installs the terminal's host hooks and
+// request handlers and empties the record (Echo, ConfigFile, AfterResume and
+// PollInput stay). A windowed host replaces hooks and handlers afterwards.
 void HostReset();
 // Starts CoreMain with a start-up text (as after the application's command
 // line) from a fresh state (HostReset) and runs it until it first waits for
@@ -52,6 +64,15 @@ void HostShutdown();
 // (bit 0 of CoreWaitState without bit 3; a polling core is resumed as the code
 // window's timer would) or halts. Returns false when the core has halted or finished.
 bool HostRunCore();
+// Resumes the core without an event until it waits for a key with nothing of
+// its own to read: polls, status waits, the turn between type-ahead lines and
+// the pauses of a key script, which the code window's timer serves in the
+// windowed program. False when the core has halted.
+bool HostRunUntilKeyWait();
+// A turn of the code window's timer: the core is resumed without an event and
+// polls the running target; a stop unwinds it to its main loop, which reports
+// it. False when the core has halted.
+bool HostTimerTurn();
 // Input events; each runs the core until it waits again.
 bool HostTypeChar(int c);
 bool HostTypeText(const std::string& text);     // its characters, one event each

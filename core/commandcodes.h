@@ -1,0 +1,109 @@
+// The codes of the command language: statements of the macro language
+// 0x82..0x9F, built-in commands 0xA0..0xFF. One code stands for every keyword
+// that shares a handler. The keyword table (core/definitions.cpp), the command
+// table (core/commandtable.cpp), the services of the user-interface protocol
+// and the windowed program's menus name commands by these codes.
+#pragma once
+#include <cstdint>
+
+enum CommandCode : uint8_t {
+    CodeWhile = 0x82,             // WHILE{
+    CodeDo = 0x83,                // DO{
+    CodeRepeat = 0x84,            // REPEAT{
+    CodeIf = 0x85,                // IF{
+    CodeElse = 0x86,              // }ELSE{
+    CodeElseIf = 0x87,            // }ELSEIF{
+    CodeFor = 0x88,               // FOR{
+    CodeKill = 0x89,              // KILL
+    CodeMlist = 0x8A,             // MLIST
+    CodeBreak = 0x8B,             // BREAK
+    CodeUserSymbol = 0x8C,        // . (user symbols)
+    CodeWait = 0x8F,              // WAIT
+    CodeSall = 0x92,              // SALL
+    CodeLall = 0x93,              // LALL
+    CodePrintf = 0x95,            // PRINTF, PF
+    CodeComment = 0x96,           // * (comment)
+    CodeList = 0x97,              // LIST
+    CodeNlist = 0x98,             // NLIST
+    CodeBel = 0x99,               // BEL
+    CodeHome = 0x9A,              // HOME
+    CodeLocate = 0x9B,            // LOCATE
+    CodeCls = 0x9C,               // CLS
+    CodeAppendOutput = 0x9D,      // >>
+    CodeRedirectOutput = 0x9E,    // >
+    CodeCommandFile = 0x9F,       // <
+    CodeA = 0xA0,                 // A
+    CodeBP = 0xA1,                // BP
+    CodePrmpt = 0xA2,             // PRMPT
+    CodeD = 0xA3,                 // D, DB, DW, DL, DS, DD, DT
+    CodeX = 0xA4,                 // X
+    CodeS = 0xA5,                 // S, SB, SW, SL
+    CodeF = 0xA6,                 // F, FB, FW, FL
+    CodeG = 0xA7,                 // G
+    CodeH = 0xA8,                 // H
+    CodeK = 0xA9,                 // K
+    CodeU = 0xAA,                 // U
+    CodeM = 0xAB,                 // M
+    CodePI = 0xAC,                // PI, PIB, PIW
+    CodePO = 0xAD,                // PO, POB, POW
+    CodeExit = 0xAE,              // EXIT
+    CodeL = 0xAF,                 // L, LS, LA
+    CodeE = 0xB0,                 // E, EB, EW, EL, ES, ED, ET
+    CodeT = 0xB1,                 // T
+    CodeC = 0xB2,                 // C
+    CodeR = 0xB3,                 // R
+    CodeOption = 0xB4,            // OPTION
+    CodeHelp = 0xB5,              // HELP
+    CodeShell = 0xB6,             // !
+    CodeUnnamedB7 = 0xB7,         // (no keyword)
+    CodeVal = 0xB9,               // ?, VAL
+    CodeIns = 0xBA,               // INS
+    CodeVer = 0xBB,               // VER
+    CodeProf = 0xBD,              // PROF
+    CodeReset = 0xBF,             // RESET
+    CodeBH = 0xC0,                // BH
+    CodeRTM = 0xC1,               // RTM
+    CodeTD = 0xC2,                // TD
+    CodeInit = 0xC3,              // INIT
+    CodeFS = 0xC4,                // FS
+    CodeZQW = 0xC5,               // %ZQW
+    CodeRTC = 0xC6,               // RTC
+    CodeNdp = 0xC7,               // NDP
+    CodeUpush = 0xC8,             // UPUSH
+    CodeUpop = 0xC9,              // UPOP
+    CodeUend = 0xCA,              // UEND
+    CodeDef = 0xCB,               // DEF, #DEFINE
+    CodeN = 0xCC,                 // N
+    CodeBreakSwitch = 0xCD,       // BE, BD, BS, BL, BC
+    CodeWR = 0xCE,                // WR
+    CodeRD = 0xCF,                // RD
+    CodeMem = 0xD0,               // MEM
+    CodeTask = 0xD1,              // TASK
+    CodeTime = 0xD2,              // TIME
+    CodeV = 0xD3,                 // V
+    CodeP = 0xD5,                 // P
+    CodeW = 0xD6,                 // W
+    CodeY = 0xD7,                 // Y
+    CodeStat = 0xD8,              // STAT
+    CodeRegisterGroups = 0xDA,    // (no keyword) register groups
+    CodeTS = 0xDB,                // TS
+    CodeTG = 0xDC,                // TG
+    CodeCPR = 0xDD,               // CPR
+    CodeEsc = 0xDF,               // ESC
+    CodeMap = 0xE1,               // MAP
+    CodePath = 0xE2,              // PATH
+    CodeEV = 0xE3,                // EV
+    CodeEP = 0xE4,                // EP
+    CodeTRC = 0xE5,               // TRC
+    CodeTRG = 0xE6,               // TRG
+    CodeSysc = 0xE7,              // SYSC
+    CodeROM = 0xE8,               // ROM
+    CodeENV = 0xE9,               // ENV
+    CodeNC = 0xEA,                // NC
+    CodeZ = 0xEF,                 // Z
+    CodeNrom = 0xF0,              // NROM
+    CodeNromd = 0xF1,             // NROMD
+    CodeNsbp = 0xF2,              // NSBP
+    CodeNsbpd = 0xF3,             // NSBPD
+    CodeTENV = 0xF4,              // TENV
+};

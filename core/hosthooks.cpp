@@ -1,0 +1,3 @@
+#include "core/hosthooks.h"
+
+HostHooksRec HostHooks = {};

@@ -1,0 +1,40 @@
+// The hooks through which the engine reaches the program that hosts it (the
+// windowed frame, the terminal host, a test): boxes, the beep, the clock, the
+// command window's output, the dialogs the engine runs and the window-side
+// notices. The host fills the record before it starts the core; an empty
+// slot makes the engine do without (a box goes to the error stream, the
+// clock is the system's, a dialog answers cancel).
+#pragma once
+#include <cstdint>
+
+#include "target/optionitems.h"
+#include "target/progress.h"
+
+struct HostHooksRec {
+    // The platform's message box (text and title in code page 932); returns
+    // the answer (MessageBoxAnswer). Empty: the box goes to the error
+    // stream, answered OK.
+    int (*MessageBox)(const char* text, const char* title, unsigned flags);
+    // Sounds the system beep (the engine counts beeps itself).
+    void (*Beep)();
+    // Milliseconds since an arbitrary start; empty: the system's monotonic clock.
+    uint32_t (*Ticks)();
+    // Every byte that reaches the command window inside the core, in order.
+    void (*CommandOutput)(int c);
+    // The load and download progress dialog.
+    ProgressDialogRec ProgressDialog;
+    // The option dialog over a table of option items with the procedure
+    // behind it; 1 for OK, 0 for cancel.
+    int (*RunOptionDialog)(void* parent, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc proc);
+    // The dialog of one register row; it calls RegisterAccess back in modes 0
+    // and 2 for the edit control and returns 1 when it ended with OK.
+    int (*RunRegisterDialog)(int row, const char* label);
+    // After every verified write to target memory (views of memory repaint).
+    void (*TargetMemoryChanged)();
+    // The code window's timer message: resumes the core and serves what it
+    // leaves, as the window's timer would (the plug-in's requests ask for it).
+    void (*CodeWindowTimer)();
+    // The search of the active debugger window: 0 a new search, 1 search again.
+    void (*SearchInWindow)(int flags);
+};
+extern HostHooksRec HostHooks;
