@@ -2,7 +2,7 @@
 // window's scroll-back, the disassembly rows or the source file of the code
 // view. The window side asks for the text and finds it; the core moves the
 // view to the match and highlights it. A host whose windows can search
-// installs SearchInWindow as the core's search hook.
+// installs SearchInWindow as its search hook (HostHooks).
 #pragma once
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 
 #include "core/argparse.h"
 #include "core/codesearch.h"
-#include "core/corehooks.h"
+#include "core/hosthooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/plugin.h"
@@ -132,10 +132,10 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClie
     statusBar()->addPermanentWidget(StatusPc);
     setGeometry(0, 50, 1000, 700);
     WindowsCreated = 0;
-    SysMessageBox = CoreBox;
-    SysBeepHook = BoxBeep;
+    HostHooks.MessageBox = CoreBox;
+    HostHooks.Beep = BoxBeep;
     // The windows search their text for the core (request 4).
-    CoreHooks.SearchInWindow = SearchInWindow;
+    HostHooks.SearchInWindow = SearchInWindow;
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
     LoadProjectSection(SecOpt);

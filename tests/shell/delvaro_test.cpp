@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/shell/shellfixture.h"
-#include "tests/testhost/clirun.h"
+#include "tests/testmain/clirun.h"
 
 namespace fs = std::filesystem;
 

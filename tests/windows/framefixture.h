@@ -23,7 +23,7 @@
 #include "core/syslayer.h"
 #include "shell/mainframe.h"
 #include "shell/messagebox.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 #include "windows/codewindows.h"
 
 inline QApplication& TestApplication() {
@@ -73,7 +73,7 @@ protected:
         ReloadBoxSettings();
         setenv("HVXSIM_MODE", "step:100000", 1);
         LoadStringTable();
-        TestHost.ConfigFile = "DLVV850E2T.CFG";
+        CoreHost.ConfigFile = "DLVV850E2T.CFG";
         HostReset();
         ResetWindowState();
         Frame = new DV_Frame("DELVARO-V850E2-XS");
