@@ -463,6 +463,11 @@ int EditLine(char* buffer, int maxLength, int flags) {
     s.StartColumn = TextScreen.CursorColumn < ScreenColumns ? TextScreen.CursorColumn : ScreenColumns - 1;
     s.Row = TextScreen.CursorRow;
     uint32_t mark = ScrollbackMark();
+    // While the line is edited a redraw of the command view leaves it out.
+    struct EditMarkGuard {
+        ~EditMarkGuard() { ScrollbackEditMark = 0xFFFFFFFFu; }
+    } editMarkGuard;
+    ScrollbackEditMark = mark;
     HistoryResetWalk();
     DrawLine(s);
 
@@ -479,6 +484,7 @@ int EditLine(char* buffer, int maxLength, int flags) {
             s.StartColumn = TextScreen.CursorColumn < ScreenColumns ? TextScreen.CursorColumn : ScreenColumns - 1;
             s.Row = TextScreen.CursorRow;
             mark = ScrollbackMark();
+            ScrollbackEditMark = mark;
         }
         if (s.InitialShown) {
             // A typed character replaces the initial text; CR takes it as it is.

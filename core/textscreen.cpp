@@ -228,12 +228,13 @@ int LineStartIndex(int line) {
 }
 
 // Replays one held line through ScreenPutc at column 0 of `row`.
-void DrawHeldLine(int line, int row) {
+void DrawHeldLine(int line, int row, int end = -1) {
     TextScreenRec& s = TextScreen;
     MoveCursor(0, row);
     s.PendingLead = 0;
     s.Attribute = AttrNormal;
-    for (int i = LineStartIndex(line); i < Scrollback.Length; ++i) {
+    if (end < 0) end = Scrollback.Length;
+    for (int i = LineStartIndex(line); i < end; ++i) {
         int c = RingAt(i);
         if (c == '\n') break;
         ScreenPutc(c);
@@ -570,6 +571,8 @@ void PostCommandThumbPos(int position) {
     YieldToGui();
 }
 
+uint32_t ScrollbackEditMark = 0xFFFFFFFFu;
+
 uint32_t ScrollbackMark() { return Scrollback.Serial; }
 
 void ScrollbackRewind(uint32_t mark) {
@@ -609,7 +612,11 @@ void RedrawCommandView() {
         const int line = view - (rows - 1) + i;
         if (line >= 0) DrawHeldLine(line, top + i);
     }
-    DrawHeldLine(total, bottom - 1);
+    // The unfinished line without what the line editor drew of the line it edits.
+    int end = r.Length;
+    const uint32_t edited = r.Serial - ScrollbackEditMark;
+    if (ScrollbackEditMark != 0xFFFFFFFFu && edited <= static_cast<uint32_t>(r.Length)) end = r.Length - static_cast<int>(edited);
+    DrawHeldLine(total, bottom - 1, end);
     MarkDirtyRect(0, top, ScreenColumns, bottom);
     if (previous != CtxCommand) {   // the attribute belongs to the drawing in progress
         SwitchWindowContext(CtxCommand, previous);

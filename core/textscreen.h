@@ -115,6 +115,11 @@ void PostCommandThumbPos(int position);
 // A mark of the ring's end, and the removal of everything stored after it
 // (the line editor keeps only the final echo of a line).
 uint32_t ScrollbackMark();
+// The mark where the line editor began drawing the line it edits (0xFFFFFFFF
+// when no line is edited): a redraw of the command view replays the
+// unfinished line only up to it, leaving the cursor after the prompt, and the
+// editor draws its line there again with its next key.
+extern uint32_t ScrollbackEditMark;
 void ScrollbackRewind(uint32_t mark);
 // Moves the command view by delta lines (negative: older), within the lines
 // held, and redraws the command region; a large delta reaches the top or the end.

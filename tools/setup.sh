@@ -3,7 +3,11 @@
 # Does nothing when every one of them is present already.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev clang libclang-rt-14-dev)
+packages=(g++ cmake ninja-build libgtest-dev)
+# The windowed program: Qt 6 Widgets, and the IPA Gothic font for the Japanese text.
+packages+=(qt6-base-dev fonts-ipafont-gothic)
+# The fuzz targets: clang with its libFuzzer runtime.
+packages+=(clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

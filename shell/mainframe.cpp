@@ -1,0 +1,412 @@
+#include "shell/mainframe.h"
+
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <cstring>
+
+#include "core/argparse.h"
+#include "core/codesearch.h"
+#include "core/hosthooks.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/plugin.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "shell/appstart.h"
+#include "shell/messagebox.h"
+#include "shell/projectfile.h"
+#include "shell/qttext.h"
+#include "target/calllayer.h"
+#include "target/flashbuffer.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+#include "target/tracedisplay.h"
+#include "windows/codewindows.h"
+
+namespace {
+
+constexpr uint16_t ExitQuestionString = 803;
+constexpr uint16_t ExitConfirmString = 1023;
+constexpr uint16_t ExitFlashDirtyString = 1502;
+constexpr uint16_t InspectTitleString = 1007;
+constexpr int ExitEventResumes = 10;
+constexpr uint32_t HelpContextBase = 1000;   // the help file's context numbers
+constexpr int StartupResumeLimit = 1000000;
+
+// The windows of each kind: the class is chosen by the kind, the rest are
+// plain debugger windows until their own classes exist.
+TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
+    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+    switch (kind) {
+    case KindCommand: return new TCMDWindow(parent, title);
+    case KindCode:
+    case KindCode1: return new TCODEWindow(parent, title);
+    default: return new TDVWindow(parent, title, static_cast<uint16_t>(kind));
+    }
+}
+
+// The real box of the platform, unless the program runs without a screen.
+int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
+    if (QGuiApplication::platformName() == "offscreen") return (style & 0xF) == BoxYesNo ? AnswerYes : AnswerOk;
+    QMessageBox box;
+    box.setWindowTitle(QString::fromUtf8(caption));
+    box.setText(QString::fromUtf8(text));
+    const unsigned icon = style & 0xF0;
+    box.setIcon(icon == BoxIconStop ? QMessageBox::Critical
+                : icon == BoxIconExclamation ? QMessageBox::Warning
+                : icon == BoxIconQuestion ? QMessageBox::Question
+                                          : QMessageBox::Information);
+    const unsigned buttons = style & 0xF;
+    QMessageBox::StandardButton first = QMessageBox::Ok, second = QMessageBox::NoButton;
+    if (buttons == BoxOkCancel) second = QMessageBox::Cancel;
+    if (buttons == BoxYesNo) first = QMessageBox::Yes, second = QMessageBox::No;
+    box.setStandardButtons(second == QMessageBox::NoButton ? first : (first | second));
+    box.setDefaultButton((style & BoxDefButton2) && second != QMessageBox::NoButton ? second : first);
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return AnswerCancel;
+    case QMessageBox::Yes: return AnswerYes;
+    case QMessageBox::No: return AnswerNo;
+    default: return AnswerOk;
+    }
+}
+
+void PresentBeep() {
+    if (QGuiApplication::platformName() != "offscreen") QApplication::beep();
+}
+
+// The core's message boxes outside the core go through the same service.
+int CoreBox(const char* text, const char* title, unsigned flags) { return ShowMessageBox(text, title, flags); }
+
+void CloseInspectHook() { CloseInspectWindows(); }
+
+void ReapplyLayoutsHook() {
+    for (int pass = 1; pass <= 2; ++pass)
+        for (int rank = 1; rank <= RankCount; ++rank)
+            for (int kind = 0; kind < WindowKindCount; ++kind)
+                if (WindowTable[kind] && WindowLayouts[kind].Rank == rank) {
+                    WindowTable[kind]->ApplyLayout(pass);
+                    break;
+                }
+}
+
+}  // namespace
+
+void ResetWindowState() {
+    for (TDVWindow*& w : WindowTable) w = nullptr;
+    ActiveWindowKind = 0;
+    CurrentCodeWindow = nullptr;
+    CommandWindow = nullptr;
+    InspectWindowList.clear();
+    InspectCreating = 0;
+    PendingActivateKind = 0;
+    TimerTicks = 0;
+    SelectionWindow = nullptr;
+    FKeyGuide = 0;
+    DebugWindowsClosing = 0;
+    LastPopupTick = 0;
+    IdleHandshake = 0;
+    CaretWindow = nullptr;
+    PasteBuffer.clear();
+    FindHistory.clear();
+    ResetCodeTimerState();
+    ResetProjectValues();
+    WindowsCreated = 0;
+    MainFrame = nullptr;
+}
+
+DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClient) {
+    setCentralWidget(Client);
+    Client->setBackground(QColor(0x80, 0x80, 0x80));
+    StatusText = new QLabel;
+    StatusPc = new QLabel;
+    StatusPc->setMinimumWidth(90);
+    statusBar()->addWidget(StatusText, 1);
+    statusBar()->addPermanentWidget(StatusPc);
+    setGeometry(0, 50, 1000, 700);
+    WindowsCreated = 0;
+    HostHooks.MessageBox = CoreBox;
+    HostHooks.Beep = BoxBeep;
+    // The windows search their text for the core (request 4).
+    HostHooks.SearchInWindow = SearchInWindow;
+    ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
+    MainFrame = this;
+    LoadProjectSection(SecOpt);
+    if (!ExitRequested) LoadProjectSection(SecSys);
+    if (ExitRequested) return;
+    const WinLayoutRec& r = WindowLayouts[LayoutFrame];
+    if (r.Right > r.Left && r.Bottom > r.Top) {
+        const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                            : QRect(0, 0, 1920, 1080);
+        const int margin = 2 * 24;
+        int left = r.Left, top = r.Top;
+        if (margin > r.Right || left > work.width() - margin) left = 0;
+        if (top < 0 || top > work.height() - margin) top = 0;
+        setGeometry(left, top, std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
+    }
+    if (r.ShowState == 2) setWindowState(Qt::WindowMaximized);
+    connect(Client, &QMdiArea::subWindowActivated, this, &DV_Frame::OnSubWindowActivated);
+}
+
+DV_Frame::~DV_Frame() {
+    // The MDI area outlives this part of the frame while it goes.
+    disconnect(Client, nullptr, this, nullptr);
+    if (!Destroyed) EvDestroy();
+    if (MainFrame == this) MainFrame = nullptr;
+}
+
+// An error the core reported during its start-up: OK ends the program.
+void DV_Frame::ShowStartupError() {
+    const bool alreadyEnding = ExitRequested != 0;
+    ExitRequested = 0;
+    SetRunSetupAtExit(0);
+    const char* p = MessageBuffer;
+    if (*p == '\n') ++p;
+    while (*p == ' ') ++p;
+    std::string text = p;
+    text += "\n";
+    text += LoadString(ExitQuestionString);
+    const unsigned style =
+        BoxIconStop | BoxTaskModal | (alreadyEnding ? BoxOk : (BoxOkCancel | BoxDefButton2));
+    if (ShowMessageBox(text.c_str(), "DELVARO ERROR", style) == AnswerOk) {
+        ExitRequested = 1;
+        SetRunSetupAtExit(1);
+    }
+    CoreErrorCode = 0;
+}
+
+void DV_Frame::SetupWindow() {
+    if (ExitRequested) return;
+    ConfigFilePath[0] = 0;   // the configuration file of the current directory
+    StartCore(nullptr);
+    for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
+        if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();
+        GuiRequest.Code = 0;
+        if (ExitRequested) break;
+        // A halted core waits for nothing more: the program ends.
+        if (!CoreStarted() || CoreWaitState == 5) {
+            ExitRequested = 1;
+            break;
+        }
+        if (CoreWaitState & 1) break;
+        ResumeCore();
+    }
+    MainFrame = this;
+}
+
+void DV_Frame::ShowFrame() {
+    show();
+    CreateDebugWindows();
+}
+
+void DV_Frame::CreateDebugWindows() {
+    if (WindowsCreated || ExitRequested) {
+        if (ExitRequested) CloseFrame();
+        return;
+    }
+    int order[RankCount];
+    PlanWindowCreation(WindowLayouts, order);
+    for (int s = 0; s < RankCount; ++s) {
+        const int kind = order[s];
+        if (kind < 0 || kind >= WindowKindCount || kind == KindInspect) continue;
+        TDVWindow* w = CreateWindowOfKind(kind, nullptr);
+        WindowTable[kind] = w;
+        if (kind == KindCommand) CommandWindow = static_cast<TMainWindow*>(w);
+        Client->addSubWindow(w);
+        const WinLayoutRec& r = WindowLayouts[kind];
+        // The MDI area places a new window by itself; the layout's place wins.
+        if (r.Right > r.Left && r.Bottom > r.Top) w->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        if (r.ShowState == 1) w->showMinimized();
+        else if (r.ShowState == 2) w->showMaximized();
+        else w->show();
+    }
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    if (code && code1) {
+        code->Twin = code1;
+        code1->Twin = code;
+    }
+    // The first code window is the current one, unless only its twin is shown.
+    if (code && !code->Minimized) code->Activate();
+    else if (code1 && !code1->Minimized) code1->Activate();
+    if (code) code->StartTimer();
+    WindowsCreated = 1;
+    InstallKeyTrap();
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [] { IdleHandshake = 1; });
+    LoadProjectSection(SecTrc);
+    // %TRC read: the trace functions are off and the history window hidden.
+    if ((HistoryRecord.Flags & HistTraceOff) && WindowTable[KindHistory]) {
+        WindowTable[KindHistory]->showMinimized();
+        WindowTable[KindHistory]->hide();
+    }
+    LoadProjectSection(SecBrk);
+    LoadProjectSection(SecDir);
+    LoadProjectSection(SecPrj);
+    if (ProjectValues.OptWin[OptWinOptionWord] & 1) ArgParseState.Radix = 10;
+    if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
+    if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
+    if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
+    if (CommandWindow) CommandWindow->Repaint();
+    if (ExitRequested) CloseFrame();
+}
+
+void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
+    auto* next = dynamic_cast<TDVWindow*>(w);
+    if (next == LastActive) return;
+    TDVWindow* previous = LastActive;
+    LastActive = next;
+    if (!WindowsCreated) return;
+    if (previous && std::find(std::begin(WindowTable), std::end(WindowTable), previous) != std::end(WindowTable))
+        previous->EvMDIActivate(false);
+    if (next) next->EvMDIActivate(true);
+}
+
+bool DV_Frame::CanClose() {
+    if (WindowsCreated && !ExitRequested) {
+        CommandRunState = RunStateExit;
+        const char* text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
+        if (ShowMessageBox(text, "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
+            CommandRunState = RunStateIdle;
+            return false;
+        }
+        SaveWindowState();
+    }
+    CoreExitCleanup();
+    return true;
+}
+
+void DV_Frame::closeEvent(QCloseEvent* e) {
+    if (Destroyed) {
+        e->accept();
+        return;
+    }
+    if (!CanClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    EvDestroy();
+}
+
+void DV_Frame::SaveWindowState() {
+    if (windowState() == Qt::WindowNoState) {
+        const QRect g = geometry();
+        WinLayoutRec& r = WindowLayouts[LayoutFrame];
+        r.Left = g.left(), r.Top = g.top(), r.Right = g.left() + g.width(), r.Bottom = g.top() + g.height();
+    }
+    WinLayoutRec& client = WindowLayouts[LayoutClient];
+    client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
+    for (int section : {SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}) SaveProjectSection(section);
+    CloseTarget();
+}
+
+void DV_Frame::EvDestroy() {
+    if (Destroyed) return;
+    Destroyed = true;
+    TipUnload();
+    if (!CoreErrorCode && !ExitRequested && CoreStarted()) {
+        for (int i = 0; i < ExitEventResumes; ++i) {
+            if (GuiRequest.Code == ReqCloseFrame || !CoreStarted() || CoreWaitState == 5) break;
+            GuiRequest.Code = 0;
+            GuiInputEvent.KeyCode = EvExit;
+            ResumeCore();
+        }
+    }
+    GuiRequest.Code = 0;
+    DebugWindowsClosing = 1;
+    for (TDVWindow* w : WindowTable)
+        if (auto* code = dynamic_cast<TCODEWindow*>(w)) code->Timer.stop();
+}
+
+void DV_Frame::CloseFrame() {
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void DV_Frame::OpenInspectWindow() {
+    if (InspectWindowList.size() >= MaxInspectWindows) {
+        SysBeep();
+        return;
+    }
+    InspectCreating = 1;
+    char title[160];
+    std::snprintf(title, sizeof title, "%.128s", LoadString(InspectTitleString));
+    auto* w = new TDVWindow(nullptr, QtTextFromCp932(title), KindInspect);
+    InspectWindowList.push_back(w);
+    Client->addSubWindow(w);
+    w->resize(300, 160);
+    w->show();
+    InspectCreating = 0;
+}
+
+void DV_Frame::UpdateAllWindows() {
+    if (!WindowsCreated) return;
+    for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak, KindIO})
+        if (WindowTable[kind] && !WindowTable[kind]->Minimized) WindowTable[kind]->Refresh();
+}
+
+void DV_Frame::ShowHelpTopic(uint32_t index) { ShowHelpContext(HelpContextBase + index); }
+
+void DV_Frame::LoadProjectLayout(int argument) { LoadProjectSection(argument); }
+
+void DV_Frame::SetStatusMessage(const char* text, int mode) {
+    StatusText->setText(QtTextFromCp932(text));
+    StatusText->setStyleSheet(mode == 2 ? "color: red; font-weight: bold" : "");
+}
+
+void DV_Frame::SetStatusPc(const char* text) { StatusPc->setText(QString::fromLatin1(text)); }
+
+void DV_Frame::ClearHint() { statusBar()->clearMessage(); }
+
+// The application ------------------------------------------------------------------
+
+TMDIApp::TMDIApp(int& argc, char** argv) : ZWinApp(argc, argv) {
+    setApplicationName("DV_WIN");
+    BoxPresenter = PresentBox;
+    BeepPresenter = PresentBeep;
+}
+
+TMDIApp::~TMDIApp() {
+    delete Frame;
+    BoxPresenter = nullptr;
+    BeepPresenter = nullptr;
+}
+
+void TMDIApp::InitMainWindow() {
+    Frame = new DV_Frame(QString::fromLatin1(ProductIdName));
+    TipLoad(0, 0);
+}
+
+int OwlMain(int argc, char** argv) {
+    LoadStringTable();
+    TMDIApp app(argc, argv);
+    SetProgramDirectory(argv[0]);
+    if (!AcquireSingleInstance()) {
+        ShowMessageBox(CoreText("すでにDELVAROが起動しています"), "DELVARO ERROR", BoxOk | BoxIconStop);
+        return -1;
+    }
+    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return -1;
+    app.InitMainWindow();
+    DV_Frame& frame = *app.Frame;
+    frame.SetupWindow();
+    if (ExitRequested) {
+        // Nothing was started or the start failed: no window, no files.
+        frame.EvDestroy();
+        ShutdownCore();   // a core stopped in its start-up is unwound
+        CloseTarget();
+        ReleaseSingleInstance();
+        return 1;
+    }
+    frame.ShowFrame();
+    const int result = app.exec();
+    ShutdownCore();
+    ReleaseSingleInstance();
+    return result;
+}

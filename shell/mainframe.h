@@ -1,0 +1,70 @@
+// The application object and the main MDI frame. The frame reads the project
+// file's option and system sections when it is constructed (which opens the
+// emulator), runs the debugger core on its own stack to its first wait for
+// input (SetupWindow), creates every debugger window once it is shown, serves
+// the windows' calls, and runs the orderly shut-down: confirmation, project
+// file, emulator, the core's end.
+#pragma once
+#include <QLabel>
+#include <QStatusBar>
+#include <string>
+
+#include "shell/zwrappers.h"
+#include "windows/dvwindow.h"
+
+class DV_Frame : public ZMDIFrame, public DebugFrame {
+public:
+    explicit DV_Frame(const QString& title);
+    ~DV_Frame() override;
+
+    // Runs the core's start-up (before any debugger window exists).
+    void SetupWindow();
+    // The first showing: creates the debugger windows and reads the remaining
+    // project sections.
+    void CreateDebugWindows();
+    // Shows the frame and creates its windows.
+    void ShowFrame();
+    bool CanClose();
+    void SaveWindowState();
+    void EvDestroy();
+
+    // DebugFrame.
+    QMdiArea* MdiClient() override { return Client; }
+    QWidget* FrameWidget() override { return this; }
+    void OpenInspectWindow() override;
+    void UpdateAllWindows() override;
+    void ShowHelpTopic(uint32_t index) override;
+    void CloseFrame() override;
+    void LoadProjectLayout(int argument) override;
+    void SetStatusMessage(const char* text, int mode) override;
+    void SetStatusPc(const char* text) override;
+    void ClearHint() override;
+
+    QLabel* StatusText = nullptr;
+    QLabel* StatusPc = nullptr;
+    bool Destroyed = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    ZMDIClient* Client;
+    void ShowStartupError();
+    void OnSubWindowActivated(QMdiSubWindow* w);
+    TDVWindow* LastActive = nullptr;
+};
+
+class TMDIApp : public ZWinApp {
+public:
+    TMDIApp(int& argc, char** argv);
+    ~TMDIApp() override;
+    void InitMainWindow() override;
+    DV_Frame* Frame = nullptr;
+};
+
+// Puts the window side's shared state back to its start (a new frame in the
+// same process, as the tests make).
+void ResetWindowState();
+// The program: single instance, command line, the application. Returns the
+// exit code, -1 when the start is refused.
+int OwlMain(int argc, char** argv);

@@ -1,0 +1,101 @@
+// The project file "DLVV850E2T.ZPJ": window layouts (the system layout and
+// three user layouts), bar settings, display words of several windows, the
+// break-point list, extra start-up options, the project directory, a free
+// text and the switch that disables the trace functions. A text file of named
+// sections with CR LF line ends and one Ctrl-Z at its end.
+//
+// The reader and writer are plain procedures over the layout table; what they
+// need of the windows (closing inspect windows, re-applying a layout, the
+// relayout) and of the message boxes goes through ProjectHooks, which the
+// frame fills.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr char ProjectFileName[] = "DLVV850E2T.ZPJ";
+
+// The layout of one window.
+struct WinLayoutRec {
+    int32_t Left, Top, Right, Bottom;   // MDI client coordinates (frame: screen)
+    uint8_t ShowState;                  // 0 normal, 1 minimized, 2 maximized (4: rescaled, in memory)
+    uint8_t Rank;                       // z-order rank 1..13, 0 = no layout read
+    uint8_t ResizeMark;
+    uint32_t Colour1, Colour2, Colour3; // background, text, emphasised text (0x00BBGGRR)
+    int32_t FontHeight, FontWidth, FontWeight;
+    uint8_t FontItalic, OutPrecision, ClipPrecision, Quality, PitchAndFamily, CharSet;
+    char FaceName[32];
+};
+
+// Records 0..13 by WindowKind, 14 the frame, 15 the MDI client.
+constexpr int LayoutCount = 16;
+constexpr int LayoutFrame = 14;
+constexpr int LayoutClient = 15;
+extern WinLayoutRec WindowLayouts[LayoutCount];
+
+enum ProjectSection : int {
+    SecSys = 0, SecUsr1 = 1, SecUsr2 = 2, SecUsr3 = 3, SecBrk = 4, SecOpt = 5,
+    SecDir = 6, SecPrj = 7, SecTrc = 8, SecEnd = 9,
+};
+constexpr int ProjectSectionCount = 10;
+// Section names in table order.
+extern const char* const ProjectSectionNames[ProjectSectionCount];
+
+// Key indexes of the lines of a layout section: 0..15 window lines (string
+// 600 + n), and in %SYS only the four lines below.
+enum LayoutKey : int { KeyToolBar = 25, KeyStatusBar = 26, KeyResizeStatus = 27, KeyOptWinStatus = 28 };
+
+constexpr int ToolBarListSize = 64;
+constexpr int16_t ToolBarSeparator = -1;
+constexpr int16_t ToolBarEnd = -2;
+
+// The other values the file carries.
+struct ProjectValuesRec {
+    uint8_t BarFlags;                    // "Tool Bar": 1 tool bar shown, 2 at the left, 4 window bar shown, 8 at the left
+    uint8_t StatusBar;                   // "Status Bar": 1 shown
+    int16_t ToolBarList[ToolBarListSize];// command ids, -1 separators, -2 the end
+    uint16_t ResizeMode;                 // "ReSize Status": window-resize mode
+    uint16_t HintFlag;                   //                  1 when the bars' hint mode is 1
+    uint16_t OptWin[7];                  // "OptWin Status": register, backtrace, stack, local, option word, I/O settings, I/O splitter
+    char ProjectDirectory[256];
+    std::string KeptOptText;             // %OPT body without its final CR LF; empty none
+    std::string KeptPrjText;             // %PRJ body with its final CR LF; empty none
+    bool HaveOptText, HavePrjText;
+};
+extern ProjectValuesRec ProjectValues;
+constexpr int OptWinOptionWord = 4;      // bit 0: the core's default radix is 10
+
+// What the reader and writer need of the frame and the windows.
+struct ProjectHooksRec {
+    void (*CloseInspectWindows)();
+    // Applies the layouts to the windows in rank order (pass 1 show state and
+    // font, pass 2 position).
+    void (*ReapplyLayouts)();
+    void (*RelayoutDebugWindows)();
+};
+extern ProjectHooksRec ProjectHooks;
+
+// Argument of LoadProjectSection: the section number in the low byte; any
+// non-zero argument re-applies the layouts to the windows; 0x100 re-applies %SYS.
+constexpr int ReapplyLayout = 0x100;
+
+// Puts every value of this unit back to its start-up state (all zero).
+void ResetProjectValues();
+// Reads one section (see ReapplyLayout). A missing file shows "Can't Open"
+// and sets ExitRequested.
+void LoadProjectSection(int argument);
+// Rewrites one section through a new file renamed over the old one. Returns
+// false after the "Can't Write" box.
+bool SaveProjectSection(int section);
+
+// The line parser.
+uint32_t ParseLayoutNumber(const char** text, int radix);
+// One value or one bracketed group: the count, -1 on a bad number, -2 on a
+// tenth value (the pointer is not advanced then).
+int ParseLayoutValues(int32_t* values, const char** text);
+void ApplyLayoutLine(int key, const char* text);
+// The text of one layout line (with its CR LF) as the writer writes it.
+std::string FormatLayoutLine(int key);
+
+// The break-point list as text: with null the break points are saved (BS) and
+// the saved text returned ("" when none); with a text it becomes the saved list.
+std::string BreakListText(const char* text);

@@ -1,0 +1,140 @@
+// The windowed program run as a program on Qt's offscreen platform, its boxes
+// logged and answered through DELVARO_BOXES and DELVARO_ANSWERS.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/shell/shellfixture.h"
+#include "tests/testmain/clirun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path DelvaroPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "delvaro"; }
+
+class DelvaroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("delvaro_program_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(DelvaroPath()));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void CopyExample(bool withProject = true) {
+        for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ"})
+            if (withProject || std::string(f) != "DLVV850E2T.ZPJ") fs::copy_file(fs::path(EXAMPLES_DIR) / f, dir / f);
+    }
+
+    std::string Command(const std::string& answers) const {
+        return "cd " + ShellQuote(dir.string()) + " && QT_QPA_PLATFORM=offscreen HVXSIM_MODE=step:100000 DELVARO_BOXES=" +
+               ShellQuote((dir / "boxes.log").string()) + (answers.empty() ? "" : " DELVARO_ANSWERS=" + answers) +
+               " timeout 60 " + ShellQuote(DelvaroPath().string()) + " >out.txt 2>err.txt";
+    }
+
+    // Runs the program to its end; its exit status (-1 when killed).
+    int Run(const std::string& answers = "") const {
+        const int status = std::system(Command(answers).c_str());
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code == 124 ? -1 : code;
+    }
+
+    std::string Boxes() const { return ReadFileBytes(dir / "boxes.log"); }
+    fs::path dir;
+};
+
+// The sections of a project file, in the order they stand.
+std::vector<std::string> SectionOrder(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        if (text[at] == '%') names.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(DelvaroTest, ASecondProgramInTheSameDirectoryIsRefused) {
+    CopyExample();
+    // The first one runs until it is stopped: its shell becomes the time
+    // limit's process, which passes the stop on to the program.
+    std::string first_command = Command("");
+    first_command.replace(first_command.find(" timeout 60"), 11, " exec timeout 60");
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        execl("/bin/sh", "sh", "-c", first_command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path lock = dir / ".DELVARO-V850E2-XS.lock";
+    for (int i = 0; i < 200 && !fs::exists(lock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(lock));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::remove(dir / "boxes.log");
+    EXPECT_EQ(Run(), 255);   // -1
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|すでにDELVAROが起動しています\n");
+    kill(first, SIGTERM);
+    waitpid(first, nullptr, 0);
+}
+
+TEST_F(DelvaroTest, WithoutAProjectFileTheProgramEndsAndWritesNothing) {
+    CopyExample(false);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.ZPJ"));
+}
+
+TEST_F(DelvaroTest, ExitFromInitMacroWritesTheProjectAndStateFilesAndAgainTheSameBytes) {
+    CopyExample();
+    WriteFileBytes(dir / "init.mcr", "R\r\nEXIT\r\n");
+    ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+    EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
+    const std::string first = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), '\x1a');
+    EXPECT_EQ(SectionOrder(first), (std::vector<std::string>{"%SYS", "%BRK", "%OPT", "%DIR", "%PRJ", "%END"}));
+    EXPECT_NE(first.find("%OPT\r\n-XG SAMPLE.ELF\r\n"), std::string::npos);
+    EXPECT_NE(first.find("%DIR\r\n" + dir.string() + "\r\n"), std::string::npos);
+    // Nothing changed: the file is written again byte for byte.
+    ASSERT_EQ(Run("ok"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), first);
+}
+
+TEST_F(DelvaroTest, CancelInTheExitQuestionKeepsTheProgramRunning) {
+    CopyExample();
+    // EXIT twice: the first question is answered Cancel, the second OK.
+    WriteFileBytes(dir / "init.mcr", "EXIT\r\nEXIT\r\n");
+    ASSERT_EQ(Run("cancel,ok"), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\nExit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+}
+
+TEST_F(DelvaroTest, AStartUpErrorOfTheCoreAnsweredOkEndsTheProgramWithoutFiles) {
+    CopyExample();
+    fs::remove(dir / "DLVV850E2T.CFG");
+    const std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    EXPECT_EQ(Run("ok"), 1);
+    const std::string boxes = Boxes();
+    EXPECT_NE(boxes.find("DELVARO ERROR|"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVAROを終了してもよいですか？"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("Exit DELVARO"), std::string::npos) << boxes;
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), project);
+}

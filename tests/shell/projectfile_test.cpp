@@ -1,0 +1,188 @@
+#include "shell/projectfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "core/argparse.h"
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "target/tracedisplay.h"
+#include "tests/shell/shellfixture.h"
+
+namespace {
+
+const std::string CodeLine = "Code Window=[0,0,640,400],0,12,[16777215,0,255],0,[-16,0,400,0,3,2,1,49,128],IPAGothic\r\n";
+const std::string Code1Line = "Code1 Window=[10,20,300,200],1,11,[1,2,3],1,[14,7,700,1,0,0,0,49,128],Terminal\r\n";
+const std::string SysTail =
+    "Tool Bar=5,403,-1,404\r\nStatus Bar=1\r\nReSize Status=[1,0]\r\nOptWin Status=[1,2,3,4,0,6,7]\r\n";
+
+// A complete %SYS body in key order, as the writer writes it.
+std::string SysBody() {
+    std::string body;
+    const char* keys[] = {"Watch Window", "Memory Window", "Register Window", "Stack Window", "Local Window",
+                          "Back Trace Window", "Break Window", "Memo Window", "History Window", "Inspect Window",
+                          "I/O Window", "Command Window"};
+    int rank = 1;
+    for (const char* key : keys)
+        body += std::string(key) + "=[1,2,3,4],0," + std::to_string(rank++) + ",[5,6,7],0,[1,2,3,4,5,6,7,8,9],F\r\n";
+    body += CodeLine + Code1Line;
+    body += "Frame Window=[0,50,1000,750],0,0,[0,0,0],0,[0,0,0,0,0,0,0,0,0],\r\n";
+    body += "Client Window=[0,0,998,600],0,0,[0,0,0],0,[0,0,0,0,0,0,0,0,0],\r\n";
+    return body + SysTail;
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProjectValues();
+        HistoryRecord.Flags = 0;
+        ExitRequested = 0;
+        StartupCommandBuffer[0] = 0;
+        ArgParseState.Radix = 16;
+    }
+    void TearDown() override {
+        ExitRequested = 0;
+        HistoryRecord.Flags = 0;
+        StartupCommandBuffer[0] = 0;
+    }
+    ShellDir dir{"delvaro_project_"};
+};
+
+}  // namespace
+
+TEST_F(ProjectFileTest, LayoutValuesOneValueOrOneGroup) {
+    struct Case {
+        const char* Text;
+        int Count;
+        int32_t First;
+        int Advance;   // characters taken
+    } cases[] = {
+        {"[1,2,3]x", 3, 1, 7},     {"5,", 1, 5, 1},    {",-7]", 1, -7, 3},   {",[4]", 1, 4, 4},
+        {"[1,x]", -1, 1, 0},       {"x", -1, 0, 0},    {"[]", 0, 0, 2},
+        {"[1,2,3,4,5,6,7,8,9,10]", -2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v[9] = {};
+        const char* p = c.Text;
+        EXPECT_EQ(ParseLayoutValues(v, &p), c.Count) << c.Text;
+        if (c.Count > 0) EXPECT_EQ(v[0], c.First) << c.Text;
+        EXPECT_EQ(p - c.Text, c.Advance) << c.Text;
+    }
+    const char* hex = "1fZ";
+    EXPECT_EQ(ParseLayoutNumber(&hex, 16), 0x1Fu);
+    EXPECT_STREQ(hex, "Z");
+}
+
+TEST_F(ProjectFileTest, WindowLineFieldsAndAMalformedGroupKeepsTheEarlierFields) {
+    ApplyLayoutLine(12, "=[0,0,640,400],2,12,[16777215,0,255],1,[-16,0,400,0,3,2,1,49,128],A face name longer than thirty-one bytes\r");
+    const WinLayoutRec& r = WindowLayouts[12];
+    EXPECT_EQ(r.Right, 640);
+    EXPECT_EQ(r.ShowState, 2);
+    EXPECT_EQ(r.Rank, 12);
+    EXPECT_EQ(r.Colour1, 16777215u);
+    EXPECT_EQ(r.FontHeight, -16);
+    EXPECT_EQ(r.CharSet, 128);
+    EXPECT_EQ(std::string(r.FaceName), std::string("A face name longer than thirty-one bytes").substr(0, 31));
+
+    ApplyLayoutLine(0, "=[9,9,99,99],1,[3,x],0");
+    EXPECT_EQ(WindowLayouts[0].Right, 99);
+    EXPECT_EQ(WindowLayouts[0].ShowState, 1);
+    EXPECT_EQ(WindowLayouts[0].Rank, 0);   // the third group did not fit: nothing from here on
+    EXPECT_EQ(WindowLayouts[0].Colour1, 0u);
+}
+
+TEST_F(ProjectFileTest, ReadsTheSystemSectionAndWritesItBackByteForByte) {
+    const std::string file = "%SYS\r\n" + SysBody() + "%BRK\r\n%OPT\r\n%DIR\r\n%PRJ\r\nfree text\r\n%END\r\n\x1a";
+    WriteFileBytes(dir.Dir / ProjectFileName, file);
+    LoadProjectSection(SecSys);
+    EXPECT_EQ(ExitRequested, 0);
+    // "Code Window" does not take the "Code1 Window" line: the key is a prefix of the line.
+    EXPECT_EQ(WindowLayouts[12].Rank, 12);
+    EXPECT_EQ(WindowLayouts[13].Rank, 11);
+    EXPECT_STREQ(WindowLayouts[13].FaceName, "Terminal");
+    EXPECT_EQ(ProjectValues.BarFlags, 5);
+    EXPECT_EQ(ProjectValues.ToolBarList[0], 403);
+    EXPECT_EQ(ProjectValues.ToolBarList[1], ToolBarSeparator);
+    EXPECT_EQ(ProjectValues.ToolBarList[2], 404);
+    EXPECT_EQ(ProjectValues.ToolBarList[3], ToolBarEnd);
+    EXPECT_EQ(ProjectValues.ResizeMode, 1);
+    EXPECT_EQ(ProjectValues.OptWin[6], 7);
+    LoadProjectSection(SecPrj);
+    EXPECT_EQ(ProjectValues.KeptPrjText, "free text\r\n");
+
+    ArgParseState.Radix = 16;   // the option word follows the radix: 0 here, as read
+    ASSERT_TRUE(SaveProjectSection(SecSys));
+    ASSERT_TRUE(SaveProjectSection(SecPrj));
+    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), file);
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir / (std::string(ProjectFileName) + ".new")));
+}
+
+TEST_F(ProjectFileTest, SavingInsertsAnAbsentSectionBeforeEndAndDropsTextBeforeSys) {
+    WriteFileBytes(dir.Dir / ProjectFileName, "junk\r\n%SYS\r\n" + CodeLine + "%DIR\r\n@Current\r\n%END\r\n\x1a\x1a");
+    LoadProjectSection(SecDir);
+    ASSERT_TRUE(SaveProjectSection(SecUsr2));
+    std::string text = ReadFileBytes(dir.Dir / ProjectFileName);
+    EXPECT_EQ(text.find("%USR2\r\n"), text.find("%END") - text.substr(text.find("%USR2")).find("%END") + 0) << text;
+    EXPECT_LT(text.find("%DIR"), text.find("%USR2"));
+    EXPECT_EQ(text.back(), '\x1a');
+    EXPECT_NE(text[text.size() - 2], '\x1a');
+    ASSERT_TRUE(SaveProjectSection(SecSys));
+    ASSERT_TRUE(SaveProjectSection(SecDir));
+    text = ReadFileBytes(dir.Dir / ProjectFileName);
+    EXPECT_EQ(text.rfind("%SYS", 0), 0u) << text;
+    // "@Current" goes back as the directory it stood for.
+    EXPECT_NE(text.find("%DIR\r\n" + std::filesystem::current_path().string() + "\r\n%"), std::string::npos) << text;
+    // Saving twice does not grow the directory line.
+    ASSERT_TRUE(SaveProjectSection(SecDir));
+    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), text);
+}
+
+TEST_F(ProjectFileTest, FailuresAreReportedAndLeaveTheFileAsItWas) {
+    LoadProjectSection(SecSys);
+    EXPECT_EQ(ExitRequested, 1);
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
+    ExitRequested = 0;
+    const std::string noEnd = "%SYS\r\n" + CodeLine;
+    WriteFileBytes(dir.Dir / ProjectFileName, noEnd);
+    EXPECT_FALSE(SaveProjectSection(SecBrk));
+    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), noEnd);
+    EXPECT_NE(dir.Boxes().find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\n"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
+    std::strcpy(StartupCommandBuffer, "  PROG.ELF ");
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n-XG\r\n-Z\r\n%DIR\r\n%END\r\n\x1a");
+    LoadProjectSection(SecOpt);
+    EXPECT_STREQ(StartupCommandBuffer, "-XG\r\n-Z   PROG.ELF ");
+    EXPECT_EQ(ProjectValues.KeptOptText, "-XG\r\n-Z");
+
+    const std::string huge(StartupCommandBufferSize + 100, 'A');
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n" + huge + "\r\n%END\r\n\x1a");
+    LoadProjectSection(SecOpt);
+    EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
+    EXPECT_NE(dir.Boxes().find("%OPT text too long"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {
+    WriteFileBytes(dir.Dir / ProjectFileName,
+                   "%SYS\r\nHistory Window=[1,1,9,9],0,5,[0,0,0],0,[0,0,0,0,0,0,0,0,0],X\r\n"
+                   "%TRC\r\nHistory Window=[2,2,8,8],0,6,[0,0,0],0,[0,0,0,0,0,0,0,0,0],Y\r\n"
+                   "Watch Window=[3,3,7,7],0,1,[0,0,0],0,[0,0,0,0,0,0,0,0,0],Z\r\n%END\r\n\x1a");
+    LoadProjectSection(SecTrc);
+    EXPECT_TRUE(HistoryRecord.Flags & HistTraceOff);
+    EXPECT_EQ(WindowLayouts[8].Rank, 0);
+    EXPECT_EQ(WindowLayouts[0].Rank, 1);
+    LoadProjectSection(SecSys);
+    EXPECT_EQ(WindowLayouts[8].Rank, 0);
+}
+
+TEST_F(ProjectFileTest, ADirectoryTooLongForItsBufferIsNotCutIntoAnotherPath) {
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/" + std::string(300, 'd') + "\r\n%PRJ\r\n%END\r\n\x1a");
+    LoadProjectSection(SecDir);
+    EXPECT_EQ(std::string(ProjectValues.ProjectDirectory), std::filesystem::current_path().string());
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/work/project\r\n%PRJ\r\n%END\r\n\x1a");
+    LoadProjectSection(SecDir);
+    EXPECT_STREQ(ProjectValues.ProjectDirectory, "/work/project");
+}

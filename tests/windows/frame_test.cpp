@@ -1,0 +1,283 @@
+// The frame and its windows in the test process: creation by rank, the
+// inspect windows, closing, keys, the caret, run keys and the timer.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <cstring>
+
+#include "core/codeview.h"
+#include "core/report.h"
+#include "core/textscreen.h"
+#include "target/progress.h"
+#include "target/runcontrol.h"
+#include "tests/windows/framefixture.h"
+
+namespace {
+
+// The key log's records: modifiers, key code, character.
+struct KeyRecord {
+    int Modifiers, KeyCode, Character;
+    bool operator==(const KeyRecord&) const = default;
+};
+
+std::vector<KeyRecord> KeyRecords(const std::string& bytes) {
+    std::vector<KeyRecord> records;
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        records.push_back({static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(bytes[i + 1]),
+                           static_cast<uint8_t>(bytes[i + 2])});
+    return records;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, CreatesEveryWindowInTheOrderOfItsRank) {
+    StartFrame();
+    for (int kind = 0; kind < WindowKindCount; ++kind) EXPECT_EQ(WindowTable[kind] != nullptr, kind != KindInspect) << kind;
+    // The example's ranks: watch 1 .. history 9, I/O 10, code-1 11, command 12, code 13.
+    const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 11, 12};
+    const QList<QMdiSubWindow*> created = Frame->MdiClient()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(created.size(), 13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(static_cast<TDVWindow*>(created[i])->Kind, expected[i]) << i;
+    EXPECT_EQ(CommandWindow, WindowTable[KindCommand]);
+    EXPECT_EQ(CurrentCodeWindow, WindowTable[KindCode]);
+    EXPECT_EQ(static_cast<TCODEWindow*>(WindowTable[KindCode])->Twin, WindowTable[KindCode1]);
+    EXPECT_TRUE(static_cast<TCODEWindow*>(WindowTable[KindCode])->TimerActive);
+    EXPECT_TRUE(WindowTable[KindWatch]->isMinimized());
+    EXPECT_EQ(WindowTable[KindCode]->geometry(), QRect(0, 0, 760, 400));
+    EXPECT_EQ(WindowsCreated, 1);
+}
+
+TEST_F(FrameTest, AWindowWithoutALayoutLineTakesTheWatchWindowsAndEqualRanksShareSlots) {
+    const std::string font = ",[14,0,400,0,0,0,0,49,128],IPAGothic\r\n";
+    StartFrame("%SYS\r\nWatch Window=[5,6,305,206],0,3,[16777215,0,192],0" + font +
+               "Command Window=[0,300,500,500],0,3,[16777215,0,192],0" + font +
+               "Code Window=[0,0,500,300],0,2,[16777215,0,192],0" + font + "%OPT\r\n-XG\r\n%END\r\n\x1a");
+    for (int kind = 0; kind < WindowKindCount; ++kind) ASSERT_EQ(WindowTable[kind] != nullptr, kind != KindInspect);
+    EXPECT_EQ(WindowTable[KindMemory]->geometry(), QRect(5, 6, 300, 200));
+    const QList<QMdiSubWindow*> created = Frame->MdiClient()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(created.size(), 13);
+    // Rank 2 the code window; rank 3 the watch window, then every other one in
+    // kind order in the free slots.
+    EXPECT_EQ(static_cast<TDVWindow*>(created[0])->Kind, KindMemory);
+    EXPECT_EQ(static_cast<TDVWindow*>(created[1])->Kind, KindCode);
+    EXPECT_EQ(static_cast<TDVWindow*>(created[2])->Kind, KindWatch);
+}
+
+TEST_F(FrameTest, AtMost21InspectWindowsAndOnlyThemReallyClose) {
+    StartFrame();
+    const uint32_t beeps = BeepCount;
+    for (int i = 0; i < 22; ++i) Frame->OpenInspectWindow();
+    EXPECT_EQ(InspectWindowList.size(), 21u);
+    EXPECT_EQ(BeepCount, beeps + 1);
+    EXPECT_NE(Boxes().find("BEEP|\n"), std::string::npos);
+    // Closing one closes it for good, and every one opened after it.
+    TDVWindow* sixth = InspectWindowList[5];
+    QPointer<TDVWindow> seventh = InspectWindowList[6];
+    sixth->close();
+    Spin(20);
+    EXPECT_LE(InspectWindowList.size(), 5u);
+    EXPECT_TRUE(seventh.isNull());
+    // A debugger window is minimized instead.
+    TDVWindow* code1 = WindowTable[KindCode1];
+    code1->showNormal();
+    code1->close();
+    Spin(20);
+    EXPECT_EQ(WindowTable[KindCode1], code1);
+    EXPECT_TRUE(code1->isMinimized());
+    EXPECT_TRUE(code1->Minimized);
+}
+
+TEST_F(FrameTest, CtrlWCtrlF4CtrlTabAndTabReachTheWindows) {
+    StartFrame();
+    KeyFiles.LogHandle = FileCreate((Dir / "keys.log").c_str());
+    KeyFiles.LogOn = 1;
+    Focus(KindCommand);
+    QWidget* canvas = CanvasOf(KindCommand);
+    QTest::keyClick(canvas, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_F4, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    Spin(20);
+    EXPECT_FALSE(WindowTable[KindCommand]->isMinimized());
+    EXPECT_EQ(ActiveWindowKind, KindCommand);
+    CloseKeyLog();
+    const std::vector<KeyRecord> records = KeyRecords(ReadBytes(Dir / "keys.log"));
+    const std::vector<KeyRecord> expected = {{16, 0, 0x17}, {16, 0x65, 0}, {0, 0, 9}};
+    EXPECT_EQ(records, expected);
+    // Ctrl+Tab cycles to the next window that is not minimized: the code window.
+    QTest::keyClick(canvas, Qt::Key_Tab, Qt::ControlModifier);
+    Spin(20);
+    EXPECT_EQ(ActiveWindowKind, KindCode);
+}
+
+TEST_F(FrameTest, TheCaretFollowsTheLineEditor) {
+    StartFrame();
+    Focus(KindCommand);
+    auto* command = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    QWidget* canvas = CanvasOf(KindCommand);
+    const uint16_t startColumn = command->CaretCol;
+    ASSERT_NE(startColumn, 0xFFFF);
+    QTest::keyClicks(canvas, "ABC");
+    EXPECT_EQ(command->CaretCol, startColumn + 3);
+    EXPECT_EQ(command->CaretCol, GuiInputEvent.CaretColumn);
+    EXPECT_EQ(command->CaretRow, GuiInputEvent.CaretRow - TextScreen.CodeRows);
+    QTest::keyClick(canvas, Qt::Key_Left);
+    EXPECT_EQ(command->CaretCol, 0xFFFF);   // inside the line the editor shows its block cursor
+    QTest::keyClick(canvas, Qt::Key_Backspace);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    EXPECT_EQ(command->CaretCol, startColumn + 2);
+    const std::vector<std::string> rows = HostCommandRows();
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find(">AC") != std::string::npos; }),
+              rows.end());
+}
+
+TEST_F(FrameTest, ARunKeyReachesTheTargetOnceTheUserInterfaceWasIdle) {
+    StartFrame();
+    Focus(KindCode);
+    const uint32_t pc = GetTargetPC();
+    IdleHandshake = 0;
+    PostRunKey(RunTrace);
+    // Without the idle handshake the timer message does not resume the core.
+    static_cast<TCODEWindow*>(WindowTable[KindCode])->EvTimer();
+    EXPECT_EQ(GetTargetPC(), pc);
+    // The event loop waits once: the handshake is set and the trace runs.
+    Spin(200);
+    WaitForStop();
+    EXPECT_NE(GetTargetPC(), pc);
+    // F10 from the keyboard steps the same way.
+    const uint32_t afterTrace = GetTargetPC();
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F10);
+    Spin(100);
+    WaitForStop();
+    EXPECT_NE(GetTargetPC(), afterTrace);
+}
+
+TEST_F(FrameTest, StatusMessagesStayFiftyTicksAndTheGuideComesBack) {
+    StartFrame();
+    Focus(KindCommand);
+    Spin(50);
+    auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    timer->Timer.stop();
+    auto tick = [&] {
+        IdleHandshake = 1;
+        timer->EvTimer();
+    };
+    StatusWord = 0x8000 + 22;   // status string 1: string 722
+    tick();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), "検索文字列が見つかりませんでした");
+    for (int i = 1; i < StatusMessageTicks; ++i) tick();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), "検索文字列が見つかりませんでした");
+    tick();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), "");
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), Cp932ToUtf8(LoadString(711)));
+    EXPECT_EQ(Frame->StatusPc->text().size(), 8);
+}
+
+TEST_F(FrameTest, TheTimerShowsHangAndBadRunErrorsThroughTheBoxService) {
+    StartFrame();
+    auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    timer->Timer.stop();
+    CoreErrorCode = 808;
+    IdleHandshake = 1;
+    timer->EvTimer();
+    EXPECT_EQ(CoreErrorCode, 0);
+    setenv("DELVARO_ANSWERS", "no", 1);
+    ReloadBoxSettings();
+    CoreErrorCode = 800;
+    IdleHandshake = 1;
+    timer->EvTimer();
+    EXPECT_EQ(CoreErrorCode, 0);
+    EXPECT_EQ(Boxes(),
+              "System Error|プログラムが正しく実行できませんでした\n"
+              "System Error|ﾀｰｹﾞｯﾄCPUがﾊﾝｸﾞｱｯﾌﾟしました\\nDELVAROを初期化してもよいですか？\n");
+}
+
+TEST_F(FrameTest, SearchFindsTextReportsAMissOnTheStatusBarAndEscCancels) {
+    StartFrame();
+    TypeLine("R");
+    TypeLine("R");
+    TypeLine("?0x1234");
+    auto* command = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    static std::string pattern;
+    FindDialogHook = [](TDVWindow*, std::string* text) {
+        *text = pattern;
+        AddFindHistory(pattern);
+        return true;
+    };
+    // Backward from the last line: the register dump's PC line.
+    command->SearchFlags = 0;
+    pattern = "PC:";
+    const uint32_t last = Scrollback.TotalLines;
+    ASSERT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 1);
+    char line[1024];
+    command->GetLine(0, static_cast<int>(command->MatchLine - 1), line);
+    EXPECT_EQ(std::string(line).substr(command->MatchColumn, 3), "PC:");
+    EXPECT_EQ(command->MatchLength, 3);
+    // Search again (find history) goes on before that match: the first R's.
+    const uint32_t second = command->MatchLine;
+    command->MatchMark = command->MatchLine;
+    EXPECT_EQ(command->SearchText(1, command->MatchLine - 1, 0x7FFFFFFF), 1);
+    EXPECT_LT(command->MatchLine, second);
+
+    pattern = "NOTHING LIKE THIS";
+    StatusWord = 0;
+    EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
+    EXPECT_EQ(StatusWord, 0x8000 + 22);
+    auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    timer->Timer.stop();
+    IdleHandshake = 1;
+    timer->EvTimer();
+    EXPECT_EQ(Frame->StatusText->text().toStdString(), "検索文字列が見つかりませんでした");
+
+    // ESC in the find dialog: nothing is searched and nothing reported.
+    FindDialogHook = nullptr;
+    StatusWord = 0;
+    QTimer::singleShot(50, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
+    EXPECT_EQ(StatusWord, 0);
+}
+
+TEST_F(FrameTest, F4SearchesTheWindowWithTheCursorAndTheCoreShowsTheMatch) {
+    StartFrame();
+    TypeLine("R");
+    TypeLine("?0x1234");
+    static std::string pattern;
+    FindDialogHook = [](TDVWindow*, std::string* text) {
+        *text = pattern;
+        AddFindHistory(pattern);
+        return true;
+    };
+    // The command window: backward from the end, the match highlighted.
+    pattern = "PC:";
+    QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F4);
+    bool highlighted = false;
+    for (int row = TextScreen.SplitRow; row < TextScreen.Rows; ++row) {
+        char text[ScreenColumns + 1];
+        ScreenRowText(row, text);
+        const char* at = std::strstr(text, "PC:");
+        if (at && TextScreen.Cells[row * ScreenRowBytes + (at - text) * 2 + 1] == 0x20) highlighted = true;
+    }
+    EXPECT_TRUE(highlighted);
+
+    // The code view in source mode: the cursor goes to the line found.
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    if (CodeViewMode != 2) QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, 2);
+    pattern = "checksum";
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F4);
+    char row[ScreenColumns + 1];
+    ScreenRowText(CodeCursorRow, row);
+    EXPECT_NE(std::strstr(row, "checksum"), nullptr) << row;
+    FindDialogHook = nullptr;
+}

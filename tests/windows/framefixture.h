@@ -1,0 +1,134 @@
+// The windowed program in the test process, on Qt's offscreen platform: a
+// directory of its own holding the example program, its configuration and
+// project file; the frame set up and shown with the core started and every
+// debugger window created. Boxes are logged to boxes.log in that directory.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "shell/mainframe.h"
+#include "shell/messagebox.h"
+#include "hostlib/corehost.h"
+#include "windows/codewindows.h"
+
+inline QApplication& TestApplication() {
+    static int argc = 1;
+    static char name[] = "windows_tests";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+    // The application lives until the process ends and is never destroyed:
+    // Qt's own static objects go before it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)offscreen;
+    return *app;
+}
+
+// Runs the event loop for a while, as the program's own loop runs: it waits
+// for events, so the loop's idle signal comes too.
+inline void Spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApplication(); }
+
+    // Projects may be given as text; empty: the example's own.
+    void StartFrame(const std::string& project = "") {
+        namespace fs = std::filesystem;
+        Home = fs::current_path();
+        Dir = fs::temp_directory_path() / ("delvaro_frame_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ", "sample.c"})
+            fs::copy_file(fs::path(EXAMPLES_DIR) / f, Dir / f);
+        if (!project.empty()) std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+        fs::current_path(Dir);
+        setenv("DELVARO_BOXES", (Dir / "boxes.log").c_str(), 1);
+        unsetenv("DELVARO_ANSWERS");
+        ReloadBoxSettings();
+        setenv("HVXSIM_MODE", "step:100000", 1);
+        LoadStringTable();
+        CoreHost.ConfigFile = "DLVV850E2T.CFG";
+        HostReset();
+        ResetWindowState();
+        Frame = new DV_Frame("DELVARO-V850E2-XS");
+        Frame->SetupWindow();
+        Frame->ShowFrame();
+        Spin(50);
+    }
+
+    void TearDown() override {
+        delete Frame;
+        Frame = nullptr;
+        HostShutdown();
+        ResetWindowState();
+        unsetenv("DELVARO_BOXES");
+        unsetenv("DELVARO_ANSWERS");
+        unsetenv("HVXSIM_MODE");
+        ReloadBoxSettings();
+        std::error_code ignored;
+        std::filesystem::current_path(Home, ignored);
+        std::filesystem::remove_all(Dir, ignored);
+    }
+
+    std::string Boxes() const { return ReadBytes(Dir / "boxes.log"); }
+
+    QWidget* CanvasOf(int kind) { return WindowTable[kind]->Canvas; }
+
+    void Focus(int kind) {
+        Frame->MdiClient()->setActiveSubWindow(WindowTable[kind]);
+        CanvasOf(kind)->setFocus();
+        Spin(20);
+    }
+
+    // Types a command line into the command window.
+    void TypeLine(const char* text) {
+        Focus(KindCommand);
+        QTest::keyClicks(CanvasOf(KindCommand), text);
+        QTest::keyClick(CanvasOf(KindCommand), Qt::Key_Return);
+        Spin(30);
+    }
+
+    // Waits until the core waits for a key with the target stopped.
+    void WaitForStop(int ms = 5000) {
+        for (int t = 0; t < ms && ((TargetRunState & 1) || (CoreWaitState & 8)); t += 20) Spin(20);
+    }
+
+    // Waits until a row of the command window shows the text.
+    bool WaitForCommandText(const std::string& text, int ms = 10000) {
+        for (int t = 0; t < ms; t += 20) {
+            for (const std::string& row : HostCommandRows())
+                if (row.find(text) != std::string::npos) return true;
+            Spin(20);
+        }
+        return false;
+    }
+
+    std::filesystem::path Home, Dir;
+    DV_Frame* Frame = nullptr;
+};

@@ -1,0 +1,366 @@
+#include "windows/codewindows.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "proginfo/scopes.h"
+#include "shell/messagebox.h"
+#include "shell/qttext.h"
+#include "target/calllayer.h"
+#include "target/progress.h"
+#include "target/runcontrol.h"
+
+std::string PasteBuffer;
+CodeTimerStateRec CodeTimerState;
+
+namespace {
+
+// The message a PostRunKey leaves for the code window.
+const QEvent::Type TimerMessage = static_cast<QEvent::Type>(QEvent::User + 55);
+
+constexpr uint16_t ReinitQuestionString = 802;
+constexpr uint16_t GuideBase = 700;
+constexpr uint16_t GuideCtrlAlt = 14;
+constexpr int HintTicksMax = 20;
+constexpr int ActivateDelayTicks = 10;
+
+bool IsBadRunError(uint16_t code) { return code == 808 || code == 809; }
+
+std::string WithoutLeadingBreak(const char* text) {
+    if (*text == '\n') ++text;
+    while (*text == ' ') ++text;
+    return text;
+}
+
+// The text of a status word for the status bar.
+std::string StatusWordText(uint16_t* word) {
+    const uint16_t w = *word;
+    if (w & 0x8000) return LoadString(static_cast<uint16_t>((w & 0x7FFF) + GuideBase));
+    if (w & 0x4000) {
+        *word = 0x2000;
+        return MessageBuffer;
+    }
+    if (w == 0x1000) return WithoutLeadingBreak(EmulatorStatusText());
+    return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & 0xFFF)));
+}
+
+// Step 4 of the timer: an error the core raised while it was not running.
+void ShowPendingError(TCODEWindow* timerWindow) {
+    while (CoreErrorCode) {
+        const uint16_t code = CoreErrorCode;
+        CodeTimerState.ErrorBoxGuard = code;
+        const uint16_t id = code & 0x7FFF;
+        if (IsBadRunError(id)) {
+            CodeTimerState.ErrorBoxGuard = 0;
+            CoreErrorCode = 0;
+            ShowMessageBox(LoadString(id), "System Error", BoxOk | BoxIconExclamation | BoxTaskModal);
+            return;
+        }
+        std::string text = LoadString(id);
+        text += "\n";
+        text += LoadString(ReinitQuestionString);
+        const int answer = ShowMessageBox(text.c_str(), "System Error", BoxYesNo | BoxIconExclamation | BoxTaskModal);
+        CoreErrorCode = 0;
+        CodeTimerState.ErrorBoxGuard = 0;
+        if (answer != AnswerYes) return;
+        ReinitTargetAfterHang();
+        if (ExitRequested) {
+            if (MainFrame) MainFrame->CloseFrame();
+            return;
+        }
+        if (CoreErrorCode) continue;   // the box for the new error follows
+        if (code & 0x8000) {
+            GuiInputEvent.HangFlag = 1;
+            return;
+        }
+        if (CurrentCodeWindow && !CurrentCodeWindow->Minimized) CurrentCodeWindow->EvSize(0x9876);
+        if (CommandWindow && !CommandWindow->Minimized) CommandWindow->EvSize(0x9876);
+        if (!InspectWindowList.empty()) InspectWindowList.front()->Refresh();
+        if (MainFrame) MainFrame->UpdateAllWindows();
+        (void)timerWindow;
+        return;
+    }
+}
+
+}  // namespace
+
+void ResetCodeTimerState() {
+    CodeTimerState = CodeTimerStateRec{};
+    ResetStatusTicker(CodeTimerState.Status);
+}
+
+void PostTimerMessage(TCODEWindow* window) { QCoreApplication::postEvent(window, new QEvent(TimerMessage)); }
+
+// The code window ---------------------------------------------------------------------
+
+TCODEWindow::TCODEWindow(QWidget* parent, const QString& title)
+    : TMainWindow(parent, title, title == QtTextFromCp932(CoreText("コード")) || title == "Code" ? KindCode : KindCode1) {
+    if (title == "Code") LanguageFlag = 0;
+    VisibleRows = 10;
+    VisibleCols = 10;
+    connect(&Timer, &QTimer::timeout, this, [this] { EvTimer(); });
+}
+
+TCODEWindow::~TCODEWindow() {
+    Timer.stop();
+    TimerActive = 0;
+    if (CurrentCodeWindow == this) CurrentCodeWindow = nullptr;
+    if (Twin && Twin->Twin == this) Twin->Twin = nullptr;
+}
+
+void TCODEWindow::StartTimer() {
+    Timer.start(TimerIntervalMs);
+    TimerActive = 1;
+}
+
+bool TCODEWindow::event(QEvent* e) {
+    if (e->type() == TimerMessage) {
+        EvTimer();
+        return true;
+    }
+    return TMainWindow::event(e);
+}
+
+void TCODEWindow::TakeSnapshot() {
+    const size_t size = static_cast<size_t>(VisibleCols) * VisibleRows;
+    SnapshotText.assign(size, ' ');
+    SnapshotAttr.assign(size, 7);
+    CopyScreenRows(this, reinterpret_cast<char*>(SnapshotText.data()), SnapshotAttr.data(), 0, VisibleRows, VisibleCols);
+}
+
+void TCODEWindow::PaintSnapshot(const CellRect& cells) {
+    if (SnapshotText.size() < static_cast<size_t>(VisibleCols) * VisibleRows) return;
+    for (int row = cells.Top; row < cells.Bottom && row < VisibleRows; ++row) {
+        std::memcpy(LineText, SnapshotText.data() + row * VisibleCols, VisibleCols);
+        std::memcpy(LineAttr, SnapshotAttr.data() + row * VisibleCols, VisibleCols);
+        int n = VisibleCols;
+        while (n > 0 && static_cast<uint8_t>(LineText[n - 1]) <= 0x20) --n;
+        LineText[n] = 0;
+        TDVWindow::DrawLine(row);
+    }
+}
+
+void TCODEWindow::Activate() {
+    if (CurrentCodeWindow == this) return;
+    TCODEWindow* old = CurrentCodeWindow;
+    if (old) {
+        SaveRestoreCodeView(&old->SavedView, 0);
+        if (!old->Minimized) {
+            UnmarkPcRow();
+            old->TakeSnapshot();
+        }
+    }
+    CurrentCodeWindow = this;
+    GuiInputEvent.CodeColumns = VisibleCols;
+    TextScreen.CodeRows = static_cast<uint16_t>(VisibleRows + 2);
+    GuiInputEvent.WindowKind = Kind;
+    LayoutScreenPanes(Kind);
+    if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
+    RunCoreService("", SvcLayoutChanged);
+    if (old && GuiRequest.Code != ReqHandOverView) old->Repaint();
+    if (ScrollBar) {
+        const QSignalBlocker block(ScrollBar);
+        ScrollBar->setValue(GetCodeThumbPos());
+    }
+}
+
+void TCODEWindow::SetTitle() {
+    if (CurrentCodeWindow != this) return;
+    std::string text = CodeWindowTitle;
+    if ((FixMode & 0x7FFF) >= 1 && (FixMode & 0x7FFF) <= 3) text += FixName;
+    if (Kind == KindCode1) text += "-1";
+    if (text == Title) return;
+    Title = text;
+    setWindowTitle(QtTextFromCp932(text));
+}
+
+void TCODEWindow::Refresh() {
+    Repaint();
+    if (Twin) Twin->Repaint();
+}
+
+void TCODEWindow::EvSize(int sizeType) {
+    TCODEWindow* previous = CurrentCodeWindow;
+    const bool minimizing = isMinimized();
+    if (!minimizing && previous != this && CoreStarted() && TextScreen.Cells) {
+        if (previous) SaveRestoreCodeView(&previous->SavedView, 0);
+        CurrentCodeWindow = this;
+        if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
+    } else if (!minimizing && !previous) {
+        CurrentCodeWindow = this;
+    }
+    TMainWindow::EvSize(sizeType);
+    if (minimizing) {
+        if (CurrentCodeWindow == this && Twin && !Twin->Minimized && MainFrame)
+            MainFrame->MdiClient()->setActiveSubWindow(Twin);
+        return;
+    }
+    SnapshotText.assign(static_cast<size_t>(VisibleCols) * VisibleRows, ' ');
+    SnapshotAttr.assign(static_cast<size_t>(VisibleCols) * VisibleRows, 7);
+    if (previous && previous != this) previous->Activate();
+}
+
+void TCODEWindow::RunCore() {
+    TMainWindow::RunCore();
+    if (CodeFocus == 0 && ActiveWindowKind != KindCommand && CommandWindow && MainFrame && !ExitRequested)
+        MainFrame->MdiClient()->setActiveSubWindow(CommandWindow);
+}
+
+void TCODEWindow::EvSetFocus() {
+    if (CoreErrorCode & 0x8000) return;
+    Activate();
+    TMainWindow::EvSetFocus();
+}
+
+void TCODEWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
+    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+        PostRunKey(RunTrace);
+        return;
+    }
+    TMainWindow::EvLButtonDown(x, y, modifiers);
+}
+
+void TCODEWindow::EvLButtonUp(int x, int y, uint16_t modifiers) {
+    if (MouseState & 1) {
+        GuiRequest.ClickColumn = static_cast<uint16_t>(x / CharWidth);
+        GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
+        GuiInputEvent.KeyCode = EvMouseClick;
+        GuiInputEvent.WindowKind = Kind;
+        RunCore();
+    }
+    TMainWindow::EvLButtonUp(x, y, modifiers);
+}
+
+void TCODEWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
+    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+        PostRunKey(RunTrace);
+        return;
+    }
+    GuiRequest.ClickColumn = static_cast<uint16_t>(x / CharWidth);
+    GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
+    GuiInputEvent.KeyCode = EvDoubleClick;
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+    MouseState = 0;
+}
+
+void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
+    if (modifiers != 0xFFFF && (modifiers & 1) && !SelectionInProgress() &&
+        (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+        PostRunKey(RunStep);
+        return;
+    }
+    TMainWindow::EvRButtonDown(x, y, modifiers);
+}
+
+uint32_t TCODEWindow::AnswerMayFollow() {
+    const bool twinMinimized = !Twin || Twin->Minimized;
+    const bool inRange = AddressInRange(GuiRequest.Arg2, FixStart, FixLength);
+    return static_cast<uint32_t>(
+        AnswerFollowPc(twinMinimized, Minimized != 0, FixMode, GuiRequest.Arg0, GuiRequest.Arg1, inRange));
+}
+
+void TCODEWindow::CmGotoPC() {
+    if (!CheckNotRunning()) return;
+    RunCoreService("", SvcCodeAtPc);
+    if (ScrollBar) {
+        const QSignalBlocker block(ScrollBar);
+        ScrollBar->setValue(GetCodeThumbPos());
+    }
+    Repaint();
+}
+
+void TCODEWindow::EvTimer() {
+    CodeTimerStateRec& t = CodeTimerState;
+    if (DebugWindowsClosing) return;
+    ++TimerTicks;
+    if (!IdleHandshake || t.ErrorBoxGuard) return;
+    if (CoreErrorCode) {
+        ShowPendingError(this);
+        return;
+    }
+    if ((CoreWaitState & 8) != (t.LastWaitState & 8) && CoreWaitState != 13) {
+        t.LastWaitState = CoreWaitState;
+        IdleHandshake = 0;
+    }
+    if (SelectionWindow) SelectionWindow->TrackSelection();
+    // The core's turn.
+    if (CaretWindow == CommandWindow && CommandWindow) CommandWindow->RunCore();
+    else if (CaretWindow && CaretWindow == CurrentCodeWindow) CurrentCodeWindow->RunCore();
+    else RunCore();
+    if (DebugWindowsClosing || !MainFrame) return;
+    // The status bar: messages, the function-key guide.
+    uint16_t word = StatusWord;
+    uint16_t guide = 0;
+    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
+        FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? KindCommand : ActiveWindowKind) | 0x4000);
+    switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
+    case TickShowMessage: {
+        const std::string text = StatusWordText(&word);
+        MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
+        StatusWord = 0;
+        break;
+    }
+    case TickExpire: MainFrame->SetStatusMessage("", 1); break;
+    case TickShowGuide:
+        MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(guide + GuideBase)), 0);
+        FKeyGuide &= 0x3FFF;
+        break;
+    default: break;
+    }
+    // The menu hint goes while the target runs.
+    if ((TargetRunState & 1) || CoreWords.RunIndicator) {
+        if (++t.HintTicks > HintTicksMax) {
+            MainFrame->ClearHint();
+            t.HintTicks = 0;
+        }
+        CoreWords.RunIndicator = TargetRunState;
+    }
+    const uint32_t pc = GetTargetPC();
+    if (!t.PcValid || pc != t.PcShown) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(pc));
+        MainFrame->SetStatusPc(text);
+        t.PcShown = pc;
+        t.PcValid = true;
+    }
+    if (ActiveWindowKind < WindowKindCount && WindowTable[ActiveWindowKind]) {
+        TDVWindow* active = WindowTable[ActiveWindowKind];
+        if (active->MouseState == 0x8000 && TimerTicks - active->MouseTick > 10) active->MouseState = 0;
+    }
+    if (!PasteBuffer.empty() && !TypeAheadText) PasteBuffer.clear();
+    if (PendingActivateKind) {
+        if (t.ActivateCountdown == 0) t.ActivateCountdown = ActivateDelayTicks;
+        else if (--t.ActivateCountdown == 0) {
+            const int kind = PendingActivateKind - 1;
+            PendingActivateKind = 0;
+            if (kind != ActiveWindowKind) ActivateDebugWindow(kind);
+        }
+    }
+}
+
+// The command window --------------------------------------------------------------------
+
+TCMDWindow::TCMDWindow(QWidget* parent, const QString& title) : TMainWindow(parent, title, KindCommand) {}
+
+void TCMDWindow::RunCore() {
+    TMainWindow::RunCore();
+    if (CodeFocus == 1 && CurrentCodeWindow && ActiveWindowKind != CurrentCodeWindow->Kind && MainFrame && !ExitRequested)
+        MainFrame->MdiClient()->setActiveSubWindow(CurrentCodeWindow);
+}
+
+void TCMDWindow::CmPaste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return;
+    PasteBuffer = Cp932FromQtText(text);
+    TypeAheadText = PasteBuffer.c_str();
+}

@@ -1,0 +1,71 @@
+// The code windows (kinds 12 and 13) and the command window (kind 11). The
+// two code windows share the code pane of the text screen: the current one
+// shows it live, the other a snapshot of what it showed last. The first code
+// window owns the 55 ms timer, the heartbeat of the user interface.
+#pragma once
+#include <QTimer>
+#include <string>
+
+#include "core/codeview.h"
+#include "windows/consolewindow.h"
+
+constexpr int TimerIntervalMs = 55;
+
+class TCODEWindow : public TMainWindow {
+public:
+    TCODEWindow(QWidget* parent, const QString& title);
+    ~TCODEWindow() override;
+
+    uint16_t TimerActive = 0;
+    CodeViewSaveRec SavedView{};
+    uint16_t FixMode = 0;
+    uint32_t FixStart = 0, FixLength = 0;
+    std::string FixName;
+    std::string Title;
+    TCODEWindow* Twin = nullptr;
+    QTimer Timer;
+
+    void Activate();
+    void SetTitle();
+    void Refresh() override;
+    void EvSize(int sizeType) override;
+    void RunCore() override;
+    void EvSetFocus() override;
+    void EvLButtonDown(int x, int y, uint16_t modifiers) override;
+    void EvLButtonUp(int x, int y, uint16_t modifiers) override;
+    void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
+    void EvRButtonDown(int x, int y, uint16_t modifiers) override;
+    void PaintSnapshot(const CellRect& cells);
+    uint32_t AnswerMayFollow();
+    void CmGotoPC();
+    void StartTimer();
+    // The 55 ms timer (and every timer message PostRunKey posts).
+    void EvTimer();
+
+protected:
+    bool event(QEvent* e) override;
+    void TakeSnapshot();
+};
+
+class TCMDWindow : public TMainWindow {
+public:
+    TCMDWindow(QWidget* parent, const QString& title);
+    void RunCore() override;
+    void CmPaste();
+};
+
+// The text handed to the core as typed input by a paste.
+extern std::string PasteBuffer;
+
+// The code window timer's own state.
+struct CodeTimerStateRec {
+    uint16_t ErrorBoxGuard;       // the error code whose box is open; 0 none
+    uint16_t LastWaitState;
+    StatusTickerRec Status;
+    uint32_t PcShown;
+    bool PcValid;
+    uint16_t HintTicks;
+    uint16_t ActivateCountdown;
+};
+extern CodeTimerStateRec CodeTimerState;
+void ResetCodeTimerState();

@@ -1,0 +1,604 @@
+#include "windows/consolewindow.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "core/codeview.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/textscreen.h"
+#include "shell/messagebox.h"
+#include "shell/qttext.h"
+#include "windows/codewindows.h"
+
+TMainWindow* CaretWindow = nullptr;
+bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;
+std::vector<std::string> FindHistory;
+
+namespace {
+
+constexpr int FindHistorySize = 30;
+constexpr int FindTextLimit = 29;
+constexpr uint16_t ExitQuestionString = 803;
+
+// Scroll-bar actions and the event codes they become.
+struct ScrollActionRow {
+    int Action;
+    uint16_t EventCode;
+};
+constexpr ScrollActionRow ScrollActions[] = {
+    {QAbstractSlider::SliderSingleStepSub, 0x8004}, {QAbstractSlider::SliderSingleStepAdd, 0x8002},
+    {QAbstractSlider::SliderPageStepSub, 0x8003},   {QAbstractSlider::SliderPageStepAdd, 0x8001},
+    {QAbstractSlider::SliderToMinimum, 0x8005},     {QAbstractSlider::SliderToMaximum, 0x8006},
+    {QAbstractSlider::SliderMove, 0x8008},
+};
+
+const uint8_t* ScreenCell(int column, int row) { return TextScreen.Cells + row * ScreenRowBytes + column * 2; }
+
+// The text of MessageBuffer without one leading line feed and leading blanks.
+std::string MessageText() {
+    const char* p = MessageBuffer;
+    if (*p == '\n') ++p;
+    while (*p == ' ') ++p;
+    return p;
+}
+
+void ServeMessageBox() {
+    std::string text = MessageText();
+    const bool quitQuestion = ExitRequested & 2;
+    if (quitQuestion) {
+        text += "\n";
+        text += LoadString(ExitQuestionString);
+    }
+    if (CommandRunState == RunStateQuestion) {
+        const int answer = ShowMessageBox(text.c_str(), "DELVARO", BoxYesNo | BoxIconInformation);
+        CommandRunState = answer == AnswerNo ? RunStateAnswerNo : RunStateAnswerYes;
+        return;
+    }
+    unsigned style = BoxIconExclamation | BoxTaskModal;
+    if (quitQuestion) style |= BoxOkCancel | BoxDefButton2;
+    const int answer = ShowMessageBox(text.c_str(), "DELVARO ERROR", style);
+    if (quitQuestion) {
+        if (answer == AnswerOk) {
+            ExitRequested = 1;
+            CoreWaitState = 1;
+            if (MainFrame) MainFrame->CloseFrame();
+        } else {
+            ExitRequested = 0;
+        }
+    } else if (answer != AnswerOk) {
+        ExitRequested = 0;
+    }
+}
+
+}  // namespace
+
+void AddFindHistory(const std::string& text) {
+    if (text.empty()) return;
+    std::erase(FindHistory, text);
+    FindHistory.insert(FindHistory.begin(), text);
+    if (FindHistory.size() > FindHistorySize) FindHistory.resize(FindHistorySize);
+}
+
+// The find dialog of the windows: a combo box of the find history.
+bool RunFindDialog(TDVWindow* owner, std::string* pattern) {
+    if (FindDialogHook) return FindDialogHook(owner, pattern);
+    QDialog dialog(MainFrame ? MainFrame->FrameWidget() : nullptr);
+    dialog.setObjectName("FindDialog");
+    dialog.setWindowTitle(QtTextFromCp932(CoreText("検索")));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* combo = new QComboBox(&dialog);
+    combo->setEditable(true);
+    combo->lineEdit()->setMaxLength(FindTextLimit);
+    for (const std::string& t : FindHistory) combo->addItem(QtTextFromCp932(t));
+    layout->addWidget(combo);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    *pattern = Cp932FromQtText(combo->currentText());
+    AddFindHistory(*pattern);
+    return true;
+}
+
+TMainWindow::TMainWindow(QWidget* parent, const QString& title, uint16_t kind) : TDVWindow(parent, title, kind, true) {
+    connect(ScrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        for (const ScrollActionRow& row : ScrollActions)
+            if (row.Action == action) {
+                EvVScroll(row.EventCode, ScrollBar->sliderPosition());
+                return;
+            }
+    });
+    connect(ScrollBar, &QAbstractSlider::sliderReleased, this,
+            [this] { EvVScroll(EvThumbPosition, ScrollBar->sliderPosition()); });
+}
+
+int TMainWindow::ScreenRowOf(int windowRow) const {
+    return IsCodeWindow() ? windowRow + 1 : windowRow + TextScreen.CodeRows;
+}
+
+uint16_t TMainWindow::GetLine(int, int line, char* buffer) {
+    return GetViewLineText(0, buffer, static_cast<uint16_t>(line));
+}
+
+void CopyScreenRows(const TMainWindow* window, char* text, uint8_t* attrs, int firstRow, int lastRow, int width) {
+    const int w = width ? width : ScreenColumns;
+    for (int r = firstRow; r < lastRow; ++r) {
+        const int s = window->ScreenRowOf(r);
+        char* t = text + (r - firstRow) * (width ? width : ScreenColumns + 1);
+        uint8_t* a = attrs + (r - firstRow) * (width ? width : ScreenColumns + 1);
+        int end = 0;
+        for (int c = 0; c < w; ++c) {
+            const bool inside = TextScreen.Cells && s >= 0 && s < ScreenRowsMax;
+            const uint8_t ch = inside ? ScreenCell(c, s)[0] : ' ';
+            t[c] = static_cast<char>(ch ? ch : ' ');
+            a[c] = inside ? ScreenCell(c, s)[1] : 7;
+            if (static_cast<uint8_t>(t[c]) > 0x20) end = c + 1;
+        }
+        if (!width) t[end] = 0;
+    }
+}
+
+int TMainWindow::GetScreenLine(int row) {
+    CopyScreenRows(this, LineText, LineAttr, row, row + 1, 0);
+    return static_cast<int>(std::strlen(LineText));
+}
+
+int TMainWindow::ScrollLineUp() {
+    GuiInputEvent.KeyCode = EvLineUp;
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+    return 0;
+}
+
+int TMainWindow::ScrollLineDown() {
+    GuiInputEvent.KeyCode = EvLineDown;
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+    return 0;
+}
+
+void TMainWindow::BeginSelection() {
+    if (Kind == KindCommand) return;
+    GuiInputEvent.KeyCode = EvCodeFocusLost;
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+}
+
+void TMainWindow::EndSelection() {
+    if (Kind == KindCommand) return;
+    GuiInputEvent.KeyCode = EvCodeFocusGained;
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+}
+
+void TMainWindow::EvSize(int sizeType) {
+    SizeChanging = 1;
+    TDVWindow::EvSize(sizeType);
+    SizeChanging = 0;
+    if (Minimized) return;
+    VisibleRows = static_cast<uint16_t>(std::min<int>(VisibleRows, ConsoleMaxRows));
+    VisibleCols = static_cast<uint16_t>(std::min<int>(VisibleCols, ConsoleMaxColumns));
+    if (!TextScreen.Cells || !CoreStarted()) {
+        Repaint();
+        return;
+    }
+    if (IsCodeWindow()) {
+        GuiInputEvent.CodeColumns = VisibleCols;
+        TextScreen.CodeRows = static_cast<uint16_t>(VisibleRows + 2);
+    } else {
+        GuiInputEvent.CommandColumns = VisibleCols;
+        TextScreen.CommandRows = VisibleRows;
+    }
+    ScrollBar->show();
+    LayoutScreenPanes(Kind);
+    GuiInputEvent.WindowKind = Kind;
+    // The service uses the start-up text as scratch.
+    std::string saved(StartupCommandBuffer);
+    RunCoreService("", SvcLayoutChanged);
+    std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", saved.c_str());
+    Repaint();
+}
+
+void TMainWindow::EvKeyDown(UiKey key, int letter) {
+    if (TypeAheadText) {
+        TypeAheadText = nullptr;
+        KeyModifiers = 0x18;   // swallowed: no character follows
+        return;
+    }
+    TDVWindow::EvKeyDown(key, letter);
+    if (KeyModifiers == 0x18) return;
+    bool passes = true;
+    const bool restricted = Minimized || SelectionInProgress();
+    const KeyEventFields f = TranslateConsoleKey(key, restricted, &passes);
+    if (!passes) {
+        KeyModifiers = 0x18;   // dropped without resuming the core
+        return;
+    }
+    ShowCaretState(1);
+    if (key == HkF10 && KeyModifiers == 8) {
+        // Alt+F10: the context menu near the caret; the core is not resumed.
+        const int x = (CaretCol + 1) * CharWidth;
+        const int y = ActiveWindowKind == KindCommand ? (CaretRow - TextScreen.CodeRows + 1) * LineHeight
+                                                      : CaretRow * LineHeight;
+        EvRButtonDown(x, y, 0xFFFF);
+        KeyModifiers = 0x18;
+        return;
+    }
+    if (f.Stored) {
+        if (f.Character) GuiInputEvent.Character = f.Character;
+        else GuiInputEvent.KeyCode = f.KeyCode;
+    }
+    GuiInputEvent.Modifiers = KeyModifiers;
+    RunCore();
+}
+
+void TMainWindow::EvKeyUp() {
+    KeyModifiers = GetModifierState();
+    if (KeyModifiers == 0x18) return;
+    GuiInputEvent.Modifiers = KeyModifiers;
+    RunCore();
+}
+
+void TMainWindow::EvChar(int ch) {
+    if (SelectionInProgress()) return;
+    GuiInputEvent.Character = static_cast<uint16_t>(ch & 0xFF);
+    RunCore();
+}
+
+void TMainWindow::EvVScroll(int eventCode, int thumb) {
+    GuiInputEvent.ThumbPosition = static_cast<uint16_t>(thumb);
+    GuiInputEvent.KeyCode = static_cast<uint16_t>(eventCode);
+    GuiInputEvent.WindowKind = Kind;
+    RunCore();
+}
+
+void TMainWindow::EvSetFocus() {
+    if (CoreErrorCode & 0x8000) return;
+    WaitForBreak();
+    if (CoreStarted() && (IsCodeWindow() ? CodeFocus == 0 : CodeFocus == 1)) {
+        ToggleCodeFocus();
+        RunCore();
+    }
+    CaretWindow = this;
+    CaretCol = CaretRow = 0xFFFF;
+    PlaceCaret();
+    CaretShown = SelectionInProgress() ? 0 : 1;
+    Canvas->update();
+}
+
+void TMainWindow::EvKillFocus() {
+    if (CaretWindow == this) CaretWindow = nullptr;
+    Canvas->update();
+}
+
+void TMainWindow::EvMDIActivate(bool activated) {
+    WaitForBreak();
+    if (activated && CoreStarted() && (IsCodeWindow() ? CodeFocus == 0 : CodeFocus == 1)) {
+        ToggleCodeFocus();
+        RunCore();
+    }
+    TDVWindow::EvMDIActivate(activated);
+}
+
+void TMainWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
+    ShowCaretState(0);
+    TDVWindow::EvLButtonDown(x, y, modifiers);
+}
+
+void TMainWindow::EvLButtonUp(int x, int y, uint16_t modifiers) {
+    TDVWindow::EvLButtonUp(x, y, modifiers);
+    ShowCaretState(1);
+}
+
+// The caret ----------------------------------------------------------------------------
+
+void TMainWindow::PlaceCaret() {
+    if (CaretWindow != this) return;
+    const uint16_t col = GuiInputEvent.CaretColumn, row = GuiInputEvent.CaretRow;
+    if (col == 0xFFFF) {
+        if (CaretCol != 0xFFFF) Canvas->update();
+        CaretCol = CaretRow = 0xFFFF;
+        return;
+    }
+    int windowRow;
+    if (row >= TextScreen.CodeRows) windowRow = IsCodeWindow() ? -1 : row - TextScreen.CodeRows;
+    else windowRow = IsCodeWindow() ? row - 1 : -1;
+    const uint16_t newRow = windowRow < 0 ? 0xFFFF : static_cast<uint16_t>(windowRow);
+    const uint16_t newCol = windowRow < 0 ? 0xFFFF : col;
+    if (newCol == CaretCol && newRow == CaretRow) return;
+    if (CaretCol != 0xFFFF) UpdateCells(CaretCol, CaretRow, 1, 1);
+    CaretCol = newCol;
+    CaretRow = newRow;
+    if (CaretCol != 0xFFFF) UpdateCells(CaretCol, CaretRow, 1, 1);
+}
+
+void TMainWindow::ShowCaretState(int show) {
+    if (CaretWindow != this || SelectionInProgress()) return;
+    const uint16_t state = show && GuiInputEvent.CaretColumn != 0xFFFF ? 1 : 0;
+    if (state == CaretShown) return;
+    CaretShown = state;
+    if (CaretCol != 0xFFFF) UpdateCells(CaretCol, CaretRow, 1, 1);
+}
+
+void TMainWindow::DrawCaret(QPainter& p) {
+    if (CaretWindow != this || !CaretShown || CaretCol == 0xFFFF || CaretRow == 0xFFFF) return;
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(CaretCol * CharWidth, CaretRow * LineHeight, CharWidth, LineHeight, Qt::white);
+}
+
+// Resuming the core --------------------------------------------------------------------
+
+void TMainWindow::RunCore() {
+    if (CoreErrorCode || !CoreStarted()) return;
+    if (GuiRequest.Code == 0) {
+        do {
+            ResumeCore();
+            ProcessGuiRequest();
+            if (ExitRequested == 1) return;
+        } while (!(CoreWaitState & 1) && CoreStarted());
+        if (!(CoreWaitState & 4)) PlaceCaret();
+    }
+    if (CurrentCodeWindow) CurrentCodeWindow->SetTitle();
+}
+
+void RepaintDirtyRegions() {
+    TMainWindow* windows[2] = {CommandWindow, CurrentCodeWindow};
+    for (int i = 0; i < 2; ++i) {
+        TMainWindow* w = windows[i];
+        DirtyRectRec& d = DirtyRects[i];
+        const bool scroll = GuiRequest.Code == ReqScroll && (GuiRequest.Arg0 != 0) == (i == 1);
+        if (!w || w->Minimized || (d.Bottom == 0 && GuiRequest.Code != ReqScroll)) continue;
+        if (d.Bottom != 0) w->DrawCells(d.Left, d.Top, d.Right, d.Bottom);
+        if (scroll) w->ScrollPane(static_cast<int>(GuiRequest.Arg1), static_cast<int>(GuiRequest.Arg2),
+                                  static_cast<int>(GuiRequest.Arg3));
+        d.Bottom = 0;
+    }
+}
+
+void TMainWindow::ScrollPane(int a, int b, int c) {
+    if (Back.isNull() || Minimized) return;
+    const int top = std::min(a, b);
+    const int bandTop = top * LineHeight, bandBottom = (c + 1) * LineHeight;
+    if (bandBottom <= bandTop) return;
+    const int dy = (b - a) * LineHeight;
+    const QImage band = Back.copy(0, bandTop, Back.width(), bandBottom - bandTop);
+    {
+        ZClientDC dc(&Back);
+        dc.setClipRect(0, bandTop, Back.width(), bandBottom - bandTop);
+        dc.drawImage(0, bandTop + dy, band);
+        const int uncovered = b > a ? top : c;
+        dc.fillRect(0, uncovered * LineHeight, Back.width(), LineHeight, LayoutColour(Layout->Colour1));
+    }
+    Canvas->update(0, bandTop, Back.width(), bandBottom - bandTop);
+    GuiInputEvent.CaretColumn = 0;
+    PlaceCaret();
+}
+
+void TMainWindow::SetTextColors(ZDC&, int attr, QColor* background, QColor* text) {
+    const QColor c1 = LayoutColour(Layout->Colour1), c2 = LayoutColour(Layout->Colour2),
+                 c3 = LayoutColour(Layout->Colour3);
+    switch (attr) {
+    case 3: *background = c1, *text = c3; break;
+    case 0x20:
+    case 0x30: *background = c3, *text = c1; break;
+    case 0x60:
+        *background = LayoutColour(~Layout->Colour1 & 0xFFFFFF);
+        *text = LayoutColour(~Layout->Colour2 & 0xFFFFFF);
+        break;
+    case 0x70: *background = c2, *text = c1; break;
+    default: *background = c1, *text = c2; break;
+    }
+    LastAttr = static_cast<uint16_t>(attr);
+}
+
+void TMainWindow::DrawCells(int left, int top, int right, int bottom) {
+    if (!Painted || Back.isNull() || !TextScreen.Cells) return;
+    if (top >= TextScreen.Rows || left >= ScreenColumns || left >= VisibleCols) return;
+    bottom = std::min<int>(bottom, TextScreen.Rows);
+    right = std::min<int>({right, ScreenColumns, VisibleCols});
+    if (IsCodeWindow()) {
+        top = std::max(top, 1);
+        bottom = std::min<int>(bottom, TextScreen.CodeRows - 1);
+    } else {
+        top = std::max<int>(top, TextScreen.CodeRows);
+    }
+    if (bottom <= top) return;
+    const int firstWindowRow = IsCodeWindow() ? top - 1 : top - TextScreen.CodeRows;
+    ZClientDC dc(&Back);
+    dc.setFont(Font);
+    LastAttr = 0;
+    for (int s = top; s < bottom; ++s) {
+        const int windowRow = firstWindowRow + (s - top);
+        int start = left;
+        if (start > 0 && IsLeadByte(ScreenCell(start - 1, s)[0])) start = 0;
+        int col = start;
+        while (col < right) {
+            const uint8_t attr = ScreenCell(col, s)[1];
+            char run[ScreenColumns + 2];
+            int n = 0;
+            int end = col;
+            while (end < right && ScreenCell(end, s)[1] == attr) {
+                const uint8_t ch = ScreenCell(end, s)[0];
+                run[n++] = static_cast<char>(ch ? ch : ' ');
+                ++end;
+                // A lead byte always takes its trail byte with it.
+                if (IsLeadByte(ch) && end < ScreenColumns) {
+                    run[n++] = static_cast<char>(ScreenCell(end, s)[0]);
+                    ++end;
+                }
+            }
+            QColor background, text;
+            SetTextColors(dc, attr, &background, &text);
+            const int cols = std::min<int>(end, VisibleCols) - col;
+            if (cols > 0) {
+                FillCells(dc, col, windowRow, cols, 1, background);
+                dc.setPen(text);
+                DrawCellText(dc, col, windowRow, run, n, VisibleCols);
+            }
+            col = end;
+        }
+        if (ScreenCell(5, s)[1] == AttrBreakRow) {
+            dc.setPen(LayoutColour(Layout->Colour2));
+            const int y = (windowRow + 1) * LineHeight - 1;
+            dc.drawLine(start * CharWidth, y, std::min(right, static_cast<int>(VisibleCols)) * CharWidth - 1, y);
+        }
+        UpdateCells(start, windowRow, right - start, 1);
+    }
+}
+
+void TMainWindow::Paint(const QRect& rect) {
+    if (Minimized || SizeChanging || Back.isNull()) return;
+    if (MouseState & 0x8000) MouseState = 0;
+    const CellRect c = CellsOfPixels(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1, CharWidth,
+                                     LineHeight, VisibleRows);
+    const QColor background = LayoutColour(Layout->Colour1);
+    {
+        ZClientDC dc(&Back);
+        dc.fillRect(rect, background);
+    }
+    if (IsCodeWindow() && static_cast<TCODEWindow*>(this) != CurrentCodeWindow) {
+        static_cast<TCODEWindow*>(this)->PaintSnapshot(c);
+    } else if (TextScreen.Cells) {
+        Painted = 1;
+        const int top = ScreenRowOf(c.Top), bottom = ScreenRowOf(std::min<int>(c.Bottom, VisibleRows));
+        DrawCells(c.Left, top, std::min(c.Right, ScreenColumns), std::min<int>(bottom, TextScreen.Rows));
+        DirtyRects[IsCodeWindow() ? 1 : 0].Bottom = 0;
+    }
+    Canvas->update(rect);
+}
+
+// Serving the core's requests --------------------------------------------------------------
+
+void TMainWindow::ProcessGuiRequest() {
+    RepaintDirtyRegions();
+    const uint16_t code = GuiRequest.Code;
+    TCODEWindow* code0 = CurrentCodeWindow;
+    switch (code) {
+    case ReqInspect:
+        if (MainFrame) MainFrame->OpenInspectWindow();
+        break;
+    case ReqModuleDialog:
+        GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | 0xFFFF0000u;   // the dialog comes later: none chosen
+        break;
+    case ReqSearch:
+        if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->SearchForCore();
+        else if (code0) code0->SearchForCore();
+        break;
+    case ReqRefresh:
+        if (MainFrame) MainFrame->UpdateAllWindows();
+        break;
+    case ReqBreakWindow:
+        if (WindowTable[KindBreak]) WindowTable[KindBreak]->Refresh();
+        break;
+    case ReqHandOverView:
+        if (code0 && code0->Twin) {
+            if (CaretWindow == code0) {
+                if (MainFrame) MainFrame->MdiClient()->setActiveSubWindow(code0->Twin);
+                MouseState = 0;
+                ShowCaretState(1);
+            } else {
+                code0->Twin->Activate();
+            }
+        }
+        break;
+    case ReqMayFollowPc:
+        GuiRequest.Arg3 = code0 ? code0->AnswerMayFollow() : 0;
+        break;
+    case ReqWatchAdded:
+        PendingActivateKind = static_cast<uint16_t>(ActiveWindowKind + 1);
+        if (WindowTable[KindWatch]) WindowTable[KindWatch]->Refresh();
+        if (ActiveWindowKind != KindWatch) ActivateDebugWindow(KindWatch);
+        else PendingActivateKind = 0;
+        break;
+    case ReqMessageBox:
+        ServeMessageBox();
+        break;
+    case ReqKeyGuide:
+        if (ActiveWindowKind >= KindCommand) FKeyGuide = static_cast<uint16_t>((GuiRequest.Arg0 + 11) | 0x4000);
+        break;
+    case ReqHelp:
+        if (MainFrame) MainFrame->ShowHelpTopic(GuiRequest.Arg0);
+        break;
+    case ReqPaste:
+        if (CommandWindow) static_cast<TCMDWindow*>(CommandWindow)->CmPaste();
+        break;
+    case ReqCopyPage:
+        if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->CmCopyPage();
+        else if (code0) code0->CmCopyPage();
+        break;
+    case ReqCycleWindows:
+        CycleDebugWindow(static_cast<int>(GuiRequest.Arg0));
+        break;
+    case ReqCopyWord:
+        QGuiApplication::clipboard()->setText(QtTextFromCp932(MessageBuffer));
+        break;
+    case ReqMaximize:
+        ToggleMaximize();
+        break;
+    case ReqReleaseFixed:
+        if (code0 && code0->Twin) {
+            code0->Twin->SavedView.Valid = 0;
+            code0->FixMode = code0->Twin->FixMode = 0;
+            code0->Twin->Repaint();
+        }
+        break;
+    case ReqThumb: {
+        TMainWindow* w = GuiRequest.Arg0 == 0 ? static_cast<TMainWindow*>(code0) : CommandWindow;
+        if (w && w->ScrollBar) {
+            const QSignalBlocker block(w->ScrollBar);
+            w->ScrollBar->setValue(static_cast<int>(GuiRequest.Arg1));
+        }
+        break;
+    }
+    case ReqReloadLayout:
+        GuiRequest.Code = 0;
+        if (MainFrame) MainFrame->LoadProjectLayout(ReapplyLayout);
+        break;
+    case ReqShowPc:
+        if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && code0) code0->CmGotoPC();
+        break;
+    case ReqTraceChanged:
+        if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
+        break;
+    case ReqActivateWindow:
+        if (GuiRequest.Arg0 < WindowKindCount && ActiveWindowKind != GuiRequest.Arg0)
+            ActivateDebugWindow(static_cast<int>(GuiRequest.Arg0));
+        break;
+    case ReqCloseFrame:
+        GuiRequest.Code = 0;
+        if (MainFrame) MainFrame->CloseFrame();
+        break;
+    default:
+        break;   // the dialogs of requests 12, 18 and 23 come with the dialogs
+    }
+    GuiRequest.Code = 0;
+}
+
+// The search the core asks for: its parameters in the request's arguments,
+// the answer in the request's search-result words.
+void TMainWindow::SearchForCore() {
+    uint32_t options = GuiRequest.Arg1;
+    if (GuiRequest.Arg0 & 0x1000) options |= 1;
+    MatchColumn = static_cast<uint16_t>(GuiRequest.Arg3);
+    MatchMark = GuiRequest.Arg4;
+    SearchFlags = static_cast<uint16_t>(((options & 2) ? 0 : 1) | (options & 0x8000));
+    const uint16_t found = SearchText(static_cast<int>(options & 1), GuiRequest.Arg2, 0x7FFFFFFF);
+    // The answer: the found flag, the direction kept for this window, the
+    // line found and the match's columns.
+    GuiRequest.SearchFound = found;
+    GuiRequest.Arg1 = (SearchFlags & 1) ? 0 : 2;
+    GuiRequest.SearchLine = MatchLine ? MatchLine - 1 : 0;
+    GuiRequest.SearchStart = MatchColumn;
+    GuiRequest.SearchEnd = static_cast<uint16_t>(MatchColumn + MatchLength);
+}

@@ -1,0 +1,820 @@
+#include "windows/dvwindow.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <cstring>
+
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "shell/messagebox.h"
+#include "shell/qttext.h"
+#include "core/codeview.h"
+#include "core/textscreen.h"
+#include "target/runcontrol.h"
+#include "windows/codewindows.h"
+#include "windows/consolewindow.h"
+
+DebugFrame* MainFrame = nullptr;
+TDVWindow* WindowTable[WindowKindCount];
+uint16_t ActiveWindowKind = 0;
+TCODEWindow* CurrentCodeWindow = nullptr;
+TMainWindow* CommandWindow = nullptr;
+std::vector<TDVWindow*> InspectWindowList;
+uint32_t InspectCreating = 0;
+uint16_t PendingActivateKind = 0;
+uint32_t TimerTicks = 0;
+TDVWindow* SelectionWindow = nullptr;
+uint16_t FKeyGuide = 0;
+uint32_t DebugWindowsClosing = 0;
+uint32_t LastPopupTick = 0;
+uint16_t IdleHandshake = 0;
+char LineText[512];
+uint8_t LineAttr[512];
+uint16_t SelectionColumns[3];
+bool (*SearchCancelled)() = nullptr;
+
+namespace {
+
+uint16_t CurrentModifiers = 0;
+
+constexpr int WaitForBreakMs = 10000;
+constexpr char FallbackFace[] = "IPAGothic";
+constexpr int DefaultFontPixels = 14;
+
+// Qt keys that the windows translate, as keys of the keyboard.
+struct QtKeyRow {
+    int QtKey;
+    UiKey Key;
+};
+constexpr QtKeyRow QtKeys[] = {
+    {Qt::Key_PageDown, HkPageDown}, {Qt::Key_PageUp, HkPageUp}, {Qt::Key_Insert, HkInsert},
+    {Qt::Key_Delete, HkDelete},     {Qt::Key_Up, HkUp},         {Qt::Key_Left, HkLeft},
+    {Qt::Key_Right, HkRight},       {Qt::Key_Down, HkDown},     {Qt::Key_Home, HkHome},
+    {Qt::Key_Clear, HkClear},       {Qt::Key_End, HkEnd},       {Qt::Key_Help, HkHelp},
+    {Qt::Key_F1, HkF1},             {Qt::Key_F2, HkF2},         {Qt::Key_F3, HkF3},
+    {Qt::Key_F4, HkF4},             {Qt::Key_F5, HkF5},         {Qt::Key_F6, HkF6},
+    {Qt::Key_F7, HkF7},             {Qt::Key_F8, HkF8},         {Qt::Key_F9, HkF9},
+    {Qt::Key_F10, HkF10},           {Qt::Key_Escape, HkEscape}, {Qt::Key_Tab, HkTab},
+    {Qt::Key_Backtab, HkTab},
+};
+
+UiKey UiKeyOf(int qtKey) {
+    for (const QtKeyRow& row : QtKeys)
+        if (row.QtKey == qtKey) return row.Key;
+    return HkOther;
+}
+
+uint16_t ModifiersOf(Qt::KeyboardModifiers m) {
+    uint16_t r = 0;
+    if (m & Qt::ShiftModifier) r |= 1;
+    if (m & Qt::AltModifier) r |= 8;
+    if (m & Qt::ControlModifier) r |= 16;
+    return r;
+}
+
+// The characters a key types, in code page 932. Control characters are
+// derived from the key and Ctrl, as not every source of key events gives them.
+std::string TypedBytes(const QKeyEvent* e) {
+    const int key = e->key();
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && key >= Qt::Key_At && key <= Qt::Key_Underscore) return std::string(1, static_cast<char>(key & 0x1F));
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return "\r";
+    case Qt::Key_Backspace: return "\b";
+    case Qt::Key_Tab: return "\t";
+    default: break;
+    }
+    if (ctrl || (e->modifiers() & Qt::AltModifier)) return {};
+    return Cp932FromQtText(e->text());
+}
+
+}  // namespace
+
+// Window-table operations ----------------------------------------------------------
+
+QColor LayoutColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+uint16_t GetModifierState() { return CurrentModifiers; }
+void SetModifierState(uint16_t modifiers) { CurrentModifiers = modifiers; }
+
+void WaitForBreak() {
+    QElapsedTimer clock;
+    clock.start();
+    // Only a running target is broken: the core is busy (polling) between the
+    // lines of a command file too, and an ESC there would end the file.
+    while ((CoreWaitState & 8) && (TargetRunState & 1) && CurrentCodeWindow && CoreErrorCode == 0) {
+        GuiInputEvent.Character = 27;
+        GuiInputEvent.KeyCode = 0;
+        GuiInputEvent.Modifiers = 0;
+        static_cast<TMainWindow*>(CurrentCodeWindow)->RunCore();
+        if (CommandRunState == RunStateRun) CommandRunState = RunStateStopRequested;
+        if (clock.elapsed() > WaitForBreakMs) break;
+    }
+    GuiInputEvent.HangFlag = 0;
+}
+
+void RefreshWindows(const uint8_t* kinds) {
+    for (; *kinds != 0xFF; ++kinds) {
+        TDVWindow* w = WindowTable[*kinds];
+        if (w) w->Refresh();
+    }
+}
+
+void ActivateDebugWindow(int kind) {
+    if (kind < 0 || kind >= WindowKindCount || !WindowTable[kind] || !MainFrame) return;
+    TDVWindow* w = WindowTable[kind];
+    QMdiArea* client = MainFrame->MdiClient();
+    if (w->IsMinimizedNow()) {
+        w->showNormal();
+        client->setActiveSubWindow(w);
+    } else if (client->activeSubWindow() != w) {
+        client->setActiveSubWindow(w);
+    } else {
+        w->showMinimized();
+    }
+    if (TDVWindow* active = dynamic_cast<TDVWindow*>(client->activeSubWindow())) active->MouseState = 0;
+}
+
+void CycleDebugWindow(int direction) {
+    if (ActiveWindowKind == KindInspect || !MainFrame) return;
+    int kind = ActiveWindowKind;
+    for (int step = 0; step < WindowKindCount; ++step) {
+        kind = direction == 0 ? (kind + 1) % WindowKindCount : (kind + WindowKindCount - 1) % WindowKindCount;
+        if (kind == KindInspect) continue;
+        TDVWindow* w = WindowTable[kind];
+        if (!w || w->Minimized) continue;
+        if (kind == ActiveWindowKind) return;
+        MainFrame->MdiClient()->setActiveSubWindow(w);
+        w->MouseState = 0;
+        return;
+    }
+}
+
+void ToggleMaximize() {
+    if (!MainFrame) return;
+    QMdiSubWindow* w = MainFrame->MdiClient()->activeSubWindow();
+    if (!w) return;
+    if (w->isMaximized()) w->showNormal();
+    else w->showMaximized();
+}
+
+void CloseInspectWindows() {
+    if (PendingActivateKind || InspectCreating || InspectWindowList.empty()) return;
+    // Closing the first closes every one opened after it.
+    std::vector<TDVWindow*> list;
+    list.swap(InspectWindowList);
+    for (TDVWindow* w : list) {
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void PostRunKey(uint16_t code) {
+    GuiInputEvent.Modifiers = 0;
+    const RunKeyFields f = RunKeyEvent(code);
+    if (f.Stored) {
+        GuiInputEvent.KeyCode = f.KeyCode;
+        GuiInputEvent.Modifiers = f.Modifiers;
+        if (f.Character) GuiInputEvent.Character = f.Character;
+        if (code == RunForceBreak && CommandRunState == RunStateRun) CommandRunState = RunStateStopRequested;
+    }
+    if (CurrentCodeWindow) PostTimerMessage(CurrentCodeWindow);
+}
+
+namespace {
+class KeyTrap : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+        auto* canvas = dynamic_cast<DVCanvas*>(object);
+        if (!canvas) return false;
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        canvas->Owner->KeyPressed(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+};
+}  // namespace
+
+void InstallKeyTrap() {
+    static KeyTrap* trap = nullptr;
+    if (trap) qApp->removeEventFilter(trap);
+    else trap = new KeyTrap(qApp);
+    qApp->installEventFilter(trap);   // the filter installed last sees the keys first
+}
+
+// The client widget -------------------------------------------------------------------
+
+DVCanvas::DVCanvas(TDVWindow* owner) : Owner(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(true);
+}
+
+bool DVCanvas::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::ShortcutOverride:
+        // Every key belongs to the window: no shortcut of the MDI area or of
+        // a menu takes Ctrl+W, Ctrl+F4 or Ctrl+Tab away from it.
+        e->accept();
+        return true;
+    case QEvent::KeyPress:
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    default:
+        return QWidget::event(e);
+    }
+}
+
+void DVCanvas::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const QRect r = e->rect();
+    if (!Owner->Back.isNull()) p.drawImage(r, Owner->Back, r);
+    Owner->DrawCaret(p);
+}
+
+void DVCanvas::resizeEvent(QResizeEvent*) { Owner->CanvasResized(); }
+void DVCanvas::keyPressEvent(QKeyEvent* e) { Owner->KeyPressed(e); }
+void DVCanvas::keyReleaseEvent(QKeyEvent* e) { Owner->KeyReleased(e); }
+
+void DVCanvas::mousePressEvent(QMouseEvent* e) {
+    const uint16_t m = ModifiersOf(e->modifiers());
+    SetModifierState(m);
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) Owner->EvLButtonDown(p.x(), p.y(), m);
+    else if (e->button() == Qt::RightButton) Owner->EvRButtonDown(p.x(), p.y(), m);
+}
+
+void DVCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    const uint16_t m = ModifiersOf(e->modifiers());
+    SetModifierState(m);
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) Owner->EvLButtonUp(p.x(), p.y(), m);
+}
+
+void DVCanvas::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    Owner->EvMouseMove(p.x(), p.y(), e->buttons() & Qt::LeftButton);
+}
+
+void DVCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+    const uint16_t m = ModifiersOf(e->modifiers());
+    SetModifierState(m);
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) Owner->EvLButtonDblClk(p.x(), p.y(), m);
+    else if (e->button() == Qt::RightButton) Owner->EvRButtonDown(p.x(), p.y(), m);
+}
+
+void DVCanvas::focusInEvent(QFocusEvent*) { Owner->EvSetFocus(); }
+void DVCanvas::focusOutEvent(QFocusEvent*) { Owner->EvKillFocus(); }
+
+// The window -----------------------------------------------------------------------------
+
+TDVWindow::TDVWindow(QWidget* parent, const QString& title, uint16_t kind, bool withScrollBar)
+    : ZMDIChild(parent), Kind(kind), Canvas(new DVCanvas(this)) {
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(Canvas, 1);
+    if (withScrollBar) {
+        ScrollBar = new QScrollBar(Qt::Vertical);
+        ScrollBar->setRange(0, 1000);
+        ScrollBar->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(ScrollBar);
+    }
+    body->setFocusProxy(Canvas);
+    setWidget(body);
+    // The system menu's shortcuts (Ctrl+F4, Ctrl+W close the window) belong
+    // to the windows' own keys here.
+    if (QMenu* menu = systemMenu())
+        for (QAction* a : menu->actions()) a->setShortcuts({});
+    ApplyLayout(0);
+}
+
+TDVWindow::~TDVWindow() {
+    if (SelectionWindow == this) SelectionWindow = nullptr;
+    for (int k = 0; k < WindowKindCount; ++k)
+        if (WindowTable[k] == this) WindowTable[k] = nullptr;
+    if (Kind != KindInspect) DebugWindowsClosing = 1;
+    std::erase(InspectWindowList, this);
+}
+
+bool TDVWindow::IsMinimizedNow() const { return isMinimized(); }
+
+uint16_t TDVWindow::GetLine(int, int, char* buffer) {
+    std::snprintf(buffer, 1024, "%s", LoadString(CoreErrorCode));
+    return 7;
+}
+
+int TDVWindow::ScrollLineUp() {
+    if (VisibleRows > 2) {
+        DrawLine(1);
+        if (TwoRowScroll && VisibleRows > 3) DrawLine(2);
+    }
+    return 0;
+}
+
+int TDVWindow::ScrollLineDown() {
+    if (VisibleRows > 2) DrawLine(VisibleRows - 2);
+    return 0;
+}
+
+int TDVWindow::GetScreenLine(int) {
+    LineText[0] = 0;
+    return 0;
+}
+
+int TDVWindow::CharClass(int byte) {
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '_')
+        return 1;
+    if (byte == ' ') return 2;
+    return 3;
+}
+
+void TDVWindow::FillCells(ZDC& dc, int col, int row, int cols, int rows, const QColor& colour) {
+    dc.fillRect(col * CharWidth, row * LineHeight, cols * CharWidth, rows * LineHeight, colour);
+}
+
+void TDVWindow::DrawCellText(ZDC& dc, int col, int row, const char* text, int length, int maxCols) {
+    const int y = row * LineHeight + Ascent;
+    int i = 0;
+    while (i < length && col < maxCols) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && MonospaceAscii) {
+            // A run of ASCII characters in one call: the font fills its cells.
+            int n = 0;
+            while (i + n < length && col + n < maxCols && static_cast<unsigned char>(text[i + n]) < 0x80) ++n;
+            QString run = QString::fromLatin1(text + i, n);
+            for (QChar& ch : run)
+                if (ch.unicode() < 0x20) ch = QChar(' ');
+            dc.drawText(col * CharWidth, y, run);
+            i += n;
+            col += n;
+            continue;
+        }
+        const int bytes = IsLeadByte(c) && i + 1 < length ? 2 : 1;
+        if (c >= 0x20 && c != 0x7F) dc.drawText(col * CharWidth, y, QtTextFromCp932(std::string_view(text + i, bytes)));
+        i += bytes;
+        col += bytes;
+    }
+}
+
+void TDVWindow::UpdateCells(int col, int row, int cols, int rows) {
+    Canvas->update(col * CharWidth, row * LineHeight, cols * CharWidth, rows * LineHeight);
+}
+
+void TDVWindow::DrawLine(int row) {
+    if (Back.isNull() || !Layout) return;
+    const int n = GetScreenLine(row);
+    ZClientDC dc(&Back);
+    dc.setFont(Font);
+    const QColor background = LayoutColour(Layout->Colour1), text = LayoutColour(Layout->Colour2),
+                 emphasis = LayoutColour(Layout->Colour3);
+    FillCells(dc, 0, row, VisibleCols, 1, background);
+    const bool selectedRow = SelectionWindow == this && row == SelectionRow && SelectionColumns[1] > SelectionColumns[0];
+    int col = 0;
+    while (col < n) {
+        int end = col + 1;
+        const uint8_t attr = LineAttr[col];
+        const bool sel = selectedRow && col >= SelectionColumns[0] && col < SelectionColumns[1];
+        while (end < n && LineAttr[end] == attr &&
+               (selectedRow ? (end >= SelectionColumns[0] && end < SelectionColumns[1]) == sel : true))
+            ++end;
+        QColor bg = background, fg = text;
+        if (sel) bg = text, fg = background;
+        else if (attr == 3) fg = emphasis;
+        else if (attr == 0x30) bg = emphasis, fg = background;
+        else if (attr == 0x60 || attr == 0x70)
+            bg = LayoutColour(~Layout->Colour1 & 0xFFFFFF), fg = LayoutColour(~Layout->Colour2 & 0xFFFFFF);
+        FillCells(dc, col, row, end - col, 1, bg);
+        dc.setPen(fg);
+        DrawCellText(dc, col, row, LineText + col, end - col, VisibleCols);
+        col = end;
+    }
+    UpdateCells(0, row, VisibleCols, 1);
+}
+
+void TDVWindow::Paint(const QRect& rect) {
+    if (Back.isNull() || !Layout) return;
+    const CellRect c = CellsOfPixels(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1, CharWidth,
+                                     LineHeight, VisibleRows);
+    {
+        ZClientDC dc(&Back);
+        dc.fillRect(rect, LayoutColour(Layout->Colour1));
+    }
+    for (int row = c.Top; row < c.Bottom && row < VisibleRows; ++row) DrawLine(row);
+    Canvas->update(rect);
+}
+
+void TDVWindow::Repaint() {
+    if (Minimized) return;
+    MatchMark = 0;
+    Paint(QRect(0, 0, Back.width(), Back.height()));
+}
+
+void TDVWindow::CanvasResized() {
+    const QSize size = Canvas->size();
+    if (size.isEmpty()) return;
+    if (Back.size() != size) {
+        QImage next(size, QImage::Format_RGB32);
+        next.fill(Layout ? LayoutColour(Layout->Colour1) : QColor(Qt::white));
+        Back = next;
+    }
+    EvSize(0);
+}
+
+void TDVWindow::EvSize(int) {
+    SaveLayout();
+    if (Minimized) return;
+    VisibleCols = static_cast<uint16_t>(std::max(1, GridColumns(Canvas->width(), CharWidth)));
+    VisibleRows = static_cast<uint16_t>(std::max(1, GridRows(Canvas->height(), LineHeight)));
+    Repaint();
+}
+
+void TDVWindow::SaveLayout() {
+    if (!Layout) return;
+    if (isMinimized()) {
+        Minimized = 1;
+        Layout->ShowState = 1;
+        return;
+    }
+    Minimized = 0;
+    // While the frame creates its windows they are not yet where their layouts put them.
+    if (!WindowsCreated) return;
+    if (isMaximized()) {
+        Layout->ShowState = 2;
+        return;
+    }
+    if (!isVisible()) return;
+    const QRect g = geometry();
+    Layout->Left = g.left();
+    Layout->Top = g.top();
+    Layout->Right = g.left() + g.width();
+    Layout->Bottom = g.top() + g.height();
+    Layout->ShowState = 0;
+    Layout->ResizeMark = static_cast<uint8_t>(ProjectValues.ResizeMode);
+}
+
+void TDVWindow::ApplyLayout(int mode) {
+    if (mode == 0) {
+        Layout = &WindowLayouts[Kind];
+        if (Kind != KindInspect) {
+            const WinLayoutRec& r = *Layout;
+            if (r.Right > r.Left && r.Bottom > r.Top) setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+            else resize(400, 240);
+        }
+    }
+    if (mode == 1) {
+        CloseInspectWindows();
+        if (Layout->ShowState == 1) {
+            if (!isMinimized()) showMinimized();
+        } else if (isMinimized()) {
+            showNormal();
+        }
+    }
+    if (mode == 0 || mode == 1) {
+        SetFont(*Layout);
+        return;
+    }
+    // Mode 2: the position.
+    if (isMinimized()) return;
+    raise();
+    if (Layout->ShowState == 2) {
+        showMaximized();
+        return;
+    }
+    if (!ProjectValues.ResizeMode) {
+        const WinLayoutRec& r = *Layout;
+        if (r.Right > r.Left && r.Bottom > r.Top) setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    }
+    EvSize(0x9876);
+}
+
+void TDVWindow::SetFont(const WinLayoutRec& f) {
+    QString face = QtTextFromCp932(f.FaceName);
+    if (face.isEmpty() || !QFontDatabase::families().contains(face)) face = FallbackFace;
+    QFont font(face);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(f.FontHeight ? std::abs(f.FontHeight) : DefaultFontPixels);
+    font.setWeight(f.FontWeight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(f.FontItalic != 0);
+    Font = ZFont(font);
+    const QFontMetrics m(Font);
+    CharWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+    LineHeight = std::max(1, m.height());
+    Ascent = m.ascent();
+    MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * CharWidth;
+    if (Layout && &f != Layout) {
+        Layout->FontHeight = f.FontHeight;
+        Layout->FontWidth = f.FontWidth;
+        Layout->FontWeight = f.FontWeight;
+        Layout->FontItalic = f.FontItalic;
+        std::memcpy(Layout->FaceName, f.FaceName, sizeof Layout->FaceName);
+    }
+    if (!Canvas->size().isEmpty()) EvSize(0x9876);
+}
+
+void TDVWindow::closeEvent(QCloseEvent* e) {
+    if (Kind == KindInspect) {
+        // Closing an inspect window closes every one opened after it.
+        auto at = std::find(InspectWindowList.begin(), InspectWindowList.end(), this);
+        if (at != InspectWindowList.end()) {
+            std::vector<TDVWindow*> later(at + 1, InspectWindowList.end());
+            InspectWindowList.erase(at, InspectWindowList.end());
+            for (TDVWindow* w : later) w->deleteLater();
+        }
+        e->accept();
+        deleteLater();
+        return;
+    }
+    // A debugger window is never closed by the user: it is minimized.
+    e->ignore();
+    showMinimized();
+}
+
+void TDVWindow::changeEvent(QEvent* e) {
+    ZMDIChild::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        SaveLayout();
+        if (!isMinimized() && Minimized == 0) EvSize(0x9876);
+    }
+}
+
+void TDVWindow::moveEvent(QMoveEvent* e) {
+    ZMDIChild::moveEvent(e);
+    SaveLayout();
+}
+
+void TDVWindow::EvMDIActivate(bool activated) {
+    WaitForBreak();
+    if (!activated) return;
+    if (Kind != KindInspect && Layout) {
+        for (int k = 0; k < WindowKindCount; ++k)
+            if (WindowLayouts[k].Rank > Layout->Rank) --WindowLayouts[k].Rank;
+        Layout->Rank = RankCount;
+        CloseInspectWindows();
+    }
+    Repaint();
+    ActiveWindowKind = Kind;
+    FKeyGuide = static_cast<uint16_t>((Kind >= KindCommand ? KindCommand : Kind) | 0x4000);
+    MatchMark = 0;
+    MouseState = 0x8000;
+    MouseTick = TimerTicks;
+}
+
+void TDVWindow::KeyPressed(QKeyEvent* e) {
+    SetModifierState(ModifiersOf(e->modifiers()));
+    const UiKey key = UiKeyOf(e->key());
+    int letter = 0;
+    if ((e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9) || (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z))
+        letter = e->key();
+    EvKeyDown(key, letter);
+    if (KeyModifiers == 0x18) return;   // taken by the window hot keys
+    if (key != HkOther && key != HkTab) return;
+    for (char c : TypedBytes(e)) EvChar(static_cast<unsigned char>(c));
+}
+
+void TDVWindow::KeyReleased(QKeyEvent* e) {
+    SetModifierState(ModifiersOf(e->modifiers()));
+    EvKeyUp();
+}
+
+void TDVWindow::EvKeyDown(UiKey key, int letter) {
+    KeyModifiers = GetModifierState();
+    if (MouseState & 0x8000) MouseState = 0;
+    if (KeyModifiers == 0x18) {
+        const int kind = HotKeyWindowKind(letter, key);
+        if (kind >= 0) ActivateDebugWindow(kind);
+        FKeyGuide = 0x400E;
+        return;
+    }
+    if (KeyModifiers & 16) {
+        if (key == HkTab) {
+            CycleDebugWindow(0);
+            KeyModifiers = 0x18;
+        } else if (letter >= '0' && letter <= '3') {
+            if (MainFrame) MainFrame->LoadProjectLayout((letter - '0') | ReapplyLayout);
+            KeyModifiers = 0x18;
+        }
+    }
+}
+
+// Mouse selection ---------------------------------------------------------------------
+
+void TDVWindow::EvLButtonDown(int x, int y, uint16_t) {
+    if ((MouseState & 0x8000) && TimerTicks - MouseTick <= 4) {
+        MouseState = 0;
+        return;
+    }
+    AnchorCol = x / CharWidth;
+    AnchorRow = y / LineHeight;
+    if (AnchorCol < VisibleCols && AnchorRow < VisibleRows) {
+        SelectionWindow = this;
+        MouseState = 1;
+        MouseTick = TimerTicks;
+    } else {
+        MouseState = 0;
+    }
+}
+
+void TDVWindow::EvMouseMove(int x, int y, bool leftDown) {
+    if (MouseState == 1) {
+        TrackSelection();
+        return;
+    }
+    if (MouseState == 2 || MouseState == 4 || MouseState == 8) {
+        if (!leftDown) {
+            MouseState = 10;
+            TrackSelection();
+            return;
+        }
+        int row = y < 0 ? -1 : y / LineHeight;
+        int col = std::max(0, x / CharWidth);
+        if (Kind >= KindCode && col < 5) col = 5;
+        SelectTo(col, row);
+        MouseState = row < 0 ? 8 : row >= VisibleRows ? 4 : 2;
+    }
+}
+
+void TDVWindow::EvLButtonUp(int, int, uint16_t) {
+    SelectionWindow = nullptr;
+    if (MouseState == 2 || MouseState == 4 || MouseState == 8) {
+        MouseState = 10;
+        TrackSelection();
+    }
+    MouseState = 0;
+}
+
+void TDVWindow::TrackSelection() {
+    switch (MouseState) {
+    case 1:
+        if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewMode == 2 && AnchorCol <= 4)) {
+            BeginSelection();
+            SelectionRow = SelectionEndRow = AnchorRow;
+            MouseState = 2;
+            SelectTo(AnchorCol, AnchorRow);
+        }
+        break;
+    case 4: SelectTo(0, VisibleRows); break;
+    case 8: SelectTo(0, -1); break;
+    case 10:
+        SelectTo(0x7FFF, 0);
+        MouseState = 0;
+        SelectionWindow = nullptr;
+        break;
+    default: break;
+    }
+}
+
+// The selection: one row with word-extended columns, or whole rows from the
+// anchor row to the pointer's row. Finishing copies the text to the clipboard.
+void TDVWindow::SelectTo(int col, int row) {
+    if (col == 0x7FFF) {
+        EndSelection();
+        std::string text;
+        if (SelectionRow == SelectionEndRow) {
+            const int n = GetScreenLine(SelectionRow);
+            const int start = std::min<int>(SelectionColumns[0], n), end = std::min<int>(SelectionColumns[1], n);
+            text.assign(LineText + start, LineText + end);
+            SelectionColumns[0] = SelectionColumns[1] = static_cast<uint16_t>(n);
+            DrawLine(SelectionRow);
+        } else {
+            const int skip = Kind >= KindCode && CodeViewMode == 2 ? 5 : 0;
+            for (int r = std::min(SelectionRow, SelectionEndRow); r <= std::max(SelectionRow, SelectionEndRow); ++r) {
+                const int n = GetScreenLine(r);
+                if (n > skip) text.append(LineText + skip, LineText + n);
+                text += "\r\n";
+            }
+            Repaint();
+        }
+        ClipText = text;
+        QGuiApplication::clipboard()->setText(QtTextFromCp932(text));
+        SelectionRow = SelectionEndRow = 0;
+        return;
+    }
+    row = std::clamp(row, 0, std::max(0, VisibleRows - 1));
+    SelectionEndRow = row;
+    if (row != AnchorRow) {
+        SelectionRow = AnchorRow;
+        SelectionColumns[0] = 0;
+        SelectionColumns[1] = SelectionColumns[2] = VisibleCols;
+        return;
+    }
+    SelectionRow = row;
+    const int n = GetScreenLine(row);
+    int start = std::min(AnchorCol, col), end = std::max(AnchorCol, col) + 1;
+    start = std::min(start, n);
+    end = std::min(end, n);
+    while (start > 0 && start < n && CharClass(static_cast<unsigned char>(LineText[start - 1])) ==
+                                          CharClass(static_cast<unsigned char>(LineText[start])) &&
+           CharClass(static_cast<unsigned char>(LineText[start])) != 3)
+        --start;
+    while (end > 0 && end < n && CharClass(static_cast<unsigned char>(LineText[end])) ==
+                                     CharClass(static_cast<unsigned char>(LineText[end - 1])) &&
+           CharClass(static_cast<unsigned char>(LineText[end])) != 3)
+        ++end;
+    SelectionColumns[0] = static_cast<uint16_t>(start);
+    SelectionColumns[1] = static_cast<uint16_t>(end);
+    SelectionColumns[2] = static_cast<uint16_t>(n);
+    SelectionWindow = this;
+    DrawLine(row);
+}
+
+void TDVWindow::CmCopyPage() {
+    BeginSelection();
+    AnchorCol = 0;
+    AnchorRow = 0;
+    SelectionRow = 0;
+    SelectionEndRow = VisibleRows - 1;
+    MouseState = 10;
+    TrackSelection();
+}
+
+void TDVWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
+    if (!MainFrame) return;
+    if (MainFrame->MdiClient()->activeSubWindow() != this) {
+        ActivateDebugWindow(Kind);
+        return;
+    }
+    if (TimerTicks - LastPopupTick <= 3 || MouseState == 2 || MouseState == 4 || MouseState == 8) return;
+    // The windows' own menus come with the menu bar; until then there is no popup.
+    LastPopupTick = TimerTicks;
+}
+
+// Search -----------------------------------------------------------------------------------
+
+uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine) {
+    if (Kind == KindInspect && startLine == 0) {
+        if (endLine == 1) return 0;
+        startLine = 1;
+    }
+    std::string text;
+    if (!(options & 1)) {
+        if (!RunFindDialog(this, &text)) return 0;
+        if (Kind < KindCommand) MatchMark = 0;
+    } else if (!FindHistory.empty()) {
+        text = FindHistory.front();
+    }
+    if (text.empty()) return 0;
+    const char* pattern = text.c_str();
+    const size_t patternLength = std::strlen(pattern);
+    const bool forward = SearchFlags & 1;
+    bool cancelled = false;
+    bool found = false;
+    uint32_t line = startLine;
+    char buffer[1024];
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (endLine != 0 && line >= endLine) break;
+        if (GetLine(0xFFFF, static_cast<int>(line), buffer) == 0xFFFF) break;
+        const size_t n = std::strlen(buffer);
+        size_t at = 0;
+        if (line + 1 == MatchMark) {
+            at = MatchColumn + (IsLeadByte(static_cast<unsigned char>(buffer[MatchColumn])) ? 2 : 1);
+        }
+        while (at + patternLength <= n) {
+            if (std::memcmp(buffer + at, pattern, patternLength) == 0) {
+                found = true;
+                break;
+            }
+            at += IsLeadByte(static_cast<unsigned char>(buffer[at])) ? 2 : 1;
+        }
+        if (found) {
+            MatchLine = line + 1;
+            MatchColumn = static_cast<uint16_t>(at);
+            MatchLength = static_cast<uint16_t>(patternLength);
+            break;
+        }
+        if (line % 16 == 0 && SearchCancelled && SearchCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (forward) ++line;
+        else if (line == 0) break;
+        else --line;
+    }
+    if (found) return 1;
+    if (!cancelled) SetStatusMessage(1, StatusString);
+    return 0;
+}

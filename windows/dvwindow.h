@@ -1,0 +1,194 @@
+// The base class of every debugger MDI child window, and the window-table
+// operations the frame, the menus and the windows share.
+//
+// A window's state is its layout record, its font and character grid, the
+// mouse selection, the search position and a back buffer: every drawing of the
+// window ("draw now" as well as the full repaint) paints into the back buffer,
+// and the client widget's paint event only copies it to the screen, with the
+// caret on top.
+#pragma once
+#include <QImage>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "shell/projectfile.h"
+#include "shell/zwrappers.h"
+#include "windows/windowlogic.h"
+
+class TDVWindow;
+class TMainWindow;
+class TCODEWindow;
+
+// What the windows ask of the main frame.
+class DebugFrame {
+public:
+    virtual ~DebugFrame() = default;
+    virtual QMdiArea* MdiClient() = 0;
+    virtual QWidget* FrameWidget() = 0;
+    virtual void OpenInspectWindow() = 0;
+    virtual void UpdateAllWindows() = 0;
+    virtual void ShowHelpTopic(uint32_t index) = 0;
+    virtual void CloseFrame() = 0;
+    virtual void LoadProjectLayout(int argument) = 0;
+    // The status bar: a message (code page 932) in mode 0 guide, 1 message,
+    // 2 highlighted; the PC field; the menu hint.
+    virtual void SetStatusMessage(const char* text, int mode) = 0;
+    virtual void SetStatusPc(const char* text) = 0;
+    virtual void ClearHint() = 0;
+};
+extern DebugFrame* MainFrame;
+
+// Shared state of the windows.
+extern TDVWindow* WindowTable[WindowKindCount];
+extern uint16_t ActiveWindowKind;
+extern TCODEWindow* CurrentCodeWindow;
+extern TMainWindow* CommandWindow;
+extern std::vector<TDVWindow*> InspectWindowList;
+extern uint32_t InspectCreating;          // set while an inspect window is being created
+extern uint16_t PendingActivateKind;      // kind + 1 of the window to activate again; 0 none
+extern uint32_t TimerTicks;
+extern TDVWindow* SelectionWindow;
+extern uint16_t FKeyGuide;                // guide index, or-ed with 0x4000 when it changed
+extern uint32_t DebugWindowsClosing;
+extern uint32_t LastPopupTick;
+// Set whenever the user interface has been idle once (the event loop is
+// about to wait, or a menu is about to show); the code window's timer resumes
+// the core only then.
+extern uint16_t IdleHandshake;
+// Shared row buffers of one window row.
+extern char LineText[512];
+extern uint8_t LineAttr[512];
+// Columns of the single-row selection that DrawLine highlights: start, end, row width.
+extern uint16_t SelectionColumns[3];
+
+// Asked every 16 lines of a search: true when ESC was pressed meanwhile.
+extern bool (*SearchCancelled)();
+
+// Window-table operations.
+void WaitForBreak();
+uint16_t GetModifierState();
+void SetModifierState(uint16_t modifiers);   // the modifiers of the key event being handled
+void RefreshWindows(const uint8_t* kinds);
+void ActivateDebugWindow(int kind);
+void CycleDebugWindow(int direction);
+void ToggleMaximize();
+void CloseInspectWindows();
+void PostRunKey(uint16_t code);
+// Posts a timer message to a code window: its timer handler drives the core.
+void PostTimerMessage(TCODEWindow* window);
+// Routes the keys that Qt would take for itself (Ctrl+Tab of the MDI area)
+// to the debugger window that has the focus.
+void InstallKeyTrap();
+// A window's colour from a layout colour (0x00BBGGRR).
+QColor LayoutColour(uint32_t colour);
+
+// The client area of a debugger window: paints the back buffer and hands
+// keys, mouse, focus and size to the window.
+class DVCanvas : public QWidget {
+public:
+    explicit DVCanvas(TDVWindow* owner);
+    TDVWindow* Owner;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }
+};
+
+class TDVWindow : public ZMDIChild {
+public:
+    TDVWindow(QWidget* parent, const QString& title, uint16_t kind, bool withScrollBar = false);
+    ~TDVWindow() override;
+
+    uint16_t Kind;
+    uint32_t Minimized = 0;
+    WinLayoutRec* Layout = nullptr;
+    ZFont Font;
+    int CharWidth = 8, LineHeight = 16, Ascent = 12;
+    bool MonospaceAscii = true;   // a run of ASCII text fills its cells exactly
+    uint32_t MouseTick = 0;
+    uint16_t MouseState = 0;
+    int32_t AnchorCol = 0, AnchorRow = 0;
+    uint16_t VisibleCols = 1, VisibleRows = 1;
+    uint16_t TwoRowScroll = 0;
+    uint16_t KeyModifiers = 0;
+    std::vector<uint8_t> SnapshotText, SnapshotAttr;
+    uint16_t SearchFlags = 1;
+    uint32_t MatchMark = 0, MatchLine = 0;
+    uint16_t MatchColumn = 0, MatchLength = 0;
+    // Selection bookkeeping.
+    int32_t SelectionRow = 0, SelectionEndRow = 0;
+    std::string ClipText;
+
+    QImage Back;
+    DVCanvas* Canvas;
+    QScrollBar* ScrollBar = nullptr;
+
+    // Virtual operations.
+    virtual uint16_t GetLine(int mode, int line, char* buffer);
+    virtual void Refresh() { Repaint(); }
+    virtual int ScrollLineUp();
+    virtual int ScrollLineDown();
+    virtual void BeginSelection() {}
+    virtual void EndSelection() {}
+    virtual int GetScreenLine(int row);
+    virtual void DrawLine(int row);
+    virtual int CharClass(int byte);
+    virtual int MinClientHeight() { return 0; }
+    virtual void EvSize(int sizeType);
+    virtual void EvKeyDown(UiKey key, int letter);
+    virtual void EvChar(int ch) {}
+    virtual void EvKeyUp() {}
+    virtual void EvSetFocus() {}
+    virtual void EvKillFocus() {}
+    virtual void EvMDIActivate(bool activated);
+    virtual void EvLButtonDown(int x, int y, uint16_t modifiers);
+    virtual void EvLButtonUp(int x, int y, uint16_t modifiers);
+    virtual void EvLButtonDblClk(int x, int y, uint16_t modifiers) {}
+    virtual void EvRButtonDown(int x, int y, uint16_t modifiers);
+    virtual void EvMouseMove(int x, int y, bool leftDown);
+    // Paints the cells of a pixel rectangle into the back buffer.
+    virtual void Paint(const QRect& rect);
+    // Draws the caret on the screen (console windows).
+    virtual void DrawCaret(QPainter&) {}
+
+    void ApplyLayout(int mode);
+    void SaveLayout();
+    void SetFont(const WinLayoutRec& fontFields);
+    void Repaint();
+    // 1 found, 0 not found (status message 722) or cancelled. Without options
+    // bit 0 the find dialog asks for the text, else it is the newest of the find history.
+    uint16_t SearchText(int options, uint32_t startLine, uint32_t endLine);
+    void CmCopyPage();
+    // Called by the canvas.
+    void CanvasResized();
+    void KeyPressed(QKeyEvent* e);
+    void KeyReleased(QKeyEvent* e);
+    // Fills cells of the back buffer with the background colour.
+    void FillCells(ZDC& dc, int col, int row, int cols, int rows, const QColor& colour);
+    // Draws text of code page 932 bytes at a cell, one cell per single-byte
+    // and two per double-byte character.
+    void DrawCellText(ZDC& dc, int col, int row, const char* text, int length, int maxCols);
+    void UpdateCells(int col, int row, int cols, int rows);
+    bool IsMinimizedNow() const;
+
+    void TrackSelection();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void SelectTo(int col, int row);
+};
