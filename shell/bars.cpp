@@ -28,6 +28,12 @@ int FindToolButtonIndex(int command) {
 }
 
 QString ButtonText(int command) {
+    // The window bar's buttons are named by their windows' titles.
+    constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
+                                         {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
+    for (const auto& [id, kind] : WindowBarKinds)
+        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(950 + kind)));
+    if (command == 421) command = 420;   // the window bar's location: as the tool bar's
     const std::string hint = LoadString(static_cast<uint16_t>(command));
     const size_t lf = hint.find('\n');
     if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
