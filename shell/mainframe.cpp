@@ -18,9 +18,14 @@
 #include "core/plugin.h"
 #include "core/report.h"
 #include "core/startup.h"
+#include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "shell/appstart.h"
+#include "shell/bars.h"
+#include "shell/mdiclient.h"
+#include "shell/memo.h"
+#include "shell/menus.h"
 #include "shell/messagebox.h"
 #include "shell/projectfile.h"
 #include "shell/qttext.h"
@@ -37,6 +42,7 @@ constexpr uint16_t ExitQuestionString = 803;
 constexpr uint16_t ExitConfirmString = 1023;
 constexpr uint16_t ExitFlashDirtyString = 1502;
 constexpr uint16_t InspectTitleString = 1007;
+constexpr uint16_t SetupFailedString = 2391;
 constexpr int ExitEventResumes = 10;
 constexpr uint32_t HelpContextBase = 1000;   // the help file's context numbers
 constexpr int StartupResumeLimit = 1000000;
@@ -47,6 +53,7 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
     switch (kind) {
     case KindCommand: return new TCMDWindow(parent, title);
+    case KindMemo: return new TMemoWindow(parent, title, IsMemoReadOnly() ? std::string() : std::string(MemoFileName));
     case KindCode:
     case KindCode1: return new TCODEWindow(parent, title);
     default: return new TDVWindow(parent, title, static_cast<uint16_t>(kind));
@@ -122,7 +129,7 @@ void ResetWindowState() {
     MainFrame = nullptr;
 }
 
-DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClient) {
+DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltNEW) {
     setCentralWidget(Client);
     Client->setBackground(QColor(0x80, 0x80, 0x80));
     StatusText = new QLabel;
@@ -141,6 +148,7 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClie
     LoadProjectSection(SecOpt);
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
+    InstallMenusAndBars(this);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
     if (r.Right > r.Left && r.Bottom > r.Top) {
         const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -278,6 +286,7 @@ bool DV_Frame::CanClose() {
             return false;
         }
         SaveWindowState();
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo])) memo->Editor->CanClose();
     }
     CoreExitCleanup();
     return true;
@@ -322,6 +331,8 @@ void DV_Frame::EvDestroy() {
     }
     GuiRequest.Code = 0;
     DebugWindowsClosing = 1;
+    if (FrameCommands && FrameCommands->SetupRequested && !FrameCommands->RunSetupProgram(true))
+        ShowMessageBox(LoadString(SetupFailedString), "DELVARO ERROR", BoxOk | BoxIconStop);
     for (TDVWindow* w : WindowTable)
         if (auto* code = dynamic_cast<TCODEWindow*>(w)) code->Timer.stop();
 }
@@ -358,7 +369,9 @@ void DV_Frame::LoadProjectLayout(int argument) { LoadProjectSection(argument); }
 
 void DV_Frame::SetStatusMessage(const char* text, int mode) {
     StatusText->setText(QtTextFromCp932(text));
-    StatusText->setStyleSheet(mode == 2 ? "color: red; font-weight: bold" : "");
+    const StatusColoursRec c = StatusColours(mode, !text || !*text);
+    StatusText->setStyleSheet(c.Text.isValid() ? QString("color: %1; background: %2").arg(c.Text.name(), c.Background.name())
+                                               : QString());
 }
 
 void DV_Frame::SetStatusPc(const char* text) { StatusPc->setText(QString::fromLatin1(text)); }

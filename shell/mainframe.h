@@ -7,6 +7,7 @@
 #pragma once
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolBar>
 #include <string>
 
 #include "shell/zwrappers.h"
@@ -40,6 +41,10 @@ public:
     void SetStatusPc(const char* text) override;
     void ClearHint() override;
 
+    // Between top (0) and left (1): the tool bar (0) or the window bar (1).
+    void ToggleBarLocation(int bar);
+    QToolBar* ToolBar = nullptr;
+    QToolBar* WindowBar = nullptr;
     QLabel* StatusText = nullptr;
     QLabel* StatusPc = nullptr;
     bool Destroyed = false;

@@ -457,3 +457,20 @@ uint32_t ParseOptionItems(uint32_t count, OptionItem* table) {
         }
     }
 }
+
+void ReadOptionItemValue(uint32_t count, OptionItem* table, uint32_t i) { ReadItemValue(count, table, i); }
+
+OptionDialogServicesRec OptionDialogServices = {};
+
+int DialogIsChecked(void* dialog, uint16_t control) {
+    return dialog && OptionDialogServices.IsChecked ? OptionDialogServices.IsChecked(dialog, control) : 0;
+}
+void DialogSetChecked(void* dialog, uint16_t control, int checked) {
+    if (dialog && OptionDialogServices.SetChecked) OptionDialogServices.SetChecked(dialog, control, checked);
+}
+void DialogEnableControl(void* dialog, uint16_t control, int enabled) {
+    if (dialog && OptionDialogServices.EnableControl) OptionDialogServices.EnableControl(dialog, control, enabled);
+}
+void DialogSetControlText(void* dialog, uint16_t control, const char* text) {
+    if (dialog && OptionDialogServices.SetControlText) OptionDialogServices.SetControlText(dialog, control, text);
+}

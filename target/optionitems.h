@@ -109,3 +109,23 @@ uint32_t ParseMaskedValue(uint32_t* mask);
 // does not matter, or "@" and binary digits when a nibble matters only in part.
 // `text` holds at least 4 x digits + 2 bytes.
 void FormatMaskedValue(char* text, uint32_t value, uint32_t mask, int digits);
+
+// Reads the value of item i at the parse pointer as the parser does (the
+// "P" expression form first, then by kind); the option dialog reads its edit
+// controls with it. Errors set the parse state's error flag.
+void ReadOptionItemValue(uint32_t count, OptionItem* table, uint32_t i);
+
+// What the settings procedures may ask of an open option dialog (the
+// `dialog` argument of their callbacks); the windowed shell fills it. With
+// no dialog or no shell every call does nothing and answers 0.
+struct OptionDialogServicesRec {
+    int (*IsChecked)(void* dialog, uint16_t control);
+    void (*SetChecked)(void* dialog, uint16_t control, int checked);
+    void (*EnableControl)(void* dialog, uint16_t control, int enabled);
+    void (*SetControlText)(void* dialog, uint16_t control, const char* text);
+};
+extern OptionDialogServicesRec OptionDialogServices;
+int DialogIsChecked(void* dialog, uint16_t control);
+void DialogSetChecked(void* dialog, uint16_t control, int checked);
+void DialogEnableControl(void* dialog, uint16_t control, int enabled);
+void DialogSetControlText(void* dialog, uint16_t control, const char* text);

@@ -8,7 +8,10 @@
 #include "core/argparse.h"
 #include "core/interpreter.h"
 #include "core/output.h"
+#include "core/report.h"
+#include "core/strings.h"
 #include "target/calllayer.h"
+#include "target/hwsettings.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 
@@ -80,13 +83,22 @@ OptionItem ValueAfter(uint8_t type, void* target) {
 
 // ================================================================== TRG
 
-uint32_t TrgSelect(void*, uint32_t, uint16_t, int32_t) {
+uint32_t TrgSelect(void* dialog, uint32_t control, uint16_t mode, int32_t) {
+    if (dialog) {
+        // The dialog edits the trace address: its check box is the enabled word.
+        if (mode == SettingsInit) DialogSetChecked(dialog, static_cast<uint16_t>(control), S.Work.Enabled);
+        else S.Work.Enabled = static_cast<uint16_t>(DialogIsChecked(dialog, static_cast<uint16_t>(control)));
+        return 1;
+    }
     S.Selected = -1;
     S.Work = LoadAddressRecord(S.AddrBlock, TaTraceAddress);
     S.Work.Enabled = OptionParse.NotNegated ? 1 : 0;
     return 1;
 }
-uint32_t TrgAsid(void*, uint32_t, uint16_t, int32_t) { return ReadAsid(&S.Work.Asid) ? 1 : 0; }
+uint32_t TrgAsid(void* dialog, uint32_t, uint16_t, int32_t) {
+    if (dialog) return 1;   // the dialog's ASID stays as it is
+    return ReadAsid(&S.Work.Asid) ? 1 : 0;
+}
 
 uint32_t TrgOk(void*, uint32_t, uint16_t, int32_t) {
     StoreAddressRecord(S.AddrBlock, RecordOffset(S.Selected), S.Work);
@@ -158,16 +170,25 @@ bool ReadCondBlock() {
 }
 
 // SADDR / EADDR: the address record on or off; on, the address follows.
-uint32_t TrcAddress(void*, uint32_t, uint16_t, int32_t value) {
+uint32_t TrcAddress(void* dialog, uint32_t control, uint16_t mode, int32_t value) {
     const bool stop = value != 0;
-    const uint16_t enabled = OptionParse.NotNegated ? 1 : 0;
+    const uint16_t enabledAt = stop ? TsStopEnabled : TsStartEnabled;
+    if (dialog && mode == SettingsInit) {
+        DialogSetChecked(dialog, static_cast<uint16_t>(control), LoadLe16(S.CondBlock, enabledAt));
+        return 1;
+    }
+    // In the dialog the check box says whether the address is on; its edit
+    // is read as an item of its own.
+    const uint16_t enabled = dialog ? static_cast<uint16_t>(DialogIsChecked(dialog, static_cast<uint16_t>(control)))
+                                    : (OptionParse.NotNegated ? 1 : 0);
     const uint16_t flagsAt = stop ? TsStopFlags : TsStartFlags;
     StoreLe16(S.CondBlock, stop ? TsStopEnabled : TsStartEnabled, enabled);
     StoreLe16(S.CondBlock, flagsAt, (LoadLe16(S.CondBlock, flagsAt) & ~1u) | enabled);
     S.AddressTarget = stop ? 1 : 0;
-    return enabled ? SettingsTakeNextValue : 1;
+    return enabled && !dialog ? SettingsTakeNextValue : 1;
 }
-uint32_t TrcAsid(void*, uint32_t, uint16_t, int32_t) {
+uint32_t TrcAsid(void* dialog, uint32_t, uint16_t, int32_t) {
+    if (dialog) return 1;   // the dialog's ASIDs stay as they are
     const uint16_t at = S.AddressTarget ? TsStopAsid : TsStartAsid;
     uint16_t asid = LoadLe16(S.CondBlock, at);
     if (!ReadAsid(&asid)) return 0;
@@ -175,8 +196,14 @@ uint32_t TrcAsid(void*, uint32_t, uint16_t, int32_t) {
     return 1;
 }
 
-uint32_t TrcOk(void*, uint32_t, uint16_t, int32_t) {
+uint32_t TrcOk(void* dialog, uint32_t, uint16_t, int32_t) {
     uint8_t* b = S.CondBlock;
+    // From the dialog, status kinds left out make the history incomplete: ask.
+    constexpr uint16_t StatusQuestion = 807;
+    constexpr unsigned YesNoInformation = 0x04 | 0x40, AnswerNo = 7;
+    if (dialog && (LoadLe32(b, TsStatusMask) & 0x3FFF) != 0x3FFF &&
+        SysMessageBox(LoadString(StatusQuestion), "DELVARO", YesNoInformation) == static_cast<int>(AnswerNo))
+        return 0;
     const uint16_t f = S.DataTraceFlags;
     uint32_t m116 = 0, m124 = 0, m128 = 0;
     if (f & 1) m124 = 0x70000000u;
@@ -304,8 +331,13 @@ bool ReadEnvBlock() {
     return true;
 }
 
-uint32_t TenvReal(void*, uint32_t, uint16_t, int32_t) {
-    StoreLe16(S.EnvBlock, TsMode, OptionParse.NotNegated ? 0 : 1);
+uint32_t TenvReal(void* dialog, uint32_t control, uint16_t mode, int32_t) {
+    if (dialog && mode == SettingsInit) {
+        DialogSetChecked(dialog, static_cast<uint16_t>(control), LoadLe16(S.EnvBlock, TsMode) == 0);
+        return 1;
+    }
+    const bool real = dialog ? DialogIsChecked(dialog, static_cast<uint16_t>(control)) != 0 : OptionParse.NotNegated != 0;
+    StoreLe16(S.EnvBlock, TsMode, real ? 0 : 1);
     return 1;
 }
 
@@ -407,10 +439,26 @@ uint32_t RunSettingsCommand(bool (*read)(), OptionItem (&items)[N], void (*list)
 
 bool IsSettingsDialogMode(uint16_t mode) { return mode == SettingsDialog; }
 
+// The dialog form: read, run the dialog over the table (its OK item writes).
+// Cancel writes nothing; the next use reads the block again.
+template <size_t N>
+uint32_t RunSettingsDialog(void* parent, bool (*read)(), uint16_t resource, OptionItem (&items)[N]) {
+    if (!read()) return 0;
+    return RunOptionDialog && RunOptionDialog(parent, resource, N, items, nullptr) ? 1 : 0;
+}
+constexpr uint16_t TrgDialogResource = 131, TrcDialogResource = 132, TenvDialogResource = 148;
+
 }  // namespace
 
-uint32_t TraceAddressSettings(void*, uint32_t, uint16_t mode, int32_t) {
+uint32_t TraceAddressSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
     switch (mode) {
+    case SettingsDialog:
+        return RunSettingsDialog(dialog, [] {
+            if (!ReadTrgBlocks()) return false;
+            S.Selected = -1;
+            S.Work = LoadAddressRecord(S.AddrBlock, TaTraceAddress);
+            return true;
+        }, TrgDialogResource, TrgItems);
     case SettingsCommand: return RunSettingsCommand(ReadTrgBlocks, TrgItems, ListTrg, true);
     case SettingsPrint:
         if (!ReadTrgBlocks()) return 0;
@@ -420,8 +468,9 @@ uint32_t TraceAddressSettings(void*, uint32_t, uint16_t mode, int32_t) {
     }
 }
 
-uint32_t TraceConditionSettings(void*, uint32_t, uint16_t mode, int32_t) {
+uint32_t TraceConditionSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
     switch (mode) {
+    case SettingsDialog: return RunSettingsDialog(dialog, ReadCondBlock, TrcDialogResource, TrcItems);
     case SettingsCommand: return RunSettingsCommand(ReadCondBlock, TrcItems, ListTrc, true);
     case SettingsPrint:
         if (!ReadCondBlock()) return 0;
@@ -431,9 +480,10 @@ uint32_t TraceConditionSettings(void*, uint32_t, uint16_t mode, int32_t) {
     }
 }
 
-uint32_t TraceEnvironmentSettings(void*, uint32_t, uint16_t mode, int32_t) {
+uint32_t TraceEnvironmentSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
     UpdateWidthKeywords();
     switch (mode) {
+    case SettingsDialog: return RunSettingsDialog(dialog, ReadEnvBlock, TenvDialogResource, TenvItems);
     case SettingsCommand: return RunSettingsCommand(ReadEnvBlock, TenvItems, ListTenv, true);
     case SettingsPrint:
         if (!ReadEnvBlock()) return 0;

@@ -1,0 +1,96 @@
+#include "shell/bars.h"
+
+#include <QFont>
+#include <QToolButton>
+
+#include "core/strings.h"
+#include "shell/menus.h"
+#include "shell/projectfile.h"
+#include "shell/qttext.h"
+
+std::vector<int> ToolBarEntries(const int16_t* list) {
+    std::vector<int> out;
+    for (int i = 0; i < ToolBarMaxEntries && list[i] != ToolBarEnd; ++i) out.push_back(list[i]);
+    return out;
+}
+
+void StoreToolBarList(const std::vector<int>& entries, int16_t* list) {
+    int n = 0;
+    for (; n < static_cast<int>(entries.size()) && n < ToolBarMaxEntries; ++n)
+        list[n] = static_cast<int16_t>(entries[static_cast<size_t>(n)]);
+    list[n] = ToolBarEnd;
+}
+
+int FindToolButtonIndex(int command) {
+    for (int i = 0; i < ToolButtonCount; ++i)
+        if (ToolButtonTable[i] == command) return i;
+    return 1;
+}
+
+QString ButtonText(int command) {
+    // The window bar's buttons are named by their windows' titles.
+    constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
+                                         {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
+    for (const auto& [id, kind] : WindowBarKinds)
+        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(950 + kind)));
+    if (command == 421) command = 420;   // the window bar's location: as the tool bar's
+    const std::string hint = LoadString(static_cast<uint16_t>(command));
+    const size_t lf = hint.find('\n');
+    if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
+    const char* name = command + 1000 <= 0xFFFF ? LoadString(static_cast<uint16_t>(command + 1000)) : "";
+    return *name ? QtTextFromCp932(name) : QString::number(command);
+}
+
+namespace {
+
+QToolBar* NewBar(QMainWindow* parent, bool vertical, const char* name) {
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+    QFont font = bar->font();
+    font.setPointSize(10);
+    font.setBold(false);
+    font.setItalic(false);
+    bar->setFont(font);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
+}  // namespace
+
+void FillBar(QToolBar* bar, const std::vector<int>& entries) {
+    bar->clear();
+    for (int entry : entries) {
+        if (entry == ToolBarSeparator) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = FrameCommands ? FrameCommands->Action(entry) : nullptr;
+        if (!action) continue;
+        bar->addAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+            button->setText(ButtonText(entry));
+            button->setAutoRaise(true);
+        }
+    }
+}
+
+QToolBar* BuildToolBar(QMainWindow* parent, bool vertical) {
+    QToolBar* bar = NewBar(parent, vertical, "ToolBar");
+    FillBar(bar, ToolBarEntries(ProjectValues.ToolBarList));
+    return bar;
+}
+
+QToolBar* BuildWindowBar(QMainWindow* parent, bool vertical) {
+    QToolBar* bar = NewBar(parent, vertical, "WindowBar");
+    FillBar(bar, std::vector<int>(std::begin(WindowBarButtons), std::end(WindowBarButtons)));
+    return bar;
+}
+
+StatusColoursRec StatusColours(int mode, bool textEmpty) {
+    if (textEmpty) return {};
+    if (mode == 1) return {Qt::white, Qt::red};
+    if (mode == 2) return {Qt::blue, Qt::yellow};
+    return {};
+}

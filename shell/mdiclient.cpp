@@ -1,0 +1,171 @@
+#include "shell/mdiclient.h"
+
+#include <QKeyEvent>
+#include <algorithm>
+
+#include "core/guiprotocol.h"
+#include "shell/projectfile.h"
+#include "windows/dvwindow.h"
+
+uint16_t& WindowResizeMode = ProjectValues.ResizeMode;
+
+std::vector<TileRect> TileWindows(const std::vector<int>& kinds, int W, int H) {
+    std::vector<TileRect> out;
+    const int n = static_cast<int>(kinds.size());
+    if (n == 0) return out;
+    int t = 0;
+    for (int k : kinds)
+        if (std::find(TileOrder, TileOrder + TileTopKinds, k) != TileOrder + TileTopKinds) ++t;
+    const int m = n - t;
+    int rows = 1;
+    if (m > 0) {
+        rows = 2;
+        while (rows * rows <= m) ++rows;
+        if (t == 0) --rows;
+    }
+    int perRow = std::max(1, n / rows), rowHeight = H / rows, colWidth = 0;
+    int y = 0, pos = 0;
+    for (int r = 0; r < rows && pos < n; ++r) {
+        if (t > 0) {
+            if (r == 0) {
+                perRow = t;
+                if (rows == 2) rowHeight = 2 * H / 3 > 100 ? 2 * H / 3 - 15 : 2 * H / 3;
+                else rowHeight = rows > 2 ? H / 2 : H;
+            } else if (r == 1) {
+                perRow = std::max(1, (n - t) / (rows - 1));
+                rowHeight = (H - y) / (rows - 1);
+            }
+            colWidth = 2 * W / (t + 1);
+        }
+        const bool lastRow = r == rows - 1;
+        const int count = lastRow ? n - pos : std::min(perRow, n - pos);
+        const int height = lastRow ? H - y : rowHeight;
+        const bool codeFirst = kinds[static_cast<size_t>(pos)] == 12;
+        if (!codeFirst || t == 0) colWidth = W / count;
+        // The windows after a wide code window share what is left; a row of
+        // the code window alone has no others to share it.
+        const int other = codeFirst && count > 1 ? (W - colWidth) / (count - 1) : colWidth;
+        const int end = pos + count;
+        int x = 0;
+        for (int i = pos; i < end;) {
+            const int kind = kinds[static_cast<size_t>(i)];
+            const int w = i == pos && codeFirst ? colWidth : other;
+            if (kind == 2 && count > 1 && i + 1 < end) {
+                const int right = i + 2 == end ? W : x + (count == 2 ? W : 2 * w);
+                out.push_back({kind, x, y, right, y + height / 2});
+                out.push_back({kinds[static_cast<size_t>(i + 1)], x, y + height / 2, right, y + height});
+                x = right;
+                i += 2;
+                continue;
+            }
+            const int right = i == end - 1 ? W : x + w;
+            out.push_back({kind, x, y, right, y + height});
+            x = right;
+            ++i;
+        }
+        pos = end;
+        y += height;
+    }
+    return out;
+}
+
+int ScaleLayoutValue(int value, int scale) {
+    return static_cast<int>((static_cast<int64_t>(value) * scale + 5000) / 10000);
+}
+
+TMDICltNEW::TMDICltNEW(QWidget* parent) : ZMDIClient(parent) {}
+TMDICltNEW::~TMDICltNEW() = default;
+
+void TMDICltNEW::keyPressEvent(QKeyEvent* e) {
+    if (!WindowsCreated || ActiveWindowKind >= WindowKindCount || !WindowTable[ActiveWindowKind]) return;
+    WindowTable[ActiveWindowKind]->KeyPressed(e);
+}
+
+void TMDICltNEW::resizeEvent(QResizeEvent* e) {
+    ZMDIClient::resizeEvent(e);
+    if (WindowsCreated && window()) RelayoutDebugWindows(this, window());
+}
+
+void TMDICltNEW::ArrangeIcons() {
+    // Minimized windows go in a row along the bottom of the client.
+    int x = 0;
+    for (QMdiSubWindow* w : subWindowList())
+        if (w->isMinimized() && w->isVisible()) {
+            w->move(x, height() - w->height());
+            x += w->width();
+        }
+}
+
+void TMDICltNEW::CmTileChildren() {
+    CloseInspectWindows();
+    if (QMdiSubWindow* active = activeSubWindow(); active && active->isMaximized()) active->showNormal();
+    std::vector<int> kinds;
+    for (int kind : TileOrder) {
+        TDVWindow* w = WindowTable[kind];
+        if (w && w->isVisible() && !w->IsMinimizedNow()) kinds.push_back(kind);
+    }
+    if (kinds.empty()) return;
+    const int W = width() - 2, H = height() - 2;
+    WinLayoutRec& client = WindowLayouts[LayoutClient];
+    client.Left = 0, client.Top = 0, client.Right = W, client.Bottom = H;
+    for (const TileRect& r : TileWindows(kinds, W, H)) {
+        TDVWindow* w = WindowTable[r.Kind];
+        WinLayoutRec& l = WindowLayouts[r.Kind];
+        l.Left = r.Left, l.Top = r.Top, l.Right = r.Right, l.Bottom = r.Bottom;
+        l.ShowState = 4;
+        w->setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+        w->SaveLayout();
+    }
+    ArrangeIcons();
+}
+
+void TMDICltNEW::CmCascadeChildren() {
+    CloseInspectWindows();
+    if (QMdiSubWindow* active = activeSubWindow(); active && active->isMaximized()) active->showNormal();
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (kind != 9 && WindowTable[kind] && !WindowTable[kind]->IsMinimizedNow()) WindowLayouts[kind].ResizeMark = 0;
+    cascadeSubWindows();
+    ArrangeIcons();
+    WinLayoutRec& client = WindowLayouts[LayoutClient];
+    client.Left = 0, client.Top = 0, client.Right = width() - 2, client.Bottom = height() - 2;
+}
+
+void RelayoutDebugWindows(ZMDIClient* client, QWidget* frame) {
+    WinLayoutRec& f = WindowLayouts[LayoutFrame];
+    if (frame->isMinimized()) {
+        f.ShowState = 1;
+        return;
+    }
+    if (frame->isMaximized()) {
+        if (f.ShowState != 2) {
+            f.Colour1 = static_cast<uint32_t>(f.Left);
+            f.Colour2 = static_cast<uint32_t>(f.Right);
+        }
+        f.ShowState = 2;
+    } else {
+        const QRect g = frame->geometry();
+        f.ShowState = 0;
+        f.Left = g.left(), f.Top = g.top(), f.Right = g.left() + g.width(), f.Bottom = g.top() + g.height();
+    }
+    if (auto* c = dynamic_cast<TMDICltNEW*>(client)) c->ArrangeIcons();
+    CloseInspectWindows();
+    WinLayoutRec& r = WindowLayouts[LayoutClient];
+    const int W = client->width() - 2, H = client->height() - 2;
+    const int oldW = r.Right - r.Left, oldH = r.Bottom - r.Top;
+    const int xs = oldW > 0 ? static_cast<int>(int64_t{W} * 10000 / oldW) : 10000;
+    const int ys = oldH > 0 ? static_cast<int>(int64_t{H} * 10000 / oldH) : 10000;
+    r.Left = 0, r.Top = 0, r.Right = W, r.Bottom = H;
+    if (!WindowResizeMode) return;
+    for (int kind = 0; kind < WindowKindCount; ++kind) {
+        TDVWindow* w = WindowTable[kind];
+        if (kind == 9 || !w) continue;
+        WinLayoutRec& l = WindowLayouts[kind];
+        l.Left = ScaleLayoutValue(l.Left, xs), l.Right = ScaleLayoutValue(l.Right, xs);
+        l.Top = ScaleLayoutValue(l.Top, ys), l.Bottom = ScaleLayoutValue(l.Bottom, ys);
+        if (!w->IsMinimizedNow() && !w->isMaximized()) {
+            l.ShowState = 4;
+            w->setGeometry(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top);
+            w->SaveLayout();
+        }
+    }
+}

@@ -1,0 +1,477 @@
+#include "shell/menus.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cstring>
+
+#include "core/guiprotocol.h"
+#include "core/plugin.h"
+#include "core/report.h"
+#include "core/startup.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "proginfo/loader.h"
+#include "shell/aboutdialogs.h"
+#include "shell/appstart.h"
+#include "shell/optiondialog.h"
+#include "shell/bars.h"
+#include "shell/mainframe.h"
+#include "shell/mdiclient.h"
+#include "shell/memo.h"
+#include "shell/messagebox.h"
+#include "shell/projectfile.h"
+#include "shell/qttext.h"
+#include "shell/shelldialogs.h"
+#include "shell/toolbarsetup.h"
+#include "target/envsettings.h"
+#include "target/flashbuffer.h"
+#include "target/hwsettings.h"
+#include "target/progress.h"
+#include "target/runcontrol.h"
+#include "target/tracedisplay.h"
+#include "target/tracesettings.h"
+#include "windows/codewindows.h"
+#include "windows/dvwindow.h"
+
+MenuCommands* FrameCommands = nullptr;
+
+const MenuRow MainMenuRows[] = {
+    {MenuPopup, 0, "ﾌｧｲﾙ(&F)"},
+    {MenuItem, 406, "ﾛｰﾄﾞ(&L).."},
+    {MenuItem, 407, "再ﾛｰﾄﾞ(&R)"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 447, "ﾓｼﾞｭｰﾙ(&M).."},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 24310, "終了(&X)"},
+    {MenuPopup, 0, "編集(&E)"},
+    {MenuItem, 409, "貼り付け(&P)\tShift+Ins"},
+    {MenuItem, 410, "ﾍﾟｰｼﾞ複写(&C)\tCtrl+Ins"},
+    {MenuPopup, 0, "検索(&S)"},
+    {MenuItem, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF"},
+    {MenuItem, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L"},
+    {MenuPopup, 0, "表示(&V)"},
+    {MenuItem, 32040, "ｽﾃｰﾀｽﾊﾞｰ(&S)"},
+    {MenuItem, 32041, "ﾂｰﾙﾊﾞｰ(&T)"},
+    {MenuItem, 32042, "ｳｲﾝﾄﾞｳﾊﾞｰ(&W)"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 419, "ﾋﾝﾄ(&F)"},
+    {MenuPopup, 0, "実行(&R)"},
+    {MenuItem, 411, "ﾌﾟﾛｸﾞﾗﾑ実行(&G)\tF5"},
+    {MenuItem, 412, "ｶﾑ(&C)\tF7"},
+    {MenuItem, 413, "ﾄﾚｰｽ(&T)\tF8"},
+    {MenuItem, 414, "ｽﾃｯﾌﾟ(&S)\tF10"},
+    {MenuItem, 415, "ﾘﾀｰﾝ実行(&U)\tCtrl+F5"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 417, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄ(&P)\tF9"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 416, "強制ﾌﾞﾚｰｸ(&B)\tESC"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 512, "ｴﾐｭﾚｰｼｮﾝROM設定(&R).."},
+    {MenuItem, 513, "CPU環境設定(&V).."},
+    {MenuPopup, 0, "ｳｲﾝﾄﾞｳ(&W)"},
+    {MenuItem, 24361, "ｶｽｹｰﾄﾞ(&C)"},
+    {MenuItem, 24362, "ﾀｲﾙ(&T)"},
+    {MenuItem, 24364, "ｱｲｺﾝ整列(&I)"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 424, "ﾕｰｻﾞ配置1(&1)\tCtrl+1"},
+    {MenuItem, 425, "ﾕｰｻﾞ配置2(&2)\tCtrl+2"},
+    {MenuItem, 426, "ﾕｰｻﾞ配置3(&3)\tCtrl+3"},
+    {MenuSeparator, 0, nullptr},
+    {MenuSubPopup, 0, "ｳｲﾝﾄﾞｳ配置保存(&S).."},
+    {MenuItem, 427, "ﾕｰｻﾞ配置1(&1)"},
+    {MenuItem, 428, "ﾕｰｻﾞ配置2(&2)"},
+    {MenuItem, 429, "ﾕｰｻﾞ配置3(&3)"},
+    {MenuSubEnd, 0, nullptr},
+    {MenuPopup, 0, "設定(&S)"},
+    {MenuItem, 400, "色選択(&S).."},
+    {MenuItem, 402, "ﾂｰﾙﾊﾞｰ設定(&T).."},
+    {MenuItem, 403, "ﾌｫﾝﾄ設定(&F).."},
+    {MenuItem, 404, "ｵﾌﾟｼｮﾝ設定(&O).."},
+    {MenuItem, 405, "ｳｲﾝﾄﾞｳﾘｻｲｽﾞ(&R)"},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 511, "環境設定(&C)"},
+    {MenuPopup, 0, "ﾍﾙﾌﾟ(&H)"},
+    {MenuItem, 486, "目次(&C)"},
+    {MenuItem, 487, "ｷｰﾜｰﾄﾞで検索(&S)..."},
+    {MenuSeparator, 0, nullptr},
+    {MenuItem, 530, "DELVAROについて(&A)..."},
+};
+const int MainMenuRowCount = sizeof MainMenuRows / sizeof MainMenuRows[0];
+
+namespace {
+
+constexpr uint16_t LoadErrorCaption = 1018;
+constexpr uint16_t SetupQuestionString = 2390;
+constexpr uint32_t HelpContents = 1;
+constexpr char SetupProgram[] = "VAVODIDE.EXE";
+constexpr int EnablerTickMs = 55;
+
+}  // namespace
+
+CommandStateRec CommandState(int id, const EnableInputs& in) {
+    const bool idle = !in.TargetRunning && !in.CoreBusy;
+    const bool runAllowed = idle && !in.InspectOpen;
+    const bool codeActive = in.ActiveKind == 12 || in.ActiveKind == 13;
+    switch (id) {
+    case CmFileLoad: return {idle, false};
+    case CmFileReload: return {idle && in.LastFileKnown, false};
+    case CmModule: return {in.LastFileKnown, false};
+    case CmGo: case CmTrace: case CmStep: case CmReturn: return {runAllowed, false};
+    case CmCome: case CmBreakpoint: return {runAllowed && codeActive, false};
+    case CmForceBreak: return {!idle, false};
+    case CmEventSetting: case CmEventPoint: case CmTraceAddress: return {!in.TargetRunning, false};
+    case CmTraceMode: return {!in.TraceOff && !in.TargetRunning, false};
+    case CmEmulationRom: case CmCpuEnvironment: return {idle, false};
+    case CmHistoryWindow: return {!in.TraceOff, false};
+    case CmAccessBreak: return {!in.TargetRunning, false};
+    case CmWindowResize: return {true, in.ResizeMode};
+    case CmHint: return {true, in.HintMode == 2};
+    default: return {true, false};
+    }
+}
+
+EnableInputs CurrentEnableInputs() {
+    EnableInputs in{};
+    in.TargetRunning = (TargetRunState & 1) != 0;
+    in.CoreBusy = (CoreWaitState & 8) != 0;
+    in.InspectOpen = !InspectWindowList.empty();
+    in.TraceOff = (HistoryRecord.Flags & HistTraceOff) != 0;
+    in.LastFileKnown = LastLoadName[0] != 0;
+    in.ActiveKind = ActiveWindowKind;
+    in.ResizeMode = WindowResizeMode != 0;
+    in.HintMode = FrameCommands ? FrameCommands->HintMode : 1;
+    return in;
+}
+
+std::string LoadCommandText(const std::string& fileName, bool reload) { return (reload ? "LP " : "L ") + fileName; }
+
+std::array<std::string, 2> SetupProgramArguments(bool withTarget, const std::string& currentDirectory) {
+    const std::string project = currentDirectory + "\\" + ProjectFileName;
+    if (withTarget) return {"/V850E2T", project};
+    return {project, std::string()};
+}
+
+MenuCommands::MenuCommands(DV_Frame* frame) : QObject(frame), Frame(frame) {
+    FrameCommands = this;
+    HintMode = ProjectValues.HintFlag ? 1 : 2;
+    auto* timer = new QTimer(this);
+    timer->setInterval(EnablerTickMs);
+    connect(timer, &QTimer::timeout, this, [this] { UpdateEnablers(); });
+    timer->start();
+}
+
+MenuCommands::~MenuCommands() {
+    if (FrameCommands == this) FrameCommands = nullptr;
+}
+
+QAction* MenuCommands::Action(int id) {
+    auto it = Actions.find(id);
+    if (it != Actions.end()) return it->second;
+    auto* a = new QAction(this);
+    QString text;
+    for (int i = 0; i < MainMenuRowCount; ++i)
+        if (MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == id) text = QString::fromUtf8(MainMenuRows[i].Text);
+    a->setText(text.isEmpty() ? ButtonText(id) : text);
+    a->setIconText(ButtonText(id));
+    const std::string hint = id <= 0xFFFF ? LoadString(static_cast<uint16_t>(id)) : "";
+    a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
+    a->setToolTip(ButtonText(id));
+    a->setData(id);
+    a->setShortcutContext(Qt::WidgetShortcut);   // the keys stay with the windows
+    if (id == CmWindowResize || id == CmHint || id == CmStatusBar || id == CmToolBar || id == CmWindowBar)
+        a->setCheckable(true);
+    connect(a, &QAction::triggered, this, [this, id] { Command(id); });
+    Actions[id] = a;
+    return a;
+}
+
+void MenuCommands::BuildMenuBar(QMenuBar* bar) {
+    QMenu* popup = nullptr;
+    QMenu* sub = nullptr;
+    for (int i = 0; i < MainMenuRowCount; ++i) {
+        const MenuRow& r = MainMenuRows[i];
+        QMenu* into = sub ? sub : popup;
+        switch (r.Kind) {
+        case MenuPopup:
+            popup = bar->addMenu(QString::fromUtf8(r.Text));
+            sub = nullptr;
+            connect(popup, &QMenu::aboutToShow, this, [this] {
+                IdleHandshake = 1;
+                UpdateEnablers();
+            });
+            break;
+        case MenuSubPopup: sub = popup->addMenu(QString::fromUtf8(r.Text)); break;
+        case MenuSubEnd: sub = nullptr; break;
+        case MenuSeparator: into->addSeparator(); break;
+        case MenuItem: into->addAction(Action(r.Id)); break;
+        }
+    }
+}
+
+void MenuCommands::UpdateEnablers() {
+    const EnableInputs in = CurrentEnableInputs();
+    for (auto& [id, action] : Actions) {
+        const CommandStateRec s = CommandState(id, in);
+        action->setEnabled(s.Enabled);
+        if (id == CmWindowResize || id == CmHint) action->setChecked(s.Checked);
+    }
+    if (Frame) {
+        if (auto* a = Actions.count(CmStatusBar) ? Actions[CmStatusBar] : nullptr) a->setChecked(Frame->statusBar()->isVisible());
+        if (Frame->ToolBar && Actions.count(CmToolBar)) Actions[CmToolBar]->setChecked(Frame->ToolBar->isVisible());
+        if (Frame->WindowBar && Actions.count(CmWindowBar)) Actions[CmWindowBar]->setChecked(Frame->WindowBar->isVisible());
+    }
+    // The enabler of the force break: the user interface has been idle.
+    IdleHandshake = 1;
+}
+
+bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
+    const std::string text = LoadCommandText(fileName, reload);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunCoreService(text.c_str(), SvcLoad);
+    bool ok = true;
+    if (StatusWord && !(StatusWord & 0x8000)) {
+        std::string message;
+        if (StatusWord & 0x4000) message = MessageBuffer;
+        else message = LoadString(StatusWord);
+        size_t p = 0;
+        if (p < message.size() && message[p] == '\n') ++p;
+        while (p < message.size() && message[p] == ' ') ++p;
+        StatusWord = 0;
+        ShowMessageBox(message.c_str() + p, LoadString(LoadErrorCaption), BoxIconExclamation | BoxTaskModal);
+        CloseProgress(1);
+        ok = false;
+    }
+    for (int kind : {12, 13})
+        if (auto* code = static_cast<TCODEWindow*>(WindowTable[kind])) {
+            code->FixMode = 0;
+            code->FixName.clear();
+        }
+    if (MainFrame) MainFrame->UpdateAllWindows();
+    if (WindowTable[6]) WindowTable[6]->Refresh();
+    PostRunKey(0x8009);
+    for (int kind : {12, 13})
+        if (WindowTable[kind]) WindowTable[kind]->Repaint();
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+bool MenuCommands::RunSetupProgram(bool withTarget) {
+    char cwd[1024] = {};
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    const std::array<std::string, 2> args = SetupProgramArguments(withTarget, cwd);
+    QStringList list;
+    for (const std::string& a : args)
+        if (!a.empty()) list << QString::fromStdString(a);
+    const QString program = QDir(QString::fromLocal8Bit(ProgramDirectory)).filePath(SetupProgram);
+    // The program and its arguments as an argument vector: no shell sees them.
+    return QProcess::startDetached(program, list, QString::fromLocal8Bit(ProgramDirectory));
+}
+
+namespace {
+
+// Sends a key to the active debugger window's focus widget, as if typed.
+void SendKeyToActive(int key, Qt::KeyboardModifiers modifiers) {
+    if (!MainFrame) return;
+    QMdiSubWindow* w = MainFrame->MdiClient()->activeSubWindow();
+    if (!w) return;
+    QWidget* target = w->widget() && w->widget()->focusProxy() ? w->widget()->focusProxy() : w->widget();
+    if (!target) return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+// The window the font and colour commands work on: the active kind's table
+// entry, or for the inspect kind (which has none) the active inspect window.
+TDVWindow* ActiveDebugWindow() {
+    if (ActiveWindowKind < WindowKindCount && WindowTable[ActiveWindowKind]) return WindowTable[ActiveWindowKind];
+    if (!MainFrame) return nullptr;
+    return dynamic_cast<TDVWindow*>(MainFrame->MdiClient()->activeSubWindow());
+}
+
+void CmFontCommand() {
+    TDVWindow* w = ActiveDebugWindow();
+    if (!w) return;
+    QFontDialog dialog(w->Font, MainFrame->FrameWidget());
+    dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    if (ExecDialog(dialog) != QDialog::Accepted) return;
+    const QFont chosen = dialog.selectedFont();
+    WinLayoutRec f = w->Layout ? *w->Layout : WinLayoutRec{};
+    f.FontHeight = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : QFontMetrics(chosen).height());
+    f.FontWeight = chosen.bold() ? 700 : 400;
+    f.FontItalic = chosen.italic() ? 1 : 0;
+    const std::string face = Cp932FromQtText(chosen.family());
+    std::snprintf(f.FaceName, sizeof f.FaceName, "%s", face.c_str());
+    w->SetFont(f);
+    w->Repaint();
+}
+
+}  // namespace
+
+void MenuCommands::Command(int id) {
+    auto* client = static_cast<TMDICltNEW*>(Frame->MdiClient());
+    switch (id) {
+    case CmFileLoad: {
+        if (ProgressState == ProgressRunning) return;
+        CloseInspectWindows();
+        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(ToolchainKind), ProjectValues.ProjectDirectory);
+        if (file.empty()) return;
+        LoadProgram(file, false);
+        TipNotify(80);
+        return;
+    }
+    case CmFileReload:
+        if (ProgressState == ProgressRunning) return;
+        CloseInspectWindows();
+        LoadProgram(LastLoadName, true);
+        return;
+    case CmGo: PostRunKey(RunGo); return;
+    case CmCome: PostRunKey(RunGoToCursor); return;
+    case CmTrace: PostRunKey(RunTrace); return;
+    case CmStep: PostRunKey(RunStep); return;
+    case CmReturn: PostRunKey(RunReturn); return;
+    case CmForceBreak: PostRunKey(RunForceBreak); return;
+    case CmBreakpoint: PostRunKey(RunBreakPoint); return;
+    case CmEventSetting: EventSettings(nullptr, 0, SettingsDialog, -1); return;
+    case CmEventPoint:
+        if (CheckNotRunning()) EventPointSettings(nullptr, 0, SettingsDialog, 3);
+        return;
+    case CmTraceAddress: TraceAddressSettings(nullptr, 0, SettingsDialog, -1); return;
+    case CmAccessBreak: AbpSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmTraceMode: TraceConditionSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmEmulationRom: EmulationRomSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmCpuEnvironment: CpuEnvironmentSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmEnvironmentSetup:
+        if (ShowMessageBox(LoadString(SetupQuestionString), "DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) ==
+            AnswerOk) {
+            SetRunSetupAtExit(1);
+            SetupRequested = true;
+            Frame->close();
+            if (Frame->isVisible()) SetupRequested = false;   // the exit question was answered No
+        }
+        return;
+    case CmColor: {
+        SetupColorDialog dialog(Frame);
+        ExecDialog(dialog);
+        return;
+    }
+    case CmTimer: {
+        auto* code = static_cast<TCODEWindow*>(WindowTable[12]);
+        if (!code) return;
+        if (!code->TimerActive) code->StartTimer();
+        else code->Timer.stop(), code->TimerActive = 0;
+        return;
+    }
+    case CmFont: CmFontCommand(); return;
+    case CmToolBarSetup: {
+        TCustomDialog dialog(Frame);
+        if (ExecDialog(dialog) == QDialog::Accepted && Frame->ToolBar)
+            FillBar(Frame->ToolBar, ToolBarEntries(ProjectValues.ToolBarList));
+        return;
+    }
+    case CmOptions: {
+        TOptDlg dialog(Frame);
+        ExecDialog(dialog);
+        return;
+    }
+    case CmWindowResize:
+        WindowResizeMode = WindowResizeMode ? 0 : 1;
+        for (int k = 0; k < 14; ++k) WindowLayouts[k].ResizeMark = 0;
+        return;
+    case CmHelpContents: ShowHelpContext(HelpContents); return;
+    case CmHelpSearch: ShowHelpContext(0); return;
+    case CmHelpOnHelp: ShowHelpContext(0); return;
+    case CmAbout: {
+        TAboutDlg dialog(Frame);
+        ExecDialog(dialog);
+        return;
+    }
+    case CmHint:
+        HintMode = HintMode == 1 ? 2 : 1;
+        ProjectValues.HintFlag = HintMode == 1 ? 1 : 0;
+        Frame->statusBar()->clearMessage();
+        return;
+    case CmToolBarLocation: Frame->ToggleBarLocation(0); return;
+    case CmWindowBarLocation: Frame->ToggleBarLocation(1); return;
+    case CmExit: Frame->close(); return;
+    case CmStatusBar: Frame->statusBar()->setVisible(!Frame->statusBar()->isVisible()); return;
+    case CmToolBar:
+        if (Frame->ToolBar) Frame->ToolBar->setVisible(!Frame->ToolBar->isVisible());
+        return;
+    case CmWindowBar:
+        if (Frame->WindowBar) Frame->WindowBar->setVisible(!Frame->WindowBar->isVisible());
+        return;
+    case CmCascade: client->CmCascadeChildren(); return;
+    case CmTile: client->CmTileChildren(); return;
+    case CmArrangeIcons: client->ArrangeIcons(); return;
+    case CmPaste: SendKeyToActive(Qt::Key_Insert, Qt::ShiftModifier); return;
+    case CmCopyPage:
+        if (TDVWindow* w = ActiveDebugWindow()) w->CmCopyPage();
+        return;
+    case CmFind: SendKeyToActive(Qt::Key_F4, Qt::NoModifier); return;
+    case CmFindNext: SendKeyToActive(Qt::Key_F4, Qt::ControlModifier); return;
+    case CmModule: SendKeyToActive(Qt::Key_F6, Qt::NoModifier); return;
+    case CmCodeWindow:
+        ActivateDebugWindow(12);
+        if (CurrentCodeWindow) static_cast<TDVWindow*>(CurrentCodeWindow)->MouseState = 0;
+        return;
+    case CmCode1Window: ActivateDebugWindow(13); return;
+    case CmCommandWindow: ActivateDebugWindow(11); return;
+    case CmIoWindow: ActivateDebugWindow(10); return;
+    default: break;
+    }
+    if (id >= CmRestoreLayout1 && id <= CmRestoreLayout3) {
+        LoadProjectSection((id - CmRestoreLayout1 + 1) | ReapplyLayout);
+        return;
+    }
+    if (id >= CmSaveLayout1 && id <= CmSaveLayout3) {
+        SaveProjectSection(id - CmSaveLayout1 + 1);
+        return;
+    }
+    if (id >= CmWatchWindow && id <= CmHistoryWindow) ActivateDebugWindow(id - CmWatchWindow);
+}
+
+// The frame's menus and bars -----------------------------------------------------------
+
+void InstallMenusAndBars(DV_Frame* frame) {
+    auto* commands = new MenuCommands(frame);
+    commands->BuildMenuBar(frame->menuBar());
+    const uint8_t flags = ProjectValues.BarFlags;
+    frame->ToolBar = BuildToolBar(frame, flags & 2);
+    frame->WindowBar = BuildWindowBar(frame, flags & 8);
+    frame->addToolBar(flags & 2 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->ToolBar);
+    frame->addToolBar(flags & 8 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->WindowBar);
+    frame->ToolBar->setVisible(flags & 1);
+    frame->WindowBar->setVisible(flags & 4);
+    frame->statusBar()->setVisible(ProjectValues.StatusBar & 1);
+    commands->UpdateEnablers();
+    ProjectHooks.RelayoutDebugWindows = [] {
+        if (MainFrame) RelayoutDebugWindows(static_cast<ZMDIClient*>(MainFrame->MdiClient()), MainFrame->FrameWidget());
+    };
+    InstallOptionDialog();
+    FindDialogHook = RunShellFindDialog;
+}
+
+void DV_Frame::ToggleBarLocation(int which) {
+    QToolBar* bar = which == 0 ? ToolBar : WindowBar;
+    if (!bar) return;
+    const uint8_t leftBit = which == 0 ? 2 : 8;
+    ProjectValues.BarFlags ^= leftBit;
+    const bool left = ProjectValues.BarFlags & leftBit;
+    const bool visible = bar->isVisible();
+    removeToolBar(bar);
+    bar->setOrientation(left ? Qt::Vertical : Qt::Horizontal);
+    addToolBar(left ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
+    bar->setVisible(visible);
+}

@@ -1,0 +1,99 @@
+// Menu 100, the frame's menu bar: its popups and items as one table, one
+// QAction per command shared by the menus and the bars, the enabling rules
+// of the commands that are not bound to one debugger window, and their
+// handlers.
+#pragma once
+#include <QAction>
+#include <QMenuBar>
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The command ids of the frame's menus and bars.
+enum MenuCommand : int {
+    CmColor = 400, CmTimer = 401, CmToolBarSetup = 402, CmFont = 403, CmOptions = 404, CmWindowResize = 405,
+    CmFileLoad = 406, CmFileReload = 407, CmPaste = 409, CmCopyPage = 410,
+    CmGo = 411, CmCome = 412, CmTrace = 413, CmStep = 414, CmReturn = 415, CmForceBreak = 416, CmBreakpoint = 417,
+    CmHint = 419, CmToolBarLocation = 420, CmWindowBarLocation = 421,
+    CmRestoreLayout1 = 424, CmRestoreLayout3 = 426, CmSaveLayout1 = 427, CmSaveLayout3 = 429,
+    CmAccessBreak = 465, CmModule = 447, CmTraceMode = 481, CmFind = 482, CmFindNext = 483,
+    CmHelpContents = 486, CmHelpSearch = 487, CmHelpOnHelp = 488,
+    CmTraceAddress = 510, CmEnvironmentSetup = 511, CmEmulationRom = 512, CmCpuEnvironment = 513,
+    CmEventSetting = 516, CmEventPoint = 517, CmAbout = 530,
+    CmWatchWindow = 531, CmHistoryWindow = 539, CmIoWindow = 541, CmCommandWindow = 542, CmCodeWindow = 543,
+    CmCode1Window = 544,
+    CmExit = 24310, CmCascade = 24361, CmTile = 24362, CmArrangeIcons = 24364,
+    CmStatusBar = 32040, CmToolBar = 32041, CmWindowBar = 32042,
+};
+
+// One row of menu 100 in order: a popup of the bar, an item, a separator, or
+// a sub-popup and its end.
+enum MenuRowKind : uint8_t { MenuPopup, MenuItem, MenuSeparator, MenuSubPopup, MenuSubEnd };
+struct MenuRow {
+    MenuRowKind Kind;
+    int Id;             // items only
+    const char* Text;   // UTF-8; "\t" separates the accelerator text
+};
+extern const MenuRow MainMenuRows[];
+extern const int MainMenuRowCount;
+
+// What the enablers read.
+struct EnableInputs {
+    bool TargetRunning;    // TargetRunState bit 0
+    bool CoreBusy;         // CoreWaitState bit 3
+    bool InspectOpen;      // an inspect window exists
+    bool TraceOff;         // the history record's trace-disabled flag
+    bool LastFileKnown;    // a program was loaded (reload has a name)
+    int ActiveKind;        // ActiveWindowKind
+    bool ResizeMode;
+    int HintMode;          // 1 or 2
+};
+struct CommandStateRec {
+    bool Enabled, Checked;
+};
+// The state of a command's menu item and button; commands without an enabler
+// are enabled and unchecked.
+CommandStateRec CommandState(int id, const EnableInputs& in);
+// The inputs as the program's state has them now.
+EnableInputs CurrentEnableInputs();
+
+// The command text of a load: "LP " for a reload, else "L ", and the name.
+std::string LoadCommandText(const std::string& fileName, bool reload);
+// The set-up program's arguments: with the target "/V850E2T" first, then the
+// project path (current directory + "\" + project file name).
+std::array<std::string, 2> SetupProgramArguments(bool withTarget, const std::string& currentDirectory);
+
+class DV_Frame;
+
+// The frame's commands: the actions, the menu bar and the handlers.
+class MenuCommands : public QObject {
+public:
+    explicit MenuCommands(DV_Frame* frame);
+    ~MenuCommands() override;
+
+    DV_Frame* Frame;
+    std::map<int, QAction*> Actions;
+    int HintMode = 1;
+
+    // The action of a command id (made on first use, with its short name and
+    // the long hint of its string).
+    QAction* Action(int id);
+    void BuildMenuBar(QMenuBar* bar);
+    // Runs every enabler (at idle and before a menu opens).
+    void UpdateEnablers();
+    // The handler of a command.
+    void Command(int id);
+
+    // Set by the environment set-up command: the frame starts the set-up
+    // program when it is destroyed.
+    bool SetupRequested = false;
+    bool LoadProgram(const std::string& fileName, bool reload);
+    bool RunSetupProgram(bool withTarget);
+};
+extern MenuCommands* FrameCommands;
+
+// The menu bar, the tool bar and window bar (placed and shown as the project
+// file says), the option dialog and the find dialog of the frame.
+void InstallMenusAndBars(DV_Frame* frame);

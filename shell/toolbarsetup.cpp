@@ -1,0 +1,214 @@
+#include "shell/toolbarsetup.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "core/startup.h"
+#include "core/strings.h"
+#include "shell/bars.h"
+#include "shell/messagebox.h"
+#include "shell/projectfile.h"
+#include "shell/qttext.h"
+#include "shell/shelldialogs.h"
+
+namespace {
+constexpr uint32_t ToolBarSetupHelp = 1015;
+constexpr int RowHeight = 30;
+}
+
+bool ToolBarEditor::Add(int command) {
+    if (static_cast<int>(Entries.size()) >= ToolBarMaxEntries) return false;
+    const int at = Selection >= 0 ? Selection + 1 : static_cast<int>(Entries.size());
+    Entries.insert(Entries.begin() + at, command);
+    Selection = at;
+    return true;
+}
+
+bool ToolBarEditor::Delete() {
+    if (Entries.size() <= 1 || Selection < 0 || Selection >= static_cast<int>(Entries.size())) return false;
+    Entries.erase(Entries.begin() + Selection);
+    if (Selection >= static_cast<int>(Entries.size())) Selection = static_cast<int>(Entries.size()) - 1;
+    return true;
+}
+
+bool ToolBarEditor::Up() {
+    if (Selection <= 0 || Selection >= static_cast<int>(Entries.size())) return false;
+    std::swap(Entries[static_cast<size_t>(Selection)], Entries[static_cast<size_t>(Selection - 1)]);
+    --Selection;
+    return true;
+}
+
+bool ToolBarEditor::Down() {
+    if (Selection < 0 || Selection + 1 >= static_cast<int>(Entries.size())) return false;
+    std::swap(Entries[static_cast<size_t>(Selection)], Entries[static_cast<size_t>(Selection + 1)]);
+    ++Selection;
+    return true;
+}
+
+void ToolBarEditor::Reset() {
+    Entries.assign(std::begin(DefaultToolBarList), std::end(DefaultToolBarList));
+    Selection = 0;
+}
+
+QString SeparatorText() {
+    return QString::fromUtf8(StartupSettings.Language ? "- ｾﾊﾟﾚｰﾀ -" : "- Separator -");
+}
+
+void DVListBox::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        int key = 0;
+        switch (e->key()) {
+        case Qt::Key_R: key = Qt::Key_PageUp; break;
+        case Qt::Key_C: key = Qt::Key_PageDown; break;
+        case Qt::Key_E: key = Qt::Key_Up; break;
+        case Qt::Key_X: key = Qt::Key_Down; break;
+        default: break;
+        }
+        if (key) {
+            QKeyEvent moved(QEvent::KeyPress, key, Qt::NoModifier);
+            QListWidget::keyPressEvent(&moved);
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+namespace {
+
+QListWidgetItem* EntryItem(int entry) {
+    QString text = entry == ToolBarSeparator ? SeparatorText()
+                                             : QtTextFromCp932(LoadString(static_cast<uint16_t>(entry + 1000)));
+    if (text.isEmpty()) text = ButtonText(entry);
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, entry);
+    item->setSizeHint(QSize(0, RowHeight));
+    return item;
+}
+
+}  // namespace
+
+TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("ToolBarSetupDialog");
+    setWindowTitle(QString::fromUtf8("ﾂｰﾙﾊﾞｰの設定"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QString::fromUtf8("ﾎﾞﾀﾝﾘｽﾄ(&L)")), 0, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8("ﾂｰﾙﾊﾞｰ定義(&T)")), 0, 2);
+    AllButtonsList = new DVListBox(this);
+    AllButtonsList->setObjectName("AllButtons");
+    ToolBarListBox = new DVListBox(this);
+    ToolBarListBox->setObjectName("ToolBarList");
+    for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)})
+        l->setMinimumSize(170, 8 * RowHeight);
+    grid->addWidget(AllButtonsList, 1, 0);
+    grid->addWidget(ToolBarListBox, 1, 2);
+    auto* middle = new QVBoxLayout;
+    AddButton = new QPushButton(QString::fromUtf8("追加 →(&A)"), this);
+    DeleteButton = new QPushButton(QString::fromUtf8("← 削除(&D)"), this);
+    middle->addWidget(AddButton);
+    middle->addWidget(DeleteButton);
+    middle->addStretch(1);
+    grid->addLayout(middle, 1, 1);
+    auto* right = new QVBoxLayout;
+    auto* ok = new QPushButton(QString::fromUtf8("了解"), this);
+    ok->setObjectName("ok");
+    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName("cancel");
+    UpButton = new QPushButton(QString::fromUtf8("上へ(&U)"), this);
+    DownButton = new QPushButton(QString::fromUtf8("下へ(&W)"), this);
+    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ(&H)"), this);
+    auto* reset = new QPushButton(QString::fromUtf8("ﾘｾｯﾄ(&R)"), this);
+    reset->setObjectName("reset");
+    for (QPushButton* b : {ok, cancel, UpButton, DownButton, help, reset}) right->addWidget(b);
+    right->addStretch(1);
+    grid->addLayout(right, 1, 3);
+    DescriptionText = new QLabel(QString::fromUtf8("説明"), this);
+    grid->addWidget(DescriptionText, 2, 0, 1, 4);
+    for (QPushButton* b : {AddButton, DeleteButton, UpButton, DownButton}) b->setEnabled(false);
+    connect(AddButton, &QPushButton::clicked, this, [this] { CmAdd(); });
+    connect(DeleteButton, &QPushButton::clicked, this, [this] { CmDelete(); });
+    connect(UpButton, &QPushButton::clicked, this, [this] { CmUp(); });
+    connect(DownButton, &QPushButton::clicked, this, [this] { CmDown(); });
+    connect(reset, &QPushButton::clicked, this, [this] { CmReset(); });
+    connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(ToolBarSetupHelp); });
+    for (int entry : ToolButtonTable) AllButtonsList->addItem(EntryItem(entry));
+    Editor.Entries = ToolBarEntries(ProjectValues.ToolBarList);
+    Editor.Selection = Editor.Entries.empty() ? -1 : 0;
+    AllButtonsList->setCurrentRow(0);
+    ShowDefinition();
+    auto describe = [this](QListWidgetItem* item) {
+        if (!item) return;
+        const int entry = item->data(Qt::UserRole).toInt();
+        if (entry == ToolBarSeparator) {
+            DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
+            return;
+        }
+        const std::string hint = LoadString(static_cast<uint16_t>(entry));
+        DescriptionText->setText(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
+    };
+    connect(AllButtonsList, &QListWidget::currentItemChanged, this, describe);
+    connect(ToolBarListBox, &QListWidget::currentItemChanged, this, describe);
+    connect(ToolBarListBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        Editor.Selection = row;
+        UpdateButtons();
+    });
+    connect(AllButtonsList, &QListWidget::itemPressed, this, [this] {
+        AddButton->setEnabled(true);
+        DeleteButton->setEnabled(false), UpButton->setEnabled(false), DownButton->setEnabled(false);
+    });
+    connect(ToolBarListBox, &QListWidget::itemPressed, this, [this] {
+        AddButton->setEnabled(false);
+        UpdateButtons();
+    });
+    AddButton->setEnabled(true);
+}
+
+void TCustomDialog::showEvent(QShowEvent* e) {
+    adjustSize();
+    CenterOnFrame(this);
+    QDialog::showEvent(e);
+}
+
+void TCustomDialog::ShowDefinition() {
+    const QSignalBlocker block(ToolBarListBox);
+    ToolBarListBox->clear();
+    for (int entry : Editor.Entries) ToolBarListBox->addItem(EntryItem(entry));
+    ToolBarListBox->setCurrentRow(Editor.Selection);
+    UpdateButtons();
+}
+
+void TCustomDialog::UpdateButtons() {
+    const int n = static_cast<int>(Editor.Entries.size());
+    const bool selected = Editor.Selection >= 0 && Editor.Selection < n;
+    DeleteButton->setEnabled(selected && n > 1);
+    UpButton->setEnabled(selected && Editor.Selection > 0);
+    DownButton->setEnabled(selected && Editor.Selection < n - 1);
+}
+
+void TCustomDialog::CmAdd() {
+    QListWidgetItem* item = AllButtonsList->currentItem();
+    if (!item) return;
+    if (Editor.Add(item->data(Qt::UserRole).toInt())) ShowDefinition();
+}
+
+void TCustomDialog::CmDelete() {
+    if (Editor.Delete()) ShowDefinition();
+}
+void TCustomDialog::CmUp() {
+    if (Editor.Up()) ShowDefinition();
+}
+void TCustomDialog::CmDown() {
+    if (Editor.Down()) ShowDefinition();
+}
+void TCustomDialog::CmReset() {
+    Editor.Reset();
+    ShowDefinition();
+}
+
+void TCustomDialog::CmOk() {
+    StoreToolBarList(Editor.Entries, ProjectValues.ToolBarList);
+    accept();
+}

@@ -1,0 +1,292 @@
+// The menus, bars, dialogs, window arrangement and memo in the running
+// windowed program (offscreen), with screenshots under build/screenshots.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/emulator/hvx.h"
+#include "shell/bars.h"
+#include "shell/memo.h"
+#include "shell/menus.h"
+#include "shell/optiondialog.h"
+#include "shell/shelldialogs.h"
+#include "shell/toolbarsetup.h"
+#include "target/breakpoints.h"
+#include "target/calllayer.h"
+#include "target/envsettings.h"
+#include "target/progress.h"
+#include "target/runcontrol.h"
+// The frame fixture of the windows' tests.
+#include "tests/windows/framefixture.h"
+
+namespace {
+
+void SaveShot(const QImage& image, const char* name) {
+    const std::filesystem::path dir = std::filesystem::path(BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    image.save(QString::fromStdString((dir / name).string()));
+}
+
+QPushButton* Button(QWidget* dialog, const char* name) { return dialog->findChild<QPushButton*>(name); }
+
+class ShellFrameTest : public FrameTest {
+protected:
+    void TearDown() override {
+        DialogDriver = nullptr;
+        FrameTest::TearDown();
+    }
+    QAction* Action(int id) { return FrameCommands->Action(id); }
+    std::string CommandText() {
+        std::string all;
+        for (const std::string& r : HostCommandRows()) all += r + "\n";
+        return all;
+    }
+};
+
+TEST_F(ShellFrameTest, ARunCommandFromTheMenuReachesTheTargetAndTheEnablersFollowTheState) {
+    StartFrame();
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmTrace)->isEnabled());
+    EXPECT_FALSE(Action(CmForceBreak)->isEnabled());
+    const uint32_t pc = GetTargetPC();
+    Action(CmTrace)->trigger();
+    Spin(200);
+    WaitForStop();
+    EXPECT_NE(GetTargetPC(), pc);
+    // An inspect window greys the run commands.
+    Frame->OpenInspectWindow();
+    FrameCommands->UpdateEnablers();
+    for (int id : {411, 412, 413, 414, 415, 417}) EXPECT_FALSE(Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(Action(CmCpuEnvironment)->isEnabled());
+}
+
+TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBack) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=7,406,-1,411\r");
+    StartFrame(project);
+    ASSERT_NE(Frame->ToolBar, nullptr);
+    std::vector<int> shown;
+    for (QAction* a : Frame->ToolBar->actions()) shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
+    EXPECT_EQ(shown, (std::vector<int>{406, -1, 411}));
+    EXPECT_EQ(Frame->ToolBar->orientation(), Qt::Vertical);   // flag 2: at the left
+    EXPECT_EQ(Frame->toolBarArea(Frame->ToolBar), Qt::LeftToolBarArea);
+    EXPECT_TRUE(Frame->WindowBar->isVisibleTo(Frame));
+    SaveShot(Frame->grab().toImage(), "toolbar_left.png");
+
+    DialogDriver = [](QDialog* d) {
+        Button(d, "reset")->click();
+        Button(d, "ok")->click();
+    };
+    Action(CmToolBarSetup)->trigger();
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+    EXPECT_EQ(Frame->ToolBar->actions().size(), 15);
+    // Reset and Cancel changes nothing.
+    DialogDriver = [](QDialog* d) {
+        auto* setup = static_cast<TCustomDialog*>(d);
+        setup->CmReset();
+        setup->Editor.Selection = 0;
+        setup->CmDelete();
+        Button(d, "cancel")->click();
+    };
+    Action(CmToolBarSetup)->trigger();
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+}
+
+TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComesBack) {
+    StartFrame();
+    QMdiArea* client = Frame->MdiClient();
+    // Only the code and command windows are shown in the example's layout.
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && kind != KindCode && kind != KindCommand) WindowTable[kind]->showMinimized();
+    Spin(30);
+    Action(CmTile)->trigger();
+    Spin(30);
+    const int W = client->width() - 2, H = client->height() - 2;
+    const WinLayoutRec& code = WindowLayouts[KindCode];
+    const WinLayoutRec& command = WindowLayouts[KindCommand];
+    EXPECT_EQ(code.Left, 0);
+    EXPECT_EQ(code.Right, 2 * W / 3);
+    EXPECT_EQ(code.Bottom, H);
+    EXPECT_EQ(command.Left, 2 * W / 3);
+    EXPECT_EQ(command.Right, W);
+    EXPECT_EQ(WindowTable[KindCommand]->geometry(), QRect(2 * W / 3, 0, W - 2 * W / 3, H));
+
+    // Save the tiled arrangement as user layout 2, move a window, recall it.
+    const QRect tiled = WindowTable[KindCode]->geometry();
+    Action(428)->trigger();
+    WindowTable[KindCode]->setGeometry(40, 60, 300, 200);
+    Spin(30);
+    ASSERT_NE(WindowTable[KindCode]->geometry(), tiled);
+    Action(425)->trigger();
+    Spin(50);
+    const WinLayoutRec& back = WindowLayouts[KindCode];
+    EXPECT_EQ(QRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top), tiled);
+}
+
+TEST_F(ShellFrameTest, TheBreakPointDialogSendsItsTextAndKeepsItsFieldsAfterAnError) {
+    StartFrame();
+    BreakPointDialog dialog(Frame);
+    dialog.Address->setEditText("1000");
+    dialog.CmOk();
+    EXPECT_EQ(dialog.SentText, "1000,1");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    bool found = false;
+    for (int i = 0; i < BreakPointTable.Count; ++i) found |= BreakPointTable.Entries[i].Address == 0x1000;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(BreakPointHistory.front(), "1000");
+
+    BreakPointDialog bad(Frame);
+    bad.setResult(QDialog::Rejected);
+    bad.Address->setEditText("no_such_symbol_here");
+    bad.Command->setText("G");
+    bad.CmOk();
+    EXPECT_EQ(bad.SentText, "no_such_symbol_here,1,G");
+    EXPECT_NE(bad.result(), QDialog::Accepted);
+    EXPECT_EQ(bad.Address->currentText(), "no_such_symbol_here");
+    EXPECT_EQ(bad.Count->text(), "1");
+    EXPECT_EQ(bad.Command->text(), "G");
+}
+
+TEST_F(ShellFrameTest, TheColourDialogClampsItsBarsAndWorksWithAnInspectWindowActive) {
+    StartFrame();
+    SetupColorDialog dialog(Frame);
+    dialog.SelectEntry(1);   // the watch window's text colour
+    dialog.ColourValue[0] = 250;
+    dialog.Scroll(0, ScrollPageDown);
+    EXPECT_EQ(dialog.ColourValue[0], 255);
+    dialog.ColourValue[1] = 10;
+    dialog.Scroll(1, ScrollPageUp);
+    EXPECT_EQ(dialog.ColourValue[1], 0);
+    EXPECT_EQ(dialog.WorkLayouts[0].Colour2 & 0xFFFF, 0x00FFu);
+    // Cancel keeps the layouts.
+    const uint32_t before = WindowLayouts[0].Colour2;
+    dialog.reject();
+    EXPECT_EQ(WindowLayouts[0].Colour2, before);
+
+    // With an inspect window active the colours of the inspect kind are edited
+    // and OK refreshes the open inspect windows (the kind has no table entry).
+    Frame->OpenInspectWindow();
+    Spin(30);
+    ActiveWindowKind = KindInspect;
+    SetupColorDialog inspect(Frame);
+    EXPECT_EQ(inspect.EditKind, KindInspect);
+    inspect.Scroll(2, ScrollBottom);
+    inspect.CmOk();
+    EXPECT_EQ(WindowLayouts[KindInspect].Colour1 >> 16, 255u);
+    DialogDriver = [](QDialog* d) { d->reject(); };
+    Action(CmFont)->trigger();   // the font command finds the inspect window too
+}
+
+TEST_F(ShellFrameTest, TheMemoSavesCp932WithCrLfAndAReadOnlyMemoWritesNothing) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    memo->showNormal();
+    memo->Editor->setPlainText(QString::fromUtf8("あいう\nabc"));
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    QTest::keyClick(memo->Editor, Qt::Key_F3);
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), std::string("\x82\xA0\x82\xA2\x82\xA4\r\nabc"));
+    // Ctrl+E on the first line keeps the caret; Ctrl+D at a line end goes on.
+    QTextCursor c = memo->Editor->textCursor();
+    c.setPosition(3);
+    memo->Editor->setTextCursor(c);
+    QTest::keyClick(memo->Editor, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->textCursor().blockNumber(), 1);
+    EXPECT_EQ(memo->Editor->textCursor().positionInBlock(), 0);
+    QTest::keyClick(memo->Editor, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(memo->Editor, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->textCursor().blockNumber(), 0);
+    memo->resize(420, 220);
+    Spin(30);
+    SaveShot(memo->grab().toImage(), "memo.png");
+
+    // While a load runs, clicks into the memo are lost.
+    ProgressState = ProgressRunning;
+    c.setPosition(0);
+    memo->Editor->setTextCursor(c);
+    QTest::mouseClick(memo->Editor->viewport(), Qt::LeftButton, {}, QPoint(60, 30));
+    EXPECT_EQ(memo->Editor->textCursor().position(), 0);
+    ProgressState = ProgressIdle;
+
+    std::filesystem::remove(Dir / "Memo.DV");
+    {
+        TMemoWindow readOnly(nullptr, "memo", "");
+        readOnly.Editor->setPlainText("changed");
+        readOnly.Editor->document()->setModified(true);
+        QTest::keyClick(readOnly.Editor, Qt::Key_F3);
+        EXPECT_TRUE(readOnly.Editor->CanClose());
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Memo.DV"));
+}
+
+TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
+    StartFrame();
+    TypeLine("ENV AUTO");
+    HvxUnitInfo unit{};
+    HvxEnvBlock env{};
+    ASSERT_EQ(HvxCallGetEnv(HvxHandle, &unit, &env), 0);
+    ASSERT_EQ(env.bytes[0] & 1, 1);
+    DialogDriver = [](QDialog* d) {
+        QCheckBox* autoRun = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->text() == "AUTO") autoRun = b;
+        ASSERT_NE(autoRun, nullptr);
+        ASSERT_TRUE(autoRun->isChecked());
+        autoRun->click();
+        Button(d, "ok")->click();
+    };
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmCpuEnvironment)->isEnabled());
+    Action(CmCpuEnvironment)->trigger();
+    ASSERT_EQ(HvxCallGetEnv(HvxHandle, &unit, &env), 0);
+    EXPECT_EQ(env.bytes[0] & 1, 0);
+    DialogDriver = nullptr;
+    WindowTable[KindCommand]->showMaximized();
+    Spin(30);
+    TypeLine("ENV");
+    Spin(50);
+    EXPECT_NE(CommandText().find("OFF (!AUTO)"), std::string::npos);
+}
+
+TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
+    StartFrame();
+    QMenuBar* bar = Frame->menuBar();
+    QMenu* run = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text() == QString::fromUtf8("実行(&R)")) run = a->menu();
+    ASSERT_NE(run, nullptr);
+    const QRect item = bar->actionGeometry(run->menuAction());
+    run->popup(bar->mapToGlobal(item.bottomLeft()));
+    Spin(100);
+    QImage shot = Frame->grab().toImage();
+    {
+        QPainter p(&shot);
+        p.drawImage(Frame->menuBar()->mapTo(Frame, item.bottomLeft()), run->grab().toImage());
+    }
+    SaveShot(shot, "menus.png");
+    run->hide();
+
+    bool shown = false;
+    DialogDriver = [&shown](QDialog* d) {
+        shown = true;
+        d->adjustSize();
+        SaveShot(d->grab().toImage(), "trace_condition_dialog.png");
+        Button(d, "cancel")->click();
+    };
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmTraceMode)->isEnabled());
+    Action(CmTraceMode)->trigger();
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace

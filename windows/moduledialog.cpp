@@ -1,0 +1,77 @@
+#include "windows/moduledialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "core/codeview.h"
+#include "core/guiprotocol.h"
+#include "core/startup.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
+#include "shell/messagebox.h"
+#include "shell/qttext.h"
+#include "shell/shelldialogs.h"
+
+namespace {
+constexpr uint32_t ModuleDialogHelp = 1073;
+constexpr uint32_t NoModule = 0xFFFF;
+}
+
+ModuleDialog::ModuleDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("ModuleDialog");
+    setWindowTitle(QString::fromUtf8("ﾓｼﾞｭｰﾙ"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(new QLabel(QString::fromUtf8("ﾓｼﾞｭｰﾙ名(&M)")));
+    ModuleList = new DVListBox(this);
+    ModuleList->setMinimumSize(240, 200);
+    outer->addWidget(ModuleList);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QString::fromUtf8("了解"), this);
+    ok->setObjectName("ok");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
+    cancel->setObjectName("cancel");
+    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ(&H)"), this);
+    for (QPushButton* b : {ok, cancel, help}) buttons->addWidget(b);
+    outer->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] { CmHelp(); });
+    connect(ModuleList, &QListWidget::itemDoubleClicked, this, [this] { CmOk(); });
+
+    const uint32_t count = GuiRequest.Arg0 & 0xFFFF;
+    const uint32_t* numbers = ModuleDialogList();
+    for (uint32_t i = 0; i < count && numbers; ++i) {
+        char name[256] = {};
+        if (ModuleEntry* m = ModuleRecord(numbers[i])) FetchName(m->Name, name, sizeof name);
+        const char* shown = FullModulePaths ? PathFileName(name) : name;
+        ModuleList->addItem(QtTextFromCp932(shown));
+    }
+    ModuleList->setCurrentRow(static_cast<int>(GuiRequest.Arg0 >> 16));
+    GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | NoModule << 16;
+}
+
+void ModuleDialog::CmOk() {
+    const int row = ModuleList->currentRow();
+    const uint32_t chosen = row < 0 ? NoModule : static_cast<uint32_t>(row);
+    GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | chosen << 16;
+    accept();
+}
+
+void ModuleDialog::CmHelp() { ShowHelpContext(ModuleDialogHelp); }
+
+void ModuleDialog::showEvent(QShowEvent* e) {
+    adjustSize();
+    CenterOnFrame(this);
+    QDialog::showEvent(e);
+}
+
+void RunModuleDialog(QWidget* parent) {
+    ModuleDialog dialog(parent);
+    ExecDialog(dialog);
+}
