@@ -1,3 +1,4 @@
+#include "core/hosthooks.h"
 #include "shell/optiondialog.h"
 
 #include <QButtonGroup>
@@ -491,6 +492,6 @@ int RunTableOptionDialog(void* parent, uint16_t resource, uint32_t count, Option
 }
 
 void InstallOptionDialog() {
-    RunOptionDialog = RunTableOptionDialog;
+    HostHooks.RunOptionDialog = RunTableOptionDialog;
     OptionDialogServices = {ServiceIsChecked, ServiceSetChecked, ServiceEnable, ServiceSetText};
 }
