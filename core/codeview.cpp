@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/argparse.h"
+#include "core/codesearch.h"
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
@@ -1312,6 +1313,7 @@ void InstallCodeViewHooks() {
     h.ModuleListDialog = ModuleListDialog;
     h.StepViewHistory = StepViewHistory;
     h.GetWordAtCursor = GetWordAtCursor;
+    h.SearchInWindow = SearchInWindow;
     h.ShowCodeAtPc = ShowCodeAtPcNow;
     h.ShowSourceLine = ServiceSourceLine;
     h.ShowDisassemblyAt = ShowDisassemblyAt;

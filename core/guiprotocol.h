@@ -40,6 +40,11 @@ struct GuiRequestRec {
     uint32_t Arg4;
     // The cell of a mouse click (events 0x8010, 0x8011), set by the window side.
     uint16_t ClickColumn, ClickRow;
+    // The window side's answer to a search (request 4): found (0 or 1), the
+    // line or row found, and the match's first and end column in that line.
+    uint16_t SearchFound;
+    uint32_t SearchLine;
+    uint16_t SearchStart, SearchEnd;
     // The buffer of a request that carries text both ways (request 12: the
     // line editor's buffer; Arg2 non-zero means it holds the answer).
     char* Text;

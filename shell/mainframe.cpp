@@ -154,6 +154,8 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new ZMDIClie
 }
 
 DV_Frame::~DV_Frame() {
+    // The MDI area outlives this part of the frame while it goes.
+    disconnect(Client, nullptr, this, nullptr);
     if (!Destroyed) EvDestroy();
     if (MainFrame == this) MainFrame = nullptr;
 }

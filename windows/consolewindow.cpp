@@ -594,8 +594,11 @@ void TMainWindow::SearchForCore() {
     MatchMark = GuiRequest.Arg4;
     SearchFlags = static_cast<uint16_t>(((options & 2) ? 0 : 1) | (options & 0x8000));
     const uint16_t found = SearchText(static_cast<int>(options & 1), GuiRequest.Arg2, 0x7FFFFFFF);
-    // The answer: the found flag and the direction kept for this window; the
-    // found line and columns stay in MatchLine, MatchColumn and MatchLength.
-    GuiRequest.Arg3 = found;
+    // The answer: the found flag, the direction kept for this window, the
+    // line found and the match's columns.
+    GuiRequest.SearchFound = found;
     GuiRequest.Arg1 = (SearchFlags & 1) ? 0 : 2;
+    GuiRequest.SearchLine = MatchLine ? MatchLine - 1 : 0;
+    GuiRequest.SearchStart = MatchColumn;
+    GuiRequest.SearchEnd = static_cast<uint16_t>(MatchColumn + MatchLength);
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cstring>
+
 #include "core/codeview.h"
 #include "core/report.h"
 #include "core/textscreen.h"
@@ -241,4 +243,41 @@ TEST_F(FrameTest, SearchFindsTextReportsAMissOnTheStatusBarAndEscCancels) {
     });
     EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
     EXPECT_EQ(StatusWord, 0);
+}
+
+TEST_F(FrameTest, F4SearchesTheWindowWithTheCursorAndTheCoreShowsTheMatch) {
+    StartFrame();
+    TypeLine("R");
+    TypeLine("?0x1234");
+    static std::string pattern;
+    FindDialogHook = [](TDVWindow*, std::string* text) {
+        *text = pattern;
+        AddFindHistory(pattern);
+        return true;
+    };
+    // The command window: backward from the end, the match highlighted.
+    pattern = "PC:";
+    QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F4);
+    bool highlighted = false;
+    for (int row = TextScreen.SplitRow; row < TextScreen.Rows; ++row) {
+        char text[ScreenColumns + 1];
+        ScreenRowText(row, text);
+        const char* at = std::strstr(text, "PC:");
+        if (at && TextScreen.Cells[row * ScreenRowBytes + (at - text) * 2 + 1] == 0x20) highlighted = true;
+    }
+    EXPECT_TRUE(highlighted);
+
+    // The code view in source mode: the cursor goes to the line found.
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    if (CodeViewMode != 2) QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, 2);
+    pattern = "checksum";
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F4);
+    char row[ScreenColumns + 1];
+    ScreenRowText(CodeCursorRow, row);
+    EXPECT_NE(std::strstr(row, "checksum"), nullptr) << row;
+    FindDialogHook = nullptr;
 }

@@ -119,6 +119,16 @@ protected:
         for (int t = 0; t < ms && ((TargetRunState & 1) || (CoreWaitState & 8)); t += 20) Spin(20);
     }
 
+    // Waits until a row of the command window shows the text.
+    bool WaitForCommandText(const std::string& text, int ms = 10000) {
+        for (int t = 0; t < ms; t += 20) {
+            for (const std::string& row : HostCommandRows())
+                if (row.find(text) != std::string::npos) return true;
+            Spin(20);
+        }
+        return false;
+    }
+
     std::filesystem::path Home, Dir;
     DV_Frame* Frame = nullptr;
 };

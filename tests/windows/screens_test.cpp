@@ -56,8 +56,7 @@ TEST_F(FrameTest, ThePageBuiltFromScrollsAndDirtyRectanglesEqualsAFullRepaint) {
 TEST_F(FrameTest, ScreenshotsOfTheMainWindow) {
     StartFrame();
     TypeLine("G main");
-    WaitForStop();
-    Spin(100);
+    ASSERT_TRUE(WaitForCommandText("_main()"));
     if (CodeViewMode != 2) {
         Focus(KindCode);
         QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);

@@ -1,0 +1,255 @@
+// The I/O window's model: the register tree of the I/O definition database
+// as the lines of a list, the selection it shares with the detail pane, the
+// window's saved settings, its commands (short or full names, help, reload),
+// the search over the tree's nodes, and the arithmetic of the tree's own
+// scroll bar and of the splitter. Nothing here needs a window: the window
+// classes paint what these procedures produce and forward their events, and
+// reach back through IoViewHooks for what only a window can do.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "iodef/iodefdb.h"
+
+// Saved with the project ("OptWin Status": the word, then the splitter
+// position as its low 16 bits).
+struct IoWindowSettingsRec {
+    uint16_t Word;         // bit 15 full names; bits 0-13 the node last selected; bit 14 kept
+    uint32_t TreeWidth;    // the splitter position in pixels
+};
+extern IoWindowSettingsRec IoWindowSettings;
+constexpr uint16_t IoFullNamesBit = 0x8000;
+constexpr uint16_t IoSelectedNodeMask = 0x3FFF;
+
+enum IoViewMode : uint16_t { IoViewNothing = 0, IoViewDetail = 1, IoViewMembers = 2 };
+
+// Flags of the selection's node copy beside those of the database.
+constexpr uint16_t IoFlagNoAutoRead = 0x10;
+constexpr uint16_t IoFlagNotRead = 0x20;
+// ListedGroup value by which the detail pane tells GetLine that it has set
+// the member row itself.
+constexpr uint16_t IoListedByPane = 0x8000;
+
+// The selection shared by the tree and the detail pane. Node.DefaultValue
+// holds the register's current value, Node.FirstStrItem the field or layout
+// item selected in the detail pane.
+struct SelectedIORegisterRec {
+    IoDefNodeRec Node;
+    uint16_t ViewMode;
+    uint16_t MemberCount;
+    uint16_t SelectedMember;
+    uint16_t ListedGroup;
+    uint16_t LastNode;
+    IoDefFieldRec Field;   // scratch copies of what the detail pane draws
+    IoDefValueRec Value;
+};
+extern SelectedIORegisterRec SelectedIORegister;
+
+struct IoViewStateRec {
+    uint16_t DetailFocus;   // 1 while keys and mouse work in the detail pane
+    uint16_t Closing;       // 1 once the window agreed to close
+    uint16_t GridError;     // 6 when the detail pane has no grid buffers
+    uint16_t MemberRow;     // selected row (1-based) of a member list
+};
+extern IoViewStateRec IoViewState;
+
+// Keys as the window classes hand them on (the platform's virtual-key
+// codes), and the modifiers held with them.
+enum IoKey : uint16_t {
+    IoKeyBack = 0x08, IoKeyTab = 0x09, IoKeyReturn = 0x0D, IoKeyEscape = 0x1B,
+    IoKeyLeft = 0x25, IoKeyUp = 0x26, IoKeyRight = 0x27, IoKeyDown = 0x28,
+};
+enum IoKeyModifier : uint16_t { IoModShift = 1, IoModCtrl = 2 };
+
+// One entry of a popup menu: a string-table id (0xFFFF a separator), its
+// text in code page 932, greyed or not, and its number (1, 2, ... over the
+// entries that are not separators; 0 for a separator).
+struct IoMenuItem {
+    uint16_t Id;
+    std::string Text;
+    bool Grayed;
+    bool Checked;
+    uint16_t Number;
+};
+
+// The input box over a grid cell: where (pixels in the detail pane's client
+// area), the text it starts with and how long the text may grow.
+struct IoInputBoxSpec {
+    uint16_t Column, Row, Width;   // grid cell and width in characters
+    int32_t X, Y, PixelWidth, PixelHeight;
+    std::string Text;
+    uint16_t MaxLength;
+};
+
+// A run of grid cells to draw: grid cell, pixel position in the pane's client
+// area, the characters (code page 932) and their attribute.
+struct IoPaintRun {
+    uint16_t Column, Row;
+    int32_t X, Y;
+    std::string Text;
+    uint16_t Attr;
+};
+
+constexpr const char* IoHelpWindowTitle = "I/O HELP";
+constexpr uint16_t IoWindowKind = 10;
+
+// Where the help popup opens: pixels from the client origin of the window
+// named by the request (the I/O window for an item, the detail pane for a
+// field), its size, title and the offset of its first help string.
+struct IoHelpRequest {
+    std::string Title;
+    uint32_t HelpOffset;
+    int32_t X, Y, Width, Height;
+    bool FromPane;
+};
+
+// What only the window classes can do. Empty members do nothing (a menu or
+// an input box then counts as cancelled).
+struct IoViewHooksRec {
+    // Detail pane painting.
+    std::function<void(const IoPaintRun&)> DrawRun;
+    std::function<void(const std::string&)> DrawError;   // fill the pane, text at the top left
+    std::function<void(uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_t vPos, bool redraw)> SetScrollBars;
+    // Menus: the number of the chosen item, 0 none. The value menu answers
+    // the chosen value's index, -1 none.
+    std::function<int(int32_t x, int32_t y, const std::vector<IoMenuItem>&)> TrackMenu;
+    std::function<int(int32_t x, int32_t y, const std::vector<IoMenuItem>&, const std::vector<uint16_t>& values)>
+        TrackValueMenu;
+    // Runs the input box modally; true once IoInputBoxOk accepted a text.
+    std::function<bool(const IoInputBoxSpec&)> RunInputBox;
+    std::function<void()> Beep;
+    std::function<void(const IoHelpRequest&)> ShowHelp;
+    // The page copy for the clipboard (CR LF lines); false when it could not be placed.
+    std::function<bool(const std::string&)> SetClipboardText;
+    std::function<void()> MemoryError;
+    std::function<void(bool capture)> CaptureMouse;
+    // The I/O window: UpdateList (rescale), putting the cursor on a tree line
+    // after the line count changed, the reload command, and key forwarding.
+    std::function<void(int rescale)> UpdateTree;
+    std::function<void(uint32_t treeLine, uint32_t itemCount)> ShowTreeLine;
+    std::function<void()> Reload;
+    std::function<void(uint16_t key, uint16_t modifiers)> ForwardKeyDown;
+    std::function<void(uint16_t key, uint16_t modifiers)> ForwardKeyUp;
+    std::function<void(uint16_t character)> ForwardChar;
+};
+extern IoViewHooksRec IoViewHooks;
+
+// A pooled string of the definitions as text (at most 199 bytes).
+std::string IoPoolText(IoDefStringHandle handle);
+
+// Tree lines. Mode 0 the tree, 1 a member of a member list, 2 the heading of
+// a member list. An empty text for a node that does not exist.
+enum IoTreeLineMode : int { IoLineTree = 0, IoLineMember = 1, IoLineHeading = 2 };
+void FormatIOTreeLine(uint16_t node, std::string& out, int mode);
+uint16_t IoNodeFirstChild(uint16_t node);
+uint16_t IoNodeParent(uint16_t node, uint16_t* index);
+uint16_t IoNodeNthSibling(uint16_t node, uint16_t n);
+// The node at tree line `line` (0-based), 0 when none (TIOWindow::LineToNode).
+uint16_t IoTreeLineToNode(uint32_t line);
+
+// The register value of the selection against the target.
+void ReadSelectedIORegister();
+void RefreshSelectedIORegister();
+void WriteSelectedIORegister();
+
+// The window's life. Opening loads the definitions and reveals the item last
+// selected; the result is the line count, *topItem the tree line to show at
+// the top. Reload does the same again and clears the detail pane.
+uint32_t IoTreeOpen(uint32_t* topItem);
+uint32_t IoTreeReload(uint32_t* topItem);
+void IoTreeClose();
+
+// GetLine after the base's checks: the text of tree line `line`; the cursor
+// row's line becomes the selection. 0x70 for the cursor row, else 7.
+uint16_t IoTreeGetLine(uint16_t row, uint16_t cursorRow, uint32_t line, uint32_t itemCount, std::string& text);
+// The selection step of GetLine on its own: tree line `line` becomes the
+// selection and the detail pane is redrawn.
+void IoTreeSelectLine(uint32_t line);
+// Double click or Enter on a tree line: a group opens or closes; the new
+// line count (the old one when the line shows no group).
+uint32_t IoTreeToggleLine(uint32_t line, uint32_t itemCount);
+
+// Commands 499-502 of the window's menu.
+enum IoTreeCommandId : uint16_t {
+    IoCmdShortNames = 499, IoCmdFullNames = 500, IoCmdShowHelp = 501, IoCmdReload = 502,
+};
+// The window's menu (merged into the frame's menu bar while it is active).
+struct IoMenuCommandRow {
+    uint16_t Id;
+    const char* Text;   // UTF-8
+};
+constexpr IoMenuCommandRow IoWindowMenu[] = {
+    {IoCmdShortNames, "略称(&N)"},
+    {IoCmdFullNames, "名称(&T)"},
+    {IoCmdShowHelp, "説明文の表示(&H)"},
+    {IoCmdReload, "定義ﾌｧｲﾙの読込み(&L)"},
+};
+struct IoCommandState {
+    bool Enabled;
+    bool Checked;
+};
+IoCommandState IoTreeCommandState(uint16_t id);
+// Commands 499 and 500: true when the names changed (the window runs UpdateList (1)).
+bool IoTreeSetFullNames(bool full);
+// Command 501: the help popup of the selection, from the I/O window's client
+// origin with the detail pane's character cell; false when there is none.
+bool IoTreeHelpRequest(IoHelpRequest& request);
+// The help strings from a help offset, as the popup shows them.
+std::vector<std::string> IoHelpLines(uint32_t helpOffset);
+
+// Search by node index from the node of tree line startLine, one node on in
+// the direction, for the first node whose tree line holds the pattern
+// (case-sensitive; double-byte characters stepped over whole). A match is
+// revealed: itemCount and line (0-based tree line) tell where it now stands.
+struct IoSearchResult {
+    bool Found;
+    uint16_t Node;
+    uint32_t Line;
+    uint32_t ItemCount;
+    uint16_t Column;
+};
+IoSearchResult IoTreeSearch(uint32_t startLine, const char* pattern, bool forward);
+
+// The tree's own scroll bar, kept like the list engine's (state bit 0 the
+// range 0..1000 set, bit 1 shown; the thumb moves only in state 3).
+struct IoScrollBarView {
+    bool Visible;
+    bool SetRange;
+    uint16_t Position;   // 0..1000
+};
+IoScrollBarView IoTreeScrollBar(uint16_t& state, uint32_t itemCount, uint16_t visibleRows, uint32_t topItem);
+// Where the tree's cursor goes to show tree line `line`: the saved cursor row
+// and top line for the list's UpdateList.
+struct IoTreeCursor {
+    uint16_t SavedCursorRow;
+    uint32_t SavedTopItem;
+};
+IoTreeCursor IoTreeCursorFor(uint32_t line, uint32_t topItem, uint16_t visibleRows);
+
+// The splitter. Limits and the drag line in screen coordinates.
+struct IoSplitterDrag {
+    int32_t MinX, MaxX;
+    int32_t DragX;
+    int32_t SepWidth;
+};
+constexpr uint32_t IoSplitterWidth = 4;
+IoSplitterDrag IoSplitterBegin(int32_t separatorLeft, int32_t separatorWidth, int32_t clientLeft, int32_t clientRight,
+                               int32_t averageCharWidth, int32_t vScrollWidth);
+void IoSplitterMove(IoSplitterDrag& drag, int32_t pointerX);
+// The new tree width in the I/O window's client coordinates; recorded in
+// IoWindowSettings.
+uint32_t IoSplitterRelease(const IoSplitterDrag& drag, int32_t clientLeft);
+
+struct IoRect {
+    int32_t X, Y, Width, Height;
+};
+struct IoPaneLayout {
+    IoRect Info, Separator, ScrollBar;
+};
+IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clientHeight, int32_t vScrollWidth);
+
+// The settings' two values of the "OptWin Status" line.
+void IoSettingsToOptWin(uint16_t* word, uint16_t* position);
+void IoSettingsFromOptWin(uint16_t word, uint16_t position);
