@@ -3,6 +3,7 @@
 // target.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -314,6 +315,50 @@ TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhat
     EXPECT_GT(w->TopItem, 0x30000u);
     for (int i = 0; i < 5; ++i) w->EvKeyDown(HkPageUp, 0);
     EXPECT_LE(w->FramesFormatted, afterFirstPage + 60u * 4u * w->VisibleRows);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
+    StartFrame();
+    Frame->resize(1280, 800);
+    OpenListWindows();
+    TypeLine("G distance2");
+    WaitForStop();
+    const char* watches[] = {"counter", "path", "checksum"};
+    size_t asked = 0;
+    WatchStringDialog = [&](TDVWindow*) { return asked < 3 ? std::string(watches[asked++]) : std::string(); };
+    Focus(KindWatch);
+    for (int i = 0; i < 3; ++i) static_cast<TWatchWindow*>(WindowTable[KindWatch])->DoCommand(474);
+    const struct {
+        int Kind;
+        QRect Place;
+    } places[] = {
+        {KindCode, {0, 0, 640, 400}},        {KindCommand, {0, 400, 640, 300}},
+        {KindRegister, {640, 0, 620, 300}},  {KindMemory, {640, 300, 620, 140}},
+        {KindWatch, {640, 440, 620, 100}},   {KindLocal, {640, 540, 310, 160}},
+        {KindStack, {950, 540, 310, 160}},
+    };
+    for (int kind : {KindBacktrace, KindBreak}) WindowTable[kind]->showMinimized();
+    for (const auto& p : places) {
+        WindowTable[p.Kind]->showNormal();
+        WindowTable[p.Kind]->setGeometry(p.Place);
+    }
+    Spin(100);
+    Step();
+    // The register window active, with its cursor bar: the code window's
+    // timer would hand the activation back to the command window.
+    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
+    Focus(KindRegister);
+    Spin(100);
+    for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
+    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindLocal])->ItemCount, 2u);
+    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindWatch])->ItemCount, 2u);
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(Frame->grab().save(dir + "/list_windows.png"));
 }
 
 }  // namespace
