@@ -37,11 +37,11 @@ THistoryWindow::THistoryWindow(QWidget* parent, const QString& title) : TSubWind
     CursorRow = SavedCursorRow = 1;
     TwoRowScroll = 1;
     ItemCount = 1;
-    ApplyLayout(0);
     Cache.assign(HistoryCacheEntries, UnknownLines);
     HistoryRecord.Flags = static_cast<uint16_t>((HistoryRecord.Flags & HistTraceOff) | DisplayDecoded);
     HistoryRecord.LineCache = &Cache;
     HistoryRecord.Index = NoFrame;
+    ApplyLayout(0);
 }
 
 THistoryWindow::~THistoryWindow() {
@@ -54,7 +54,7 @@ void THistoryWindow::ForgetCache() {
 }
 
 int THistoryWindow::LinesOf(int32_t index, bool backwards) {
-    if (index < 0 || index >= HistoryCacheEntries || index > HistoryRecord.LastIndex) return 0;
+    if (index < 0 || static_cast<size_t>(index) >= Cache.size() || index > HistoryRecord.LastIndex) return 0;
     if (Cache[static_cast<size_t>(index)] == UnknownLines) {
         HistoryRecord.Index = index;
         if (backwards) HistoryRecord.Flags |= HistBackwards;
