@@ -63,15 +63,23 @@ void TVarListWindow::EvChar(int ch) {
     else TSubWindow::EvChar(ch);
 }
 
-void TVarListWindow::InspectLine() {
-    if (!CheckNotRunning()) return;
-    if (!MayInspect() || ItemCount == 0) {
+// The expression of the cursor line, when the target is stopped and the
+// action applies to the line (otherwise a beep): empty when refused.
+std::string TVarListWindow::CursorExpression(bool applies) {
+    if (!CheckNotRunning()) return {};
+    if (!applies || ItemCount == 0) {
         SysBeep();
-        return;
+        return {};
     }
     char expression[LineBufferSize] = {};
     ListLine(expression, static_cast<int>(CursorLine()) | ExpressionLine);
-    QueueCommandText(expression, 0);
+    return expression;
+}
+
+void TVarListWindow::InspectLine() {
+    const std::string expression = CursorExpression(MayInspect());
+    if (expression.empty()) return;
+    QueueCommandText(expression.c_str(), 0);
     // One character in from the left, just below the cursor row, in the MDI client's coordinates.
     QPoint at(CharWidth, (CursorRow + 1) * LineHeight);
     if (MainFrame) at = Canvas->mapTo(MainFrame->MdiClient()->viewport(), at);
@@ -81,14 +89,9 @@ void TVarListWindow::InspectLine() {
 }
 
 void TVarListWindow::WatchLine() {
-    if (!CheckNotRunning()) return;
-    if (!MayWatch() || ItemCount == 0) {
-        SysBeep();
-        return;
-    }
-    char expression[LineBufferSize] = {};
-    ListLine(expression, static_cast<int>(CursorLine()) | ExpressionLine);
-    CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, expression);
+    const std::string expression = CursorExpression(MayWatch());
+    if (expression.empty()) return;
+    CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, expression.c_str());
     PostRunKey(EvWatch);
 }
 

@@ -18,6 +18,7 @@ public:
     virtual int ListLineState(int toggle, int n) = 0;
     virtual bool MayInspect() { return true; }
     virtual bool MayWatch() { return true; }
+    std::string CursorExpression(bool applies);
     void InspectLine();
     void WatchLine();
     std::string CursorText();

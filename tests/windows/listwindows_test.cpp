@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
@@ -19,6 +20,7 @@
 #include "target/registers.h"
 #include "target/targetinit.h"
 #include "target/unwinder.h"
+#include "proginfo/varlists.h"
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
@@ -36,6 +38,10 @@ protected:
     void TearDown() override {
         ResetListDialogs();
         FrameTest::TearDown();
+        // The variable lists remember the functions they showed, by scope:
+        // the next test's program starts without them.
+        std::memset(&VarLists, 0, sizeof VarLists);
+        ArgParseState.Radix = 16;
     }
     // The example program, or the list windows' own test program, stopped at a function.
     void StartAt(const char* function, bool ownProgram = false) {
@@ -251,6 +257,9 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     const uint16_t before = GuiInputEvent.KeyCode;
     w->EvChar(13);
     EXPECT_EQ(GuiInputEvent.KeyCode, before);
+    TypeLine("BC *");   // the break points outlive the frame
+    w->UpdateList(1);
+    EXPECT_EQ(w->BreakCount(), 0u);
 }
 
 TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
@@ -354,7 +363,7 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     Focus(KindRegister);
     Spin(100);
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
-    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindLocal])->ItemCount, 2u);
+    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindLocal])->ItemCount, 2u) << Line(static_cast<TSubWindow*>(WindowTable[KindLocal]), 0);
     EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindWatch])->ItemCount, 2u);
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
