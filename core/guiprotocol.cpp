@@ -17,6 +17,8 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
+#include "target/memcommands.h"
+#include "target/memdump.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 
@@ -85,6 +87,20 @@ void ServiceAddressValue() {
     if (ArgParseState.ErrorFlag) ReportError(0);
 }
 
+// Service 5: the values of the text written from Arg0 in units of the dump
+// kind Arg2 (index into DumpUnitLetters), numbers in radix Arg1; the number
+// of bytes written into Arg3.
+void ServiceMemoryEdit() {
+    const uint32_t address = GuiRequest.Arg0;
+    const uint16_t savedWidth = ArgParseState.Width;
+    GuiRequest.Arg3 = 0;
+    ArgParseState.Radix = static_cast<uint16_t>(GuiRequest.Arg1 == 10 ? 10 : 16);
+    ArgParseState.Width = static_cast<uint16_t>(DumpUnitLetters[GuiRequest.Arg2 < 7 ? GuiRequest.Arg2 : 0]);
+    const uint32_t end = StoreValueList(address);
+    ArgParseState.Width = savedWidth;
+    GuiRequest.Arg3 = end - address;
+}
+
 // Service 8: the code view to a line (source mode) or an address.
 void ServiceCodeLine(const char* text) {
     if (CodeViewMode == 2) {
@@ -125,7 +141,7 @@ void RunService(const char* text, int service) {
         break;
     case SvcWatch: RunServiceCommand(CodeY, "Y", text); break;
     case SvcAddressValue: ServiceAddressValue(); break;
-    case SvcMemoryEdit: CmdNotSupported(); break;   // comes with the memory window's edit
+    case SvcMemoryEdit: ServiceMemoryEdit(); break;
     case SvcCodeAtPc:
         if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
         break;

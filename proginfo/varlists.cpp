@@ -603,8 +603,11 @@ void BuildMemberExpr(char* out, const char* parent, const char* member) {
     std::snprintf(out, 300, "%s.%s", parent, member);
 }
 
+char InspectExpressionText[VarLineWidth];
+
 int InspectWord(int mode, const char* word, uint32_t scope) {
     VarLists.InspectScope = scope;
+    std::snprintf(InspectExpressionText, sizeof InspectExpressionText, "%s", word);
     InspectLineCall call{word, {}};
     const uint16_t error = EvalExpression(call.Value, scope, word, 0);
     ArgParseState.ErrorFlag = 0;

@@ -97,6 +97,8 @@ void BuildMemberExpr(char* out, const char* parent, const char* member);
 // Inspect actions: the word at the code cursor, and a word in a scope. Mode 0
 // opens an inspect window (returns 255), mode 1 prints the line.
 int InspectAtCursor(int mode);
+// The expression of the last inspect request (what the inspect window shows).
+extern char InspectExpressionText[VarLineWidth];
 int InspectWord(int mode, const char* word, uint32_t scope);
 
 // DEF and #DEFINE.

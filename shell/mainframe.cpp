@@ -35,6 +35,7 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 #include "windows/codewindows.h"
+#include "windows/listwindow.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr int StartupResumeLimit = 1000000;
 // plain debugger windows until their own classes exist.
 TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+    if (TDVWindow* list = CreateListWindow(kind, parent, title)) return list;
     switch (kind) {
     case KindCommand: return new TCMDWindow(parent, title);
     case KindMemo: return new TMemoWindow(parent, title, IsMemoReadOnly() ? std::string() : std::string(MemoFileName));
@@ -349,10 +351,9 @@ void DV_Frame::OpenInspectWindow() {
     InspectCreating = 1;
     char title[160];
     std::snprintf(title, sizeof title, "%.128s", LoadString(InspectTitleString));
-    auto* w = new TDVWindow(nullptr, QtTextFromCp932(title), KindInspect);
+    TDVWindow* w = CreateListWindow(KindInspect, nullptr, QtTextFromCp932(title));
     InspectWindowList.push_back(w);
     Client->addSubWindow(w);
-    w->resize(300, 160);
     w->show();
     InspectCreating = 0;
 }

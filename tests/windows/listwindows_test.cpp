@@ -1,0 +1,373 @@
+// The list windows against the simulated target and a GCC-compiled program:
+// what each window shows after a stop and what its commands change in the
+// target.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "platform/emulator/hvx.h"
+#include "target/calllayer.h"
+#include "target/memaccess.h"
+#include "target/registers.h"
+#include "target/targetinit.h"
+#include "target/unwinder.h"
+#include "proginfo/varlists.h"
+#include "target/tracedisplay.h"
+#include "target/runcontrol.h"
+#include "tests/windows/framefixture.h"
+#include "windows/historywindow.h"
+#include "windows/inspectwindow.h"
+#include "windows/memorywindow.h"
+#include "windows/registerwindow.h"
+#include "windows/stackwindows.h"
+#include "windows/watchwindows.h"
+
+namespace {
+
+class ListWindowsTest : public FrameTest {
+protected:
+    void TearDown() override {
+        ResetListDialogs();
+        FrameTest::TearDown();
+        // The variable lists remember the functions they showed, by scope:
+        // the next test's program starts without them.
+        std::memset(&VarLists, 0, sizeof VarLists);
+        ArgParseState.Radix = 16;
+    }
+    // The example program, or the list windows' own test program, stopped at a function.
+    void StartAt(const char* function, bool ownProgram = false) {
+        StartFrame();
+        OpenListWindows();
+        if (ownProgram) {
+            for (const char* f : {"LISTS.ELF", "lists.c"})
+                std::filesystem::copy_file(std::filesystem::path(FIXTURE_DIR) / f, Dir / f);
+            TypeLine("L LISTS.ELF");
+            WaitForStop();
+        }
+        TypeLine((std::string("G ") + function).c_str());
+        WaitForStop();
+        Spin(50);
+    }
+    // The example's project keeps the list windows minimized.
+    void OpenListWindows() {
+        for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak})
+            WindowTable[kind]->showNormal();
+        Spin(30);
+    }
+    template <class W>
+    W* Window(int kind) {
+        auto* w = dynamic_cast<W*>(WindowTable[kind]);
+        EXPECT_NE(w, nullptr) << "kind " << kind;
+        return w;
+    }
+    static std::string Line(TSubWindow* w, uint32_t line) {
+        char buffer[LineBufferSize] = {};
+        w->GetLine(RowSearch, static_cast<int>(line), buffer);
+        return buffer;
+    }
+    void Step() {
+        Focus(KindCode);
+        QTest::keyClick(CanvasOf(KindCode), Qt::Key_F8);
+        Spin(60);
+        WaitForStop();
+        Spin(50);
+    }
+};
+
+TEST_F(ListWindowsTest, TheFrameCreatesTheListWindowClassesForTheirKinds) {
+    StartFrame();
+    const struct {
+        int Kind;
+        const char* ClassName;
+    } expected[] = {{KindWatch, "WatchWindow"},   {KindMemory, "MemoryWindow"}, {KindRegister, "RegWindow"},
+                    {KindStack, "StackWindow"},   {KindLocal, "LocalWindow"},   {KindBacktrace, "BtraceWindow"},
+                    {KindBreak, "BreakWindow"},   {KindHistory, "HistoryWindow"}};
+    for (const auto& e : expected) {
+        auto* w = dynamic_cast<TSubWindow*>(WindowTable[e.Kind]);
+        ASSERT_NE(w, nullptr) << e.Kind;
+        EXPECT_STREQ(w->GetClassName(), e.ClassName);
+    }
+    EXPECT_EQ(static_cast<TSubWindow*>(WindowTable[KindStack])->ItemCount, 128u);
+}
+
+TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0Beeps) {
+    StartAt("fill_path");
+    auto* w = Window<TRegWindow>(KindRegister);
+    ASSERT_EQ(w->ItemCount, 33u);
+    Step();
+    EXPECT_TRUE(w->Changed(RegRowPc));
+    EXPECT_FALSE(w->Changed(0));
+    w->CursorRow = w->SavedCursorRow = 5;
+    w->TopItem = w->SavedTopItem = 0;
+    char buffer[LineBufferSize];
+    EXPECT_EQ(w->GetLine(RegRowPc - static_cast<int>(w->TopItem), RegRowPc, buffer), ColourEmphasis);
+    EXPECT_EQ(w->GetLine(1, 1, buffer), ColourText) << buffer;
+    // A double click on r0 beeps and writes nothing.
+    w->CursorRow = w->SavedCursorRow = 0;
+    const uint32_t beeps = BeepCount;
+    const uint32_t r0 = RegisterImage[0];
+    w->EvChar(13);
+    EXPECT_EQ(BeepCount, beeps + 1);
+    EXPECT_EQ(RegisterImage[0], r0);
+    // The system group adds 11 lines and keeps the cursor on its line.
+    w->CursorRow = w->SavedCursorRow = 3;
+    w->DoCommand(489);
+    EXPECT_EQ(w->ItemCount, 44u);
+    EXPECT_EQ(w->CursorLine(), 3u);
+    w->DoCommand(489);
+}
+
+TEST_F(ListWindowsTest, TheMemoryWindowShowsSixteenBytesSwitchesUnitsAndWritesTwoHalfwords) {
+    StartAt("main");
+    auto* w = Window<TMemoryWindow>(KindMemory);
+    uint32_t first = 0, last = 0;
+    ASSERT_TRUE(FindAccessibleRange(0xFFFFFFFF, &first, &last));
+    EXPECT_EQ(w->View.Start, first);
+    EXPECT_EQ(w->View.Items, 16u);
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", first);
+    const std::string line0 = Line(w, 0);
+    EXPECT_NE(line0.find(address), std::string::npos) << line0;
+    // Words keep the address of the top line.
+    ASSERT_EQ(w->SetAddress(first + 0x40, 0), 1);
+    const uint32_t top = w->View.Start + w->TopItem * w->LineBytes();
+    w->EvChar('w');
+    EXPECT_EQ(w->View.UnitIndex, 1u);
+    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(w->View.Start + w->TopItem * w->LineBytes(), top);
+    // Too many units a line are refused; 32 bytes are not.
+    w->EvChar('b');
+    EXPECT_EQ(w->SetAddress(first, 33), 0);
+    EXPECT_EQ(w->SetAddress(first, 32), 1);
+    EXPECT_EQ(w->SetAddress(first, 16), 1);
+    // The data dialog writes two halfwords and offers the unit after them.
+    const uint32_t data = 0xFEDE0100;
+    ASSERT_EQ(w->SetAddress(data, 0), 1);
+    w->EvChar('w');
+    Focus(KindMemory);
+    w->Repaint();
+    std::vector<std::string> offered;
+    RunListDialog = [&](const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& ok) {
+        EXPECT_EQ(spec.Resource, 104);
+        offered.push_back(fields[1].Text);
+        fields[0].Text = "1234 ABCD";
+        EXPECT_FALSE(ok());   // the dialog stays open for the next entry
+        offered.push_back(fields[1].Text);
+        return false;
+    };
+    w->DoCommand(440);
+    EXPECT_EQ(ReadTargetHalf(data), 0x1234);
+    EXPECT_EQ(ReadTargetHalf(data + 2), 0xABCD);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "FEDE0100");
+    EXPECT_EQ(offered[1], "FEDE0104");
+    EXPECT_EQ(w->ColumnCursor, 2);
+}
+
+TEST_F(ListWindowsTest, AMemoryWindowOverTheWholeMapDoesNotWrapItsLineCount) {
+    StartFrame();
+    OpenListWindows();
+    auto* w = Window<TMemoryWindow>(KindMemory);
+    // The whole 4 GB as one range, a single byte a line.
+    const AccessibleRangeMapRec saved = AccessibleRangeMap;
+    AccessibleRangeMap = {};
+    AccessibleRangeMap.Pairs[0] = {0, 0xFFFFFFFF};
+    AccessibleRangeMap.UsedWords = 2;
+    ASSERT_EQ(w->SetAddress(0, 1), 1);
+    EXPECT_EQ(w->ItemCount, 0xFFFFFFFFu);
+    w->EvVScroll(SbThumbPosition, 437);
+    EXPECT_EQ(w->ScrollBar->value(), 437);
+    EXPECT_NEAR(static_cast<double>(w->TopItem), 0xFFFFFFFF * 0.437, 0x1000000);
+    AccessibleRangeMap = saved;
+}
+
+TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCursorOnIt) {
+    StartAt("main");
+    auto* w = Window<TWatchWindow>(KindWatch);
+    Focus(KindWatch);
+    int asked = 0;
+    WatchStringDialog = [&](TDVWindow*) { return ++asked == 1 ? std::string("counter") : std::string(); };
+    w->DoCommand(474);
+    Spin(100);
+    ASSERT_GE(w->ItemCount, 1u);
+    const std::string text = Line(w, w->CursorLine());
+    EXPECT_NE(text.find("counter"), std::string::npos) << text;
+    EXPECT_NE(text.find("= 0"), std::string::npos) << text;
+    EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    // Del on the watch's own line cancels it.
+    w->DoCommand(472);
+    EXPECT_EQ(w->ItemCount, 0u) << Line(w, 0) << "|" << text;
+}
+
+TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheStoppedFunction) {
+    StartAt("add_all", true);
+    auto* w = Window<TLocalWindow>(KindLocal);
+    ASSERT_GE(w->ItemCount, 2u);
+    std::string all;
+    for (uint32_t i = 0; i < w->ItemCount; ++i) all += Line(w, i) + "\n";
+    EXPECT_NE(all.find(" i"), std::string::npos) << all;
+    EXPECT_NE(all.find(" s"), std::string::npos) << all;
+}
+
+TEST_F(ListWindowsTest, TheBacktraceWindowJumpsTheCodeWindowToACaller) {
+    StartAt("add_all", true);
+    auto* w = Window<TBtraceWindow>(KindBacktrace);
+    w->UpdateList(1);
+    ASSERT_GE(w->ItemCount, 2u);
+    const std::string caller = Line(w, 1);
+    EXPECT_NE(caller.find("main"), std::string::npos) << caller;
+    w->CursorRow = w->SavedCursorRow = 1;
+    w->JumpToFrame();
+    Spin(150);
+    // The code window shows the caller's address at its cursor.
+    ASSERT_EQ(CodeViewMode, 1);
+    const uint32_t target = static_cast<uint32_t>(std::strtoul(GuiCommandBuffer + 21, nullptr, 16));
+    EXPECT_NE(target, 0u);
+    EXPECT_NE(target, RegPc());
+    EXPECT_EQ(CodeView.RowTable[CodeCursorRow], target);
+}
+
+TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
+    StartFrame();
+    OpenListWindows();
+    TypeLine("BP fib");
+    Spin(50);
+    auto* w = Window<TBreakWindow>(KindBreak);
+    w->UpdateList(1);
+    ASSERT_EQ(w->ItemCount, 1u + 1u + 6u);
+    EXPECT_EQ(w->BreakCount(), 1u);
+    const std::string bp = Line(w, 1);
+    EXPECT_NE(bp.find("fib"), std::string::npos) << bp;
+    EXPECT_STREQ(w->ToggleText(), LoadString(1005));
+    std::string hardware;
+    for (uint32_t i = 2; i < w->ItemCount; ++i) hardware += Line(w, i) + "\n";
+    EXPECT_NE(hardware.find("ABP"), std::string::npos) << hardware;
+    // Double-clicking the access-break heading does nothing.
+    w->CursorRow = w->SavedCursorRow = 2;
+    w->Repaint();
+    const uint16_t before = GuiInputEvent.KeyCode;
+    w->EvChar(13);
+    EXPECT_EQ(GuiInputEvent.KeyCode, before);
+    TypeLine("BC *");   // the break points outlive the frame
+    w->UpdateList(1);
+    EXPECT_EQ(w->BreakCount(), 0u);
+}
+
+TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
+    StartAt("add_all", true);
+    TypeLine("N 10");   // "a" names the array, not the number 10
+    // The code window's timer hands the core's focus back to the command
+    // window, which closes the inspect windows: it waits meanwhile.
+    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
+    TypeLine("INS a");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
+    auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ItemCount, 11u);
+    EXPECT_NE(Line(w, 0).find("a"), std::string::npos);
+    EXPECT_NE(Line(w, 4).find("= 9"), std::string::npos) << Line(w, 4);   // a[3]
+    std::vector<std::string> offered;
+    RunListDialog = [&](const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& ok) {
+        EXPECT_EQ(spec.Resource, 101);
+        offered.push_back(fields[0].Text);
+        fields[0].Text = "2,4";
+        return ok();
+    };
+    w->DoCommand(442);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], "0,9");
+    EXPECT_EQ(w->ItemCount, 4u);
+    EXPECT_EQ(w->RangeStart, 2u);
+    EXPECT_NE(Line(w, 1).find("= 4"), std::string::npos) << Line(w, 1);   // a[2]
+    Spin(50);
+    EXPECT_EQ(w->VisibleRows, 4);
+    // A range with first above last is refused.
+    EXPECT_EQ(w->SetRange("5,3"), 0);
+    EXPECT_EQ(w->ItemCount, 4u);
+}
+
+TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
+    StartFrame();
+    // A loop of one instruction, run with the trace on for more frames than the ring holds.
+    constexpr uint32_t LoopAddress = 0x2000;
+    const uint8_t loop[] = {0x85, 0x05};   // br .
+    HvxMemDesc d{1, 0, LoopAddress};
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+    TypeLine("TG");
+    for (int i = 0; i < 0x40000 + 100; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    Spin(30);
+    w->FramesFormatted = 0;
+    w->UpdateList(2);
+    EXPECT_GE(w->ItemCount, 0x40000u);
+    const uint32_t afterFirstPage = w->FramesFormatted;
+    EXPECT_LE(afterFirstPage, 4u * w->VisibleRows);
+    for (int i = 0; i < 20; ++i) w->EvKeyDown(HkPageDown, 0);
+    EXPECT_GT(w->TopItem, 0u);
+    EXPECT_LE(w->FramesFormatted, afterFirstPage + 21u * 4u * w->VisibleRows);
+    char buffer[LineBufferSize];
+    w->GetLine(1, static_cast<int>(w->TopItem) + 1, buffer);
+    EXPECT_NE(std::strlen(buffer), 0u);
+    w->UpdateList(3);   // the end of the trace
+    EXPECT_GT(w->TopItem, 0x30000u);
+    for (int i = 0; i < 5; ++i) w->EvKeyDown(HkPageUp, 0);
+    EXPECT_LE(w->FramesFormatted, afterFirstPage + 60u * 4u * w->VisibleRows);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
+    StartFrame();
+    Frame->resize(1280, 800);
+    OpenListWindows();
+    TypeLine("G distance2");
+    WaitForStop();
+    const char* watches[] = {"counter", "path", "checksum"};
+    size_t asked = 0;
+    WatchStringDialog = [&](TDVWindow*) { return asked < 3 ? std::string(watches[asked++]) : std::string(); };
+    Focus(KindWatch);
+    for (int i = 0; i < 3; ++i) static_cast<TWatchWindow*>(WindowTable[KindWatch])->DoCommand(474);
+    const struct {
+        int Kind;
+        QRect Place;
+    } places[] = {
+        {KindCode, {0, 0, 640, 400}},        {KindCommand, {0, 400, 640, 300}},
+        {KindRegister, {640, 0, 620, 300}},  {KindMemory, {640, 300, 620, 140}},
+        {KindWatch, {640, 440, 620, 100}},   {KindLocal, {640, 540, 310, 160}},
+        {KindStack, {950, 540, 310, 160}},
+    };
+    for (int kind : {KindBacktrace, KindBreak}) WindowTable[kind]->showMinimized();
+    for (const auto& p : places) {
+        WindowTable[p.Kind]->showNormal();
+        WindowTable[p.Kind]->setGeometry(p.Place);
+    }
+    Spin(100);
+    Step();
+    // The register window active, with its cursor bar: the code window's
+    // timer would hand the activation back to the command window.
+    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
+    Focus(KindRegister);
+    Spin(100);
+    for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
+    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindLocal])->ItemCount, 2u) << Line(static_cast<TSubWindow*>(WindowTable[KindLocal]), 0);
+    EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindWatch])->ItemCount, 2u);
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    ASSERT_TRUE(Frame->grab().save(dir + "/list_windows.png"));
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+#include "windows/historywindow.h"
+
+#include <cstring>
+
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "target/runcontrol.h"
+#include "target/targetinit.h"
+#include "target/tracedisplay.h"
+#include "target/tracesettings.h"
+
+uint16_t TimeTagRelative = 0;
+
+namespace {
+
+constexpr uint16_t TraceSamplingString = 730;
+constexpr uint16_t MenuDisassembly = 1016, MenuDump = 1017, MenuAbsolute = 1500, MenuRelative = 1501;
+constexpr uint16_t MenuStop = 1021, MenuGo = 1022;
+constexpr uint16_t DisplayDecoded = 2, DisplayRaw = 1;
+constexpr int32_t NoFrame = -1;
+
+// The n-th NUL-separated line of a formatted frame.
+const char* NthLine(const char* text, int size, int n) {
+    const char* p = text;
+    const char* end = text + size;
+    for (int i = 0; i < n && p < end; ++i) {
+        p += strnlen(p, static_cast<size_t>(end - p)) + 1;
+    }
+    return p < end ? p : "";
+}
+
+}  // namespace
+
+THistoryWindow::THistoryWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindHistory) {
+    CursorRow = SavedCursorRow = 1;
+    TwoRowScroll = 1;
+    ItemCount = 1;
+    Cache.assign(HistoryCacheEntries, UnknownLines);
+    HistoryRecord.Flags = static_cast<uint16_t>((HistoryRecord.Flags & HistTraceOff) | DisplayDecoded);
+    HistoryRecord.LineCache = &Cache;
+    HistoryRecord.Index = NoFrame;
+    ApplyLayout(0);
+}
+
+THistoryWindow::~THistoryWindow() {
+    if (HistoryRecord.LineCache == &Cache) HistoryRecord.LineCache = nullptr;
+}
+
+void THistoryWindow::ForgetCache() {
+    std::fill(Cache.begin(), Cache.end(), UnknownLines);
+    HistoryRecord.Index = NoFrame;
+}
+
+int THistoryWindow::LinesOf(int32_t index, bool backwards) {
+    if (index < 0 || static_cast<size_t>(index) >= Cache.size() || index > HistoryRecord.LastIndex) return 0;
+    if (Cache[static_cast<size_t>(index)] == UnknownLines) {
+        HistoryRecord.Index = index;
+        if (backwards) HistoryRecord.Flags |= HistBackwards;
+        FormatHistoryFrame(&HistoryRecord);
+        ++FramesFormatted;
+        HistoryRecord.Flags &= static_cast<uint16_t>(~HistBackwards);
+        if (HistoryRecord.Index == NoFrame) return -1;
+        if (Cache[static_cast<size_t>(index)] == UnknownLines) Cache[static_cast<size_t>(index)] = 0;
+    }
+    return static_cast<int16_t>(Cache[static_cast<size_t>(index)]);
+}
+
+int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) {
+    const int32_t last = HistoryRecord.LastIndex;
+    if (from >= HistoryCacheEntries) return NoFrame;
+    const int32_t start = from == NoFrame ? static_cast<int32_t>(SavedTopItem) : from;
+    const auto failed = [&] {
+        UpdateList(3);
+        return static_cast<int32_t>(SavedTopItem);
+    };
+    if (delta == 0) {
+        for (int32_t i = start; i <= last && i < HistoryCacheEntries; ++i) {
+            const int c = LinesOf(i, false);
+            if (c < 0) return failed();
+            if (c > 0) {
+                if (outLine) *outLine = c;
+                return i;
+            }
+        }
+        return NoFrame;
+    }
+    if (delta < 0) {
+        int32_t line = from == NoFrame ? TopLine + delta : delta;
+        int32_t candidate = start;
+        for (int32_t i = start - 1; line < 0; --i) {
+            if (i < 0) {
+                line = 0;
+                break;
+            }
+            const int c = LinesOf(i, true);
+            if (c < 0) return failed();
+            if (c > 0) {
+                line += c;
+                candidate = i;
+            }
+        }
+        if (outLine) *outLine = line;
+        return candidate;
+    }
+    int32_t rest = delta;
+    int32_t i = start;
+    if (from == NoFrame) {
+        const int c = LinesOf(start, false);
+        if (c < 0) return failed();
+        rest = delta - (c - TopLine);
+        if (rest < 0) {
+            if (outLine) *outLine = TopLine + delta;
+            return start;
+        }
+        ++i;
+    }
+    int32_t candidate = NoFrame;
+    int candidateLines = 0;
+    for (; rest >= 0; ++i) {
+        if (i > last || i >= HistoryCacheEntries) {
+            if (!outLine) return NoFrame;
+            CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
+            return SeekLine(1 - VisibleRows, outLine, std::min(last, HistoryCacheEntries - 1));
+        }
+        const int c = LinesOf(i, false);
+        if (c < 0) return failed();
+        if (c > 0) {
+            rest -= c;
+            candidate = i;
+            candidateLines = c;
+        }
+    }
+    if (outLine) *outLine = rest + candidateLines;
+    return candidate;
+}
+
+void THistoryWindow::SetPosition(int32_t index, int32_t line) {
+    if (index < 0) index = 0;
+    TopLine = static_cast<uint16_t>(std::max<int32_t>(0, line));
+    SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(index);
+}
+
+uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
+    buffer[0] = 0;
+    if (!IsTraceReadable()) {
+        if (line == 0) CopyLineText(buffer, LineBufferSize, LoadString(TraceSamplingString));
+        return ColourText;
+    }
+    if (row == 0) {
+        static HistoryRecordRec heading;
+        heading = HistoryRecord;
+        heading.LineCache = nullptr;
+        heading.Index = 0;
+        FormatHistoryFrame(&heading);
+        CopyLineText(buffer, LineBufferSize, NthLine(heading.Text, HistoryTextSize, 0));
+        return ColourText;
+    }
+    if (ItemCount == 1) return 0;
+    if (LastTop != SavedTopItem) {
+        TopLine = 0;
+        int32_t lines = 0;
+        int32_t at = SeekLine(0, &lines, static_cast<int32_t>(SavedTopItem));
+        if (at == NoFrame) {
+            CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
+            at = SeekLine(1 - VisibleRows, &lines, HistoryRecord.LastIndex);
+            TopLine = static_cast<uint16_t>(std::max(0, lines));
+        }
+        SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(std::max(0, at));
+    }
+    // The row's frame and line, counted from the top frame's line.
+    int32_t k = row - 1;
+    int32_t frame = static_cast<int32_t>(SavedTopItem);
+    int count = LinesOf(frame, false);
+    int32_t inFrame = TopLine + k;
+    if (count - TopLine <= k) {
+        k -= count - TopLine;
+        for (;;) {
+            int32_t lines = 0;
+            frame = SeekLine(0, &lines, frame + 1);
+            if (frame == NoFrame) return 0;   // the trace ends above this row
+            if (lines > k) {
+                inFrame = k;
+                break;
+            }
+            k -= lines;
+        }
+    }
+    if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryRecord.LastIndex) ++ItemCount;
+    if (HistoryRecord.Index != frame) {
+        HistoryRecord.Index = frame;
+        FormatHistoryFrame(&HistoryRecord);
+        ++FramesFormatted;
+    }
+    if (HistoryRecord.Index == NoFrame) {
+        CopyLineText(buffer, LineBufferSize, "History Error");
+    } else {
+        CopyLineText(buffer, LineBufferSize, NthLine(HistoryRecord.Text, HistoryTextSize, inFrame));
+    }
+    if (row == CursorRow && row != 0) return ColourBar;
+    return buffer[0] == ' ' || buffer[0] == '-' ? ColourText : ColourEmphasis;
+}
+
+void THistoryWindow::Paint(const QRect& rect) {
+    // The window paints from the heading down: the rows below it are found
+    // frame by frame from the top.
+    TSubWindow::Paint(QRect(rect.left(), 0, rect.width(), rect.bottom() + 1));
+}
+
+void THistoryWindow::UpdateList(int mode) {
+    if (!IsTraceReadable()) {
+        ItemCount = 1;
+        SetTraceUpdateState(1);
+    } else if (mode == 2 || HistoryRebuildFlag || (mode == 1 && ItemCount == 1)) {
+        ForgetCache();
+        TopLine = 0;
+        LastTop = 0xFFFFFFFF;
+        ItemCount = static_cast<uint32_t>(std::max(1, SetupHistoryRecord(&HistoryRecord)));
+        if (IsMinimizedNow()) return;
+    } else if (mode == 3) {
+        const int32_t last = HistoryRecord.LastIndex;
+        ItemCount = static_cast<uint32_t>(last + 16);
+        TopLine = 0;
+        int32_t line = 0;
+        const int32_t at = SeekLine(1 - VisibleRows, &line, std::min(last, HistoryCacheEntries - 1));
+        SetPosition(at, line);
+    }
+    HistoryRebuildFlag = 0;
+    if (ItemCount > 1) {
+        const bool moreThanWindow = SeekLine(VisibleRows, nullptr, 0) != NoFrame;
+        if (moreThanWindow && SeekLine(VisibleRows, nullptr, NoFrame) == NoFrame) {
+            const uint32_t atLeast = static_cast<uint32_t>(HistoryRecord.LastIndex + 16);
+            if (ItemCount < atLeast) ItemCount = atLeast;
+            TSubWindow::UpdateList(1);
+            if (SavedTopItem != 0 && ScrollBar) {
+                const QSignalBlocker block(ScrollBar);
+                ScrollBar->setValue(ThumbRange);
+            }
+            return;
+        }
+        if (!moreThanWindow) {
+            LastTop = SavedTopItem = 0;
+            TopLine = 0;
+            CursorRow = SavedCursorRow = 1;
+            ScrollBarState &= static_cast<uint16_t>(~2);
+            int32_t sum = 0;
+            for (int32_t i = 0; i <= HistoryRecord.LastIndex && i < HistoryCacheEntries; ++i)
+                if (static_cast<int16_t>(Cache[static_cast<size_t>(i)]) > 0) sum += static_cast<int16_t>(Cache[static_cast<size_t>(i)]);
+            ItemCount = static_cast<uint32_t>(1 + sum);
+        }
+    }
+    TSubWindow::UpdateList(1);
+}
+
+int THistoryWindow::PageDown() {
+    int32_t line = 0;
+    int32_t at = SeekLine(2 * (VisibleRows - 1), nullptr, NoFrame);
+    if (at == NoFrame) at = SeekLine(2 * (VisibleRows - 1), &line, NoFrame);
+    else at = SeekLine(VisibleRows - 1, &line, NoFrame);
+    SetPosition(at, line);
+    return 1;
+}
+
+int THistoryWindow::PageUp() {
+    if (TopItem == 0 && TopLine == 0) return 0;
+    int32_t line = 0;
+    const int32_t at = SeekLine(-(VisibleRows - 1), &line, NoFrame);
+    SetPosition(at, line);
+    return 1;
+}
+
+void THistoryWindow::LineDown() {
+    if (CursorRow + 1 >= VisibleRows) {
+        ScrollLineDown();
+    } else if (CursorRow + 1u < ItemCount) {
+        const uint16_t old = CursorRow;
+        ++CursorRow;
+        RedrawCursor(old, TopItem);
+    }
+}
+
+void THistoryWindow::LineUp() {
+    if (TopItem == 0 && TopLine == 0 && CursorRow <= 1) return;
+    if (CursorRow <= 1) {
+        ScrollLineUp();
+        return;
+    }
+    const uint16_t old = CursorRow;
+    --CursorRow;
+    RedrawCursor(old, TopItem);
+}
+
+int THistoryWindow::ScrollLineDown() {
+    if (SeekLine(VisibleRows - 1, nullptr, NoFrame) == NoFrame) {
+        if (ScrollBar && ScrollBarState == 3) {
+            const QSignalBlocker block(ScrollBar);
+            ScrollBar->setValue(ThumbRange);
+        }
+        return 0;
+    }
+    const int c = LinesOf(static_cast<int32_t>(SavedTopItem), false);
+    if (TopLine + 1 < c) {
+        ++TopLine;
+    } else {
+        TopLine = 0;
+        const int32_t next = SeekLine(0, nullptr, static_cast<int32_t>(SavedTopItem) + 1);
+        if (next != NoFrame) SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(next);
+    }
+    SavedCursorRow = CursorRow;
+    Repaint();
+    SetThumb();
+    return 1;
+}
+
+int THistoryWindow::ScrollLineUp() {
+    if (TopItem == 0 && TopLine == 0) return 0;
+    if (TopLine > 0) {
+        --TopLine;
+    } else {
+        int32_t line = 0;
+        const int32_t at = SeekLine(-1, &line, NoFrame);
+        SetPosition(at, line);
+    }
+    SavedCursorRow = CursorRow;
+    Repaint();
+    SetThumb();
+    return 1;
+}
+
+void THistoryWindow::Jump() {
+    if (ItemCount == 1) return;
+    int32_t frame = 0;
+    if (!HistoryJumpDialog || !HistoryJumpDialog(this, &frame)) return;
+    const int32_t index = frame - HistoryRecord.FirstFrame;
+    TopLine = 0;
+    if (index > HistoryRecord.LastIndex || index < 0) {
+        UpdateList(3);
+        return;
+    }
+    SavedTopItem = static_cast<uint32_t>(index);
+    int32_t lines = 0;
+    const int32_t at = SeekLine(0, &lines, index);
+    SetPosition(at == NoFrame ? index : at, 0);
+    Repaint();
+    SetThumb();
+}
+
+const char* THistoryWindow::MenuText(int command) const {
+    switch (command) {
+    case 478: return LoadString((HistoryRecord.Flags & 1) ? MenuDisassembly : MenuDump);
+    case 503: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
+    case 480: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
+    default: return "";
+    }
+}
+
+bool THistoryWindow::DoCommand(int command) {
+    switch (command) {
+    case 478: {
+        const uint16_t display = (HistoryRecord.Flags & 1) ? DisplayDecoded : DisplayRaw;
+        HistoryRecord.Flags = display;
+        TraceDisplay.DisplayMode = static_cast<uint16_t>((TraceDisplay.DisplayMode & ~3) | display);
+        UpdateList(2);
+        return true;
+    }
+    case 503:
+        TimeTagRelative = TimeTagRelative ? 0 : 1;
+        UpdateList(2);
+        return true;
+    case 479: Jump(); return true;
+    case 480:
+        if (TargetRunState & 1) RunCoreService(nullptr, SvcTraceStopGo);
+        return true;
+    case 510:
+        if (CheckNotRunning()) TraceAddressSettings(nullptr, 0, 4, -1);
+        return true;
+    case 514:
+        if (CheckNotRunning()) TraceConditionSettings(nullptr, 0, 4, 0);
+        return true;
+    case 520:
+        if (CheckNotRunning()) TraceEnvironmentSettings(nullptr, 0, 4, 0);
+        return true;
+    default: return TSubWindow::DoCommand(command);
+    }
+}
+
+CommandState THistoryWindow::QueryCommand(int command) {
+    const bool running = TargetRunState & 1;
+    switch (command) {
+    case 478: return {true, false};
+    case 503: return {TargetCaps.TimerKind != 0, false};
+    case 479: return {ItemCount != 1, false};
+    case 480: return {running, false};
+    case 510:
+    case 514:
+    case 520: return {!running, false};
+    default: return TSubWindow::QueryCommand(command);
+    }
+}

@@ -1,0 +1,54 @@
+// The history window: the trace of the emulator unit as the trace formatter
+// writes it, frame by frame. Its position is a frame and a line inside it;
+// the number of lines of each frame is kept in a cache once the frame was
+// formatted, so that scrolling and paging walk the cache and only the frames
+// of the shown rows are ever formatted.
+#pragma once
+#include <vector>
+
+#include "windows/listwindow.h"
+
+extern uint16_t TimeTagRelative;
+
+constexpr int32_t HistoryCacheEntries = 0x40000;
+constexpr uint16_t UnknownLines = 0xFFFF;
+
+class THistoryWindow : public TSubWindow {
+public:
+    THistoryWindow(QWidget* parent, const QString& title);
+    ~THistoryWindow() override;
+
+    uint32_t LastTop = 0xFFFFFFFF;
+    uint16_t TopLine = 0;
+    std::vector<uint16_t> Cache;
+    uint32_t FramesFormatted = 0;   // formatter calls, for the ones who watch the cost
+
+    const char* GetClassName() const override { return "HistoryWindow"; }
+    uint16_t GetLine(int row, int line, char* buffer) override;
+    void UpdateList(int mode) override;
+    int PageDown() override;
+    int PageUp() override;
+    void LineDown() override;
+    void LineUp() override;
+    int ScrollLineDown() override;
+    int ScrollLineUp() override;
+    void Paint(const QRect& rect) override;
+    void OnF3() override { DoCommand(478); }
+    void OnF6() override { DoCommand(479); }
+    void OnF7() override { DoCommand(480); }
+    bool DoCommand(int command) override;
+    CommandState QueryCommand(int command) override;
+    // The text of a menu item as the window menu shows it now.
+    const char* MenuText(int command) const;
+
+    // Moves by delta lines from the window's position (from -1) or from line
+    // 0 of frame `from`: the frame index, or -1 when the move leaves the trace.
+    int32_t SeekLine(int32_t delta, int32_t* outLine, int32_t from);
+
+private:
+    // The line count of a frame, formatting it when unknown: -1 on a failure.
+    int LinesOf(int32_t index, bool backwards);
+    void ForgetCache();
+    void SetPosition(int32_t index, int32_t line);
+    void Jump();
+};

@@ -1,0 +1,68 @@
+// The inspect windows: one C value, a heading line with the expression and
+// its value and one line per member or element, chained so that closing or
+// re-activating one closes those opened after it; inspect deeper, watch,
+// view, narrow an array to an index range and assign a new value.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "proginfo/evaluator.h"
+#include "windows/listwindow.h"
+
+extern uint16_t InspectRadix;
+extern std::vector<std::string> InspectRangeHistory, InspectChangeHistory;
+extern std::string LastInspectExpr;
+extern uint32_t LastInspectCount;
+
+class TInsWindow : public TSubWindow {
+public:
+    // The heading text and the expression of the value the last evaluation
+    // described (its expansion note).
+    TInsWindow(QWidget* parent, const QString& title, const char* heading, const char* expression);
+    ~TInsWindow() override;
+
+    TDVWindow* Opener = nullptr;
+    uint16_t ValueKind = 0;
+    uint32_t MemberCount = 0;
+    ExprValue Value{};
+    uint32_t ElementSize = 0;
+    uint32_t TotalSize = 0;
+    std::string ValueText;
+    std::string ExprText;
+    std::vector<std::string> MemberNames;
+
+    const char* GetClassName() const override { return "InsWindow"; }
+    uint16_t GetLine(int row, int line, char* buffer) override;
+    void Refresh() override;
+    void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
+    void EvChar(int ch) override;
+    void EvMDIActivate(bool activated) override;
+    void OnF2() override {}
+    void OnF5() override { DoCommand(444); }
+    void OnF6() override { DoCommand(423); }
+    void OnF7() override { DoCommand(422); }
+    void OnF8() override { DoCommand(441); }
+    void OnF9() override { DoCommand(442); }
+    void OnF10() override { DoCommand(443); }
+    bool DoCommand(int command) override;
+    CommandState QueryCommand(int command) override;
+
+    // The child expression and line text of the cursor line.
+    void BuildCursorExpression(std::string* expression, std::string* text);
+    // Range "first[,last]" and assignment: 1 done, 0 refused.
+    int SetRange(const char* text);
+    int ChangeValue(const char* text);
+    void InspectCursorLine();
+    void RangeDialog();
+    void ChangeDialog();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QPoint CreatePoint;
+    bool Placed = false;
+    std::string ChildExpression(uint32_t n) const;
+    void FormatLine(uint32_t n, char* buffer);
+    void CollectMembers();
+};

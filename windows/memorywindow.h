@@ -1,0 +1,58 @@
+// The memory window: target memory as a dump, one line per number of units
+// over the accessible range that holds the shown address, a column cursor on
+// one unit with horizontal scrolling, the unit and radix commands, and the
+// address and data dialogs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "target/memdump.h"
+#include "windows/listwindow.h"
+
+class TMemoryWindow : public TSubWindow {
+public:
+    TMemoryWindow(QWidget* parent, const QString& title);
+
+    uint16_t AddressWidth = 11;
+    uint16_t VisibleUnits = 1;
+    uint16_t UnitGap = 1;
+    uint16_t MiddleUnit = 8;
+    MemDumpSettingsRec View{};
+    std::vector<std::string> AddressHistory, DataHistory;
+    char CursorUnitText[LineBufferSize] = {};
+    uint32_t EditAddress = 0;
+
+    const char* GetClassName() const override { return "MemoryWindow"; }
+    uint16_t GetLine(int row, int line, char* buffer) override;
+    int GetScreenLine(int row) override;
+    void PaintLine(int row) override;
+    int AfterCursorMove(int mode) override;
+    void GotoItem() override;
+    void EvLButtonUp(int x, int y, uint16_t modifiers) override;
+    void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
+    void EvChar(int ch) override;
+    void OnF6() override { DoCommand(440); }
+    void OnF7() override { DoCommand(439); }
+    bool DoCommand(int command) override;
+    CommandState QueryCommand(int command) override;
+
+    // Shows an address (count 0 keeps the units per line): 1 shown, 0 refused.
+    int SetAddress(uint32_t address, uint32_t count);
+    void SetUnit(uint32_t kind);
+    void SetRadix(uint8_t radix);
+    int UnitColumn() const;
+    uint32_t LineBytes() const { return View.Items * View.UnitSize; }
+    // The address of the cursor's unit and its text, for the data dialog.
+    void GetEditTarget(std::string* address, std::string* data);
+    // The dialogs' OK: true when the dialog may close (address) or the
+    // data was written (data).
+    bool AddressOk(const std::string& address, const std::string& count);
+    bool DataOk(std::string* address, std::string* data);
+    void AddressDialog();
+    void DataDialog();
+
+private:
+    void ColumnLayout();
+    void Recount(uint32_t first, uint32_t last);
+    void Relayout(uint32_t top);
+};

@@ -1,0 +1,134 @@
+#include "windows/registerwindow.h"
+
+#include <cstring>
+
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "target/runcontrol.h"
+
+namespace {
+
+constexpr int OptWinRegister = 0;
+
+uint32_t ValueOfRow(int row) { return RegisterImage[RegisterTable[row].ImageWord]; }
+
+// The option commands: the bit each toggles, whether it changes the line count.
+struct OptionCommand {
+    int Command;
+    uint16_t Bit;
+    bool Relayout;
+    bool CheckRun;
+    bool AlwaysDisabled;
+};
+constexpr OptionCommand OptionCommands[] = {
+    {458, RegOptDecimal, false, true, false},      {460, RegOptSymbol, false, true, false},
+    {459, RegOptMemoryWord, false, true, false},   {489, RegOptSystemGroup, true, true, false},
+    {492, RegOptExtGroup, true, true, true},       {491, 0x0800, true, true, true},
+    {515, RegOpt64Bit, true, false, false},        {1100, RegOptFloatGroup, true, true, true},
+};
+
+const OptionCommand* FindOption(int command) {
+    for (const OptionCommand& o : OptionCommands)
+        if (o.Command == command) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+TRegWindow::TRegWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindRegister) {
+    TwoRowScroll = 0;
+    RegWindowOptions = ProjectValues.OptWin[OptWinRegister];
+    ItemCount = static_cast<uint32_t>(LayoutRegWindow());
+    ApplyLayout(0);
+}
+
+int TRegWindow::RegisterRowOfLine(int line) const {
+    const uint16_t sys = RegWindowGroupLines[0];
+    if (line >= 0 && line <= RegRowPc && (sys == NoGroupLine || line < sys)) return line;
+    if (sys != NoGroupLine && line > sys && line - sys - 1 < RegisterRows - RegRowFirstSystem) {
+        const uint16_t ext = RegWindowGroupLines[1], fp = RegWindowGroupLines[2];
+        if ((ext != NoGroupLine && line >= ext) || (fp != NoGroupLine && line >= fp)) return -1;
+        return RegRowFirstSystem + line - sys - 1;
+    }
+    return -1;
+}
+
+bool TRegWindow::Changed(int line) const {
+    const int row = RegisterRowOfLine(line);
+    return row >= 0 && HaveLast && Previous[row] != Last[row];
+}
+
+uint16_t TRegWindow::GetLine(int row, int line, char* buffer) {
+    if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
+    char work[LineBufferSize] = {};
+    FormatRegWindowLine(work, line);
+    CopyLineText(buffer, LineBufferSize, work);
+    if (row == CursorRow) {
+        CopyLineText(CursorLineText, sizeof CursorLineText, work);
+        return ColourBar;
+    }
+    return Changed(line) ? ColourEmphasis : ColourText;
+}
+
+void TRegWindow::UpdateList(int) {
+    ItemCount = static_cast<uint32_t>(LayoutRegWindow());
+    // A refresh that finds new values keeps the old ones to compare with: the
+    // lines of the registers that changed stand out until the next change.
+    std::array<uint32_t, RegisterRows> now{};
+    for (int row = 0; row < RegisterRows; ++row) now[row] = ValueOfRow(row);
+    if (!HaveLast) {
+        Previous = Last = now;
+        HaveLast = true;
+    } else if (now != Last) {
+        Previous = Last;
+        Last = now;
+    }
+    TSubWindow::UpdateList(1);
+}
+
+void TRegWindow::EditLine(int action, bool repaintRow) {
+    if (!CheckNotRunning()) return;
+    if (EditRegWindowLine(0, action, static_cast<int>(CursorLine())) == 0) {
+        SysBeep();
+        return;
+    }
+    if (repaintRow) RedrawCursor(CursorRow, TopItem);
+}
+
+void TRegWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
+    TSubWindow::EvLButtonDblClk(x, y, modifiers);
+    DoCommand(454);
+}
+
+bool TRegWindow::DoCommand(int command) {
+    switch (command) {
+    case 454: EditLine(0, false); return true;   // action 0: the register dialog
+    case 455: EditLine(RegSyncZero, true); return true;
+    case 456: EditLine(RegSyncIncrement, true); return true;
+    case 457: EditLine(RegSyncDecrement, true); return true;
+    default: break;
+    }
+    if (const OptionCommand* o = FindOption(command)) {
+        if (o->CheckRun && !CheckNotRunning()) return true;
+        RegWindowOptions ^= o->Bit;
+        ProjectValues.OptWin[OptWinRegister] = RegWindowOptions;
+        if (o->Relayout) UpdateList(1);
+        else Repaint();
+        return true;
+    }
+    return TSubWindow::DoCommand(command);
+}
+
+CommandState TRegWindow::QueryCommand(int command) {
+    const bool stopped = !(TargetRunState & 1);
+    switch (command) {
+    case 454:
+    case 455: return {stopped, false};
+    case 456:
+    case 457: return {stopped && std::strcmp(CursorLineText, "F") != 0, false};
+    default: break;
+    }
+    if (const OptionCommand* o = FindOption(command))
+        return {!o->AlwaysDisabled && stopped, command != 1100 && (RegWindowOptions & o->Bit) != 0};
+    return TSubWindow::QueryCommand(command);
+}

@@ -1,0 +1,71 @@
+// The watch and local windows: the lines of the variable-list builders,
+// structures and arrays expanded in place; inspect and watch requests to the
+// core, watches added through the dialog and cancelled.
+#pragma once
+#include "windows/listwindow.h"
+
+// What the two windows share: the lines of one variable list.
+class TVarListWindow : public TSubWindow {
+public:
+    TVarListWindow(QWidget* parent, const QString& title, uint16_t kind);
+
+    uint16_t GetLine(int row, int line, char* buffer) override;
+    void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
+    void EvChar(int ch) override;
+
+    // The text or (with bit 15 of n) the expression of a line.
+    virtual void ListLine(char* buffer, int n) = 0;
+    virtual int ListLineState(int toggle, int n) = 0;
+    virtual bool MayInspect() { return true; }
+    virtual bool MayWatch() { return true; }
+    std::string CursorExpression(bool applies);
+    void InspectLine();
+    void WatchLine();
+    std::string CursorText();
+    // Whether the cursor line can be expanded or collapsed.
+    bool Expandable();
+};
+
+class TWatchWindow : public TVarListWindow {
+public:
+    TWatchWindow(QWidget* parent, const QString& title);
+
+    char CursorLineText[LineBufferSize] = {};
+
+    const char* GetClassName() const override { return "WatchWindow"; }
+    uint16_t GetLine(int row, int line, char* buffer) override;
+    void UpdateList(int rescale) override;
+    void ListLine(char* buffer, int n) override;
+    int ListLineState(int toggle, int n) override;
+    bool MayInspect() override;
+    bool MayWatch() override;
+    void OnIns() override { DoCommand(474); }
+    void OnDel() override { DoCommand(472); }
+    void OnF3() override { DoCommand(473); }
+    void OnF6() override { DoCommand(423); }
+    void OnF7() override { DoCommand(422); }
+    bool DoCommand(int command) override;
+    CommandState QueryCommand(int command) override;
+
+    bool IsWatchLine(uint32_t line) const;
+    void AddWatches();
+    void CancelWatch(bool all);
+};
+
+class TLocalWindow : public TVarListWindow {
+public:
+    TLocalWindow(QWidget* parent, const QString& title);
+
+    const char* GetClassName() const override { return "LocalWindow"; }
+    void UpdateList(int rescale) override;
+    void ListLine(char* buffer, int n) override;
+    int ListLineState(int toggle, int n) override;
+    void OnF6() override { DoCommand(423); }
+    void OnF7() override { DoCommand(422); }
+    void OnF9() override { DoCommand(476); }
+    bool DoCommand(int command) override;
+    CommandState QueryCommand(int command) override;
+};
+
+// Options of the local window: bit 0 shows each variable's location.
+extern uint16_t LocalWindowOptions;
