@@ -385,7 +385,7 @@ bool THistoryWindow::DoCommand(int command) {
     }
 }
 
-CommandState THistoryWindow::QueryCommand(int command) {
+ListCommandState THistoryWindow::QueryCommand(int command) {
     const bool running = TargetRunState & 1;
     switch (command) {
     case 478: return {true, false};

@@ -37,7 +37,7 @@ public:
     void OnF6() override { DoCommand(479); }
     void OnF7() override { DoCommand(480); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
     // The text of a menu item as the window menu shows it now.
     const char* MenuText(int command) const;
 

@@ -334,7 +334,7 @@ bool TInsWindow::DoCommand(int command) {
     }
 }
 
-CommandState TInsWindow::QueryCommand(int command) {
+ListCommandState TInsWindow::QueryCommand(int command) {
     std::string expression, line;
     switch (command) {
     case 423: return {CursorRow != 0, false};

@@ -45,7 +45,7 @@ public:
     void OnF9() override { DoCommand(442); }
     void OnF10() override { DoCommand(443); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 
     // The child expression and line text of the cursor line.
     void BuildCursorExpression(std::string* expression, std::string* text);

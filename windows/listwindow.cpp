@@ -606,7 +606,7 @@ bool TSubWindow::DoCommand(int command) {
     }
 }
 
-CommandState TSubWindow::QueryCommand(int command) {
+ListCommandState TSubWindow::QueryCommand(int command) {
     const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !(TargetRunState & 1);
     switch (command) {
     case 482: return {findable, false};

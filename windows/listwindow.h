@@ -25,7 +25,7 @@ constexpr int LineBufferSize = 1024;
 enum ScrollCode : int { SbLineUp, SbLineDown, SbPageUp, SbPageDown, SbThumbPosition, SbThumbTrack, SbTop, SbBottom };
 
 // A command of a list window's menu: whether it is enabled and marked.
-struct CommandState {
+struct ListCommandState {
     bool Enabled = false;
     bool Checked = false;
 };
@@ -92,7 +92,7 @@ public:
 
     // The window's menu commands: run one, and its state for the menu.
     virtual bool DoCommand(int command);
-    virtual CommandState QueryCommand(int command);
+    virtual ListCommandState QueryCommand(int command);
 
     // The scroll bar (SB_ codes) and the search.
     void EvVScroll(int code, int position);

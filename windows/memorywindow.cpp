@@ -360,7 +360,7 @@ bool TMemoryWindow::DoCommand(int command) {
     }
 }
 
-CommandState TMemoryWindow::QueryCommand(int command) {
+ListCommandState TMemoryWindow::QueryCommand(int command) {
     const bool stopped = !(TargetRunState & 1);
     for (const UnitCommand& u : UnitCommands)
         if (u.Command == command) return {stopped, View.UnitIndex == u.Kind};

@@ -34,7 +34,7 @@ public:
     void OnF6() override { DoCommand(440); }
     void OnF7() override { DoCommand(439); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 
     // Shows an address (count 0 keeps the units per line): 1 shown, 0 refused.
     int SetAddress(uint32_t address, uint32_t count);

@@ -119,7 +119,7 @@ bool TRegWindow::DoCommand(int command) {
     return TSubWindow::DoCommand(command);
 }
 
-CommandState TRegWindow::QueryCommand(int command) {
+ListCommandState TRegWindow::QueryCommand(int command) {
     const bool stopped = !(TargetRunState & 1);
     switch (command) {
     case 454:

@@ -23,7 +23,7 @@ public:
     void OnF7() override { DoCommand(459); }
     void OnF9() override { DoCommand(458); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 
     // The register row a window line shows, or -1 (headings, lines of other groups).
     int RegisterRowOfLine(int line) const;

@@ -80,7 +80,7 @@ bool TStackWindow::DoCommand(int command) {
     return true;
 }
 
-CommandState TStackWindow::QueryCommand(int command) {
+ListCommandState TStackWindow::QueryCommand(int command) {
     if (command == 470) return {TargetStopped(), (StackWindowOptions & 1) != 0};
     if (command == 471) return {TargetStopped(), (StackWindowOptions & 2) != 0};
     return TSubWindow::QueryCommand(command);
@@ -172,7 +172,7 @@ bool TBtraceWindow::DoCommand(int command) {
     }
 }
 
-CommandState TBtraceWindow::QueryCommand(int command) {
+ListCommandState TBtraceWindow::QueryCommand(int command) {
     switch (command) {
     case 423: return {TargetStopped() && ItemCount != 0, false};
     case 468: return {TargetStopped(), (BacktraceWindowOptions & 1) != 0};
@@ -291,7 +291,7 @@ bool TBreakWindow::DoCommand(int command) {
     }
 }
 
-CommandState TBreakWindow::QueryCommand(int command) {
+ListCommandState TBreakWindow::QueryCommand(int command) {
     const bool stopped = TargetStopped();
     const uint32_t n = BreakCount(), line = BarLine();
     const auto byLine = [&](int32_t abpValue) -> bool {

@@ -16,7 +16,7 @@ public:
     void OnF6() override { DoCommand(470); }
     void OnF7() override { DoCommand(471); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 };
 
 class TBtraceWindow : public TSubWindow {
@@ -32,7 +32,7 @@ public:
     void OnF7() override { DoCommand(469); }
     void OnF9() override { DoCommand(468); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
     void JumpToFrame();
 };
 
@@ -53,7 +53,7 @@ public:
     void OnF7() override { DoCommand(465); }
     void OnF9() override { DoCommand(462); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
     // The text of command 462 as the menu shows it for the bar line.
     const char* ToggleText();
     void PostBreakRequest(uint16_t flags);

@@ -183,7 +183,7 @@ bool TWatchWindow::DoCommand(int command) {
     }
 }
 
-CommandState TWatchWindow::QueryCommand(int command) {
+ListCommandState TWatchWindow::QueryCommand(int command) {
     const bool stopped = TargetStopped();
     const bool any = WatchTable.Count != 0;
     const bool element = ItemCount != 0 && !IsWatchLine(CursorLine());
@@ -233,7 +233,7 @@ bool TLocalWindow::DoCommand(int command) {
     }
 }
 
-CommandState TLocalWindow::QueryCommand(int command) {
+ListCommandState TLocalWindow::QueryCommand(int command) {
     const bool enabled = TargetStopped() && ItemCount != 0;
     switch (command) {
     case 423:

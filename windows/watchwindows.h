@@ -45,7 +45,7 @@ public:
     void OnF6() override { DoCommand(423); }
     void OnF7() override { DoCommand(422); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 
     bool IsWatchLine(uint32_t line) const;
     void AddWatches();
@@ -64,7 +64,7 @@ public:
     void OnF7() override { DoCommand(422); }
     void OnF9() override { DoCommand(476); }
     bool DoCommand(int command) override;
-    CommandState QueryCommand(int command) override;
+    ListCommandState QueryCommand(int command) override;
 };
 
 // Options of the local window: bit 0 shows each variable's location.
