@@ -12,7 +12,7 @@
 #include "target/memdump.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
-#include "tests/testhost/testhost.h"
+#include "hostlib/corehost.h"
 #include "windows/historywindow.h"
 #include "windows/memorywindow.h"
 
