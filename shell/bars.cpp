@@ -38,7 +38,18 @@ QString ButtonText(int command) {
     const size_t lf = hint.find('\n');
     if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
     const char* name = command + 1000 <= 0xFFFF ? LoadString(static_cast<uint16_t>(command + 1000)) : "";
-    return *name ? QtTextFromCp932(name) : QString::number(command);
+    if (*name) return QtTextFromCp932(name);
+    // A command with no short name goes by its menu text, without the key
+    // name, the accelerator mark and the dots.
+    for (int i = 0; i < MainMenuRowCount; ++i) {
+        if (MainMenuRows[i].Kind != MenuItem || MainMenuRows[i].Id != command) continue;
+        QString text = QString::fromUtf8(MainMenuRows[i].Text).section('\t', 0, 0);
+        if (const qsizetype mark = text.indexOf("(&"); mark >= 0) text.remove(mark, 4);
+        text.remove('&');
+        while (text.endsWith('.')) text.chop(1);
+        return text;
+    }
+    return QString::number(command);
 }
 
 namespace {
