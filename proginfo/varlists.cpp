@@ -1,5 +1,6 @@
 #include "proginfo/varlists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "proginfo/watches.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/unwinder.h"
 
 VarListsRec VarLists;
 
@@ -388,12 +390,45 @@ int CaptureVarLine(char* buffer, void (*body)(void*), void* context) {
 
 // ---------------------------------------------------------------- lists
 
+namespace {
+constexpr int SpRegister = 3;
+
+// The PC of the frame the local list shows; the choice of a caller's frame
+// is dropped once the target stopped elsewhere or the chain lost the frame.
+uint32_t LocalFramePc() {
+    VarListsRec& l = VarLists;
+    uint32_t pc = RegPc();
+    if (l.Frame && (l.FrameStopPc != RegPc() || l.FrameStopSp != RegisterImage[SpRegister] ||
+                    !FramePcAt(l.Frame, &pc))) {
+        l.Frame = 0;
+        pc = RegPc();
+    }
+    return pc;
+}
+
+// While a caller's frame is listed, the scope look-ups find its function
+// from that frame on.
+struct FrameSkip {
+    uint16_t Saved = FrameScopeSkip;
+    explicit FrameSkip(uint16_t frame) { FrameScopeSkip = frame; }
+    ~FrameSkip() { FrameScopeSkip = Saved; }
+};
+}  // namespace
+
+void SelectLocalFrame(uint32_t n) {
+    VarListsRec& l = VarLists;
+    l.Frame = static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
+    l.FrameStopPc = RegPc();
+    l.FrameStopSp = RegisterImage[SpRegister];
+}
+
 int BuildLocalList(int topLine, int cursorLine) {
     VarListsRec& l = VarLists;
     if (TargetRuns()) return 0;
     l.TopLine = static_cast<uint16_t>(topLine);
     l.CursorLine = static_cast<uint16_t>(cursorLine);
-    const uint32_t pc = RegPc();
+    const uint32_t pc = LocalFramePc();
+    const FrameSkip skip(l.Frame);
     // The function's key: the outermost block around the frame's scope.
     uint32_t key = FrameScopeLookup ? FrameScopeLookup(pc) : 0;
     while (key && key <= ScopeTable.Count && ScopeRecord(key - 1)->Kind == ScopeBlock) {
