@@ -19,6 +19,7 @@
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
 #include "windows/codewindows.h"
+#include "windows/memorywindow.h"
 
 TMainWindow* CaretWindow = nullptr;
 bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;
@@ -574,6 +575,7 @@ void TMainWindow::ProcessGuiRequest() {
     case ReqActivateWindow:
         if (GuiRequest.Arg0 < WindowKindCount && ActiveWindowKind != GuiRequest.Arg0)
             ActivateDebugWindow(static_cast<int>(GuiRequest.Arg0));
+        if (GuiRequest.Arg0 == KindMemory) ShowMemoryAt(GuiRequest.Arg1, GuiRequest.Arg2);
         break;
     case ReqCloseFrame:
         GuiRequest.Code = 0;
