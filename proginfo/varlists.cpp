@@ -393,6 +393,10 @@ int CaptureVarLine(char* buffer, void (*body)(void*), void* context) {
 namespace {
 constexpr int SpRegister = 3;
 
+// The registers of the caller's frame the local list shows, as the unwinder
+// restored them from the frames below it.
+uint32_t ChosenFrameRegisters[32];
+
 // The PC of the frame the local list shows; the choice of a caller's frame
 // is dropped once the target stopped elsewhere or the chain lost the frame.
 uint32_t LocalFramePc() {
@@ -403,15 +407,23 @@ uint32_t LocalFramePc() {
         l.Frame = 0;
         pc = RegPc();
     }
+    if (l.Frame) std::copy(std::begin(Unwinder.SavedValues), std::end(Unwinder.SavedValues), ChosenFrameRegisters);
     return pc;
 }
 
 // While a caller's frame is listed, the scope look-ups find its function
-// from that frame on.
-struct FrameSkip {
-    uint16_t Saved = FrameScopeSkip;
-    explicit FrameSkip(uint16_t frame) { FrameScopeSkip = frame; }
-    ~FrameSkip() { FrameScopeSkip = Saved; }
+// from that frame on, and its variables read that frame's registers.
+struct ChosenFrame {
+    uint16_t SavedSkip = FrameScopeSkip;
+    const uint32_t* SavedRegisters = LocalFrameRegisters;
+    explicit ChosenFrame(uint16_t frame) {
+        FrameScopeSkip = frame;
+        if (frame) LocalFrameRegisters = ChosenFrameRegisters;
+    }
+    ~ChosenFrame() {
+        FrameScopeSkip = SavedSkip;
+        LocalFrameRegisters = SavedRegisters;
+    }
 };
 }  // namespace
 
@@ -428,7 +440,7 @@ int BuildLocalList(int topLine, int cursorLine) {
     l.TopLine = static_cast<uint16_t>(topLine);
     l.CursorLine = static_cast<uint16_t>(cursorLine);
     const uint32_t pc = LocalFramePc();
-    const FrameSkip skip(l.Frame);
+    const ChosenFrame chosen(l.Frame);
     // The function's key: the outermost block around the frame's scope.
     uint32_t key = FrameScopeLookup ? FrameScopeLookup(pc) : 0;
     while (key && key <= ScopeTable.Count && ScopeRecord(key - 1)->Kind == ScopeBlock) {

@@ -263,6 +263,8 @@ TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheStoppedFunction) {
 
 TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktraceWindow) {
     // Stopped in stop_here, called from inner <- middle <- rec(0) <- rec(1) <- rec(2) <- main.
+    // Each frame's locals are read from that frame: its frame base and the
+    // registers as the callees saved them.
     StartAt("stop_here", true, "frames");
     auto* bt = Window<TBtraceWindow>(KindBacktrace);
     auto* locals = Window<TLocalWindow>(KindLocal);
@@ -273,8 +275,9 @@ TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktra
         const char* Function;
         std::vector<const char*> Shown;   // "name = value" of each local
     } frames[] = {
-        {1, "inner", {"p = 547 (0x223)", "x = 803 (0x323)"}},
-        {2, "middle", {"q = 273 (0x111)", "y = 546 (0x222)"}},
+        {1, "inner", {"p = 547 (0x223)", "x = 803 (0x323)", "w = 2185 (0x889)"}},
+        // m is in the register w took over: its value is the one inner saved.
+        {2, "middle", {"q = 273 (0x111)", "y = 546 (0x222)", "m = 1365 (0x555)"}},
         // The recursion: each call's own level, not the innermost call's.
         {3, "rec", {"n = 0 (0x0)", "level = 7 (0x7)"}},
         {4, "rec", {"n = 1 (0x1)", "level = 17 (0x11)"}},
