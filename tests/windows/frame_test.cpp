@@ -12,6 +12,7 @@
 #include "core/codeview.h"
 #include "core/report.h"
 #include "core/textscreen.h"
+#include "hostlib/requests.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
@@ -177,6 +178,29 @@ TEST_F(FrameTest, StatusMessagesStayFiftyTicksAndTheGuideComesBack) {
     tick();
     EXPECT_EQ(Frame->StatusText->text().toStdString(), Cp932ToUtf8(LoadString(711)));
     EXPECT_EQ(Frame->StatusPc->text().size(), 8);
+}
+
+TEST_F(FrameTest, TheWindowsServeTheCoresRequestsThroughTheHostsTable) {
+    StartFrame();
+    // The windows' rows are in the table, over the terminal's where they differ.
+    for (uint16_t code : {ReqInspect, ReqModuleDialog, ReqSearch, ReqRefresh, ReqMayFollowPc, ReqMessageBox,
+                          ReqCloseFrame})
+        EXPECT_NE(HostRequestHandlers[code], nullptr) << code;
+    const HostRequestHandler windowsBox = HostRequestHandlers[ReqMessageBox];
+    InstallTerminalRequestHandlers();
+    EXPECT_NE(HostRequestHandlers[ReqMessageBox], windowsBox);
+    InstallWindowRequestHandlers();
+    EXPECT_EQ(HostRequestHandlers[ReqMessageBox], windowsBox);
+    // A step's stop leaves the refresh request; the window that resumed the
+    // core dispatches it through the table.
+    static int refreshes = 0;
+    refreshes = 0;
+    HostRequestHandlers[ReqRefresh] = [] { ++refreshes; };
+    TypeLine("T");
+    WaitForStop();
+    EXPECT_GT(refreshes, 0);
+    EXPECT_EQ(GuiRequest.Code, 0);
+    InstallWindowRequestHandlers();
 }
 
 TEST_F(FrameTest, TheTimerShowsHangAndBadRunErrorsThroughTheBoxService) {
