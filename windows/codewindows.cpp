@@ -283,7 +283,8 @@ void TCODEWindow::EvTimer() {
     CodeTimerStateRec& t = CodeTimerState;
     if (DebugWindowsClosing) return;
     ++TimerTicks;
-    if (!IdleHandshake || t.ErrorBoxGuard) return;
+    // A window's search takes the timer's messages: they only count.
+    if (SearchRunning || !IdleHandshake || t.ErrorBoxGuard) return;
     if (CoreErrorCode) {
         ShowPendingError(this);
         return;
@@ -293,10 +294,13 @@ void TCODEWindow::EvTimer() {
         IdleHandshake = 0;
     }
     if (SelectionWindow) SelectionWindow->TrackSelection();
-    // The core's turn.
+    // The core's turn, from the window that owns the caret. With the caret in
+    // no console window (a list window has the focus) the timer's own window
+    // only resumes the core: the hand-over of a caret owner's RunCore would
+    // take the activation from the window the user (or the core) chose.
     if (CaretWindow == CommandWindow && CommandWindow) CommandWindow->RunCore();
     else if (CaretWindow && CaretWindow == CurrentCodeWindow) CurrentCodeWindow->RunCore();
-    else RunCore();
+    else TMainWindow::RunCore();
     if (DebugWindowsClosing || !MainFrame) return;
     // The status bar: messages, the function-key guide.
     uint16_t word = StatusWord;
