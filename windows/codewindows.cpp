@@ -15,6 +15,7 @@
 #include "proginfo/scopes.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/shelldialogs.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
@@ -167,10 +168,7 @@ void TCODEWindow::Activate() {
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
     RunCoreService("", SvcLayoutChanged);
     if (old && GuiRequest.Code != ReqHandOverView) old->Repaint();
-    if (ScrollBar) {
-        const QSignalBlocker block(ScrollBar);
-        ScrollBar->setValue(GetCodeThumbPos());
-    }
+    SyncThumb();
 }
 
 void TCODEWindow::SetTitle() {
@@ -269,13 +267,24 @@ uint32_t TCODEWindow::AnswerMayFollow() {
         AnswerFollowPc(twinMinimized, Minimized != 0, FixMode, GuiRequest.Arg0, GuiRequest.Arg1, inRange));
 }
 
+void TCODEWindow::SyncThumb() {
+    if (!ScrollBar) return;
+    const QSignalBlocker block(ScrollBar);
+    ScrollBar->setValue(GetCodeThumbPos());
+}
+
 void TCODEWindow::CmGotoPC() {
     if (!CheckNotRunning()) return;
     RunCoreService("", SvcCodeAtPc);
-    if (ScrollBar) {
-        const QSignalBlocker block(ScrollBar);
-        ScrollBar->setValue(GetCodeThumbPos());
-    }
+    SyncThumb();
+    Repaint();
+}
+
+void TCODEWindow::CmLineNumber() {
+    GuiRequest.Code = 0;
+    CodeLineDialog dialog(this);
+    if (ExecDialog(dialog) != QDialog::Accepted) return;
+    SyncThumb();
     Repaint();
 }
 

@@ -19,6 +19,7 @@
 #include "hostlib/requests.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/shelldialogs.h"
 #include "windows/codewindows.h"
 #include "windows/moduledialog.h"
 
@@ -593,6 +594,18 @@ void ServeActivateWindow() {
         ActivateDebugWindow(static_cast<int>(GuiRequest.Arg0));
 }
 
+// The options dialog over the frame.
+void ServeOptions() {
+    if (!MainFrame) return;
+    TOptDlg dialog(MainFrame->FrameWidget());
+    ExecDialog(dialog);
+}
+
+void ServeLineJump() {
+    if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && CurrentCodeWindow)
+        CurrentCodeWindow->CmLineNumber();
+}
+
 void ServeCloseFrame() {
     GuiRequest.Code = 0;
     if (MainFrame) MainFrame->CloseFrame();
@@ -600,7 +613,7 @@ void ServeCloseFrame() {
 
 // The windows' rows of the request table; a request without a row here keeps
 // the terminal's handler (none for the scroll, done by RepaintDirtyRegions,
-// and for the dialogs of requests 12, 18 and 23, which come with the dialogs).
+// and for the command-history list of request 12, which comes with its dialog).
 constexpr HostRequestRow WindowRequestRows[] = {
     {ReqInspect, ServeInspect},
     {ReqModuleDialog, ServeModuleDialog},
@@ -616,10 +629,12 @@ constexpr HostRequestRow WindowRequestRows[] = {
     {ReqPaste, ServePaste},
     {ReqCopyPage, ServeCopyPage},
     {ReqCycleWindows, ServeCycleWindows},
+    {ReqOptions, ServeOptions},
     {ReqCopyWord, ServeCopyWord},
     {ReqMaximize, ServeMaximize},
     {ReqReleaseFixed, ServeReleaseFixed},
     {ReqThumb, ServeThumb},
+    {ReqLineJump, ServeLineJump},
     {ReqReloadLayout, ServeReloadLayout},
     {ReqShowPc, ServeShowPc},
     {ReqTraceChanged, ServeTraceChanged},

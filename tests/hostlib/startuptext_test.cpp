@@ -4,7 +4,6 @@
 #include "hostlib/startuptext.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,26 +12,15 @@
 #include "core/guiprotocol.h"
 #include "core/strings.h"
 #include "hostlib/corehost.h"
+#include "tests/core/workdir.h"
 
 namespace {
 
 // A directory of its own, current while the test runs; the host's boxes recorded.
-struct StartDir {
-    std::filesystem::path Home, Dir;
-    StartDir() {
+struct StartDir : ScopedWorkDir {
+    StartDir() : ScopedWorkDir("delvaro_startup_") {
         LoadStringTable();
         HostReset();
-        Home = std::filesystem::current_path();
-        Dir = std::filesystem::temp_directory_path() /
-              ("delvaro_startup_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(Dir);
-        std::filesystem::create_directories(Dir);
-        std::filesystem::current_path(Dir);
-    }
-    ~StartDir() {
-        std::filesystem::current_path(Home);
-        std::filesystem::remove_all(Dir);
     }
     // The texts of the boxes shown so far, one a line.
     std::string Boxes() const {

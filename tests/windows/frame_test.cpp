@@ -16,6 +16,7 @@
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "hostlib/requests.h"
+#include "shell/shelldialogs.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
@@ -232,6 +233,33 @@ TEST_F(FrameTest, TheWindowsServeTheCoresRequestsThroughTheHostsTable) {
     EXPECT_GT(refreshes, 0);
     EXPECT_EQ(GuiRequest.Code, 0);
     InstallWindowRequestHandlers();
+}
+
+TEST_F(FrameTest, TheLineJumpAndOptionsRequestsRunTheirDialogsOverTheWindows) {
+    StartFrame();
+    static std::vector<std::string> shown;
+    shown.clear();
+    DialogDriver = [](QDialog* d) {
+        if (auto* line = dynamic_cast<CodeLineDialog*>(d)) {
+            shown.push_back("line");
+            line->Entry->setText("_main");
+            line->CmOk();
+        } else if (dynamic_cast<TOptDlg*>(d)) {
+            shown.push_back("options");
+        }
+    };
+    Focus(KindCode);
+    // Ctrl+Q L in the disassembly view: the address dialog; the view goes there.
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_L, Qt::ControlModifier);
+    Spin(30);
+    EXPECT_EQ(shown, std::vector<std::string>{"line"});
+    EXPECT_EQ(HostScreenRow(1), "_main:");
+    // Shift+F10: the options dialog.
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F10, Qt::ShiftModifier);
+    Spin(30);
+    EXPECT_EQ(shown, (std::vector<std::string>{"line", "options"}));
+    DialogDriver = nullptr;
 }
 
 TEST_F(FrameTest, TheTimerShowsHangAndBadRunErrorsThroughTheBoxService) {
