@@ -797,9 +797,10 @@ constexpr uint32_t SearchPollLines = 16;     // lines between two looks at the e
 constexpr uint32_t SearchWaitCursorTicks = 10;
 
 // What a search sees of the event loop while it runs: every 16 lines the loop
-// runs once; keys and mouse buttons are held back from the windows (the core
-// may be waiting inside this search), an ESC among them cancels. Once the
-// search has taken more than 10 of the timer's ticks the wait cursor shows.
+// runs once; keys, mouse buttons and close requests are held back from the
+// windows (the core may be waiting inside this search for its answer), an
+// ESC among them cancels. Once the search has taken more than 10 of the
+// timer's ticks the wait cursor shows.
 class SearchWatch : public QObject {
 public:
     SearchWatch() : StartTick(TimerTicks) {
@@ -835,6 +836,9 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+            return true;
+        case QEvent::Close:
+            e->ignore();
             return true;
         default:
             return false;
