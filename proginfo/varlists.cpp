@@ -678,7 +678,16 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
 
 int InspectAtCursor(int mode) {
     char word[256];
-    if (!CoreHooks.GetWordAtCursor || !CoreHooks.GetWordAtCursor(word, sizeof word)) {
+    if (mode == 1 && CoreHooks.GetWordAtCursor) {
+        // The user selects the text on the cursor row: "I" shows it in the
+        // command window, "W" adds it as a watch, ESC ends without either.
+        switch (CoreHooks.GetWordAtCursor(word, sizeof word, 2)) {
+        case 'I': return InspectWord(mode, word, RegPc()) ? 1 : 0;
+        case 'W': return WatchWord(word);
+        default: return 0;
+        }
+    }
+    if (!CoreHooks.GetWordAtCursor || !CoreHooks.GetWordAtCursor(word, sizeof word, 1)) {
         SetStatusMessage(2, StatusString);
         return 0;
     }

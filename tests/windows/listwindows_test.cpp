@@ -352,9 +352,6 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
 TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     StartAt("add_all", true);
     TypeLine("N 10");   // "a" names the array, not the number 10
-    // The code window's timer hands the core's focus back to the command
-    // window, which closes the inspect windows: it waits meanwhile.
-    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
     TypeLine("INS a");
     Spin(100);
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
@@ -496,9 +493,6 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     }
     Spin(100);
     Step();
-    // The register window active, with its cursor bar: the code window's
-    // timer would hand the activation back to the command window.
-    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
     Focus(KindRegister);
     Spin(100);
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
