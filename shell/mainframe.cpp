@@ -52,8 +52,7 @@ constexpr int StartupResumeLimit = 1000000;
 
 // The windows of each kind: the class is chosen by the kind, the rest are
 // plain debugger windows until their own classes exist.
-TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
-    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+TDVWindow* NewWindowOfKind(int kind, QWidget* parent, const QString& title) {
     if (TDVWindow* list = CreateListWindow(kind, parent, title)) return list;
     switch (kind) {
     case KindCommand: return new TCMDWindow(parent, title);
@@ -62,6 +61,13 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     case KindCode1: return new TCODEWindow(parent, title);
     default: return new TDVWindow(parent, title, static_cast<uint16_t>(kind));
     }
+}
+
+TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
+    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+    TDVWindow* w = NewWindowOfKind(kind, parent, title);
+    w->setWindowIcon(WindowKindIcon(kind));
+    return w;
 }
 
 // The real box of the platform, unless the program runs without a screen.

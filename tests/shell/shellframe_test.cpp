@@ -78,12 +78,14 @@ TEST_F(ShellFrameTest, ARunCommandFromTheMenuReachesTheTargetAndTheEnablersFollo
 TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBack) {
     std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
     const size_t at = project.find("Tool Bar=");
-    project.replace(at, project.find('\n', at) - at, "Tool Bar=7,406,-1,411\r");
+    // 408 is no command of this program: it gets no button, and stays in the list.
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=7,406,408,-1,411\r");
     StartFrame(project);
     ASSERT_NE(Frame->ToolBar, nullptr);
     std::vector<int> shown;
     for (QAction* a : Frame->ToolBar->actions()) shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
     EXPECT_EQ(shown, (std::vector<int>{406, -1, 411}));
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,408,-1,411\r\n");
     EXPECT_EQ(Frame->ToolBar->orientation(), Qt::Vertical);   // flag 2: at the left
     EXPECT_EQ(Frame->toolBarArea(Frame->ToolBar), Qt::LeftToolBarArea);
     EXPECT_TRUE(Frame->WindowBar->isVisibleTo(Frame));
