@@ -448,6 +448,12 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     FrameCommands->UpdateEnablers();
     EXPECT_TRUE(word->isChecked());
     EXPECT_FALSE(ItemOf(FrameWindowMenus->ObjectPopup(), 430)->isChecked());
+    // A right click in the window opens the same popup.
+    TimerTicks = LastPopupTick + 10;
+    QTest::mouseClick(CanvasOf(KindMemory), Qt::RightButton, {}, QPoint(20, 20));
+    Spin(20);
+    EXPECT_TRUE(FrameWindowMenus->ObjectPopup()->isVisible());
+    FrameWindowMenus->ObjectPopup()->hide();
 
     // The memo's edit and search popups stand in for the frame's.
     Focus(KindMemo);
