@@ -410,6 +410,40 @@ TEST_F(ShellFrameTest, TheAccessBreakDialogRelabelsItsGroupsWithThePairAndKeepsE
     EXPECT_NE(CommandText().find(" 1   -- "), std::string::npos);
 }
 
+// A callback that re-points the table in every show, and counts its calls.
+int RepointCalls = 0;
+uint32_t AlwaysRepoints(void*, uint32_t, uint16_t mode, int32_t) {
+    if (mode != SettingsInit) return 1;
+    ++RepointCalls;
+    return 0;
+}
+uint32_t OkWrites(void*, uint32_t, uint16_t, int32_t) { return 1; }
+
+TEST_F(ShellFrameTest, TheOptionDialogBoundsItsRestartPassAndKeepsABadValueOpen) {
+    StartFrame();
+    uint32_t value = 0x1234;
+    OptionItem table[] = {
+        {"", OptionOkControl, nullptr, OptCallback1, 0, nullptr, OkWrites, nullptr, 0, nullptr},
+        {"", 120, nullptr, OptCallback1, 0, nullptr, AlwaysRepoints, nullptr, 0, nullptr},
+        {"ADDR", 0, nullptr, OptNumber32, 0, &value, nullptr, nullptr, 0, nullptr},
+    };
+    TOptDialog dialog(Frame, 999, 0, 3, table);
+    RepointCalls = 0;
+    dialog.ShowItems(0);
+    EXPECT_EQ(dialog.RestartsLastShow, OptionShowRestartLimit);
+    EXPECT_EQ(RepointCalls, OptionShowRestartLimit + 1);
+
+    auto* edit = qobject_cast<QLineEdit*>(dialog.ItemControls[2]);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "00001234");
+    edit->setText("12G4");
+    EXPECT_EQ(dialog.CollectItems(OptionOkControl), 0);
+    EXPECT_EQ(value, 0x1234u);
+    edit->setText("5678");
+    EXPECT_EQ(dialog.CollectItems(OptionOkControl), 1);
+    EXPECT_EQ(value, 0x5678u);
+}
+
 // The texts of the menu bar's popups as shown.
 QStringList ShownPopups(QMenuBar* bar) {
     QStringList titles;
