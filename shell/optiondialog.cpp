@@ -65,7 +65,10 @@ constexpr TemplateControl AbpControls[] = {
 };
 #undef ABP_RECORD_CONTROLS
 constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplCheck, "Length"}};
-constexpr TemplateControl EvControls[] = {{200, TplCombo, ""}};
+// The event settings and event points: the record combo lists the records'
+// keywords.
+constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};
+constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}};
 constexpr DialogTemplate Templates[] = {
     {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls, std::size(AbpControls)},
     {131, 44, "TRG", TrgControls, std::size(TrgControls)},
@@ -73,7 +76,7 @@ constexpr DialogTemplate Templates[] = {
     {134, 119, "CPU環境設定", nullptr, 0},
     {137, 105, "ｴﾐｭﾚｰｼｮﾝROM設定", RomControls, std::size(RomControls)},
     {148, 68, "TENV", nullptr, 0},
-    {550, 95, "EP", nullptr, 0},
+    {550, 95, "EP", EpControls, std::size(EpControls)},
     {551, 85, "EV", EvControls, std::size(EvControls)},
 };
 
@@ -292,7 +295,10 @@ void TOptDialog::Build() {
             LimitCp932Bytes(edit, ValueTextLimit);
             edit->setMinimumWidth(110);
             QString label = TextOf(item.Keyword && *item.Keyword ? item.Keyword : nullptr);
-            if (label.isEmpty() && i > 0 && Table[i - 1].Keyword) label = TextOf(Table[i - 1].Keyword);
+            // A value that follows its keyword, or its check box, goes by that keyword.
+            if (label.isEmpty() && i > 0 && Table[i - 1].Keyword &&
+                ((Table[i - 1].Flags & OptFlagValueFollows) || qobject_cast<QCheckBox*>(ItemControls[i - 1])))
+                label = TextOf(Table[i - 1].Keyword);
             if (label.isEmpty()) label = QString::fromUtf8("値");
             placeLabelled(cell, item.ControlId, label, edit, 1);
             control = edit;
@@ -347,6 +353,14 @@ void TOptDialog::ShowItems(int refresh) {
         const uint8_t k = KindOf(item);
         if (IsCallback(k)) {
             if (!item.ControlId || item.ControlId == OptionOkControl) continue;
+            // Callbacks that share a combo box (a record selection) are its entries.
+            if (auto* c = qobject_cast<QComboBox*>(w); c && refresh == 0 && item.Keyword && *item.Keyword) {
+                if (!filled[c]) {
+                    filled[c] = true;
+                    c->clear();
+                }
+                c->addItem(TextOf(item.Keyword));
+            }
             const uint32_t r = CallProc(this, item, SettingsInit);
             if (r == 256) EnableDependentItems(static_cast<int>(i));
             // The callback re-pointed the table: the pass starts again, a
@@ -469,12 +483,18 @@ void TOptDialog::ItemNotified(int index, int notification) {
     // The first item of the control.
     QWidget* control = ItemControls[static_cast<size_t>(index)];
     if (const uint16_t id = Table[index].ControlId) {
-        // A control with an id: the first item with that id.
-        for (uint32_t i = 0; i < Count; ++i)
-            if (Table[i].ControlId == id) {
-                index = static_cast<int>(i);
-                break;
-            }
+        // A control with an id: the first item with that id, or in a combo
+        // box of callbacks the one whose keyword was chosen.
+        int first = -1, chosen = -1;
+        auto* c = qobject_cast<QComboBox*>(control);
+        for (uint32_t i = 0; i < Count; ++i) {
+            if (Table[i].ControlId != id) continue;
+            if (first < 0) first = static_cast<int>(i);
+            if (c && IsCallback(KindOf(Table[i])) && Table[i].Keyword && *Table[i].Keyword &&
+                c->currentText() == TextOf(Table[i].Keyword) && chosen < 0)
+                chosen = static_cast<int>(i);
+        }
+        index = chosen >= 0 ? chosen : first;
     } else if (auto* c = qobject_cast<QComboBox*>(control)) {
         // A combo of entries: the item of the chosen text.
         for (uint32_t i = 0; i < Count; ++i)

@@ -990,9 +990,17 @@ uint32_t EventSettings(void* dialog, uint32_t controlId, uint16_t mode, int32_t 
     EnsureHardwareSettings();
     const uint32_t item = controlId & 0xFFFF;
     switch (mode) {
+    case SettingsInit:
+        return 1;
+    case SettingsChanged:
+        // The dialog's record combo: the flags show the chosen record.
+        if (item != EventSelectControl || value < 1 || value > EventCondCount) return 1;
+        BindEventRecord(value - 1);
+        return 0;
     case SettingsApply:
         if (item == OptionOkControl) return WriteEventBlock() ? 1 : 0;
-        if (item == EventSelectControl && value >= 1 && value <= EventCondCount) BindEventRecord(value - 1);
+        // While the dialog collects its controls the shown record stays bound.
+        if (!dialog && item == EventSelectControl && value >= 1 && value <= EventCondCount) BindEventRecord(value - 1);
         return 1;
     case SettingsCommand:
         return CommandForm(EventForm);
@@ -1016,9 +1024,17 @@ uint32_t EventPointSettings(void* dialog, uint32_t controlId, uint16_t mode, int
     EnsureHardwareSettings();
     const uint32_t item = controlId & 0xFFFF;
     switch (mode) {
+    case SettingsInit:
+        return 1;
+    case SettingsChanged:
+        // The dialog's record combo: the fields show the chosen point.
+        if (item != EventPointSelectControl || value < 1 || value > EviSlots + EvaSlots) return 1;
+        BindEventPoint(value - 1);
+        return 0;
     case SettingsApply:
         if (item == OptionOkControl) return WriteEventPointBlock() ? 1 : 0;
-        if (item == EventPointSelectControl && value >= 1 && value <= EviSlots + EvaSlots) {
+        // While the dialog collects its controls the shown point stays bound.
+        if (!dialog && item == EventPointSelectControl && value >= 1 && value <= EviSlots + EvaSlots) {
             BindEventPoint(value - 1);
             EventPointRecord& e = value <= EviSlots ? Ep.Evi[value - 1] : Ep.Eva[value - 1 - EviSlots];
             e.Enabled = OptionParse.NotNegated ? 1 : 0;

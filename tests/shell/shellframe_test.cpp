@@ -28,6 +28,7 @@
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/envsettings.h"
+#include "target/hwsettings.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 // The frame fixture of the windows' tests.
@@ -410,6 +411,38 @@ TEST_F(ShellFrameTest, TheAccessBreakDialogRelabelsItsGroupsWithThePairAndKeepsE
     EXPECT_NE(CommandText().find(" 1   -- "), std::string::npos);
 }
 
+TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
+    StartFrame();
+    bool shown = false;
+    DialogDriver = [&shown](QDialog* d) {
+        shown = true;
+        auto* dialog = static_cast<TOptDialog*>(d);
+        auto* record = qobject_cast<QComboBox*>(dialog->Control(101));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->count(), EventCondCount);
+        EXPECT_EQ(record->currentText(), "BRK");
+        const int clear = record->findText("SCLR");
+        ASSERT_GE(clear, 0);
+        record->setCurrentIndex(clear);
+        emit record->activated(clear);
+        QCheckBox* ip1 = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->text() == "IP1") ip1 = b;
+        ASSERT_NE(ip1, nullptr);
+        ASSERT_FALSE(ip1->isChecked());
+        ip1->click();
+        Button(d, "ok")->click();
+    };
+    FrameCommands->UpdateEnablers();
+    Action(CmEventSetting)->trigger();
+    ASSERT_TRUE(shown);
+    DialogDriver = nullptr;
+    TypeLine("EV");
+    Spin(50);
+    EXPECT_EQ(EventSettingsState.Cond[1].EviMask, 1);
+    for (int r : {0, 10}) EXPECT_EQ(EventSettingsState.Cond[r].EviMask, 0) << r;
+}
+
 // A callback that re-points the table in every show, and counts its calls.
 int RepointCalls = 0;
 uint32_t AlwaysRepoints(void*, uint32_t, uint16_t mode, int32_t) {
@@ -537,5 +570,6 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
     Action(CmTraceMode)->trigger();
     EXPECT_TRUE(shown);
 }
+
 
 }  // namespace
