@@ -571,5 +571,4 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
     EXPECT_TRUE(shown);
 }
 
-
 }  // namespace
