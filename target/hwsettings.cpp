@@ -1,7 +1,9 @@
 #include "target/hwsettings.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/bytereader.h"
 #include "core/argparse.h"
@@ -234,38 +236,41 @@ constexpr OptionItem DialogRadio(uint16_t control, const char* text, uint16_t* t
     return OptionItem{text, control, nullptr, OptRadio16, flags, target, nullptr, nullptr, value, nullptr};
 }
 
-#define ABP_DIALOG_RECORD(r)                                                                                  \
-    DialogCallback(AbpRecordBase[r] + AbpEnableOffset),                                                       \
-    DialogCallback(AbpRecordBase[r] + AbpKindOffset),                                                         \
-    DialogEntry(AbpRecordBase[r] + AbpKindOffset, "\x8e\xc0\x8d\x73\xb1\xc4\xde\xda\xbd",                     \
-                &AbpSettingsState.HeldKind[r], 1),                    /* 実行ｱﾄﾞﾚｽ */                        \
-    DialogEntry(AbpRecordBase[r] + AbpKindOffset, "\xc3\xde\xb0\xc0\xd8\xb0\xc4\xde",                         \
-                &AbpSettingsState.HeldKind[r], 2),                    /* ﾃﾞｰﾀﾘｰﾄﾞ */                          \
-    DialogEntry(AbpRecordBase[r] + AbpKindOffset, "\xc3\xde\xb0\xc0\xd7\xb2\xc4",                             \
-                &AbpSettingsState.HeldKind[r], 3),                    /* ﾃﾞｰﾀﾗｲﾄ */                           \
-    DialogEntry(AbpRecordBase[r] + AbpKindOffset, "\xc3\xde\xb0\xc0\xb1\xb8\xbe\xbd",                         \
-                &AbpSettingsState.HeldKind[r], 4),                    /* ﾃﾞｰﾀｱｸｾｽ */                          \
-    DialogValue(AbpRecordBase[r] + AbpAddressOffset, OptNumber32, &AbpSettingsState.Abp[r].Address),         \
-    DialogValue(AbpRecordBase[r] + AbpAddressMaskOffset, OptNumber32, &AbpSettingsState.Abp[r].AddressMask), \
-    DialogValue(AbpRecordBase[r] + AbpDataOffset, OptNumber32, &AbpSettingsState.Abp[r].Data),               \
-    DialogValue(AbpRecordBase[r] + AbpDataMaskOffset, OptNumber32, &AbpSettingsState.Abp[r].DataMask),       \
-    DialogEntry(AbpRecordBase[r] + AbpSizeOffset, "BYTE", &AbpSettingsState.Abp[r].Size, 1),                 \
-    DialogEntry(AbpRecordBase[r] + AbpSizeOffset, "WORD", &AbpSettingsState.Abp[r].Size, 2),                 \
-    DialogEntry(AbpRecordBase[r] + AbpSizeOffset, "DWORD", &AbpSettingsState.Abp[r].Size, 4),                \
-    DialogEntry(AbpRecordBase[r] + AbpSizeOffset, "ALL", &AbpSettingsState.Abp[r].Size, AnySize),            \
-    DialogEntry(AbpRecordBase[r] + AbpInvertOffset, "\xc5\xbc", &AbpSettingsState.Abp[r].Invert, 0),          \
-    DialogEntry(AbpRecordBase[r] + AbpInvertOffset, "\xb1\xc4\xde\xda\xbd", &AbpSettingsState.Abp[r].Invert, 1), \
-    DialogEntry(AbpRecordBase[r] + AbpInvertOffset, "\xc3\xde\xb0\xc0", &AbpSettingsState.Abp[r].Invert, 2),  \
-    DialogEntry(AbpRecordBase[r] + AbpInvertOffset, "\xb1\xc4\xde\xda\xbd&\xc3\xde\xb0\xc0",                  \
-                &AbpSettingsState.Abp[r].Invert, 3),                  /* ｱﾄﾞﾚｽ&ﾃﾞｰﾀ */                        \
-    DialogCallback(AbpRecordBase[r] + AbpAsidCheckOffset),                                                    \
-    DialogValue(AbpRecordBase[r] + AbpAsidOffset, OptNumber16, &AbpSettingsState.Abp[r].Asid)
+// One record's items: its enable box, kind, address and mask, data and mask,
+// size, invert and ASID.
+constexpr int AbpRecordItemCount = 20;
+constexpr std::array<OptionItem, AbpRecordItemCount> AbpRecordRows(int r) {
+    const auto id = [r](uint16_t offset) { return static_cast<uint16_t>(AbpRecordBase[r] + offset); };
+    AbpRecord& a = AbpSettingsState.Abp[r];
+    uint16_t* const held = &AbpSettingsState.HeldKind[r];
+    return {{
+        DialogCallback(id(AbpEnableOffset)),
+        DialogCallback(id(AbpKindOffset)),
+        DialogEntry(id(AbpKindOffset), "\x8e\xc0\x8d\x73\xb1\xc4\xde\xda\xbd", held, 1),   // 実行ｱﾄﾞﾚｽ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xd8\xb0\xc4\xde", held, 2),       // ﾃﾞｰﾀﾘｰﾄﾞ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xd7\xb2\xc4", held, 3),           // ﾃﾞｰﾀﾗｲﾄ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xb1\xb8\xbe\xbd", held, 4),       // ﾃﾞｰﾀｱｸｾｽ
+        DialogValue(id(AbpAddressOffset), OptNumber32, &a.Address),
+        DialogValue(id(AbpAddressMaskOffset), OptNumber32, &a.AddressMask),
+        DialogValue(id(AbpDataOffset), OptNumber32, &a.Data),
+        DialogValue(id(AbpDataMaskOffset), OptNumber32, &a.DataMask),
+        DialogEntry(id(AbpSizeOffset), "BYTE", &a.Size, 1),
+        DialogEntry(id(AbpSizeOffset), "WORD", &a.Size, 2),
+        DialogEntry(id(AbpSizeOffset), "DWORD", &a.Size, 4),
+        DialogEntry(id(AbpSizeOffset), "ALL", &a.Size, AnySize),
+        DialogEntry(id(AbpInvertOffset), "\xc5\xbc", &a.Invert, 0),                          // ﾅｼ
+        DialogEntry(id(AbpInvertOffset), "\xb1\xc4\xde\xda\xbd", &a.Invert, 1),              // ｱﾄﾞﾚｽ
+        DialogEntry(id(AbpInvertOffset), "\xc3\xde\xb0\xc0", &a.Invert, 2),                  // ﾃﾞｰﾀ
+        DialogEntry(id(AbpInvertOffset), "\xb1\xc4\xde\xda\xbd&\xc3\xde\xb0\xc0", &a.Invert, 3),  // ｱﾄﾞﾚｽ&ﾃﾞｰﾀ
+        DialogCallback(id(AbpAsidCheckOffset)),
+        DialogValue(id(AbpAsidOffset), OptNumber16, &a.Asid),
+    }};
+}
 
 // The dialog's items for ABP1/ABP2: the OK item, the pair selection (a
 // callback that collects the shown pair first, and its two entries), the
-// pair mode, then per record its enable box, kind, address and mask, data and
-// mask, size, invert and ASID.
-constexpr OptionItem AbpDialogRows[] = {
+// pair mode, then the pair's two records.
+constexpr OptionItem AbpPairRows[] = {
     OptionItem{"", OptionOkControl, nullptr, OptCallback1, 0, nullptr, AbpSettings, nullptr, 0, nullptr},
     DialogCallback(AbpPairControl),
     DialogEntry(AbpPairControl, "ABP1 / ABP2", &AbpSettingsState.PairSelect, 0),
@@ -273,12 +278,17 @@ constexpr OptionItem AbpDialogRows[] = {
     DialogRadio(AbpModeControl, "OR1", &AbpSettingsState.PairMode[0], 0),
     DialogRadio(AbpModeControl + 1, "AFTER1", &AbpSettingsState.PairMode[0], 1),
     DialogRadio(AbpModeControl + 2, "AND1", &AbpSettingsState.PairMode[0], 2, OptFlagDisabled),
-    ABP_DIALOG_RECORD(0),
-    ABP_DIALOG_RECORD(1),
 };
-#undef ABP_DIALOG_RECORD
-constexpr uint32_t AbpDialogItemCount = sizeof AbpDialogRows / sizeof AbpDialogRows[0];
+constexpr uint32_t AbpDialogItemCount = std::size(AbpPairRows) + 2 * AbpRecordItemCount;
 static_assert(AbpDialogItemCount == 47);
+constexpr std::array<OptionItem, AbpDialogItemCount> AbpDialogRows = [] {
+    std::array<OptionItem, AbpDialogItemCount> rows{};
+    size_t n = 0;
+    for (const OptionItem& item : AbpPairRows) rows[n++] = item;
+    for (int r = 0; r < 2; ++r)
+        for (const OptionItem& item : AbpRecordRows(r)) rows[n++] = item;
+    return rows;
+}();
 
 OptionItem AbpDialogItems[AbpDialogItemCount];
 
