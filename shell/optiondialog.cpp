@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -49,28 +50,36 @@ struct DialogTemplate {
 };
 constexpr TemplateControl TrgControls[] = {{4152, TplCheck, "TRG"}, {1111, TplHidden, ""}};
 constexpr TemplateControl TrcControls[] = {{104, TplCheck, "SADDR"}, {107, TplCheck, "EADDR"}, {134, TplHidden, ""}};
-// The access breaks: the pair, its mode, and one group per record of the pair
+// The access breaks: the pair combo and one group per record of the pair
 // (the groups' titles follow the pair).
-#define ABP_RECORD_CONTROLS(base)                                                                          \
-    {base + 0, TplCheck, "有効"}, {base + 1, TplLabel, "ｱﾄﾞﾚｽ"}, {base + 2, TplLabel, "ﾏｽｸ"},                \
-        {base + 3, TplCombo, "種別"}, {base + 4, TplLabel, "ﾃﾞｰﾀ"}, {base + 5, TplLabel, "ﾏｽｸ"},           \
-        {base + 6, TplCombo, "ｻｲｽﾞ"}, {base + 7, TplCombo, "反転"}, {base + 8, TplCheck, "ASID"},          \
-        {base + 9, TplLabel, ""}
-constexpr TemplateControl AbpControls[] = {
+constexpr int AbpRecordControlCount = 10;
+constexpr std::array<TemplateControl, AbpRecordControlCount> AbpRecordControls(uint16_t base) {
+    const auto id = [base](int offset) { return static_cast<uint16_t>(base + offset); };
+    return {{{id(0), TplCheck, "有効"}, {id(1), TplLabel, "ｱﾄﾞﾚｽ"}, {id(2), TplLabel, "ﾏｽｸ"},
+             {id(3), TplCombo, "種別"}, {id(4), TplLabel, "ﾃﾞｰﾀ"}, {id(5), TplLabel, "ﾏｽｸ"},
+             {id(6), TplCombo, "ｻｲｽﾞ"}, {id(7), TplCombo, "反転"}, {id(8), TplCheck, "ASID"},
+             {id(9), TplLabel, ""}}};
+}
+constexpr TemplateControl AbpPairControls[] = {
     {107, TplCombo, "ABP"},
     {108, TplGroup, "ABP1", 110, 119},
     {109, TplGroup, "ABP2", 120, 129},
-    ABP_RECORD_CONTROLS(110),
-    ABP_RECORD_CONTROLS(120),
 };
-#undef ABP_RECORD_CONTROLS
+constexpr auto AbpControls = [] {
+    std::array<TemplateControl, std::size(AbpPairControls) + 2 * AbpRecordControlCount> all{};
+    size_t n = 0;
+    for (const TemplateControl& c : AbpPairControls) all[n++] = c;
+    for (uint16_t base : {110, 120})
+        for (const TemplateControl& c : AbpRecordControls(base)) all[n++] = c;
+    return all;
+}();
 constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplCheck, "Length"}};
 // The event settings and event points: the record combo lists the records'
 // keywords.
 constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};
 constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}};
 constexpr DialogTemplate Templates[] = {
-    {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls, std::size(AbpControls)},
+    {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls.data(), static_cast<int>(AbpControls.size())},
     {131, 44, "TRG", TrgControls, std::size(TrgControls)},
     {132, 51, "TRC", TrcControls, std::size(TrcControls)},
     {134, 119, "CPU環境設定", nullptr, 0},
