@@ -326,10 +326,13 @@ HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ï½ºï¾
     List = new QListWidget(this);
     List->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Body->addWidget(List);
+    // The core hands over its line buffer with the request and fills it
+    // with the next entry each time it is resumed.
     const uint32_t n = GuiRequest.Arg1;
-    char* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(GuiRequest.Arg2));
-    for (uint32_t i = 0; i < n && buffer; ++i) {
+    for (uint32_t i = 0; i < n && GuiRequest.Text; ++i) {
         ResumeCore();
+        const char* buffer = GuiRequest.Text;
+        if (!buffer) break;
         char line[1100];
         if (history) std::snprintf(line, sizeof line, "%3d: %.1023s", static_cast<int>(n - i), buffer);
         else std::snprintf(line, sizeof line, "%.1023s", buffer);
@@ -340,7 +343,7 @@ HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ï½ºï¾
 }
 
 void HistSymExtDialog::CmOk() {
-    char* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(GuiRequest.Arg2));
+    char* buffer = GuiRequest.Text;
     const int row = List->currentRow();
     if (!buffer || row < 0) {
         reject();

@@ -498,6 +498,15 @@ void ServeModuleDialog() {
     RunModuleDialog(ServingWindow ? static_cast<QWidget*>(ServingWindow) : MainFrame ? MainFrame->FrameWidget() : nullptr);
 }
 
+// The command-history or symbol list over the command window; the dialog
+// resumes the core once per entry and leaves the choice in the core's buffer.
+void ServeHistoryList() {
+    QWidget* parent = CommandWindow ? static_cast<QWidget*>(CommandWindow) : MainFrame ? MainFrame->FrameWidget() : nullptr;
+    HistSymExtDialog dialog(parent);
+    if (ExecDialog(dialog) != QDialog::Accepted) GuiRequest.Arg2 = 0;
+    GuiInputEvent.Modifiers = GetModifierState();
+}
+
 void ServeSearch() {
     if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->SearchForCore();
     else if (TCODEWindow* code = CurrentCodeWindow) code->SearchForCore();
@@ -626,6 +635,7 @@ constexpr HostRequestRow WindowRequestRows[] = {
     {ReqMayFollowPc, ServeMayFollowPc},
     {ReqWatchAdded, ServeWatchAdded},
     {ReqMessageBox, ServeMessageBox},
+    {ReqHistoryList, ServeHistoryList},
     {ReqKeyGuide, ServeKeyGuide},
     {ReqHelp, ServeHelp},
     {ReqPaste, ServePaste},

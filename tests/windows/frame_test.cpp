@@ -2,7 +2,9 @@
 // inspect windows, closing, keys, the caret, run keys and the timer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -421,4 +423,41 @@ TEST_F(FrameTest, F4SearchesTheWindowWithTheCursorAndTheCoreShowsTheMatch) {
     ScreenRowText(CodeCursorRow, row);
     EXPECT_NE(std::strstr(row, "checksum"), nullptr) << row;
     FindDialogHook = nullptr;
+}
+
+// Shift+F2 lists the command history over the command window: the dialog
+// fills itself by resuming the core once per entry, and the chosen line
+// becomes the editor's text; Cancel leaves the line as it was.
+TEST_F(FrameTest, TheCommandHistoryListPutsTheChosenLineIntoTheEditor) {
+    StartFrame();
+    TypeLine("? 1+2");
+    TypeLine("? 3+4");
+    QWidget* canvas = CanvasOf(KindCommand);
+    auto countRows = [](const char* text) {
+        int n = 0;
+        for (const std::string& row : HostCommandRows()) n += row.find(text) != std::string::npos;
+        return n;
+    };
+    const int before = countRows(">? 1+2");
+
+    std::vector<std::string> listed;
+    DialogDriver = [&](QDialog* dialog) {
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+        list->setCurrentRow(0);
+        static_cast<ShellDialog*>(dialog)->CmOk();
+    };
+    QTest::keyClick(canvas, Qt::Key_F2, Qt::ShiftModifier);
+    Spin(30);
+    EXPECT_EQ(listed, (std::vector<std::string>{"  2: ? 1+2", "  1: ? 3+4"}));
+    EXPECT_EQ(countRows(">? 1+2"), before + 1);
+
+    // Cancel: the editor keeps its line.
+    DialogDriver = [](QDialog* dialog) { dialog->reject(); };
+    QTest::keyClick(canvas, Qt::Key_F2, Qt::ShiftModifier);
+    Spin(30);
+    DialogDriver = nullptr;
+    EXPECT_EQ(countRows(">? 1+2"), before + 1);
+    EXPECT_EQ(countRows(">? 3+4"), 1);
 }
