@@ -14,6 +14,7 @@
 #include "iodef/iodefdb.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
+#include "windows/consolewindow.h"
 #include "windows/iowindow.h"
 
 namespace {
@@ -271,6 +272,47 @@ TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
     EXPECT_EQ(IoInfo.Changed, 0);
     TypeLine("PI FFFFF402");
     EXPECT_TRUE(WaitForCommandText("5A"));
+}
+
+TEST_F(IoWindowTest, KeysReachThePaneOrTheTreeAndTheSearchOpensClosedGroups) {
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+    Expand("PORTS");
+    Select("PM0");
+    QWidget* pane = Io()->Info;
+    // Without the pane's focus its keys move the tree.
+    ASSERT_EQ(IoViewState.DetailFocus, 0);
+    QTest::keyClick(pane, Qt::Key_Up);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    // Tab gives the keys to the pane: Down moves to the next field, not the tree.
+    QTest::keyClick(pane, Qt::Key_Tab);
+    EXPECT_EQ(IoViewState.DetailFocus, 1);
+    QTest::keyClick(pane, Qt::Key_Down);
+    EXPECT_EQ(SelectedIORegister.Node.FirstStrItem, 1);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    // Escape goes up to the group, listed with P0 marked; Enter goes back down.
+    QTest::keyClick(pane, Qt::Key_Escape);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), " - PORTS");
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewMembers);
+    EXPECT_EQ(IoViewState.MemberRow, 1);
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewDetail);
+
+    // Ctrl+F from the tree searches every node, also those of closed groups.
+    QTest::keyClick(pane, Qt::Key_Tab);
+    ASSERT_EQ(IoViewState.DetailFocus, 0);
+    FindDialogHook = [](TDVWindow*, std::string* pattern) {
+        *pattern = "TCMP";
+        AddFindHistory(*pattern);
+        return true;
+    };
+    QTest::keyClick(pane, Qt::Key_F, Qt::ControlModifier);
+    FindDialogHook = nullptr;
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "     TCMP0");
+    EXPECT_EQ(TreeLine(LineOf("TIMERS")), " - TIMERS");
+    EXPECT_NE(PaneRow(0).find("(TCMP0)"), std::string::npos);
 }
 
 TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
