@@ -160,6 +160,9 @@ TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent,
     // it does not use.
     Canvas->setFocusProxy(Info);
     InstallHooks();
+    // A new window starts with nothing selected and the keys in the tree.
+    IoViewState = {};
+    SelectedIORegister = {};
     uint32_t top = 0;
     ItemCount = IoTreeOpen(&top);
     // The item selected when the program last ran stands at the top.

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "iodef/iodefdb.h"
+#include "proginfo/symstore.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
 #include "windows/consolewindow.h"
@@ -21,15 +22,15 @@ namespace {
 
 // Runs `act` once `ready` gives a widget, while a modal menu or box runs.
 void WhenShown(const std::function<QWidget*()>& ready, const std::function<void(QWidget*)>& act) {
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int left) {
-        if (QWidget* w = ready()) {
-            act(w);
-            return;
-        }
-        if (left > 0) QTimer::singleShot(20, [=] { (*poll)(left - 1); });
-    };
-    QTimer::singleShot(20, [=] { (*poll)(250); });
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, act, left = 250]() mutable {
+        QWidget* w = ready();
+        if (!w && --left > 0) return;
+        timer->stop();
+        timer->deleteLater();
+        if (w) act(w);
+    });
+    timer->start(20);
 }
 
 // Chooses the entry of the next popup menu whose text starts with `text`.
@@ -79,7 +80,15 @@ protected:
     void SetUp() override { IoDefDatabase.Directory = std::string(EXAMPLES_DIR) + "/"; }
     void TearDown() override {
         FrameTest::TearDown();
+        ForgetIoDefinitions();
         IoDefDatabase.Directory.clear();
+    }
+    // The definitions' pools lie in the program-information store, which the
+    // host's shut-down frees: a program started again in this process takes
+    // new pages.
+    static void ForgetIoDefinitions() {
+        ForgetIOPages();
+        RegisterStoreTenant(TenantIoPools, nullptr, nullptr);
     }
 
     TIOWindow* Io() { return static_cast<TIOWindow*>(WindowTable[KindIO]); }
@@ -141,6 +150,7 @@ protected:
         delete Frame;
         Frame = nullptr;
         HostShutdown();
+        ForgetIoDefinitions();
         ResetWindowState();
         std::filesystem::current_path(Home);
         StartFrame(project);
@@ -257,7 +267,8 @@ TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
     Spin(50);
     ASSERT_EQ(stayedOpen, (std::vector<bool>{true, false}));
     EXPECT_NE(Boxes().find("BEEP|"), std::string::npos);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0x5Au);
+    const uint32_t value = SelectedIORegister.Node.DefaultValue;   // a field of a packed record
+    EXPECT_EQ(value, 0x5Au);
     EXPECT_EQ(IoInfo.Changed, 1);
     EXPECT_EQ(PaneRow(2).substr(IoDataColumn, 2), "5A");
     EXPECT_NE(IoDefReadRegister(0xFFFFF402, 1), 0x5A) << "nothing is written before WR";
