@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
@@ -324,6 +325,41 @@ TEST_F(IoWindowTest, KeysReachThePaneOrTheTreeAndTheSearchOpensClosedGroups) {
     EXPECT_EQ(TreeLine(Io()->CursorLine()), "     TCMP0");
     EXPECT_EQ(TreeLine(LineOf("TIMERS")), " - TIMERS");
     EXPECT_NE(PaneRow(0).find("(TCMP0)"), std::string::npos);
+}
+
+TEST_F(IoWindowTest, TheContextMenuGreysWhatTheSelectionCannotDoAndCopiesThePage) {
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+    Expand("PORTS");
+    Select("P1");
+    // The menu's entries as offered, then copy page chosen.
+    auto entries = std::make_shared<std::vector<std::pair<QString, bool>>>();
+    WhenShown([] { return QApplication::activePopupWidget(); },
+              [entries](QWidget* w) {
+                  auto* menu = qobject_cast<QMenu*>(w);
+                  ASSERT_NE(menu, nullptr);
+                  QAction* copy = nullptr;
+                  for (QAction* a : menu->actions()) {
+                      if (a->isSeparator()) continue;
+                      entries->push_back({a->text(), a->isEnabled()});
+                      if (a->text().startsWith(QString::fromUtf8("ﾍﾟｰｼﾞ複写"))) copy = a;
+                  }
+                  ASSERT_NE(copy, nullptr);
+                  menu->setActiveAction(copy);
+                  QTest::keyClick(menu, Qt::Key_Return);
+              });
+    QTest::mouseClick(Io()->Info->viewport(), Qt::RightButton, {}, Cell(30, 6));
+    Spin(50);
+    // P1's one field has no help: only the help entry is grey.
+    ASSERT_EQ(entries->size(), 7u);
+    EXPECT_EQ(entries->at(0).first, QString::fromUtf8("説明文の表示(&H)"));
+    EXPECT_FALSE(entries->at(0).second);
+    for (size_t i = 1; i < entries->size(); ++i) EXPECT_TRUE(entries->at(i).second) << i;
+    const QString page = QApplication::clipboard()->text();
+    EXPECT_TRUE(page.startsWith(" Port 1 data (P1)")) << page.toStdString();
+    EXPECT_TRUE(page.endsWith("\r\n"));
+    EXPECT_NE(page.indexOf(" Address : FFFFF402"), -1);
 }
 
 TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
