@@ -34,20 +34,29 @@ void WhenShown(const std::function<QWidget*()>& ready, const std::function<void(
     timer->start(20);
 }
 
-// Chooses the entry of the next popup menu whose text starts with `text`.
-void ChooseFromNextMenu(const QString& text) {
+// The entries a menu offered: text and whether enabled (separators left out).
+using MenuEntries = std::vector<std::pair<QString, bool>>;
+
+// Chooses the entry of the next popup menu whose text starts with `text`;
+// with `offered`, what the menu held is kept there.
+void ChooseFromNextMenu(const QString& text, std::shared_ptr<MenuEntries> offered = nullptr) {
     WhenShown([] { return QApplication::activePopupWidget(); },
-              [text](QWidget* w) {
+              [text, offered](QWidget* w) {
                   auto* menu = qobject_cast<QMenu*>(w);
                   ASSERT_NE(menu, nullptr);
-                  for (QAction* a : menu->actions())
-                      if (a->text().startsWith(text)) {
-                          menu->setActiveAction(a);
-                          QTest::keyClick(menu, Qt::Key_Return);
-                          return;
-                      }
-                  ADD_FAILURE() << "no menu entry " << text.toStdString();
-                  menu->close();
+                  QAction* chosen = nullptr;
+                  for (QAction* a : menu->actions()) {
+                      if (a->isSeparator()) continue;
+                      if (offered) offered->push_back({a->text(), a->isEnabled()});
+                      if (!chosen && a->text().startsWith(text)) chosen = a;
+                  }
+                  if (!chosen) {
+                      ADD_FAILURE() << "no menu entry " << text.toStdString();
+                      menu->close();
+                      return;
+                  }
+                  menu->setActiveAction(chosen);
+                  QTest::keyClick(menu, Qt::Key_Return);
               });
 }
 
@@ -135,6 +144,14 @@ protected:
         for (int n = 0; n < 100 && Io()->CursorLine() > line; ++n) QTest::keyClick(Io()->Canvas, Qt::Key_Up);
         Spin(30);
         EXPECT_EQ(Io()->CursorLine(), line) << item;
+    }
+    // The example's program and definitions, a group opened and an item selected.
+    void StartAt(const std::string& group, const std::string& item, int width = 760, int height = 360) {
+        StartFrame();
+        ShowIoWindow(width, height);
+        ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+        Expand(group);
+        Select(item);
     }
     // The detail pane's grid, row by row.
     std::string PaneRow(uint16_t row) { return IoInfoGridLines(row + 1, 100).at(row); }
@@ -250,11 +267,7 @@ TEST_F(IoWindowTest, TheSplitterStopsAtItsLimitAndItsPlaceAndTheSelectionSurvive
 }
 
 TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
-    StartFrame();
-    ShowIoWindow();
-    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
-    Expand("PORTS");
-    Select("P1");
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
     ASSERT_NE(PaneRow(0).find("Port 1 data (P1)"), std::string::npos) << PaneRow(0);
     EXPECT_NE(PaneRow(1).find("Address : FFFFF402"), std::string::npos) << PaneRow(1);
     QWidget* pane = Io()->Info->viewport();
@@ -287,11 +300,7 @@ TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
 }
 
 TEST_F(IoWindowTest, KeysReachThePaneOrTheTreeAndTheSearchOpensClosedGroups) {
-    StartFrame();
-    ShowIoWindow();
-    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
-    Expand("PORTS");
-    Select("PM0");
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "PM0"));
     QWidget* pane = Io()->Info;
     // Without the pane's focus its keys move the tree.
     ASSERT_EQ(IoViewState.DetailFocus, 0);
@@ -328,27 +337,10 @@ TEST_F(IoWindowTest, KeysReachThePaneOrTheTreeAndTheSearchOpensClosedGroups) {
 }
 
 TEST_F(IoWindowTest, TheContextMenuGreysWhatTheSelectionCannotDoAndCopiesThePage) {
-    StartFrame();
-    ShowIoWindow();
-    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
-    Expand("PORTS");
-    Select("P1");
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
     // The menu's entries as offered, then copy page chosen.
-    auto entries = std::make_shared<std::vector<std::pair<QString, bool>>>();
-    WhenShown([] { return QApplication::activePopupWidget(); },
-              [entries](QWidget* w) {
-                  auto* menu = qobject_cast<QMenu*>(w);
-                  ASSERT_NE(menu, nullptr);
-                  QAction* copy = nullptr;
-                  for (QAction* a : menu->actions()) {
-                      if (a->isSeparator()) continue;
-                      entries->push_back({a->text(), a->isEnabled()});
-                      if (a->text().startsWith(QString::fromUtf8("ﾍﾟｰｼﾞ複写"))) copy = a;
-                  }
-                  ASSERT_NE(copy, nullptr);
-                  menu->setActiveAction(copy);
-                  QTest::keyClick(menu, Qt::Key_Return);
-              });
+    auto entries = std::make_shared<MenuEntries>();
+    ChooseFromNextMenu(QString::fromUtf8("ﾍﾟｰｼﾞ複写"), entries);
     QTest::mouseClick(Io()->Info->viewport(), Qt::RightButton, {}, Cell(30, 6));
     Spin(50);
     // P1's one field has no help: only the help entry is grey.
@@ -363,11 +355,7 @@ TEST_F(IoWindowTest, TheContextMenuGreysWhatTheSelectionCannotDoAndCopiesThePage
 }
 
 TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
-    StartFrame();
-    ShowIoWindow(900, 420);
-    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
-    Expand("PORTS");
-    Select("P0");
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 900, 420));
     // The keys to the pane: its first field is marked.
     QTest::mouseClick(Io()->Info->viewport(), Qt::LeftButton, {}, Cell(2, IoFirstFieldRow));
     Spin(80);
