@@ -1,12 +1,21 @@
 #include "shell/bars.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
+#include <iterator>
 
 #include "core/strings.h"
 #include "shell/menus.h"
 #include "shell/projectfile.h"
 #include "shell/qttext.h"
+#include "shell/windowmenus.h"
+
+namespace {
+constexpr int WindowTitleBase = 950;   // the window titles' strings, by kind
+}  // namespace
 
 std::vector<int> ToolBarEntries(const int16_t* list) {
     std::vector<int> out;
@@ -32,7 +41,7 @@ QString ButtonText(int command) {
     constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
                                          {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
     for (const auto& [id, kind] : WindowBarKinds)
-        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(950 + kind)));
+        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleBase + kind)));
     if (command == 421) command = 420;   // the window bar's location: as the tool bar's
     const std::string hint = LoadString(static_cast<uint16_t>(command));
     const size_t lf = hint.find('\n');
@@ -53,6 +62,21 @@ QString ButtonText(int command) {
 }
 
 namespace {
+
+// A list entry the bars can show: a command of the menus or bars. A project
+// file may name others (from another version of the program); they stay in
+// its list but get no button.
+bool IsBarCommand(int command) {
+    for (int c : ToolButtonTable)
+        if (c == command) return true;
+    for (int c : WindowBarButtons)
+        if (c == command) return true;
+    for (int i = 0; i < MainMenuRowCount; ++i)
+        if (MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == command) return true;
+    for (int i = 0; i < WindowMenuRowCount; ++i)
+        if (WindowMenuRows[i].Kind == MenuItem && WindowMenuRows[i].Id == command) return true;
+    return false;
+}
 
 QToolBar* NewBar(QMainWindow* parent, bool vertical, const char* name) {
     auto* bar = new QToolBar(parent);
@@ -77,6 +101,7 @@ void FillBar(QToolBar* bar, const std::vector<int>& entries) {
             bar->addSeparator();
             continue;
         }
+        if (!IsBarCommand(entry)) continue;
         QAction* action = FrameCommands ? FrameCommands->Action(entry) : nullptr;
         if (!action) continue;
         bar->addAction(action);
@@ -97,6 +122,29 @@ QToolBar* BuildWindowBar(QMainWindow* parent, bool vertical) {
     QToolBar* bar = NewBar(parent, vertical, "WindowBar");
     FillBar(bar, std::vector<int>(std::begin(WindowBarButtons), std::end(WindowBarButtons)));
     return bar;
+}
+
+QIcon WindowKindIcon(int kind) {
+    // One colour per kind (watch .. second code window), dark enough for white.
+    constexpr QRgb KindColours[] = {0x2e7d32, 0x1565c0, 0x6a1b9a, 0x00838f, 0x558b2f, 0x4e342e, 0xc62828,
+                                    0xef6c00, 0x283593, 0xad1457, 0x37474f, 0x424242, 0x0d47a1, 0x1a237e};
+    constexpr int Size = 16;
+    QPixmap pixmap(Size, Size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int n = static_cast<int>(std::size(KindColours));
+    p.setBrush(QColor(KindColours[kind >= 0 && kind < n ? kind : n - 1]));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
+    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleBase + kind)));
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, title.left(1));
+    return QIcon(pixmap);
 }
 
 StatusColoursRec StatusColours(int mode, bool textEmpty) {

@@ -3,6 +3,7 @@
 // and the colours of the status bar's message field.
 #pragma once
 #include <QColor>
+#include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
 #include <cstdint>
@@ -30,6 +31,10 @@ int FindToolButtonIndex(int command);
 // The short name of a command for its button: the part of its hint string
 // after the line feed, or its set-up list text (string command + 1000).
 QString ButtonText(int command);
+
+// The icon of a debugger window kind: its title's first character on a
+// square of the kind's colour.
+QIcon WindowKindIcon(int kind);
 
 // A tool bar of the commands of the list, horizontal or vertical.
 QToolBar* BuildToolBar(QMainWindow* parent, bool vertical);

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 #include "core/argparse.h"
@@ -51,8 +53,7 @@ constexpr int StartupResumeLimit = 1000000;
 
 // The windows of each kind: the class is chosen by the kind, the rest are
 // plain debugger windows until their own classes exist.
-TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
-    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+TDVWindow* NewWindowOfKind(int kind, QWidget* parent, const QString& title) {
     if (TDVWindow* list = CreateListWindow(kind, parent, title)) return list;
     switch (kind) {
     case KindCommand: return new TCMDWindow(parent, title);
@@ -62,6 +63,13 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     case KindIO: return new TIOWindow(parent, title);
     default: return new TDVWindow(parent, title, static_cast<uint16_t>(kind));
     }
+}
+
+TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
+    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+    TDVWindow* w = NewWindowOfKind(kind, parent, title);
+    w->setWindowIcon(WindowKindIcon(kind));
+    return w;
 }
 
 // The real box of the platform, unless the program runs without a screen.
@@ -99,13 +107,25 @@ int CoreBox(const char* text, const char* title, unsigned flags) { return ShowMe
 void CloseInspectHook() { CloseInspectWindows(); }
 
 void ReapplyLayoutsHook() {
+    // Applying a layout shows, moves and activates windows, and their handlers
+    // write geometry and ranks back into the records as they go: the order and
+    // every record are taken as read, before the first window changes.
+    WinLayoutRec read[WindowKindCount];
+    std::copy(WindowLayouts, WindowLayouts + WindowKindCount, read);
+    int order[RankCount];
+    std::fill(std::begin(order), std::end(order), -1);
+    for (int rank = 1; rank <= RankCount; ++rank)
+        for (int kind = 0; kind < WindowKindCount; ++kind)
+            if (WindowTable[kind] && read[kind].Rank == rank) {
+                order[rank - 1] = kind;
+                break;
+            }
     for (int pass = 1; pass <= 2; ++pass)
-        for (int rank = 1; rank <= RankCount; ++rank)
-            for (int kind = 0; kind < WindowKindCount; ++kind)
-                if (WindowTable[kind] && WindowLayouts[kind].Rank == rank) {
-                    WindowTable[kind]->ApplyLayout(pass);
-                    break;
-                }
+        for (int kind : order) {
+            if (kind < 0 || !WindowTable[kind]) continue;
+            WindowLayouts[kind] = read[kind];
+            WindowTable[kind]->ApplyLayout(pass);
+        }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 #include "shell/toolbarsetup.h"
+#include "shell/windowmenus.h"
 #include "target/envsettings.h"
 #include "target/flashbuffer.h"
 #include "target/hwsettings.h"
@@ -232,6 +233,7 @@ void MenuCommands::UpdateEnablers() {
         if (Frame->ToolBar && Actions.count(CmToolBar)) Actions[CmToolBar]->setChecked(Frame->ToolBar->isVisible());
         if (Frame->WindowBar && Actions.count(CmWindowBar)) Actions[CmWindowBar]->setChecked(Frame->WindowBar->isVisible());
     }
+    if (FrameWindowMenus) FrameWindowMenus->UpdateEnablers();
     // The enabler of the force break: the user interface has been idle.
     IdleHandshake = 1;
 }
@@ -439,7 +441,11 @@ void MenuCommands::Command(int id) {
         SaveProjectSection(id - CmSaveLayout1 + 1);
         return;
     }
-    if (id >= CmWatchWindow && id <= CmHistoryWindow) ActivateDebugWindow(id - CmWatchWindow);
+    if (id >= CmWatchWindow && id <= CmHistoryWindow) {
+        ActivateDebugWindow(id - CmWatchWindow);
+        return;
+    }
+    if (IsWindowCommand(id)) RunWindowCommand(id);
 }
 
 // The frame's menus and bars -----------------------------------------------------------
@@ -447,6 +453,7 @@ void MenuCommands::Command(int id) {
 void InstallMenusAndBars(DV_Frame* frame) {
     auto* commands = new MenuCommands(frame);
     commands->BuildMenuBar(frame->menuBar());
+    new WindowMenus(frame->menuBar(), commands);
     const uint8_t flags = ProjectValues.BarFlags;
     frame->ToolBar = BuildToolBar(frame, flags & 2);
     frame->WindowBar = BuildWindowBar(frame, flags & 8);

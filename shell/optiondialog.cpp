@@ -4,13 +4,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/argparse.h"
 #include "core/report.h"
@@ -29,12 +32,14 @@ constexpr int ValueTextLimit = 32;
 constexpr int OptionGridColumns = 4;
 
 // Our templates: the caption and help context of each settings dialog, and
-// the controls the tables leave unnamed.
-enum TemplateKind : uint8_t { TplCheck, TplCombo, TplHidden };
+// the controls the tables leave unnamed. A group frames the controls with ids
+// First..Last under its title; a label names the edit or combo box of its id.
+enum TemplateKind : uint8_t { TplCheck, TplCombo, TplHidden, TplGroup, TplLabel };
 struct TemplateControl {
     uint16_t Id;
     TemplateKind Kind;
     const char* Text;   // UTF-8
+    uint16_t First = 0, Last = 0;
 };
 struct DialogTemplate {
     uint16_t Resource;
@@ -45,23 +50,64 @@ struct DialogTemplate {
 };
 constexpr TemplateControl TrgControls[] = {{4152, TplCheck, "TRG"}, {1111, TplHidden, ""}};
 constexpr TemplateControl TrcControls[] = {{104, TplCheck, "SADDR"}, {107, TplCheck, "EADDR"}, {134, TplHidden, ""}};
-constexpr TemplateControl AbpControls[] = {{107, TplCombo, ""}, {110, TplCheck, "ABP1"}, {120, TplCheck, "ABP2"}};
+// The access breaks: the pair combo and one group per record of the pair
+// (the groups' titles follow the pair).
+constexpr int AbpRecordControlCount = 10;
+constexpr std::array<TemplateControl, AbpRecordControlCount> AbpRecordControls(uint16_t base) {
+    const auto id = [base](int offset) { return static_cast<uint16_t>(base + offset); };
+    return {{{id(0), TplCheck, "有効"}, {id(1), TplLabel, "ｱﾄﾞﾚｽ"}, {id(2), TplLabel, "ﾏｽｸ"},
+             {id(3), TplCombo, "種別"}, {id(4), TplLabel, "ﾃﾞｰﾀ"}, {id(5), TplLabel, "ﾏｽｸ"},
+             {id(6), TplCombo, "ｻｲｽﾞ"}, {id(7), TplCombo, "反転"}, {id(8), TplCheck, "ASID"},
+             {id(9), TplLabel, ""}}};
+}
+constexpr TemplateControl AbpPairControls[] = {
+    {107, TplCombo, "ABP"},
+    {108, TplGroup, "ABP1", 110, 119},
+    {109, TplGroup, "ABP2", 120, 129},
+};
+constexpr auto AbpControls = [] {
+    std::array<TemplateControl, std::size(AbpPairControls) + 2 * AbpRecordControlCount> all{};
+    size_t n = 0;
+    for (const TemplateControl& c : AbpPairControls) all[n++] = c;
+    for (uint16_t base : {110, 120})
+        for (const TemplateControl& c : AbpRecordControls(base)) all[n++] = c;
+    return all;
+}();
 constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplCheck, "Length"}};
-constexpr TemplateControl EvControls[] = {{200, TplCombo, ""}};
+// The event settings and event points: the record combo lists the records'
+// keywords.
+constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};
+constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}};
 constexpr DialogTemplate Templates[] = {
-    {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls, 3},
-    {131, 44, "TRG", TrgControls, 2},
-    {132, 51, "TRC", TrcControls, 3},
+    {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls.data(), static_cast<int>(AbpControls.size())},
+    {131, 44, "TRG", TrgControls, std::size(TrgControls)},
+    {132, 51, "TRC", TrcControls, std::size(TrcControls)},
     {134, 119, "CPU環境設定", nullptr, 0},
-    {137, 105, "ｴﾐｭﾚｰｼｮﾝROM設定", RomControls, 2},
+    {137, 105, "ｴﾐｭﾚｰｼｮﾝROM設定", RomControls, std::size(RomControls)},
     {148, 68, "TENV", nullptr, 0},
-    {550, 95, "EP", nullptr, 0},
-    {551, 85, "EV", EvControls, 1},
+    {550, 95, "EP", EpControls, std::size(EpControls)},
+    {551, 85, "EV", EvControls, std::size(EvControls)},
 };
 
 const DialogTemplate* TemplateOf(uint16_t resource) {
     for (const DialogTemplate& t : Templates)
         if (t.Resource == resource) return &t;
+    return nullptr;
+}
+
+const TemplateControl* TemplateControlOf(const DialogTemplate* t, uint16_t id) {
+    if (!t || !id) return nullptr;
+    for (int c = 0; c < t->ControlCount; ++c)
+        if (t->Controls[c].Id == id) return &t->Controls[c];
+    return nullptr;
+}
+
+// The group that frames a control id, if any.
+const TemplateControl* GroupOf(const DialogTemplate* t, uint16_t id) {
+    if (!t || !id) return nullptr;
+    for (int c = 0; c < t->ControlCount; ++c)
+        if (t->Controls[c].Kind == TplGroup && id >= t->Controls[c].First && id <= t->Controls[c].Last)
+            return &t->Controls[c];
     return nullptr;
 }
 
@@ -72,41 +118,6 @@ bool IsRadio(uint8_t k) { return k >= OptRadio8 && k <= OptRadio32; }
 bool IsCombo(uint8_t k) { return k >= OptCombo8 && k <= OptCombo32; }
 bool IsOptional(uint8_t k) { return k >= OptOptional8 && k <= OptOptional32; }
 bool IsCallback(uint8_t k) { return k >= OptCallback1 && k <= OptCallback3; }
-
-int WidthOf(uint8_t k) {
-    switch (k) {
-    case OptBits8: case OptNumber8: case OptDecimal8: case OptFlags8: case OptRadio8: case OptCombo8: case OptOptional8:
-        return 1;
-    case OptBits16: case OptNumber16: case OptDecimal16: case OptFlags16: case OptRadio16: case OptCombo16:
-    case OptOptional16:
-        return 2;
-    default: return 4;
-    }
-}
-
-uint32_t Load(const void* target, int width) {
-    if (!target) return 0;
-    if (width == 1) return *static_cast<const uint8_t*>(target);
-    if (width == 2) {
-        uint16_t v;
-        std::memcpy(&v, target, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, target, 4);
-    return v;
-}
-
-void Store(void* target, int width, uint32_t value) {
-    if (!target) return;
-    if (width == 1) *static_cast<uint8_t*>(target) = static_cast<uint8_t>(value);
-    else if (width == 2) {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(target, &v, 2);
-    } else {
-        std::memcpy(target, &value, 4);
-    }
-}
 
 QString TextOf(const char* cp932) { return cp932 ? QtTextFromCp932(cp932) : QString(); }
 
@@ -126,28 +137,28 @@ void SetChecked(QWidget* w, bool on) {
 std::string ValueText(const OptionItem& item) {
     const std::string prefix = item.Text ? item.Text : "";
     char text[160];
-    const uint32_t v = Load(item.Target, 4);
+    const uint32_t v = LoadOptionValue(item.Target, 4);
     switch (KindOf(item)) {
-    case OptHex64: std::snprintf(text, sizeof text, "%08X%08X", Load(item.Companion, 4), v); break;
+    case OptHex64: std::snprintf(text, sizeof text, "%08X%08X", LoadOptionValue(item.Companion, 4), v); break;
     case OptNumber32:
         std::snprintf(text, sizeof text, item.Value == 2 ? "%02X" : item.Value == 4 ? "%04X" : "%08X", v);
         break;
     case OptGroupStep: std::snprintf(text, sizeof text, "%08X", v); break;
-    case OptNumber16: std::snprintf(text, sizeof text, item.Value == 2 ? "%02X" : "%04X", Load(item.Target, 2)); break;
-    case OptNumber8: std::snprintf(text, sizeof text, "%02X", Load(item.Target, 1)); break;
-    case OptDecimal8: std::snprintf(text, sizeof text, "%d", Load(item.Target, 1)); break;
-    case OptDecimal16: std::snprintf(text, sizeof text, "%d", Load(item.Target, 2)); break;
+    case OptNumber16: std::snprintf(text, sizeof text, item.Value == 2 ? "%02X" : "%04X", LoadOptionValue(item.Target, 2)); break;
+    case OptNumber8: std::snprintf(text, sizeof text, "%02X", LoadOptionValue(item.Target, 1)); break;
+    case OptDecimal8: std::snprintf(text, sizeof text, "%d", LoadOptionValue(item.Target, 1)); break;
+    case OptDecimal16: std::snprintf(text, sizeof text, "%d", LoadOptionValue(item.Target, 2)); break;
     case OptDecimal32: std::snprintf(text, sizeof text, "%ld", static_cast<long>(static_cast<int32_t>(v))); break;
     case OptFloat: {
-        const uint64_t bits = uint64_t{v} << 32 | Load(item.Companion, 4);
+        const uint64_t bits = uint64_t{v} << 32 | LoadOptionValue(item.Companion, 4);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         std::snprintf(text, sizeof text, "%.8g", d);
         break;
     }
-    case OptMasked32: FormatMaskedValue(text, v, Load(item.Companion, 4), 8); break;
-    case OptBits8: FormatMaskedValue(text, Load(item.Target, 1), Load(item.Companion, 1), 4); break;
-    case OptBits16: FormatMaskedValue(text, Load(item.Target, 2), Load(item.Companion, 2), 4); break;
+    case OptMasked32: FormatMaskedValue(text, v, LoadOptionValue(item.Companion, 4), 8); break;
+    case OptBits8: FormatMaskedValue(text, LoadOptionValue(item.Target, 1), LoadOptionValue(item.Companion, 1), 4); break;
+    case OptBits16: FormatMaskedValue(text, LoadOptionValue(item.Target, 2), LoadOptionValue(item.Companion, 2), 4); break;
     case OptMasked64: {
         const auto* values = static_cast<const uint32_t*>(item.Target);
         const auto* masks = static_cast<const uint32_t*>(item.Companion);
@@ -174,6 +185,7 @@ void ServiceEnable(void* dialog, uint16_t id, int on) {
 void ServiceSetText(void* dialog, uint16_t id, const char* text) {
     QWidget* w = DialogOf(dialog)->Control(id);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(TextOf(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(TextOf(text));
     else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(TextOf(text));
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(TextOf(text));
     else if (auto* c = qobject_cast<QComboBox*>(w)) c->addItem(TextOf(text));
@@ -204,20 +216,55 @@ QWidget* TOptDialog::Control(uint16_t id) const {
 void TOptDialog::Build() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(3);
-    outer->addLayout(grid);
-    int row = 0, col = 0;
-    auto place = [&](QWidget* w, int span = 1) {
-        if (col + span > OptionGridColumns) row++, col = 0;
-        grid->addWidget(w, row, col, 1, span);
-        col += span;
+    // A grid and the next free cell in it: the dialog's own, and one per group.
+    struct Cell {
+        QGridLayout* Grid;
+        int Row = 0, Col = 0;
     };
-    auto newLine = [&] {
-        if (col) row++, col = 0;
+    auto newGrid = [] {
+        auto* g = new QGridLayout;
+        g->setHorizontalSpacing(10);
+        g->setVerticalSpacing(3);
+        return g;
+    };
+    Cell top{newGrid()};
+    outer->addLayout(top.Grid);
+    auto place = [](Cell& c, QWidget* w, int span = 1) {
+        if (c.Col + span > OptionGridColumns) c.Row++, c.Col = 0;
+        c.Grid->addWidget(w, c.Row, c.Col, 1, span);
+        c.Col += span;
+    };
+    auto newLine = [](Cell& c) {
+        if (c.Col) c.Row++, c.Col = 0;
     };
     const DialogTemplate* tpl = TemplateOf(Resource);
+    std::map<uint16_t, Cell> groups;
+    auto cellOf = [&](uint16_t id) -> Cell& {
+        const TemplateControl* g = GroupOf(tpl, id);
+        if (!g) return top;
+        if (auto it = groups.find(g->Id); it != groups.end()) return it->second;
+        auto* box = new QGroupBox(QString::fromUtf8(g->Text), this);
+        box->setObjectName(QString("group%1").arg(g->Id));
+        ControlsById[g->Id] = box;
+        Cell inner{newGrid()};
+        box->setLayout(inner.Grid);
+        newLine(top);
+        top.Grid->addWidget(box, top.Row++, 0, 1, OptionGridColumns);
+        return groups.emplace(g->Id, inner).first->second;
+    };
+    // An edit or combo box with the label its template gives it (none for an
+    // empty text); combo boxes so labelled take one column.
+    auto placeLabelled = [&](Cell& c, uint16_t id, const QString& fallback, QWidget* w, int span) {
+        const TemplateControl* t = TemplateControlOf(tpl, id);
+        const QString text = t ? QString::fromUtf8(t->Text) : fallback;
+        if (!text.isEmpty()) {
+            auto* l = new QLabel(text, this);
+            if (id) LabelsById[id] = l;
+            place(c, l);
+            if (t && qobject_cast<QComboBox*>(w)) span = 1;
+        }
+        place(c, w, span);
+    };
     std::map<const void*, QButtonGroup*> radioGroups;
     std::map<const void*, QComboBox*> combos;
     uint8_t lastKind = 0;
@@ -225,24 +272,31 @@ void TOptDialog::Build() {
         OptionItem& item = Table[i];
         const uint8_t k = KindOf(item);
         const QString name = TextOf(item.Keyword && *item.Keyword ? item.Keyword : item.Text);
+        Cell& cell = cellOf(item.ControlId);
         QWidget* control = nullptr;
-        if (k != lastKind && (IsRadio(k) || IsCombo(k) || IsValue(k) || IsCallback(k))) newLine();
-        if (IsFlags(k) || IsOptional(k)) {
+        // A value whose check box comes just before it stays beside the box.
+        const bool besideItsBox = IsValue(k) && i > 0 && qobject_cast<QCheckBox*>(ItemControls[i - 1]);
+        if (k != lastKind && !besideItsBox && (IsRadio(k) || IsCombo(k) || IsValue(k) || IsCallback(k))) newLine(cell);
+        lastKind = k;
+        if (item.ControlId && Control(item.ControlId)) {
+            // Items that name one control share it (a combo box and its entries).
+            control = Control(item.ControlId);
+        } else if (IsFlags(k) || IsOptional(k)) {
             if (name.isEmpty() && !item.ControlId) continue;
             control = new QCheckBox(name, this);
-            place(control);
+            place(cell, control);
         } else if (IsRadio(k)) {
             auto* b = new QRadioButton(name, this);
             QButtonGroup*& g = radioGroups[item.Target];
             if (!g) g = new QButtonGroup(this);
             g->addButton(b);
             control = b;
-            place(control);
+            place(cell, control);
         } else if (IsCombo(k)) {
             QComboBox*& c = combos[item.Target];
             if (!c) {
                 c = new QComboBox(this);
-                place(c, 2);
+                placeLabelled(cell, item.ControlId, QString(), c, 2);
             }
             control = c;
         } else if (IsValue(k)) {
@@ -250,46 +304,33 @@ void TOptDialog::Build() {
             LimitCp932Bytes(edit, ValueTextLimit);
             edit->setMinimumWidth(110);
             QString label = TextOf(item.Keyword && *item.Keyword ? item.Keyword : nullptr);
-            if (label.isEmpty() && i > 0 && Table[i - 1].Keyword) label = TextOf(Table[i - 1].Keyword);
+            // A value that follows its keyword, or its check box, goes by that keyword.
+            if (label.isEmpty() && i > 0 && Table[i - 1].Keyword &&
+                ((Table[i - 1].Flags & OptFlagValueFollows) || qobject_cast<QCheckBox*>(ItemControls[i - 1])))
+                label = TextOf(Table[i - 1].Keyword);
             if (label.isEmpty()) label = QString::fromUtf8("値");
-            auto* l = new QLabel(label, this);
-            place(l);
-            place(edit);
+            placeLabelled(cell, item.ControlId, label, edit, 1);
             control = edit;
         } else if (k == OptLabel) {
             control = new QLabel(TextOf(item.Label), this);
-            newLine();
-            place(control, OptionGridColumns);
+            newLine(cell);
+            place(cell, control, OptionGridColumns);
         } else if (IsCallback(k) && item.ControlId && item.ControlId != OptionOkControl) {
-            if (Control(item.ControlId)) {
-                control = Control(item.ControlId);
+            const TemplateControl* t = TemplateControlOf(tpl, item.ControlId);
+            const TemplateKind kind = t ? t->Kind : TplCheck;
+            if (kind == TplHidden) continue;
+            if (kind == TplCombo) {
+                control = new QComboBox(this);
+                placeLabelled(cell, item.ControlId, QString(), control, 2);
             } else {
-                TemplateKind kind = TplCheck;
-                QString text = name;
-                if (tpl)
-                    for (int c = 0; c < tpl->ControlCount; ++c)
-                        if (tpl->Controls[c].Id == item.ControlId) {
-                            kind = tpl->Controls[c].Kind;
-                            if (*tpl->Controls[c].Text) text = QString::fromUtf8(tpl->Controls[c].Text);
-                        }
-                if (kind == TplHidden) continue;
-                if (kind == TplCombo) {
-                    auto* c = new QComboBox(this);
-                    newLine();
-                    if (!text.isEmpty()) place(new QLabel(text, this));
-                    place(c, 2);
-                    control = c;
-                } else {
-                    control = new QCheckBox(text, this);
-                    place(control);
-                }
+                control = new QCheckBox(t && *t->Text ? QString::fromUtf8(t->Text) : name, this);
+                place(cell, control);
             }
         }
-        lastKind = k;
         if (!control) continue;
         ItemControls[i] = control;
         if (item.ControlId && !ControlsById.count(item.ControlId)) ControlsById[item.ControlId] = control;
-        control->setObjectName(QString("item%1").arg(i));
+        if (control->objectName().isEmpty()) control->setObjectName(QString("item%1").arg(i));
         const int index = static_cast<int>(i);
         if (auto* b = qobject_cast<QAbstractButton*>(control)) {
             connect(b, &QAbstractButton::clicked, this, [this, index] { ItemNotified(index, 0); });
@@ -301,22 +342,10 @@ void TOptDialog::Build() {
         }
     }
     outer->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QString::fromUtf8("了解"), this);
-    ok->setObjectName("ok");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName("cancel");
-    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ(&H)"), this);
-    help->setObjectName("help");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
-    outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext); });
+    const DialogButtons buttons = MakeDialogButtons(this);
+    outer->addLayout(DialogButtonRow(buttons));
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { CmOk(); });
+    connect(buttons.Help, &QPushButton::clicked, this, [this] { ShowHelpContext(HelpContext); });
 }
 
 void TOptDialog::CmOk() {
@@ -333,6 +362,14 @@ void TOptDialog::ShowItems(int refresh) {
         const uint8_t k = KindOf(item);
         if (IsCallback(k)) {
             if (!item.ControlId || item.ControlId == OptionOkControl) continue;
+            // Callbacks that share a combo box (a record selection) are its entries.
+            if (auto* c = qobject_cast<QComboBox*>(w); c && refresh == 0 && item.Keyword && *item.Keyword) {
+                if (!filled[c]) {
+                    filled[c] = true;
+                    c->clear();
+                }
+                c->addItem(TextOf(item.Keyword));
+            }
             const uint32_t r = CallProc(this, item, SettingsInit);
             if (r == 256) EnableDependentItems(static_cast<int>(i));
             // The callback re-pointed the table: the pass starts again, a
@@ -347,11 +384,11 @@ void TOptDialog::ShowItems(int refresh) {
         if (IsValue(k)) {
             if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(TextOf(ValueText(item).c_str()));
         } else if (IsFlags(k)) {
-            SetChecked(w, (Load(item.Target, WidthOf(k)) & item.Value) != 0);
+            SetChecked(w, (LoadOptionValue(item.Target, OptionKindWidth(k)) & item.Value) != 0);
         } else if (IsRadio(k)) {
-            if (Load(item.Target, WidthOf(k)) == item.Value) SetChecked(w, true);
+            if (LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) SetChecked(w, true);
         } else if (IsOptional(k)) {
-            SetChecked(w, Load(item.Target, WidthOf(k)) != item.Value);
+            SetChecked(w, LoadOptionValue(item.Target, OptionKindWidth(k)) != item.Value);
         } else if (IsCombo(k)) {
             auto* c = static_cast<QComboBox*>(w);
             if (refresh == 0 && !filled[c]) {
@@ -359,7 +396,7 @@ void TOptDialog::ShowItems(int refresh) {
                 c->clear();
             }
             if (refresh == 0) c->addItem(TextOf(item.Text ? item.Text : item.Keyword));
-            if (Load(item.Target, WidthOf(k)) == item.Value) c->setCurrentText(TextOf(item.Text ? item.Text : item.Keyword));
+            if (LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) c->setCurrentText(TextOf(item.Text ? item.Text : item.Keyword));
         } else if (k == OptLabel) {
             if (auto* l = qobject_cast<QLabel*>(w)) l->setText(TextOf(item.Label));
         }
@@ -400,18 +437,18 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
             ReadOptionItemValue(Count, Table, i);
             ArgParseState.Ptr = "";
         } else if (IsFlags(k)) {
-            const uint32_t v = Load(item.Target, WidthOf(k));
-            Store(item.Target, WidthOf(k), Checked(w) ? (v | item.Value) : (v & ~item.Value));
+            const uint32_t v = LoadOptionValue(item.Target, OptionKindWidth(k));
+            StoreOptionValue(item.Target, OptionKindWidth(k), Checked(w) ? (v | item.Value) : (v & ~item.Value));
         } else if (IsOptional(k)) {
             if (!Checked(w)) {
-                Store(item.Target, WidthOf(k), item.Value);
+                StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
                 ++i;
             }
         } else if (IsRadio(k)) {
-            if (Checked(w)) Store(item.Target, WidthOf(k), item.Value);
+            if (Checked(w)) StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
         } else if (IsCombo(k)) {
             if (static_cast<QComboBox*>(w)->currentText() == TextOf(item.Text ? item.Text : item.Keyword))
-                Store(item.Target, WidthOf(k), item.Value);
+                StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
         }
     }
     if (ArgParseState.ErrorFlag) {
@@ -439,7 +476,7 @@ void TOptDialog::EnableDependentItems(int index) {
         QWidget* w = ItemControls[i];
         const uint8_t k = KindOf(item);
         if (IsOptional(k) && (item.Flags & OptFlagValueFollows) && state &&
-            Load(item.Target, WidthOf(k)) == item.Value) {
+            LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) {
             if (w) w->setEnabled(true);
             ++i;
         } else if (w) {
@@ -454,7 +491,20 @@ void TOptDialog::ItemNotified(int index, int notification) {
     if (Updating) return;
     // The first item of the control.
     QWidget* control = ItemControls[static_cast<size_t>(index)];
-    if (auto* c = qobject_cast<QComboBox*>(control)) {
+    if (const uint16_t id = Table[index].ControlId) {
+        // A control with an id: the first item with that id, or in a combo
+        // box of callbacks the one whose keyword was chosen.
+        int first = -1, chosen = -1;
+        auto* c = qobject_cast<QComboBox*>(control);
+        for (uint32_t i = 0; i < Count; ++i) {
+            if (Table[i].ControlId != id) continue;
+            if (first < 0) first = static_cast<int>(i);
+            if (c && IsCallback(KindOf(Table[i])) && Table[i].Keyword && *Table[i].Keyword &&
+                c->currentText() == TextOf(Table[i].Keyword) && chosen < 0)
+                chosen = static_cast<int>(i);
+        }
+        index = chosen >= 0 ? chosen : first;
+    } else if (auto* c = qobject_cast<QComboBox*>(control)) {
         // A combo of entries: the item of the chosen text.
         for (uint32_t i = 0; i < Count; ++i)
             if (ItemControls[i] == c && IsCombo(KindOf(Table[i])) &&
@@ -474,7 +524,7 @@ void TOptDialog::ItemNotified(int index, int notification) {
     } else if (k == OptCallback3) {
         if (notification == 1) r = CallProc(this, item, SettingsChanged);
     } else if (IsOptional(k)) {
-        Store(item.Target, WidthOf(k), Checked(control) ? 0 : item.Value);
+        StoreOptionValue(item.Target, OptionKindWidth(k), Checked(control) ? 0 : item.Value);
     }
     if (r == 0) ShowItems(1);
     if (item.Flags & 0x03) EnableDependentItems(index);

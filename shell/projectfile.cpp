@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
@@ -77,6 +79,22 @@ size_t SkipLineEnd(const std::string& text, size_t at) {
     if (at < text.size() && text[at] == '\r') ++at;
     if (at < text.size() && text[at] == '\n') ++at;
     return at;
+}
+
+// The debugger windows' ranks made 1..13, each once, in the order of the
+// ranks read (kind order among equal ones): a layout that gives two windows
+// one rank, or has no line for a window, must not leave two windows on one
+// rank, where the first would hide the other from every later rank order.
+void NumberWindowRanks() {
+    constexpr int InspectLayout = 9;   // the inspect windows take part in no order
+    // Before the frame has windows a rank of 0 still says "no line read".
+    if (!ProjectHooks.ReapplyLayouts) return;
+    std::vector<int> kinds;
+    for (int kind = 0; kind < LayoutFrame; ++kind)
+        if (kind != InspectLayout) kinds.push_back(kind);
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [](int a, int b) { return WindowLayouts[a].Rank < WindowLayouts[b].Rank; });
+    for (size_t i = 0; i < kinds.size(); ++i) WindowLayouts[kinds[i]].Rank = static_cast<uint8_t>(i + 1);
 }
 
 // Orders the windows by rank and hands them to the frame (a layout was loaded).
@@ -406,9 +424,11 @@ void LoadProjectSection(int argument) {
     }
     if (!ended) return;
     if (argument != 0) {
+        NumberWindowRanks();
         ReapplyToWindows();
         bool again = false;
         ReadSection(argument, &again);
+        NumberWindowRanks();
         if (ProjectHooks.RelayoutDebugWindows) ProjectHooks.RelayoutDebugWindows();
     }
     CopyVersionStrings();

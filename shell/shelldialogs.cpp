@@ -133,6 +133,24 @@ int ColourScrollValue(int value, ColourScrollCode code, int thumb) {
 
 // The base dialog ----------------------------------------------------------------------
 
+DialogButtons MakeDialogButtons(QDialog* dialog, const char* okText) {
+    DialogButtons b{new QPushButton(T(okText), dialog), new QPushButton(T("ｷｬﾝｾﾙ"), dialog),
+                    new QPushButton(T("ﾍﾙﾌﾟ(&H)"), dialog)};
+    b.Ok->setObjectName("ok");
+    b.Ok->setDefault(true);
+    b.Cancel->setObjectName("cancel");
+    b.Help->setObjectName("help");
+    QObject::connect(b.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return b;
+}
+
+QHBoxLayout* DialogButtonRow(const DialogButtons& buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* b : {buttons.Ok, buttons.Cancel, buttons.Help}) row->addWidget(b);
+    return row;
+}
+
 ShellDialog::ShellDialog(QWidget* parent, const char* caption, uint32_t help, const char* okText)
     : QDialog(parent), HelpContext(help) {
     setWindowTitle(T(caption));
@@ -141,22 +159,10 @@ ShellDialog::ShellDialog(QWidget* parent, const char* caption, uint32_t help, co
     outer->setSpacing(6);
     Body = new QVBoxLayout;
     outer->addLayout(Body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(T(okText), this);
-    ok->setObjectName("ok");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(T("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName("cancel");
-    auto* helpButton = new QPushButton(T("ﾍﾙﾌﾟ(&H)"), this);
-    helpButton->setObjectName("help");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(helpButton);
-    outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [this] { CmHelp(); });
+    const DialogButtons buttons = MakeDialogButtons(this, okText);
+    outer->addLayout(DialogButtonRow(buttons));
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { CmOk(); });
+    connect(buttons.Help, &QPushButton::clicked, this, [this] { CmHelp(); });
 }
 
 void ShellDialog::CmHelp() { ShowHelpContext(HelpContext); }

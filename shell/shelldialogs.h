@@ -6,10 +6,12 @@
 #pragma once
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <functional>
@@ -34,6 +36,17 @@ constexpr int BreakPointTextLimit = 127;
 // at once as cancelled.
 extern std::function<void(QDialog*)> DialogDriver;
 int ExecDialog(QDialog& dialog);
+
+// The OK, Cancel and Help buttons of a dialog (object names "ok", "cancel"
+// and "help"; OK is the default button, Cancel rejects the dialog), and the
+// row that puts them at the right of its foot.
+struct DialogButtons {
+    QPushButton* Ok;
+    QPushButton* Cancel;
+    QPushButton* Help;
+};
+DialogButtons MakeDialogButtons(QDialog* dialog, const char* okText = "了解");
+QHBoxLayout* DialogButtonRow(const DialogButtons& buttons);
 
 // Where a window of w x h goes over the frame rectangle, kept on the screen.
 void CenteredPosition(int frameLeft, int frameTop, int frameWidth, int frameHeight, int w, int h, int screenWidth,

@@ -111,13 +111,11 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     middle->addStretch(1);
     grid->addLayout(middle, 1, 1);
     auto* right = new QVBoxLayout;
-    auto* ok = new QPushButton(QString::fromUtf8("了解"), this);
-    ok->setObjectName("ok");
-    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName("cancel");
+    const DialogButtons buttons = MakeDialogButtons(this);
+    QPushButton *ok = buttons.Ok, *cancel = buttons.Cancel, *help = buttons.Help;
+    ok->setDefault(false);   // the set-up has no default button
     UpButton = new QPushButton(QString::fromUtf8("上へ(&U)"), this);
     DownButton = new QPushButton(QString::fromUtf8("下へ(&W)"), this);
-    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ(&H)"), this);
     auto* reset = new QPushButton(QString::fromUtf8("ﾘｾｯﾄ(&R)"), this);
     reset->setObjectName("reset");
     for (QPushButton* b : {ok, cancel, UpButton, DownButton, help, reset}) right->addWidget(b);
@@ -132,7 +130,6 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     connect(DownButton, &QPushButton::clicked, this, [this] { CmDown(); });
     connect(reset, &QPushButton::clicked, this, [this] { CmReset(); });
     connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(ToolBarSetupHelp); });
     for (int entry : ToolButtonTable) AllButtonsList->addItem(EntryItem(entry));
     Editor.Entries = ToolBarEntries(ProjectValues.ToolBarList);

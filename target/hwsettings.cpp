@@ -1,6 +1,9 @@
 #include "target/hwsettings.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/bytereader.h"
 #include "core/argparse.h"
@@ -201,6 +204,194 @@ OptionItem AbpItems[] = {
 };
 constexpr uint32_t AbpItemCount = sizeof AbpItems / sizeof AbpItems[0];
 static_assert(AbpItemCount == 27);
+
+// ------------------------------------------------------------------ access-break dialog
+//
+// The dialog shows one pair of access breaks at a time: a group of controls
+// for the pair's first record (ids 110..119) and one for its second (120..129).
+// AbpDialogRows holds the items as they stand for ABP1/ABP2; choosing the pair
+// ABP3/ABP4 copies the rows into AbpDialogItems with every variable of a
+// record, held kind and pair mode moved on to that pair's.
+
+constexpr uint16_t AbpPairControl = 107;
+constexpr uint16_t AbpGroupControl[2] = {108, 109};
+// Per record, from its group's base (110 or 120).
+constexpr uint16_t AbpEnableOffset = 0, AbpAddressOffset = 1, AbpAddressMaskOffset = 2, AbpKindOffset = 3,
+                   AbpDataOffset = 4, AbpDataMaskOffset = 5, AbpSizeOffset = 6, AbpInvertOffset = 7,
+                   AbpAsidCheckOffset = 8, AbpAsidOffset = 9;
+constexpr uint16_t AbpRecordBase[2] = {110, 120};
+constexpr uint16_t AbpModeControl = 131;   // 131..133: OR, AFTER, AND
+
+constexpr OptionItem DialogCallback(uint16_t control) {
+    return OptionItem{"", control, nullptr, OptCallback2, 0, nullptr, AbpSettings, nullptr, 0, nullptr};
+}
+constexpr OptionItem DialogEntry(uint16_t control, const char* text, uint16_t* target, uint32_t value) {
+    return OptionItem{nullptr, control, text, OptCombo16, 0, target, nullptr, nullptr, value, nullptr};
+}
+constexpr OptionItem DialogValue(uint16_t control, uint8_t type, void* target) {
+    return OptionItem{nullptr, control, nullptr, type, 0, target, nullptr, nullptr, 0, nullptr};
+}
+constexpr OptionItem DialogRadio(uint16_t control, const char* text, uint16_t* target, uint32_t value,
+                                 uint8_t flags = 0) {
+    return OptionItem{text, control, nullptr, OptRadio16, flags, target, nullptr, nullptr, value, nullptr};
+}
+
+// One record's items: its enable box, kind, address and mask, data and mask,
+// size, invert and ASID.
+constexpr int AbpRecordItemCount = 20;
+constexpr std::array<OptionItem, AbpRecordItemCount> AbpRecordRows(int r) {
+    const auto id = [r](uint16_t offset) { return static_cast<uint16_t>(AbpRecordBase[r] + offset); };
+    AbpRecord& a = AbpSettingsState.Abp[r];
+    uint16_t* const held = &AbpSettingsState.HeldKind[r];
+    return {{
+        DialogCallback(id(AbpEnableOffset)),
+        DialogCallback(id(AbpKindOffset)),
+        DialogEntry(id(AbpKindOffset), "\x8e\xc0\x8d\x73\xb1\xc4\xde\xda\xbd", held, 1),   // 実行ｱﾄﾞﾚｽ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xd8\xb0\xc4\xde", held, 2),       // ﾃﾞｰﾀﾘｰﾄﾞ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xd7\xb2\xc4", held, 3),           // ﾃﾞｰﾀﾗｲﾄ
+        DialogEntry(id(AbpKindOffset), "\xc3\xde\xb0\xc0\xb1\xb8\xbe\xbd", held, 4),       // ﾃﾞｰﾀｱｸｾｽ
+        DialogValue(id(AbpAddressOffset), OptNumber32, &a.Address),
+        DialogValue(id(AbpAddressMaskOffset), OptNumber32, &a.AddressMask),
+        DialogValue(id(AbpDataOffset), OptNumber32, &a.Data),
+        DialogValue(id(AbpDataMaskOffset), OptNumber32, &a.DataMask),
+        DialogEntry(id(AbpSizeOffset), "BYTE", &a.Size, 1),
+        DialogEntry(id(AbpSizeOffset), "WORD", &a.Size, 2),
+        DialogEntry(id(AbpSizeOffset), "DWORD", &a.Size, 4),
+        DialogEntry(id(AbpSizeOffset), "ALL", &a.Size, AnySize),
+        DialogEntry(id(AbpInvertOffset), "\xc5\xbc", &a.Invert, 0),                          // ﾅｼ
+        DialogEntry(id(AbpInvertOffset), "\xb1\xc4\xde\xda\xbd", &a.Invert, 1),              // ｱﾄﾞﾚｽ
+        DialogEntry(id(AbpInvertOffset), "\xc3\xde\xb0\xc0", &a.Invert, 2),                  // ﾃﾞｰﾀ
+        DialogEntry(id(AbpInvertOffset), "\xb1\xc4\xde\xda\xbd&\xc3\xde\xb0\xc0", &a.Invert, 3),  // ｱﾄﾞﾚｽ&ﾃﾞｰﾀ
+        DialogCallback(id(AbpAsidCheckOffset)),
+        DialogValue(id(AbpAsidOffset), OptNumber16, &a.Asid),
+    }};
+}
+
+// The dialog's items for ABP1/ABP2: the OK item, the pair selection (a
+// callback that collects the shown pair first, and its two entries), the
+// pair mode, then the pair's two records.
+constexpr OptionItem AbpPairRows[] = {
+    OptionItem{"", OptionOkControl, nullptr, OptCallback1, 0, nullptr, AbpSettings, nullptr, 0, nullptr},
+    DialogCallback(AbpPairControl),
+    DialogEntry(AbpPairControl, "ABP1 / ABP2", &AbpSettingsState.PairSelect, 0),
+    DialogEntry(AbpPairControl, "ABP3 / ABP4", &AbpSettingsState.PairSelect, 1),
+    DialogRadio(AbpModeControl, "OR1", &AbpSettingsState.PairMode[0], 0),
+    DialogRadio(AbpModeControl + 1, "AFTER1", &AbpSettingsState.PairMode[0], 1),
+    DialogRadio(AbpModeControl + 2, "AND1", &AbpSettingsState.PairMode[0], 2, OptFlagDisabled),
+};
+constexpr uint32_t AbpDialogItemCount = std::size(AbpPairRows) + 2 * AbpRecordItemCount;
+static_assert(AbpDialogItemCount == 47);
+constexpr std::array<OptionItem, AbpDialogItemCount> AbpDialogRows = [] {
+    std::array<OptionItem, AbpDialogItemCount> rows{};
+    size_t n = 0;
+    for (const OptionItem& item : AbpPairRows) rows[n++] = item;
+    for (int r = 0; r < 2; ++r)
+        for (const OptionItem& item : AbpRecordRows(r)) rows[n++] = item;
+    return rows;
+}();
+
+OptionItem AbpDialogItems[AbpDialogItemCount];
+
+// `p` moved from pair 0's variable to pair `pair`'s: a record's fields by two
+// records, a held kind by two entries, the pair mode by one.
+template <typename T>
+void* MovedToPair(void* p, T (&array)[AbpCount], int step, int pair) {
+    auto* at = static_cast<uint8_t*>(p);
+    auto* first = reinterpret_cast<uint8_t*>(&array[0]);
+    if (at >= first && at < reinterpret_cast<uint8_t*>(&array[2])) return at + sizeof(T) * step * pair;
+    return p;
+}
+void* RepointToPair(void* p, int pair) {
+    if (!p) return p;
+    p = MovedToPair(p, Abp.Abp, 2, pair);
+    p = MovedToPair(p, Abp.HeldKind, 2, pair);
+    if (p == &Abp.PairMode[0]) return &Abp.PairMode[pair];
+    return p;
+}
+
+const char* const PairModeTexts[2][3] = {{"OR1", "AFTER1", "AND1"}, {"OR2", "AFTER2", "AND2"}};
+
+// The pair the dialog's items point at (the pair combo's entries store the
+// user's choice in PairSelect before the items move on).
+int AbpShownPair = 0;
+
+// Points the dialog's items at a pair's records (0: ABP1/ABP2, 1: ABP3/ABP4).
+void SelectAbpPair(int pair) {
+    AbpShownPair = pair;
+    Abp.PairSelect = static_cast<uint16_t>(pair);
+    for (uint32_t i = 0; i < AbpDialogItemCount; ++i) {
+        AbpDialogItems[i] = AbpDialogRows[i];
+        AbpDialogItems[i].Target = RepointToPair(AbpDialogItems[i].Target, pair);
+    }
+}
+
+// Names the groups and the pair-mode buttons after the shown pair.
+void NameAbpPair(void* dialog) {
+    char name[8];
+    for (int r = 0; r < 2; ++r) {
+        std::snprintf(name, sizeof name, "ABP%d", 2 * AbpShownPair + r + 1);
+        DialogSetControlText(dialog, AbpGroupControl[r], name);
+    }
+    for (int m = 0; m < 3; ++m)
+        DialogSetControlText(dialog, static_cast<uint16_t>(AbpModeControl + m), PairModeTexts[AbpShownPair][m]);
+}
+
+// Greys what does not apply to the shown records: everything of a disabled
+// record, the data, data mask and size of an execution break, the ASID value
+// while its box is unchecked. A greyed value is not read back on OK.
+void UpdateAbpDialogControls(void* dialog) {
+    for (int r = 0; r < 2; ++r) {
+        const int i = 2 * AbpShownPair + r;
+        const bool on = Abp.Abp[i].Kind == 1;
+        const bool data = on && Abp.HeldKind[i] != KindExecution;
+        const bool asid = on && Abp.Abp[i].Asid != AnyAsid;
+        const struct {
+            uint16_t Offset;
+            bool Enabled;
+        } states[] = {{AbpAddressOffset, on}, {AbpAddressMaskOffset, on}, {AbpKindOffset, on},
+                      {AbpDataOffset, data}, {AbpDataMaskOffset, data}, {AbpSizeOffset, data},
+                      {AbpInvertOffset, on}, {AbpAsidCheckOffset, on}, {AbpAsidOffset, asid}};
+        for (const auto& s : states) {
+            const auto control = static_cast<uint16_t>(AbpRecordBase[r] + s.Offset);
+            for (OptionItem& item : AbpDialogItems)
+                if (item.ControlId == control) SetDisabled(item, !s.Enabled);
+            DialogEnableControl(dialog, control, s.Enabled ? 1 : 0);
+        }
+    }
+}
+
+// The dialog's callbacks (type 102: the dialog has collected every control
+// before mode 1 runs). Answer 0 in mode 1 redraws the dialog.
+uint32_t AbpDialogControl(void* dialog, uint16_t control, uint16_t mode) {
+    if (control == AbpPairControl) {
+        if (mode == SettingsInit) NameAbpPair(dialog);
+        if (mode != SettingsChanged) return 1;
+        SelectAbpPair(Abp.PairSelect);
+        NameAbpPair(dialog);
+        return 0;
+    }
+    const int r = control >= AbpRecordBase[1] ? 1 : 0;
+    const int i = 2 * AbpShownPair + r;
+    AbpRecord& a = Abp.Abp[i];
+    const uint16_t offset = static_cast<uint16_t>(control - AbpRecordBase[r]);
+    if (mode == SettingsInit) {
+        if (offset == AbpEnableOffset) DialogSetChecked(dialog, control, a.Kind == 1);
+        if (offset == AbpAsidCheckOffset) DialogSetChecked(dialog, control, a.Asid != AnyAsid);
+        UpdateAbpDialogControls(dialog);
+        return 1;
+    }
+    const bool checked = DialogIsChecked(dialog, control) != 0;
+    if (offset == AbpEnableOffset) a.Kind = checked ? 1 : 0;
+    if (offset == AbpAsidCheckOffset) {
+        if (!checked) a.Asid = AnyAsid;
+        else if (mode == SettingsChanged && a.Asid == AnyAsid) a.Asid = 0;
+    }
+    return mode == SettingsChanged ? 0 : 1;
+}
+
+bool IsAbpDialogControl(uint32_t control) {
+    return control == AbpPairControl || (control >= AbpRecordBase[0] && control < AbpRecordBase[1] + 10);
+}
 
 void PrintAbpLine(int n) {
     const AbpRecord& a = Abp.Abp[n - 1];
@@ -657,6 +848,8 @@ struct SettingsForm {
     uint16_t Resource;
     SettingsProc Proc;
     bool BreakWindow;               // shown in the break window: told after a change
+    uint32_t DialogCount = 0;       // the dialog's own items; none: the command's
+    OptionItem* DialogTable = nullptr;
 };
 
 // Read, parse the arguments (the OK item writes), list. The break window's
@@ -683,7 +876,9 @@ uint32_t CommandForm(const SettingsForm& f) {
 uint32_t DialogForm(void* parent, const SettingsForm& f) {
     if (!f.Read()) return 0;
     f.Prepare(true);
-    const uint32_t ok = HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, f.Resource, f.Count, f.Table, f.Proc) ? 1 : 0;
+    const uint32_t count = f.DialogTable ? f.DialogCount : f.Count;
+    OptionItem* table = f.DialogTable ? f.DialogTable : f.Table;
+    const uint32_t ok = HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, f.Resource, count, table, f.Proc) ? 1 : 0;
     if (!ok && f.Reread) f.Reread();
     if (ok && f.BreakWindow) UpdateBreakWindow();
     return ok;
@@ -740,11 +935,14 @@ namespace {
 
 const SettingsForm AbpForm = {
     [] { return ReadAbpBlock(true); },
-    [](bool) { Abp.Selected = -1; },
+    [](bool dialog) {
+        Abp.Selected = -1;
+        if (dialog) SelectAbpPair(Abp.PairSelect < 2 ? Abp.PairSelect : 0);
+    },
     [] { ReadAbpBlock(false); },
     FinishAbpEditing,
     [] { PrintAbps(AllEntries); },
-    AbpItemCount, AbpItems, AbpDialogResource, AbpSettings, true,
+    AbpItemCount, AbpItems, AbpDialogResource, AbpSettings, true, AbpDialogItemCount, AbpDialogItems,
 };
 const SettingsForm EventForm = {
     ReadEventBlock,
@@ -769,7 +967,11 @@ uint32_t AbpSettings(void* dialog, uint32_t controlId, uint16_t mode, int32_t va
     EnsureHardwareSettings();
     const uint32_t item = controlId & 0xFFFF;
     switch (mode) {
+    case SettingsInit:
+    case SettingsChanged:
+        return IsAbpDialogControl(item) ? AbpDialogControl(dialog, static_cast<uint16_t>(item), mode) : 1;
     case SettingsApply:
+        if (IsAbpDialogControl(item)) return AbpDialogControl(dialog, static_cast<uint16_t>(item), mode);
         return AbpApply(item, value);
     case SettingsCommand:
         return CommandForm(AbpForm);
@@ -798,9 +1000,17 @@ uint32_t EventSettings(void* dialog, uint32_t controlId, uint16_t mode, int32_t 
     EnsureHardwareSettings();
     const uint32_t item = controlId & 0xFFFF;
     switch (mode) {
+    case SettingsInit:
+        return 1;
+    case SettingsChanged:
+        // The dialog's record combo: the flags show the chosen record.
+        if (item != EventSelectControl || value < 1 || value > EventCondCount) return 1;
+        BindEventRecord(value - 1);
+        return 0;
     case SettingsApply:
         if (item == OptionOkControl) return WriteEventBlock() ? 1 : 0;
-        if (item == EventSelectControl && value >= 1 && value <= EventCondCount) BindEventRecord(value - 1);
+        // While the dialog collects its controls the shown record stays bound.
+        if (!dialog && item == EventSelectControl && value >= 1 && value <= EventCondCount) BindEventRecord(value - 1);
         return 1;
     case SettingsCommand:
         return CommandForm(EventForm);
@@ -824,9 +1034,17 @@ uint32_t EventPointSettings(void* dialog, uint32_t controlId, uint16_t mode, int
     EnsureHardwareSettings();
     const uint32_t item = controlId & 0xFFFF;
     switch (mode) {
+    case SettingsInit:
+        return 1;
+    case SettingsChanged:
+        // The dialog's record combo: the fields show the chosen point.
+        if (item != EventPointSelectControl || value < 1 || value > EviSlots + EvaSlots) return 1;
+        BindEventPoint(value - 1);
+        return 0;
     case SettingsApply:
         if (item == OptionOkControl) return WriteEventPointBlock() ? 1 : 0;
-        if (item == EventPointSelectControl && value >= 1 && value <= EviSlots + EvaSlots) {
+        // While the dialog collects its controls the shown point stays bound.
+        if (!dialog && item == EventPointSelectControl && value >= 1 && value <= EviSlots + EvaSlots) {
             BindEventPoint(value - 1);
             EventPointRecord& e = value <= EviSlots ? Ep.Evi[value - 1] : Ep.Eva[value - 1 - EviSlots];
             e.Enabled = OptionParse.NotNegated ? 1 : 0;

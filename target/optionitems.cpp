@@ -46,33 +46,9 @@ bool IsCallback(const OptionItem& item) {
 }
 bool IsValueKind(const OptionItem& item) { return RowOf(item).Class == ClassValue; }
 
-void StoreWidth(void* target, uint8_t width, uint32_t value) {
-    if (!target) return;
-    if (width == 1) {
-        const auto v = static_cast<uint8_t>(value);
-        std::memcpy(target, &v, 1);
-    } else if (width == 2) {
-        const auto v = static_cast<uint16_t>(value);
-        std::memcpy(target, &v, 2);
-    } else {
-        std::memcpy(target, &value, 4);
-    }
-}
 // A value read from the text reaches its variable only when the read succeeded.
 void StoreRead(void* target, uint8_t width, uint32_t value) {
-    if (ArgParseState.ErrorFlag == 0) StoreWidth(target, width, value);
-}
-uint32_t LoadWidth(const void* target, uint8_t width) {
-    if (!target) return 0;
-    if (width == 1) return *static_cast<const uint8_t*>(target);
-    if (width == 2) {
-        uint16_t v;
-        std::memcpy(&v, target, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, target, 4);
-    return v;
+    if (ArgParseState.ErrorFlag == 0) StoreOptionValue(target, width, value);
 }
 
 uint32_t CallItem(const OptionItem& item) {
@@ -95,8 +71,8 @@ struct InertItem {
 
 void SetFlagBits(const OptionItem& item, bool clear) {
     const uint8_t width = RowOf(item).Width;
-    const uint32_t old = LoadWidth(item.Target, width);
-    StoreWidth(item.Target, width, clear ? old & ~item.Value : old | item.Value);
+    const uint32_t old = LoadOptionValue(item.Target, width);
+    StoreOptionValue(item.Target, width, clear ? old & ~item.Value : old | item.Value);
 }
 
 // Runs a reader over a copy of the text at the parse pointer in which `edit`
@@ -238,10 +214,10 @@ bool ApplyKeyword(uint32_t count, OptionItem* table, uint32_t i) {
             SetFlagBits(item, negated);
             break;
         case ClassStore:
-            StoreWidth(item.Target, row.Width, item.Value);
+            StoreOptionValue(item.Target, row.Width, item.Value);
             break;
         case ClassOptional:
-            if (negated) StoreWidth(item.Target, row.Width, item.Value);
+            if (negated) StoreOptionValue(item.Target, row.Width, item.Value);
             break;
         case ClassNone:
             break;
@@ -276,6 +252,37 @@ void ResetNegation() {
 }
 
 }  // namespace
+
+uint32_t LoadOptionValue(const void* target, uint8_t width) {
+    if (!target) return 0;
+    if (width == 1) return *static_cast<const uint8_t*>(target);
+    if (width == 2) {
+        uint16_t v;
+        std::memcpy(&v, target, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, target, 4);
+    return v;
+}
+
+void StoreOptionValue(void* target, uint8_t width, uint32_t value) {
+    if (!target) return;
+    if (width == 1) {
+        const auto v = static_cast<uint8_t>(value);
+        std::memcpy(target, &v, 1);
+    } else if (width == 2) {
+        const auto v = static_cast<uint16_t>(value);
+        std::memcpy(target, &v, 2);
+    } else {
+        std::memcpy(target, &value, 4);
+    }
+}
+
+uint8_t OptionKindWidth(uint8_t kind) {
+    const uint8_t width = kind < KindRowCount ? KindRows[kind].Width : 0;
+    return width ? width : 4;
+}
 
 int MatchOptionKeyword(const char* keyword) {
     if (!keyword || !*keyword) return 1;

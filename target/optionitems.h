@@ -115,6 +115,13 @@ void FormatMaskedValue(char* text, uint32_t value, uint32_t mask, int digits);
 // controls with it. Errors set the parse state's error flag.
 void ReadOptionItemValue(uint32_t count, OptionItem* table, uint32_t i);
 
+// The variable of an item read and written with the width of its kind (1, 2
+// or 4 bytes; kinds without a variable of their own count as 4). A null
+// variable reads 0 and takes nothing.
+uint8_t OptionKindWidth(uint8_t kind);
+uint32_t LoadOptionValue(const void* target, uint8_t width);
+void StoreOptionValue(void* target, uint8_t width, uint32_t value);
+
 // What the settings procedures may ask of an open option dialog (the
 // `dialog` argument of their callbacks); the windowed shell fills it. With
 // no dialog or no shell every call does nothing and answers 0.

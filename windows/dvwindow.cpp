@@ -20,6 +20,7 @@
 #include "core/strings.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/windowmenus.h"
 #include "core/codeview.h"
 #include "core/textscreen.h"
 #include "target/runcontrol.h"
@@ -785,7 +786,9 @@ void TDVWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
         return;
     }
     if (TimerTicks - LastPopupTick <= 3 || MouseState == 2 || MouseState == 4 || MouseState == 8) return;
-    // The windows' own menus come with the menu bar; until then there is no popup.
+    // The window's own popup, as merged into the menu bar (none for a window without a menu).
+    if (QMenu* popup = FrameWindowMenus ? FrameWindowMenus->ObjectPopup() : nullptr)
+        popup->popup(Canvas->mapToGlobal(QPoint(x, y)));
     LastPopupTick = TimerTicks;
 }
 

@@ -29,19 +29,10 @@ ModuleDialog::ModuleDialog(QWidget* parent) : QDialog(parent) {
     ModuleList = new DVListBox(this);
     ModuleList->setMinimumSize(240, 200);
     outer->addWidget(ModuleList);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QString::fromUtf8("了解"), this);
-    ok->setObjectName("ok");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
-    cancel->setObjectName("cancel");
-    auto* help = new QPushButton(QString::fromUtf8("ﾍﾙﾌﾟ(&H)"), this);
-    for (QPushButton* b : {ok, cancel, help}) buttons->addWidget(b);
-    outer->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { CmOk(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] { CmHelp(); });
+    const DialogButtons buttons = MakeDialogButtons(this);
+    outer->addLayout(DialogButtonRow(buttons));
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { CmOk(); });
+    connect(buttons.Help, &QPushButton::clicked, this, [this] { CmHelp(); });
     connect(ModuleList, &QListWidget::itemDoubleClicked, this, [this] { CmOk(); });
 
     const uint32_t count = GuiRequest.Arg0 & 0xFFFF;

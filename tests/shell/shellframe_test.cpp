@@ -2,13 +2,20 @@
 // windowed program (offscreen), with screenshots under build/screenshots.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
@@ -17,9 +24,11 @@
 #include "shell/optiondialog.h"
 #include "shell/shelldialogs.h"
 #include "shell/toolbarsetup.h"
+#include "shell/windowmenus.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/envsettings.h"
+#include "target/hwsettings.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 // The frame fixture of the windows' tests.
@@ -70,12 +79,14 @@ TEST_F(ShellFrameTest, ARunCommandFromTheMenuReachesTheTargetAndTheEnablersFollo
 TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBack) {
     std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
     const size_t at = project.find("Tool Bar=");
-    project.replace(at, project.find('\n', at) - at, "Tool Bar=7,406,-1,411\r");
+    // 408 is no command of this program: it gets no button, and stays in the list.
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=7,406,408,-1,411\r");
     StartFrame(project);
     ASSERT_NE(Frame->ToolBar, nullptr);
     std::vector<int> shown;
     for (QAction* a : Frame->ToolBar->actions()) shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
     EXPECT_EQ(shown, (std::vector<int>{406, -1, 411}));
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,408,-1,411\r\n");
     EXPECT_EQ(Frame->ToolBar->orientation(), Qt::Vertical);   // flag 2: at the left
     EXPECT_EQ(Frame->toolBarArea(Frame->ToolBar), Qt::LeftToolBarArea);
     EXPECT_TRUE(Frame->WindowBar->isVisibleTo(Frame));
@@ -129,6 +140,83 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     Spin(50);
     const WinLayoutRec& back = WindowLayouts[KindCode];
     EXPECT_EQ(QRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top), tiled);
+}
+
+// The z-order ranks of the windows: each of 1..13 held by exactly one window.
+bool RanksArePermutation() {
+    std::set<int> seen;
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (kind != KindInspect) seen.insert(WindowLayouts[kind].Rank);
+    return seen.size() == RankCount && *seen.begin() == 1 && *seen.rbegin() == RankCount;
+}
+
+TEST_F(ShellFrameTest, ARecalledUserLayoutRestoresEveryWindowAndTheRanksStayDistinct) {
+    StartFrame();
+    ASSERT_TRUE(RanksArePermutation());
+    for (int kind : {KindRegister, KindMemory, KindCode, KindWatch, KindCommand, KindStack}) {
+        WindowTable[kind]->showNormal();
+        Focus(kind);
+        EXPECT_TRUE(RanksArePermutation()) << kind;
+    }
+    // Some windows minimized, the others tiled: the arrangement saved as
+    // user layout 1.
+    for (int kind : {KindLocal, KindBacktrace, KindHistory}) WindowTable[kind]->showMinimized();
+    Spin(30);
+    Action(CmTile)->trigger();
+    Spin(30);
+    Focus(KindMemory);
+    std::map<int, QRect> saved;
+    std::map<int, bool> minimized;
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && WindowTable[kind]->isVisible()) {
+            minimized[kind] = WindowTable[kind]->isMinimized();
+            if (!minimized[kind]) saved[kind] = WindowTable[kind]->geometry();
+        }
+    ASSERT_GE(saved.size(), 6u);
+    std::map<int, int> ranks;
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (kind != KindInspect) ranks[kind] = WindowLayouts[kind].Rank;
+    Action(CmSaveLayout1)->trigger();
+
+    // Everything moved, restored and activated in another order.
+    Action(CmCascade)->trigger();
+    Spin(30);
+    WindowTable[KindLocal]->showNormal();
+    WindowTable[KindRegister]->showMinimized();
+    Spin(30);
+    for (int kind : {KindLocal, KindCode, KindRegister, KindWatch}) Focus(kind);
+    ASSERT_TRUE(RanksArePermutation());
+
+    Action(CmRestoreLayout1)->trigger();
+    Spin(50);
+    EXPECT_TRUE(RanksArePermutation());
+    for (const auto& [kind, shut] : minimized) EXPECT_EQ(WindowTable[kind]->isMinimized(), shut) << kind;
+    for (const auto& [kind, rect] : saved) EXPECT_EQ(WindowTable[kind]->geometry(), rect) << kind;
+    for (const auto& [kind, rank] : ranks) EXPECT_EQ(WindowLayouts[kind].Rank, rank) << kind;
+
+    // A layout whose lines give two windows one rank: both come back, and the
+    // ranks are made distinct again.
+    const std::filesystem::path file = Dir / "DLVV850E2T.ZPJ";
+    std::string text = ReadBytes(file);
+    const size_t section = text.find("%USR1");
+    ASSERT_NE(section, std::string::npos);
+    // The rank field of a window's line in the section.
+    auto rankField = [&](const char* name) {
+        std::smatch m;
+        const std::string body = text.substr(section);
+        EXPECT_TRUE(std::regex_search(body, m, std::regex(name + std::string(R"( Window=\[[^\]]*\],\d+,(\d+),)"))));
+        return std::pair<size_t, size_t>(section + static_cast<size_t>(m.position(1)), static_cast<size_t>(m.length(1)));
+    };
+    const auto [watchAt, watchLength] = rankField("Watch");
+    const auto [memoryAt, memoryLength] = rankField("Memory");
+    text.replace(memoryAt, memoryLength, text.substr(watchAt, watchLength));
+    std::ofstream(file, std::ios::binary) << text;
+    Action(CmCascade)->trigger();
+    Spin(30);
+    Action(CmRestoreLayout1)->trigger();
+    Spin(50);
+    EXPECT_TRUE(RanksArePermutation());
+    for (int kind : {KindWatch, KindMemory}) EXPECT_EQ(WindowTable[kind]->geometry(), saved[kind]) << kind;
 }
 
 TEST_F(ShellFrameTest, TheBreakPointDialogSendsItsTextAndKeepsItsFieldsAfterAnError) {
@@ -256,6 +344,200 @@ TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
     TypeLine("ENV");
     Spin(50);
     EXPECT_NE(CommandText().find("OFF (!AUTO)"), std::string::npos);
+}
+
+TEST_F(ShellFrameTest, TheAccessBreakDialogRelabelsItsGroupsWithThePairAndKeepsEachPairsEdits) {
+    StartFrame();
+    bool shown = false;
+    DialogDriver = [&shown](QDialog* d) {
+        shown = true;
+        auto* dialog = static_cast<TOptDialog*>(d);
+        auto* first = d->findChild<QGroupBox*>("group108");
+        auto* second = d->findChild<QGroupBox*>("group109");
+        ASSERT_TRUE(first && second);
+        auto* pair = qobject_cast<QComboBox*>(dialog->Control(107));
+        auto* enable = qobject_cast<QCheckBox*>(dialog->Control(110));
+        auto* kind = qobject_cast<QComboBox*>(dialog->Control(113));
+        auto* address = qobject_cast<QLineEdit*>(dialog->Control(111));
+        auto* data = dialog->Control(114);
+        ASSERT_TRUE(pair && enable && kind && address && data);
+        auto choose = [](QComboBox* c, int index) {
+            c->setCurrentIndex(index);
+            emit c->activated(index);
+        };
+        EXPECT_EQ(first->title(), "ABP1");
+        EXPECT_EQ(second->title(), "ABP2");
+        EXPECT_EQ(pair->count(), 2);
+        EXPECT_EQ(kind->count(), 4);
+
+        choose(pair, 1);
+        EXPECT_EQ(first->title(), "ABP3");
+        EXPECT_EQ(second->title(), "ABP4");
+        // ABP3 is off: its controls are grey until its box is checked; an
+        // execution break has no data.
+        ASSERT_FALSE(enable->isChecked());
+        EXPECT_FALSE(address->isEnabled());
+        enable->click();
+        EXPECT_TRUE(address->isEnabled());
+        EXPECT_FALSE(data->isEnabled());
+        address->setText("1000");
+        choose(kind, 2);   // data write
+        EXPECT_TRUE(data->isEnabled());
+        EXPECT_EQ(address->text(), "00001000");
+
+        // ABP1/ABP2 shows its own records; coming back finds ABP3 as left.
+        choose(pair, 0);
+        EXPECT_EQ(first->title(), "ABP1");
+        EXPECT_FALSE(enable->isChecked());
+        EXPECT_FALSE(address->isEnabled());
+        choose(pair, 1);
+        EXPECT_TRUE(enable->isChecked());
+        EXPECT_EQ(address->text(), "00001000");
+        EXPECT_EQ(kind->currentIndex(), 2);
+        d->adjustSize();
+        SaveShot(d->grab().toImage(), "access_break_dialog.png");
+        Button(d, "ok")->click();
+    };
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmAccessBreak)->isEnabled());
+    Action(CmAccessBreak)->trigger();
+    EXPECT_TRUE(shown);
+    DialogDriver = nullptr;
+    WindowTable[KindCommand]->showMaximized();
+    Spin(30);
+    TypeLine("BH");
+    Spin(50);
+    EXPECT_NE(CommandText().find(" 3   DW 00001000"), std::string::npos) << CommandText();
+    EXPECT_NE(CommandText().find(" 1   -- "), std::string::npos);
+}
+
+TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
+    StartFrame();
+    bool shown = false;
+    DialogDriver = [&shown](QDialog* d) {
+        shown = true;
+        auto* dialog = static_cast<TOptDialog*>(d);
+        auto* record = qobject_cast<QComboBox*>(dialog->Control(101));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->count(), EventCondCount);
+        EXPECT_EQ(record->currentText(), "BRK");
+        const int clear = record->findText("SCLR");
+        ASSERT_GE(clear, 0);
+        record->setCurrentIndex(clear);
+        emit record->activated(clear);
+        QCheckBox* ip1 = nullptr;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->text() == "IP1") ip1 = b;
+        ASSERT_NE(ip1, nullptr);
+        ASSERT_FALSE(ip1->isChecked());
+        ip1->click();
+        Button(d, "ok")->click();
+    };
+    FrameCommands->UpdateEnablers();
+    Action(CmEventSetting)->trigger();
+    ASSERT_TRUE(shown);
+    DialogDriver = nullptr;
+    TypeLine("EV");
+    Spin(50);
+    EXPECT_EQ(EventSettingsState.Cond[1].EviMask, 1);
+    for (int r : {0, 10}) EXPECT_EQ(EventSettingsState.Cond[r].EviMask, 0) << r;
+}
+
+// A callback that re-points the table in every show, and counts its calls.
+int RepointCalls = 0;
+uint32_t AlwaysRepoints(void*, uint32_t, uint16_t mode, int32_t) {
+    if (mode != SettingsInit) return 1;
+    ++RepointCalls;
+    return 0;
+}
+uint32_t OkWrites(void*, uint32_t, uint16_t, int32_t) { return 1; }
+
+TEST_F(ShellFrameTest, TheOptionDialogBoundsItsRestartPassAndKeepsABadValueOpen) {
+    StartFrame();
+    uint32_t value = 0x1234;
+    OptionItem table[] = {
+        {"", OptionOkControl, nullptr, OptCallback1, 0, nullptr, OkWrites, nullptr, 0, nullptr},
+        {"", 120, nullptr, OptCallback1, 0, nullptr, AlwaysRepoints, nullptr, 0, nullptr},
+        {"ADDR", 0, nullptr, OptNumber32, 0, &value, nullptr, nullptr, 0, nullptr},
+    };
+    TOptDialog dialog(Frame, 999, 0, 3, table);
+    RepointCalls = 0;
+    dialog.ShowItems(0);
+    EXPECT_EQ(dialog.RestartsLastShow, OptionShowRestartLimit);
+    EXPECT_EQ(RepointCalls, OptionShowRestartLimit + 1);
+
+    auto* edit = qobject_cast<QLineEdit*>(dialog.ItemControls[2]);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "00001234");
+    edit->setText("12G4");
+    EXPECT_EQ(dialog.CollectItems(OptionOkControl), 0);
+    EXPECT_EQ(value, 0x1234u);
+    edit->setText("5678");
+    EXPECT_EQ(dialog.CollectItems(OptionOkControl), 1);
+    EXPECT_EQ(value, 0x5678u);
+}
+
+// The texts of the menu bar's popups as shown.
+QStringList ShownPopups(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        if (a->isVisible()) titles << a->text();
+    return titles;
+}
+QAction* ItemOf(QMenu* menu, int id) {
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsReachTheWindow) {
+    StartFrame();
+    QMenuBar* bar = Frame->menuBar();
+    Focus(KindCode);
+    const QStringList own = ShownPopups(bar);
+    ASSERT_EQ(own.size(), 8);
+
+    Focus(KindMemory);
+    QStringList shown = ShownPopups(bar);
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[4], QString::fromUtf8("実行(&R)"));
+    EXPECT_EQ(shown[5], QString::fromUtf8("ﾒﾓﾘ(&M)"));
+    EXPECT_EQ(shown[6], QString::fromUtf8("ｳｲﾝﾄﾞｳ(&W)"));
+    // A command of the merged menu runs in the window; its mark follows.
+    ASSERT_NE(FrameWindowMenus->ObjectPopup(), nullptr);
+    QAction* word = ItemOf(FrameWindowMenus->ObjectPopup(), 431);
+    ASSERT_NE(word, nullptr);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(word->isEnabled());
+    EXPECT_FALSE(word->isChecked());
+    word->trigger();
+    Spin(20);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(word->isChecked());
+    EXPECT_FALSE(ItemOf(FrameWindowMenus->ObjectPopup(), 430)->isChecked());
+    // A right click in the window opens the same popup.
+    TimerTicks = LastPopupTick + 10;
+    QTest::mouseClick(CanvasOf(KindMemory), Qt::RightButton, {}, QPoint(20, 20));
+    Spin(20);
+    EXPECT_TRUE(FrameWindowMenus->ObjectPopup()->isVisible());
+    FrameWindowMenus->ObjectPopup()->hide();
+
+    // The memo's edit and search popups stand in for the frame's.
+    Focus(KindMemo);
+    shown = ShownPopups(bar);
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[1], QString::fromUtf8("編集(&E)"));
+    EXPECT_EQ(shown[5], QString::fromUtf8("メモ(&M)"));
+    QMenu* edit = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->text() == shown[1]) edit = a->menu();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_NE(ItemOf(edit, 24321), nullptr);
+    EXPECT_EQ(ItemOf(edit, CmPaste), nullptr);
+
+    // A window without a menu of its own: the frame's popups alone again.
+    Focus(KindCommand);
+    EXPECT_EQ(ShownPopups(bar), own);
 }
 
 TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {

@@ -1,0 +1,335 @@
+#include "shell/windowmenus.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "core/strings.h"
+#include "shell/mainframe.h"
+#include "shell/memo.h"
+#include "shell/qttext.h"
+#include "windows/historywindow.h"
+#include "windows/listwindow.h"
+#include "windows/stackwindows.h"
+
+WindowMenus* FrameWindowMenus = nullptr;
+
+namespace {
+
+constexpr uint16_t WatchMenu = 4096, MemoryMenu = 4097, RegisterMenu = 4098, StackMenu = 4099, LocalMenu = 4100,
+                   BacktraceMenu = 4101, BreakMenu = 4102, MemoMenu = 4103, HistoryMenu = 4104,
+                   InspectMenu = 4105;
+
+// The memo's edit commands (the edit control's own).
+enum MemoCommand : int { EdUndo = 24321, EdCut, EdCopy, EdPaste, EdDelete, EdClear };
+
+}  // namespace
+
+const WindowMenuRow WindowMenuRows[] = {
+    {WatchMenu, GroupObject, MenuPopup, 0, "ｳｫｯﾁ(&W)"},
+    {WatchMenu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
+    {WatchMenu, GroupObject, MenuItem, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
+    {WatchMenu, GroupObject, MenuItem, 475, "要素の表示(&+)\tEnter"},
+    {WatchMenu, GroupObject, MenuItem, 474, "ｳｫｯﾁ追加(&A)..\tIns"},
+    {WatchMenu, GroupObject, MenuItem, 472, "取り消し(&C)\tDel"},
+    {WatchMenu, GroupObject, MenuItem, 473, "全て取り消し(&l)\tF3"},
+
+    {MemoryMenu, GroupObject, MenuPopup, 0, "ﾒﾓﾘ(&M)"},
+    {MemoryMenu, GroupObject, MenuItem, 430, "ﾊﾞｲﾄ表示(&B)\tB"},
+    {MemoryMenu, GroupObject, MenuItem, 431, "ﾜｰﾄﾞ表示(&W)\tW"},
+    {MemoryMenu, GroupObject, MenuItem, 432, "ﾀﾞﾌﾞﾙﾜｰﾄﾞ表示(&D)\tD"},
+    {MemoryMenu, GroupObject, MenuItem, 433, "ｼｮｰﾄﾌﾛｰﾄ(&S)\tS , F"},
+    {MemoryMenu, GroupObject, MenuItem, 434, "ﾛﾝｸﾞﾌﾛｰﾄ(&L)\tL"},
+    {MemoryMenu, GroupObject, MenuItem, 436, "ASCII表示(&C)\tC"},
+    {MemoryMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {MemoryMenu, GroupObject, MenuItem, 437, "16進数表示(&H)\t6 , H"},
+    {MemoryMenu, GroupObject, MenuItem, 438, "10進数表示(&D)\t1"},
+    {MemoryMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {MemoryMenu, GroupObject, MenuItem, 439, "ｱﾄﾞﾚｽ設定(&A)..\tA , F7"},
+    {MemoryMenu, GroupObject, MenuItem, 440, "ﾃﾞｰﾀ変更(&E)..\tE , F6"},
+
+    {RegisterMenu, GroupObject, MenuPopup, 0, "ﾚｼﾞｽﾀ(&R)"},
+    {RegisterMenu, GroupObject, MenuItem, 454, "値の変更(&C)\tEnter"},
+    {RegisterMenu, GroupObject, MenuItem, 455, "初期化(&Z)\tF3"},
+    {RegisterMenu, GroupObject, MenuItem, 456, "ｲﾝｸﾘﾒﾝﾄ(&+)"},
+    {RegisterMenu, GroupObject, MenuItem, 457, "ﾃﾞｸﾘﾒﾝﾄ(&-)"},
+    {RegisterMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {RegisterMenu, GroupObject, MenuItem, 458, "10進数表示(&D)\tF9"},
+    {RegisterMenu, GroupObject, MenuItem, 460, "ｼﾝﾎﾞﾙ表示(&S)\tF6"},
+    {RegisterMenu, GroupObject, MenuItem, 459, "ﾒﾓﾘ表示(&M)\tF7"},
+    {RegisterMenu, GroupObject, MenuSubPopup, 0, "CPUﾚｼﾞｽﾀ"},
+    {RegisterMenu, GroupObject, MenuItem, 489, "ｼｽﾃﾑﾚｼﾞｽﾀ表示(&0)"},
+    {RegisterMenu, GroupObject, MenuSubEnd, 0, nullptr},
+
+    {StackMenu, GroupObject, MenuPopup, 0, "ｽﾀｯｸ(&S)"},
+    {StackMenu, GroupObject, MenuItem, 470, "ｼﾝﾎﾞﾙ表示(&S)\tF6"},
+    {StackMenu, GroupObject, MenuItem, 471, "ｱﾄﾞﾚｽ表示(&A)\tF7"},
+
+    {LocalMenu, GroupObject, MenuPopup, 0, "ﾛｰｶﾙ(&L)"},
+    {LocalMenu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
+    {LocalMenu, GroupObject, MenuItem, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
+    {LocalMenu, GroupObject, MenuItem, 477, "要素表示(&+)\tEnter"},
+    {LocalMenu, GroupObject, MenuItem, 476, "ｵﾌｾｯﾄ(&O)\tF9"},
+
+    {BacktraceMenu, GroupObject, MenuPopup, 0, "ﾊﾞｯｸﾄﾚｰｽ(&B)"},
+    {BacktraceMenu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
+    {BacktraceMenu, GroupObject, MenuItem, 468, "ｿｰｽ(&S)\tF9"},
+    {BacktraceMenu, GroupObject, MenuItem, 469, "ｱﾄﾞﾚｽ(&A)\tF7"},
+
+    {BreakMenu, GroupObject, MenuPopup, 0, "ﾌﾞﾚｰｸ(&B)"},
+    {BreakMenu, GroupObject, MenuItem, 461, "ﾌﾞﾚｰｸ設定(&A)..\tIns"},
+    {BreakMenu, GroupObject, MenuItem, 462, "禁止(&D)\tF9,Enter"},
+    {BreakMenu, GroupObject, MenuItem, 463, "削除(&C)\tDel"},
+    {BreakMenu, GroupObject, MenuItem, 464, "全て削除(&l)\tF3"},
+    {BreakMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {BreakMenu, GroupObject, MenuItem, 467, "設定のｾｰﾌﾞ(&S)\tF4"},
+    {BreakMenu, GroupObject, MenuItem, 466, "設定のﾛｰﾄﾞ(&L)\tF6"},
+    {BreakMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {BreakMenu, GroupObject, MenuItem, 465, "ｱｸｾｽﾌﾞﾚｰｸ(&B)..\tF7"},
+    {BreakMenu, GroupObject, MenuItem, 516, "ｲﾍﾞﾝﾄ設定(&E).."},
+    {BreakMenu, GroupObject, MenuItem, 517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P).."},
+
+    {MemoMenu, GroupEdit, MenuPopup, 0, "編集(&E)"},
+    {MemoMenu, GroupEdit, MenuItem, EdUndo, "元に戻す(&U)\tCtrl+Z"},
+    {MemoMenu, GroupEdit, MenuSeparator, 0, nullptr},
+    {MemoMenu, GroupEdit, MenuItem, EdCut, "切り取り(&T)\tCtrl+X"},
+    {MemoMenu, GroupEdit, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+    {MemoMenu, GroupEdit, MenuItem, EdPaste, "貼り付け(&P)\tCtrl+V"},
+    {MemoMenu, GroupEdit, MenuItem, EdDelete, "削除(&D)\tDel"},
+    {MemoMenu, GroupEdit, MenuItem, EdClear, "全て削除(&A)"},
+    {MemoMenu, GroupEdit, MenuPopup, 0, "検索(&S)"},
+    {MemoMenu, GroupEdit, MenuItem, CmFind, "文字列の検索..(&F)\tF4 , Ctrl+QF"},
+    {MemoMenu, GroupEdit, MenuItem, CmFindNext, "次を検索(&N)\tCtrl+F4 , Ctrl+L"},
+    {MemoMenu, GroupObject, MenuPopup, 0, "メモ(&M)"},
+    {MemoMenu, GroupObject, MenuItem, EdUndo, "元に戻す(&U)\tCtrl+Z"},
+    {MemoMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {MemoMenu, GroupObject, MenuItem, EdCut, "切り取り(&T)\tCtrl+X"},
+    {MemoMenu, GroupObject, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+    {MemoMenu, GroupObject, MenuItem, EdPaste, "貼り付け(&P)\tCtrl+V"},
+    {MemoMenu, GroupObject, MenuItem, EdDelete, "削除(&D)\tDel"},
+    {MemoMenu, GroupObject, MenuItem, EdClear, "全て削除(&A)"},
+
+    {HistoryMenu, GroupObject, MenuPopup, 0, "ﾋｽﾄﾘ(&H)"},
+    {HistoryMenu, GroupObject, MenuItem, 478, "ｱｾﾝﾌﾞﾗ(&A)\tF3"},
+    {HistoryMenu, GroupObject, MenuItem, 503, "ﾀｲﾑﾀｸﾞ(&I)"},
+    {HistoryMenu, GroupObject, MenuItem, 479, "ｼﾞｬﾝﾌﾟ(&J)..\tF6"},
+    {HistoryMenu, GroupObject, MenuItem, 480, "ﾋｽﾄﾘｽﾄｯﾌﾟ(&S)\tF7"},
+    {HistoryMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {HistoryMenu, GroupObject, MenuItem, 510, "ﾄﾚｰｽｱﾄﾞﾚｽ(&A).."},
+    {HistoryMenu, GroupObject, MenuItem, 514, "ﾄﾚｰｽ条件(&M).."},
+    {HistoryMenu, GroupObject, MenuItem, 520, "ﾄﾚｰｽ環境(&T).."},
+    {HistoryMenu, GroupObject, MenuItem, 516, "ｲﾍﾞﾝﾄ設定(&E).."},
+    {HistoryMenu, GroupObject, MenuItem, 517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P).."},
+
+    {InspectMenu, GroupObject, MenuPopup, 0, "ｲﾝｽﾍﾟｸﾄ(&I)"},
+    {InspectMenu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , I , Ctrl+I"},
+    {InspectMenu, GroupObject, MenuItem, 422, "ｳｫｯﾁ(&W)\tF7 , W , Ctrl+W"},
+    {InspectMenu, GroupObject, MenuItem, 441, "ﾋﾞｭｰ(&V)\tF8 , V , Ctrl+V"},
+    {InspectMenu, GroupObject, MenuItem, 442, "範囲(&R)..\tF9 , R"},
+    {InspectMenu, GroupObject, MenuItem, 443, "変更(&C)..\tF10 , C"},
+    {InspectMenu, GroupObject, MenuItem, 444, "基数変更(&D)\tF5"},
+};
+const int WindowMenuRowCount = sizeof WindowMenuRows / sizeof WindowMenuRows[0];
+
+std::vector<const WindowMenuRow*> WindowMenuOf(int resource) {
+    std::vector<const WindowMenuRow*> rows;
+    for (const WindowMenuRow& r : WindowMenuRows)
+        if (r.Resource == resource) rows.push_back(&r);
+    return rows;
+}
+
+bool FrameServesWindowCommand(int id) {
+    return id == CmEventSetting || id == CmEventPoint || id == CmFind || id == CmFindNext;
+}
+
+namespace {
+
+// The frame's popups the merging works with, by their place in menu 100.
+constexpr int FrameEditPopup = 1, FrameSearchPopup = 2, FrameViewPopup = 3, FrameWindowPopup = 5;
+
+TDVWindow* ActiveWindow() {
+    if (!MainFrame) return nullptr;
+    return dynamic_cast<TDVWindow*>(MainFrame->MdiClient()->activeSubWindow());
+}
+
+// The memo's edit commands on its edit control.
+bool MemoCommand(TMemoWindow* memo, int id, bool run) {
+    TEditMemo* e = memo->Editor;
+    const bool writable = !e->isReadOnly();
+    const bool selection = e->textCursor().hasSelection();
+    switch (id) {
+    case EdUndo:
+        if (run) e->undo();
+        return writable && e->document()->isUndoAvailable();
+    case EdCut:
+        if (run) e->cut();
+        return writable && selection;
+    case EdCopy:
+        if (run) e->copy();
+        return selection;
+    case EdPaste:
+        if (run) e->CmPaste();
+        return writable && e->CePaste();
+    case EdDelete:
+        if (run) e->textCursor().removeSelectedText();
+        return writable && selection;
+    case EdClear:
+        if (run) e->clear();
+        return writable && !e->document()->isEmpty();
+    default: return false;
+    }
+}
+
+// The state of a window command for the active window.
+ListCommandState WindowCommandState(TDVWindow* w, int id) {
+    if (auto* list = dynamic_cast<TSubWindow*>(w)) return list->QueryCommand(id);
+    if (auto* memo = dynamic_cast<TMemoWindow*>(w)) return {MemoCommand(memo, id, false), false};
+    return {};
+}
+
+// The text of an item that follows the window's state (the break window's
+// toggle, the history window's display switches); empty: the row's own.
+QString ItemText(TDVWindow* w, int id) {
+    if (auto* b = dynamic_cast<TBreakWindow*>(w); b && id == 462) return QtTextFromCp932(b->ToggleText());
+    if (auto* h = dynamic_cast<THistoryWindow*>(w)) {
+        const char* text = h->MenuText(id);
+        if (text && *text) return QtTextFromCp932(text);
+    }
+    return {};
+}
+
+}  // namespace
+
+// A window command of the tool bar or of a merged menu runs in the active window.
+bool RunWindowCommand(int id) {
+    TDVWindow* w = ActiveWindow();
+    if (!w || !WindowCommandState(w, id).Enabled) return false;
+    if (auto* list = dynamic_cast<TSubWindow*>(w)) return list->DoCommand(id);
+    if (auto* memo = dynamic_cast<TMemoWindow*>(w)) {
+        MemoCommand(memo, id, true);
+        return true;
+    }
+    return false;
+}
+
+bool IsWindowCommand(int id) {
+    if (FrameServesWindowCommand(id)) return false;
+    for (int i = 0; i < MainMenuRowCount; ++i)
+        if (MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == id) return false;
+    for (const WindowMenuRow& r : WindowMenuRows)
+        if (r.Kind == MenuItem && r.Id == id) return true;
+    return false;
+}
+
+WindowMenus::WindowMenus(QMenuBar* bar, MenuCommands* commands) : QObject(bar), Bar(bar), Commands(commands) {
+    FrameWindowMenus = this;
+    if (MainFrame)
+        connect(MainFrame->MdiClient(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+            // No window active (the last one minimized, or the frame inactive): the menus stay.
+            if (auto* w = dynamic_cast<TDVWindow*>(sub)) Merge(w->Kind);
+        });
+}
+
+WindowMenus::~WindowMenus() {
+    if (FrameWindowMenus == this) FrameWindowMenus = nullptr;
+}
+
+QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
+    if (FrameServesWindowCommand(row.Id)) {
+        QAction* a = Commands->Action(row.Id);
+        if (a->text().isEmpty() || a->text() == QString::number(row.Id)) a->setText(QString::fromUtf8(row.Text));
+        return a;
+    }
+    QAction*& a = WindowActions[{resource, row.Id}];
+    if (a) return a;
+    a = new QAction(QString::fromUtf8(row.Text), this);
+    a->setData(row.Id);
+    a->setProperty("rowText", QString::fromUtf8(row.Text));
+    const std::string hint = row.Id <= 0xFFFF ? LoadString(static_cast<uint16_t>(row.Id)) : "";
+    a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
+    a->setShortcutContext(Qt::WidgetShortcut);   // the keys stay with the windows
+    const int id = row.Id;
+    connect(a, &QAction::triggered, this, [id] { RunWindowCommand(id); });
+    return a;
+}
+
+WindowMenus::Built& WindowMenus::BuildMenu(int resource) {
+    auto found = Menus.find(resource);
+    if (found != Menus.end()) return found->second;
+    Built& b = Menus[resource];
+    QMenu* popup = nullptr;
+    QMenu* sub = nullptr;
+    for (const WindowMenuRow* r : WindowMenuOf(resource)) {
+        QMenu* into = sub ? sub : popup;
+        switch (r->Kind) {
+        case MenuPopup:
+            popup = new QMenu(QString::fromUtf8(r->Text), Bar);
+            sub = nullptr;
+            b.Popups.push_back(popup);
+            b.Groups.push_back(r->Group);
+            connect(popup, &QMenu::aboutToShow, this, [this] {
+                IdleHandshake = 1;
+                Commands->UpdateEnablers();
+            });
+            break;
+        case MenuSubPopup: sub = popup->addMenu(QString::fromUtf8(r->Text)); break;
+        case MenuSubEnd: sub = nullptr; break;
+        case MenuSeparator: into->addSeparator(); break;
+        case MenuItem: into->addAction(WindowAction(resource, *r)); break;
+        }
+    }
+    return b;
+}
+
+void WindowMenus::Merge(int kind) {
+    for (QAction* a : Inserted) Bar->removeAction(a);
+    Inserted.clear();
+    for (QAction* a : Hidden) a->setVisible(true);
+    Hidden.clear();
+    MergedKind = kind;
+    const QList<QAction*> frame = Bar->actions();
+    if (kind < 0 || frame.size() <= FrameWindowPopup || WindowMenuOf(WindowMenuBase + kind).empty()) return;
+    const Built& b = BuildMenu(WindowMenuBase + kind);
+    bool editGroup = false;
+    for (size_t i = 0; i < b.Popups.size(); ++i) {
+        if (b.Groups[i] == GroupEdit) {
+            // The window's Edit group replaces the frame's.
+            if (!editGroup) {
+                for (int p : {FrameEditPopup, FrameSearchPopup}) {
+                    frame[p]->setVisible(false);
+                    Hidden.push_back(frame[p]);
+                }
+                editGroup = true;
+            }
+            Inserted.push_back(Bar->insertMenu(frame[FrameViewPopup], b.Popups[i]));
+        } else {
+            Inserted.push_back(Bar->insertMenu(frame[FrameWindowPopup], b.Popups[i]));
+        }
+    }
+    UpdateEnablers();
+}
+
+QMenu* WindowMenus::ObjectPopup() const {
+    auto it = Menus.find(WindowMenuBase + MergedKind);
+    if (MergedKind < 0 || it == Menus.end()) return nullptr;
+    for (size_t i = 0; i < it->second.Popups.size(); ++i)
+        if (it->second.Groups[i] == GroupObject) return it->second.Popups[i];
+    return nullptr;
+}
+
+void WindowMenus::UpdateEnablers() {
+    TDVWindow* w = ActiveWindow();
+    const int resource = WindowMenuBase + MergedKind;
+    for (auto& [key, action] : WindowActions) {
+        if (key.first != resource) continue;
+        const ListCommandState s = w ? WindowCommandState(w, key.second) : ListCommandState{};
+        action->setEnabled(s.Enabled);
+        action->setCheckable(s.Checked);
+        action->setChecked(s.Checked);
+        const QString text = w ? ItemText(w, key.second) : QString();
+        action->setText(text.isEmpty() ? action->property("rowText").toString() : text);
+    }
+    // The bars' buttons of window commands follow the active window.
+    for (auto& [id, action] : Commands->Actions)
+        if (IsWindowCommand(id)) action->setEnabled(w && WindowCommandState(w, id).Enabled);
+}
