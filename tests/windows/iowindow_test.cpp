@@ -14,6 +14,7 @@
 
 #include "iodef/iodefdb.h"
 #include "proginfo/symstore.h"
+#include "shell/windowmenus.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
 #include "windows/consolewindow.h"
@@ -195,14 +196,24 @@ TEST_F(IoWindowTest, ExpandingAGroupAddsItsLinesAndTheCommandsMarkTheNamesShown)
     Spin(30);
     EXPECT_EQ(Io()->ItemCount, before);
 
-    // Short and full names, with their check marks.
-    EXPECT_TRUE(Io()->QueryCommand(IoCmdShortNames).Checked);
-    EXPECT_FALSE(Io()->QueryCommand(IoCmdFullNames).Checked);
-    EXPECT_TRUE(Io()->DoCommand(IoCmdFullNames));
+    // Short and full names from the window's menu in the menu bar, with their check marks.
+    ASSERT_EQ(FrameWindowMenus->MergedKind, KindIO);
+    QAction* names[2] = {};
+    for (QAction* a : FrameWindowMenus->ObjectPopup()->actions())
+        if (a->data().toInt() == IoCmdShortNames || a->data().toInt() == IoCmdFullNames)
+            names[a->data().toInt() - IoCmdShortNames] = a;
+    ASSERT_TRUE(names[0] && names[1]);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(names[0]->isChecked());
+    EXPECT_FALSE(names[1]->isChecked());
+    names[1]->trigger();
+    Spin(20);
+    FrameCommands->UpdateEnablers();
     EXPECT_EQ(TreeLine(ports), " + Ports");
-    EXPECT_FALSE(Io()->QueryCommand(IoCmdShortNames).Checked);
-    EXPECT_TRUE(Io()->QueryCommand(IoCmdFullNames).Checked);
-    Io()->DoCommand(IoCmdShortNames);
+    EXPECT_FALSE(names[0]->isChecked());
+    EXPECT_TRUE(names[1]->isChecked());
+    names[0]->trigger();
+    Spin(20);
     EXPECT_EQ(TreeLine(ports), " + PORTS");
 
     // Help of a register with help: the popup opens titled with its name;
