@@ -37,6 +37,7 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 #include "windows/codewindows.h"
+#include "windows/iowindow.h"
 #include "windows/listwindow.h"
 
 namespace {
@@ -59,6 +60,7 @@ TDVWindow* NewWindowOfKind(int kind, QWidget* parent, const QString& title) {
     case KindMemo: return new TMemoWindow(parent, title, IsMemoReadOnly() ? std::string() : std::string(MemoFileName));
     case KindCode:
     case KindCode1: return new TCODEWindow(parent, title);
+    case KindIO: return new TIOWindow(parent, title);
     default: return new TDVWindow(parent, title, static_cast<uint16_t>(kind));
     }
 }

@@ -13,6 +13,7 @@
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "proginfo/symstore.h"
@@ -226,6 +227,7 @@ std::string NewBody(int section) {
     for (int key = 0; key < LayoutCount; ++key) body += FormatLayoutLine(key);
     if (section == SecSys) {
         ProjectValues.OptWin[OptWinOptionWord] = ArgParseState.Radix == 10 ? 1 : 0;
+        IoSettingsToOptWin(&ProjectValues.OptWin[OptWinIoSettings], &ProjectValues.OptWin[OptWinIoSplitter]);
         for (int key = KeyToolBar; key <= KeyOptWinStatus; ++key) body += FormatLayoutLine(key);
     }
     return body;
@@ -364,8 +366,10 @@ void ApplyLayoutLine(int key, const char* text) {
         if (group(2)) pv.ResizeMode = static_cast<uint16_t>(v[0]), pv.HintFlag = static_cast<uint16_t>(v[1]);
         break;
     case KeyOptWinStatus:
-        if (group(7))
+        if (group(7)) {
             for (int i = 0; i < 7; ++i) pv.OptWin[i] = static_cast<uint16_t>(v[i]);
+            IoSettingsFromOptWin(pv.OptWin[OptWinIoSettings], pv.OptWin[OptWinIoSplitter]);
+        }
         break;
     default:
         break;

@@ -63,6 +63,8 @@ struct ProjectValuesRec {
 };
 extern ProjectValuesRec ProjectValues;
 constexpr int OptWinOptionWord = 4;      // bit 0: the core's default radix is 10
+constexpr int OptWinIoSettings = 5;      // the I/O window's settings word and splitter position
+constexpr int OptWinIoSplitter = 6;
 
 // What the reader and writer need of the frame and the windows.
 struct ProjectHooksRec {

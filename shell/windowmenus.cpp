@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint16_t WatchMenu = 4096, MemoryMenu = 4097, RegisterMenu = 4098, StackMenu = 4099, LocalMenu = 4100,
                    BacktraceMenu = 4101, BreakMenu = 4102, MemoMenu = 4103, HistoryMenu = 4104,
-                   InspectMenu = 4105;
+                   InspectMenu = 4105, IoMenu = 4106;
 
 // The memo's edit commands (the edit control's own).
 enum MemoCommand : int { EdUndo = 24321, EdCut, EdCopy, EdPaste, EdDelete, EdClear };
@@ -128,6 +128,12 @@ const WindowMenuRow WindowMenuRows[] = {
     {InspectMenu, GroupObject, MenuItem, 442, "範囲(&R)..\tF9 , R"},
     {InspectMenu, GroupObject, MenuItem, 443, "変更(&C)..\tF10 , C"},
     {InspectMenu, GroupObject, MenuItem, 444, "基数変更(&D)\tF5"},
+
+    {IoMenu, GroupObject, MenuPopup, 0, "I/O(&I)"},
+    {IoMenu, GroupObject, MenuItem, 499, "略称(&N)"},
+    {IoMenu, GroupObject, MenuItem, 500, "名称(&T)"},
+    {IoMenu, GroupObject, MenuItem, 501, "説明文の表示(&H)"},
+    {IoMenu, GroupObject, MenuItem, 502, "定義ﾌｧｲﾙの読込み(&L)"},
 };
 const int WindowMenuRowCount = sizeof WindowMenuRows / sizeof WindowMenuRows[0];
 

@@ -1,0 +1,379 @@
+// The I/O window in the windowed program: the register tree of the example's
+// definition file, its splitter, the selection kept in the project file,
+// a write from the detail pane reaching the simulated target, and a PNG of
+// the window for a person to judge (build/screenshots/io_window.png).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <functional>
+
+#include "iodef/iodefdb.h"
+#include "proginfo/symstore.h"
+#include "shell/windowmenus.h"
+#include "target/runcontrol.h"
+#include "tests/windows/framefixture.h"
+#include "windows/consolewindow.h"
+#include "windows/iowindow.h"
+
+namespace {
+
+// Runs `act` once `ready` gives a widget, while a modal menu or box runs.
+void WhenShown(const std::function<QWidget*()>& ready, const std::function<void(QWidget*)>& act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, act, left = 250]() mutable {
+        QWidget* w = ready();
+        if (!w && --left > 0) return;
+        timer->stop();
+        timer->deleteLater();
+        if (w) act(w);
+    });
+    timer->start(20);
+}
+
+// The entries a menu offered: text and whether enabled (separators left out).
+using MenuEntries = std::vector<std::pair<QString, bool>>;
+
+// Chooses the entry of the next popup menu whose text starts with `text`;
+// with `offered`, what the menu held is kept there.
+void ChooseFromNextMenu(const QString& text, std::shared_ptr<MenuEntries> offered = nullptr) {
+    WhenShown([] { return QApplication::activePopupWidget(); },
+              [text, offered](QWidget* w) {
+                  auto* menu = qobject_cast<QMenu*>(w);
+                  ASSERT_NE(menu, nullptr);
+                  QAction* chosen = nullptr;
+                  for (QAction* a : menu->actions()) {
+                      if (a->isSeparator()) continue;
+                      if (offered) offered->push_back({a->text(), a->isEnabled()});
+                      if (!chosen && a->text().startsWith(text)) chosen = a;
+                  }
+                  if (!chosen) {
+                      ADD_FAILURE() << "no menu entry " << text.toStdString();
+                      menu->close();
+                      return;
+                  }
+                  menu->setActiveAction(chosen);
+                  QTest::keyClick(menu, Qt::Key_Return);
+              });
+}
+
+// Types each text into the next input box, Enter after each, while it stays open.
+void TypeIntoNextInputBox(std::vector<QString> texts, std::vector<bool>* stayedOpen) {
+    WhenShown([] { return QApplication::activeModalWidget(); },
+              [texts, stayedOpen](QWidget* w) {
+                  auto* box = dynamic_cast<IOinputDialog*>(w);
+                  ASSERT_NE(box, nullptr);
+                  for (const QString& t : texts) {
+                      box->Edit->selectAll();
+                      QTest::keyClicks(box->Edit, t);
+                      QTest::keyClick(box->Edit, Qt::Key_Return);
+                      stayedOpen->push_back(box->isVisible());
+                  }
+                  if (box->isVisible()) box->reject();
+              });
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent e(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+class IoWindowTest : public FrameTest {
+protected:
+    void SetUp() override { IoDefDatabase.Directory = std::string(EXAMPLES_DIR) + "/"; }
+    void TearDown() override {
+        FrameTest::TearDown();
+        ForgetIoDefinitions();
+        IoDefDatabase.Directory.clear();
+    }
+    // The definitions' pools lie in the program-information store, which the
+    // host's shut-down frees: a program started again in this process takes
+    // new pages.
+    static void ForgetIoDefinitions() {
+        ForgetIOPages();
+        RegisterStoreTenant(TenantIoPools, nullptr, nullptr);
+    }
+
+    TIOWindow* Io() { return static_cast<TIOWindow*>(WindowTable[KindIO]); }
+
+    // The I/O window shown at a size of its own and active.
+    void ShowIoWindow(int width = 760, int height = 360) {
+        ASSERT_NE(dynamic_cast<TIOWindow*>(WindowTable[KindIO]), nullptr);
+        // The core has loaded the program and waits for a command: it no
+        // longer hands the keys back to the command window.
+        TypeLine("?1");
+        WaitForStop();
+        Spin(50);
+        Io()->showNormal();
+        Io()->setGeometry(0, 0, width, height);
+        Frame->MdiClient()->setActiveSubWindow(Io());
+        Spin(60);
+    }
+
+    std::string TreeLine(uint32_t line) {
+        char buffer[LineBufferSize] = {};
+        Io()->GetLine(RowSearch, static_cast<int>(line), buffer);
+        return buffer;
+    }
+    uint32_t LineOf(const std::string& name) {
+        for (uint32_t line = 0; line < Io()->ItemCount; ++line)
+            if (TreeLine(line).find(name) != std::string::npos) return line;
+        ADD_FAILURE() << "no tree line " << name;
+        return 0;
+    }
+    QPoint RowPoint(uint32_t line) {
+        const int row = static_cast<int>(line - Io()->TopItem);
+        return {Io()->CharWidth * 4, row * Io()->LineHeight + Io()->LineHeight / 2};
+    }
+    // A double click on a group's row opens or closes it.
+    void Expand(const std::string& group) {
+        QTest::mouseDClick(Io()->Canvas, Qt::LeftButton, {}, RowPoint(LineOf(group)));
+        Spin(30);
+    }
+    // The tree's cursor moved to an item with the arrow keys.
+    void Select(const std::string& item) {
+        const uint32_t line = LineOf(item);
+        for (int n = 0; n < 100 && Io()->CursorLine() < line; ++n) QTest::keyClick(Io()->Canvas, Qt::Key_Down);
+        for (int n = 0; n < 100 && Io()->CursorLine() > line; ++n) QTest::keyClick(Io()->Canvas, Qt::Key_Up);
+        Spin(30);
+        EXPECT_EQ(Io()->CursorLine(), line) << item;
+    }
+    // The example's program and definitions, a group opened and an item selected.
+    void StartAt(const std::string& group, const std::string& item, int width = 760, int height = 360) {
+        StartFrame();
+        ShowIoWindow(width, height);
+        ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+        Expand(group);
+        Select(item);
+    }
+    // The detail pane's grid, row by row.
+    std::string PaneRow(uint16_t row) { return IoInfoGridLines(row + 1, 100).at(row); }
+    // A cell of the detail pane, in its viewport's pixels.
+    QPoint Cell(uint16_t column, uint16_t row) {
+        return {(column - IoInfo.HScroll) * IoInfo.CharWidth + 1, (row - IoInfo.VScroll) * IoInfo.LineHeight + 2};
+    }
+
+    // Quits as the user does (the project file is saved) and starts again on the saved project.
+    void Restart() {
+        ASSERT_TRUE(Frame->CanClose());
+        const std::string project = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+        Saved = project;
+        delete Frame;
+        Frame = nullptr;
+        HostShutdown();
+        ForgetIoDefinitions();
+        ResetWindowState();
+        std::filesystem::current_path(Home);
+        StartFrame(project);
+    }
+    std::string Saved;
+};
+
+TEST_F(IoWindowTest, ExpandingAGroupAddsItsLinesAndTheCommandsMarkTheNamesShown) {
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+    const uint32_t before = Io()->ItemCount;
+    const uint32_t ports = LineOf("PORTS");
+    EXPECT_EQ(TreeLine(ports), " + PORTS");
+    Expand("PORTS");
+    // P0, PM0, P1, PM1 and PLATCH come in under the group, the group's mark turns to "-".
+    EXPECT_EQ(Io()->ItemCount, before + 5);
+    EXPECT_EQ(TreeLine(ports), " - PORTS");
+    EXPECT_EQ(TreeLine(ports + 1), "    *P0");
+    EXPECT_EQ(TreeLine(ports + 3), "     P1");
+    // Enter on the group closes it again.
+    Select("PORTS");
+    QTest::keyClick(Io()->Canvas, Qt::Key_Return);
+    Spin(30);
+    EXPECT_EQ(Io()->ItemCount, before);
+
+    // Short and full names from the window's menu in the menu bar, with their check marks.
+    ASSERT_EQ(FrameWindowMenus->MergedKind, KindIO);
+    QAction* names[2] = {};
+    for (QAction* a : FrameWindowMenus->ObjectPopup()->actions())
+        if (a->data().toInt() == IoCmdShortNames || a->data().toInt() == IoCmdFullNames)
+            names[a->data().toInt() - IoCmdShortNames] = a;
+    ASSERT_TRUE(names[0] && names[1]);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(names[0]->isChecked());
+    EXPECT_FALSE(names[1]->isChecked());
+    names[1]->trigger();
+    Spin(20);
+    FrameCommands->UpdateEnablers();
+    EXPECT_EQ(TreeLine(ports), " + Ports");
+    EXPECT_FALSE(names[0]->isChecked());
+    EXPECT_TRUE(names[1]->isChecked());
+    names[0]->trigger();
+    Spin(20);
+    EXPECT_EQ(TreeLine(ports), " + PORTS");
+
+    // Help of a register with help: the popup opens titled with its name;
+    // closing it only hides it.
+    Expand("PORTS");
+    Select("P0");
+    ASSERT_TRUE(Io()->QueryCommand(IoCmdShowHelp).Enabled);
+    Io()->DoCommand(IoCmdShowHelp);
+    Spin(30);
+    EXPECT_TRUE(Io()->HelpPopup->isVisible());
+    EXPECT_EQ(Io()->HelpPopup->windowTitle(), "P0");
+    EXPECT_EQ(IoHelpLines(Io()->HelpPopup->HelpOffset).at(0), "Output latch and pin levels of port 0.");
+    Io()->HelpPopup->close();
+    EXPECT_FALSE(Io()->HelpPopup->isVisible());
+    EXPECT_EQ(Io()->HelpPopup->HelpOffset, 0u);
+    ASSERT_NE(WindowTable[KindIO], nullptr);   // the window itself stays
+}
+
+TEST_F(IoWindowTest, TheSplitterStopsAtItsLimitAndItsPlaceAndTheSelectionSurviveAQuit) {
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_GT(Io()->ItemCount, 0u) << IoInfoErrorText();
+    EXPECT_EQ(Io()->TreeWidth, 150u);   // the example project's splitter
+    QWidget* sep = Io()->Separator;
+    // Dragged far left: it stops five average characters from the left edge.
+    SendMouse(sep, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseMove, {-2000, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseButtonRelease, {-2000, 10}, Qt::NoButton);
+    const uint32_t limit = 5u * QFontMetrics(QApplication::font()).averageCharWidth();
+    EXPECT_EQ(Io()->TreeWidth, limit);
+    EXPECT_EQ(Io()->Info->x(), static_cast<int>(limit + IoSplitterWidth));
+    // Far right: five characters and a scroll bar from the right edge.
+    SendMouse(sep, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseMove, {5000, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseButtonRelease, {5000, 10}, Qt::NoButton);
+    const int sbw = Io()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(static_cast<int>(Io()->TreeWidth), Io()->Canvas->width() - sbw - static_cast<int>(limit));
+    // A drop in between, then a register selected.
+    SendMouse(sep, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseMove, {-(Io()->Canvas->width() - sbw - static_cast<int>(limit)) + 200, 10},
+              Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseButtonRelease, {0, 10}, Qt::NoButton);
+    EXPECT_EQ(Io()->TreeWidth, 200u);
+    Expand("TIMERS");
+    Select("TCMP0");
+    EXPECT_NE(PaneRow(0).find("Timer 0 compare (TCMP0)"), std::string::npos);
+
+    Restart();
+    EXPECT_NE(Saved.find("OptWin Status=[0,0,0,0,0,"), std::string::npos);
+    EXPECT_NE(Saved.find(",200]\r\n"), std::string::npos) << Saved;
+    ShowIoWindow();
+    EXPECT_EQ(Io()->TreeWidth, 200u);
+    EXPECT_EQ(Io()->Info->x(), 204);
+    // The register selected last has the cursor again, its group open, and
+    // its detail is shown. (It stands at the top when the tree fills the
+    // window; these few lines all fit.)
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "     TCMP0");
+    EXPECT_EQ(TreeLine(LineOf("TIMERS")), " - TIMERS");
+    Io()->UpdateList(1);
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewDetail);
+    EXPECT_NE(PaneRow(0).find("Timer 0 compare (TCMP0)"), std::string::npos);
+}
+
+TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
+    ASSERT_NE(PaneRow(0).find("Port 1 data (P1)"), std::string::npos) << PaneRow(0);
+    EXPECT_NE(PaneRow(1).find("Address : FFFFF402"), std::string::npos) << PaneRow(1);
+    QWidget* pane = Io()->Info->viewport();
+
+    // The data cell: its menu, then the box over the cell. 1FF does not fit a
+    // byte: a beep, the box stays; 5A is taken and shown as changed.
+    std::vector<bool> stayedOpen;
+    ChooseFromNextMenu(QString::fromUtf8("ﾃﾞｰﾀの変更"));
+    TypeIntoNextInputBox({"1FF", "5A"}, &stayedOpen);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 2));
+    Spin(50);
+    ASSERT_EQ(stayedOpen, (std::vector<bool>{true, false}));
+    EXPECT_NE(Boxes().find("BEEP|"), std::string::npos);
+    const uint32_t value = SelectedIORegister.Node.DefaultValue;   // a field of a packed record
+    EXPECT_EQ(value, 0x5Au);
+    EXPECT_EQ(IoInfo.Changed, 1);
+    EXPECT_EQ(PaneRow(2).substr(IoDataColumn, 2), "5A");
+    EXPECT_NE(IoDefReadRegister(0xFFFFF402, 1), 0x5A) << "nothing is written before WR";
+
+    // Pressing WR and moving off writes nothing; releasing on it writes.
+    QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 6));
+    EXPECT_NE(IoDefReadRegister(0xFFFFF402, 1), 0x5A);
+    QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
+    Spin(30);
+    EXPECT_EQ(IoInfo.Changed, 0);
+    TypeLine("PI FFFFF402");
+    EXPECT_TRUE(WaitForCommandText("5A"));
+}
+
+TEST_F(IoWindowTest, KeysReachThePaneOrTheTreeAndTheSearchOpensClosedGroups) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "PM0"));
+    QWidget* pane = Io()->Info;
+    // Without the pane's focus its keys move the tree.
+    ASSERT_EQ(IoViewState.DetailFocus, 0);
+    QTest::keyClick(pane, Qt::Key_Up);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    // Tab gives the keys to the pane: Down moves to the next field, not the tree.
+    QTest::keyClick(pane, Qt::Key_Tab);
+    EXPECT_EQ(IoViewState.DetailFocus, 1);
+    QTest::keyClick(pane, Qt::Key_Down);
+    EXPECT_EQ(SelectedIORegister.Node.FirstStrItem, 1);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    // Escape goes up to the group, listed with P0 marked; Enter goes back down.
+    QTest::keyClick(pane, Qt::Key_Escape);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), " - PORTS");
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewMembers);
+    EXPECT_EQ(IoViewState.MemberRow, 1);
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "    *P0");
+    EXPECT_EQ(SelectedIORegister.ViewMode, IoViewDetail);
+
+    // Ctrl+F from the tree searches every node, also those of closed groups.
+    QTest::keyClick(pane, Qt::Key_Tab);
+    ASSERT_EQ(IoViewState.DetailFocus, 0);
+    FindDialogHook = [](TDVWindow*, std::string* pattern) {
+        *pattern = "TCMP";
+        AddFindHistory(*pattern);
+        return true;
+    };
+    QTest::keyClick(pane, Qt::Key_F, Qt::ControlModifier);
+    FindDialogHook = nullptr;
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "     TCMP0");
+    EXPECT_EQ(TreeLine(LineOf("TIMERS")), " - TIMERS");
+    EXPECT_NE(PaneRow(0).find("(TCMP0)"), std::string::npos);
+}
+
+TEST_F(IoWindowTest, TheContextMenuGreysWhatTheSelectionCannotDoAndCopiesThePage) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
+    // The menu's entries as offered, then copy page chosen.
+    auto entries = std::make_shared<MenuEntries>();
+    ChooseFromNextMenu(QString::fromUtf8("ﾍﾟｰｼﾞ複写"), entries);
+    QTest::mouseClick(Io()->Info->viewport(), Qt::RightButton, {}, Cell(30, 6));
+    Spin(50);
+    // P1's one field has no help: only the help entry is grey.
+    ASSERT_EQ(entries->size(), 7u);
+    EXPECT_EQ(entries->at(0).first, QString::fromUtf8("説明文の表示(&H)"));
+    EXPECT_FALSE(entries->at(0).second);
+    for (size_t i = 1; i < entries->size(); ++i) EXPECT_TRUE(entries->at(i).second) << i;
+    const QString page = QApplication::clipboard()->text();
+    EXPECT_TRUE(page.startsWith(" Port 1 data (P1)")) << page.toStdString();
+    EXPECT_TRUE(page.endsWith("\r\n"));
+    EXPECT_NE(page.indexOf(" Address : FFFFF402"), -1);
+}
+
+TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 900, 420));
+    // The keys to the pane: its first field is marked.
+    QTest::mouseClick(Io()->Info->viewport(), Qt::LeftButton, {}, Cell(2, IoFirstFieldRow));
+    Spin(80);
+    EXPECT_EQ(IoViewState.DetailFocus, 1);
+    // Taken while the window is the active one, with the tree's cursor bar shown.
+    Frame->MdiClient()->setActiveSubWindow(Io());
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Io()->grab().save(dir + "/io_window.png"));
+}
