@@ -165,11 +165,11 @@ inline uint32_t ShiftArith(uint32_t v, uint32_t n) {
     return r;
 }
 
-// Condition codes of Bcond and SETF.
-inline bool Condition(uint32_t cond) {
-    const uint32_t psw = Psw();
+// Condition codes of Bcond, SETF and the others, by the flags they test.
+constexpr bool ConditionHolds(uint32_t cond, uint32_t psw) {
     const bool z = psw & PswZ, s = psw & PswS, ov = psw & PswOV, cy = psw & PswCY;
-    bool t;
+    if (cond == 13) return psw & PswSAT;  // SA; its negation (5) is "always"
+    bool t = false;
     switch (cond & 7) {
     case 0: t = ov; break;
     case 1: t = cy; break;
@@ -180,9 +180,20 @@ inline bool Condition(uint32_t cond) {
     case 6: t = s != ov; break;
     default: t = (s != ov) || z; break;
     }
-    if (cond == 13) return psw & PswSAT;  // SA; its negation (5) is "always"
     return (cond & 8) ? !t : t;
 }
+
+// For each condition, bit f tells whether it holds when the five flag bits
+// of the PSW (Z, S, OV, CY, SAT) are f: a test is a shift, not a branch.
+constexpr std::array<uint32_t, 16> ConditionTable = [] {
+    std::array<uint32_t, 16> table{};
+    for (uint32_t cond = 0; cond < 16; ++cond)
+        for (uint32_t flags = 0; flags < 32; ++flags)
+            if (ConditionHolds(cond, flags)) table[cond] |= 1u << flags;
+    return table;
+}();
+
+inline bool Condition(uint32_t cond) { return (ConditionTable[cond & 15] >> (Psw() & 31)) & 1; }
 
 inline int32_t Half(uint32_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 
@@ -305,13 +316,29 @@ inline uint32_t SubWithBorrow(uint32_t a, uint32_t b, uint32_t c) {
 // The register list of PREPARE and DISPOSE (bit n: register 20 + n).
 inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
 
+// Whether an operation may change the flow of control (or stop the run):
+// it ends its block.
+constexpr bool EndsBlock(SimOp op) {
+    switch (op) {
+    case SimOp::Undecoded: case SimOp::Break: case SimOp::FetchFault: case SimOp::Illegal: case SimOp::Count:
+    case SimOp::Jmp: case SimOp::Bcond: case SimOp::Jr: case SimOp::Jarl: case SimOp::JrI32: case SimOp::JarlI32:
+    case SimOp::JmpI32: case SimOp::Trap: case SimOp::Halt: case SimOp::Reti: case SimOp::Callt: case SimOp::Ctret:
+    case SimOp::Dbtrap: case SimOp::Dbret: case SimOp::Switch: case SimOp::Dispose:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Executes one decoded instruction at pc as operation op (its own, d.op).
 // Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
 // instruction itself (break, fault) nothing of it is executed. This is the
 // one description of every instruction's semantics: the instruction engine
 // calls it through Execute, the block engine through the handler table,
-// where op is a constant and the switch folds away.
-[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc) {
+// where op is a constant and the switch folds away. In a block (inBlock)
+// only the instructions that end blocks write the PC; the block's end or
+// stop writes it for the others.
+[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc, bool inBlock = false) {
     uint32_t *R = SimCpu.r;
     uint32_t &psw = Psw();
     uint32_t next = pc + d.length;
@@ -587,24 +614,83 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
         break;
     }
     R[0] = 0;
-    SimCpu.pc = next;
+    if (!inBlock || EndsBlock(op)) SimCpu.pc = next;
     return 0;
 }
 
 inline uint32_t Execute(const SimInsn &d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
 
+// Whether an operation writes memory (and so may change code, its own
+// block's included).
+constexpr bool WritesMemory(SimOp op) {
+    switch (op) {
+    case SimOp::SstB: case SimOp::SstH: case SimOp::SstW: case SimOp::StB: case SimOp::StH: case SimOp::StW:
+    case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R:
+    case SimOp::Prepare:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stop of the block engine besides the causes: a store changed code, so
+// the block ends after the store and the rest is decoded again.
+constexpr uint32_t CpuStopCodeChanged = 2;
+
+// The operation where the running block stopped (its handler returned a
+// stop or CpuStopCodeChanged).
+const SimBlockOp *StoppedAt = nullptr;
+
+[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
+    StoppedAt = op;
+    // An illegal instruction and HALT leave the PC where they go; a fault
+    // leaves it at the instruction.
+    if (stop != HVX_BS_ILLEGAL && stop != CpuStopHalt) SimCpu.pc = pc;
+    return stop;
+}
+
+[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp *op, uint32_t pc) {
+    StoppedAt = op;
+    SimMemory.codeChanged = false;
+    SimCpu.pc = pc + op->insn.length;
+    return CpuStopCodeChanged;
+}
+
+// The chained handler of an operation: executes it, then the next one.
 template <SimOp Op>
-uint32_t Handle(const SimInsn &d, uint32_t pc) {
-    return ExecuteAs(Op, d, pc);
+uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
+    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true)) [[unlikely]]
+        return StopInBlock(op, pc, stop);
+    if constexpr (WritesMemory(Op))
+        if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
+    if constexpr (EndsBlock(Op)) return 0;
+    else return op[1].run(op + 1, pc + op->insn.length);
+}
+
+// The handler of an operation on its own.
+template <SimOp Op>
+uint32_t Step(const SimBlockOp *op, uint32_t pc) {
+    return ExecuteAs(Op, op->insn, pc);
+}
+
+// After a block's last instruction when it does not end the block itself.
+uint32_t EndOfBlock(const SimBlockOp *, uint32_t pc) {
+    SimCpu.pc = pc;
+    return 0;
 }
 
 template <size_t... I>
-constexpr std::array<SimHandler, sizeof...(I)> MakeHandlers(std::index_sequence<I...>) {
-    return {&Handle<static_cast<SimOp>(I)>...};
+constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I...>) {
+    return {&Chain<static_cast<SimOp>(I)>...};
+}
+template <size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
+    return {&Step<static_cast<SimOp>(I)>...};
 }
 
-// The handler of each operation.
-constexpr auto Handlers = MakeHandlers(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
+// The handlers of each operation.
+constexpr auto ChainedHandlers = MakeChained(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
+constexpr auto StepHandlers = MakeSteps(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
 
 }  // namespace
 
@@ -668,20 +754,6 @@ uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
     return stop;
 }
 
-// Whether an operation may change the flow of control (or stop the run):
-// it ends its block.
-constexpr bool EndsBlock(SimOp op) {
-    switch (op) {
-    case SimOp::Undecoded: case SimOp::Break: case SimOp::FetchFault: case SimOp::Illegal: case SimOp::Count:
-    case SimOp::Jmp: case SimOp::Bcond: case SimOp::Jr: case SimOp::Jarl: case SimOp::JrI32: case SimOp::JarlI32:
-    case SimOp::JmpI32: case SimOp::Trap: case SimOp::Halt: case SimOp::Reti: case SimOp::Callt: case SimOp::Ctret:
-    case SimOp::Dbtrap: case SimOp::Dbret: case SimOp::Switch: case SimOp::Dispose:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // An operation that stands alone in its block: nothing of it executes
 // (a break, a fault) or it raises an exception.
 constexpr bool AloneInBlock(SimOp op) {
@@ -699,7 +771,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         page.blockAt.fill(-1);
         ++SimMemory.blockEpoch;
     }
-    SimBlock block{offset, offset, true, {}};
+    SimBlock block{offset, offset, true, 0, {}};
     uint32_t at = pc;
     for (;;) {
         SimInsn &d = page.slot[(at & SimPageMask) >> 1];
@@ -707,13 +779,16 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         // A break, a fault or an illegal instruction after others starts a
         // block of its own.
         if (AloneInBlock(d.op) && !block.ops.empty()) break;
-        SimBlockOp op{Handlers[static_cast<size_t>(d.op)], d, {0, 0}};
+        const auto index = static_cast<size_t>(d.op);
+        SimBlockOp op{ChainedHandlers[index], StepHandlers[index], d, {0, 0}};
         MemReadRaw(at, op.code, sizeof op.code);
         block.ops.push_back(op);
         block.end += d.length;
         at += d.length;
         if (EndsBlock(d.op) || block.ops.size() >= MaxBlockOps || (at & ~SimPageMask) != (pc & ~SimPageMask)) break;
     }
+    block.count = static_cast<uint32_t>(block.ops.size());
+    block.ops.push_back(SimBlockOp{EndOfBlock, EndOfBlock, SimInsn{}, {0, 0}});
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
@@ -728,20 +803,18 @@ inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
     return cause;
 }
 
-// The operations of one block, one after the other; Tracing when the trace
-// records. Returns a stop cause, or 0 when the block ran to its end (or to a
-// store into its own code).
-template <bool Tracing>
-inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
-    const size_t count = block.ops.size();
-    for (size_t i = 0; i < count; ++i) {
+// The operations of one block, one after the other, each with its fetch
+// recorded while the trace records. Returns a stop cause, or 0 when the
+// block ran to its end (or to a store into its own code).
+uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+    const uint32_t count = block.count;
+    for (uint32_t i = 0; i < count; ++i) {
         const SimBlockOp &op = block.ops[i];
-        if constexpr (Tracing)
-            if (const uint32_t cause = TraceOp(op, at, n + i)) {
-                n += i;
-                return cause;
-            }
-        if (const uint32_t stop = op.run(op.insn, at)) {
+        if (const uint32_t cause = TraceOp(op, at, n + i)) {
+            n += i;
+            return cause;
+        }
+        if (const uint32_t stop = op.step(&op, at)) {
             // An illegal instruction and HALT complete; a break or a fault
             // leaves the instruction unexecuted.
             n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
@@ -759,6 +832,24 @@ inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
     return 0;
 }
 
+// The operations of one block through their chained handlers.
+inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+    const uint32_t stop = block.ops[0].run(block.ops.data(), at);
+    if (stop == 0) {
+        n += block.count;
+        return 0;
+    }
+    const auto i = static_cast<uint64_t>(StoppedAt - block.ops.data());
+    // An illegal instruction, HALT and a store that changed code complete;
+    // a break or a fault leaves the instruction unexecuted.
+    if (stop == CpuStopCodeChanged) {
+        n += i + 1;
+        return 0;
+    }
+    n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
+    return stop;
+}
+
 // Block by block: the operations of a block run one after the other through
 // their handlers, with the break and budget tests made once per block. The
 // access breaks and events watch single instructions: while one is set,
@@ -768,6 +859,7 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
     SimBlock *block = nullptr;
+    SimMemory.codeChanged = false;
     while (n < budget) {
         if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
         const uint32_t pc = SimCpu.pc;
@@ -790,8 +882,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
             }
         }
         block = next;
-        if (budget - n < block->ops.size()) return RunInstructions(budget, n);
-        const uint32_t stop = SimTrace.recording ? RunBlock<true>(*block, pc, n) : RunBlock<false>(*block, pc, n);
+        if (budget - n < block->count) return RunInstructions(budget, n);
+        const uint32_t stop = SimTrace.recording ? RunTracedBlock(*block, pc, n) : RunBlock(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }

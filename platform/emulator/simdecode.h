@@ -71,13 +71,19 @@ static_assert(sizeof(SimInsn) == 12, "predecoded instruction stays compact");
 // The ep forms of PREPARE (bits 4-5 of r3).
 enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 
-// One operation of a block: the instruction's handler (its semantics with
-// the operation fixed, reached through a table instead of a switch), its
-// predecoded form and the 8 bytes at its address (for the trace; a change
-// of any of them drops the block).
-using SimHandler = uint32_t (*)(const SimInsn &insn, uint32_t pc);
+// One operation of a block. The operations of a block run threaded: each
+// handler executes its instruction (the semantics with the operation fixed,
+// reached through a table instead of a switch) and goes on to the next
+// operation itself; a block's last operation, or the terminator after it,
+// ends the chain. step executes the operation alone and leaves the PC after
+// it, for the runs that look at each instruction (the trace). code holds
+// the 8 bytes at its address (for the trace; a change of any of them drops
+// the block).
+struct SimBlockOp;
+using SimHandler = uint32_t (*)(const SimBlockOp *op, uint32_t pc);
 struct SimBlockOp {
     SimHandler run;
+    SimHandler step;
     SimInsn insn;
     uint32_t code[2];
 };
@@ -91,6 +97,7 @@ struct SimBlock {
     uint32_t first;   // byte offset of its first instruction in the page
     uint32_t end;     // byte offset after its last instruction (may pass the page end)
     bool valid;       // cleared when memory under it changes
+    uint32_t count;   // instructions: the operations before the terminator
     std::vector<SimBlockOp> ops;
     // The block that ran after this one last time, found again without a
     // look-up while it is still valid and no block was freed since.
