@@ -108,20 +108,23 @@ inline void SetFlags(uint32_t result, bool ov, bool cy) {
 }
 
 // Logical results: Z and S from the result, OV cleared, CY kept.
-inline void SetLogicFlags(uint32_t result) {
+inline void SetLogicFlags(uint32_t result, bool flags = true) {
+    if (!flags) return;
     uint32_t &psw = Psw();
     psw = (psw & ~(PswZ | PswS | PswOV)) | (result == 0 ? PswZ : 0) | ((result >> 31) ? PswS : 0);
 }
 
-inline uint32_t Add(uint32_t a, uint32_t b) {
+// With flags false (a block where no one sees them), the flags are left as
+// they were.
+inline uint32_t Add(uint32_t a, uint32_t b, bool flags = true) {
     const uint32_t r = a + b;
-    SetFlags(r, ((~(a ^ b) & (a ^ r)) >> 31) != 0, r < a);
+    if (flags) SetFlags(r, ((~(a ^ b) & (a ^ r)) >> 31) != 0, r < a);
     return r;
 }
 
-inline uint32_t Sub(uint32_t a, uint32_t b) {  // a - b
+inline uint32_t Sub(uint32_t a, uint32_t b, bool flags = true) {  // a - b
     const uint32_t r = a - b;
-    SetFlags(r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
+    if (flags) SetFlags(r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
     return r;
 }
 
@@ -144,24 +147,24 @@ inline uint32_t SatSub(uint32_t a, uint32_t b) {  // a - b
     return Saturate(a, r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
 }
 
-inline uint32_t ShiftLeft(uint32_t v, uint32_t n) {
+inline uint32_t ShiftLeft(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = v << n;
-    SetFlags(r, false, n != 0 && ((v >> (32 - n)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (32 - n)) & 1));
     return r;
 }
 
-inline uint32_t ShiftRight(uint32_t v, uint32_t n) {
+inline uint32_t ShiftRight(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = v >> n;
-    SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
     return r;
 }
 
-inline uint32_t ShiftArith(uint32_t v, uint32_t n) {
+inline uint32_t ShiftArith(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> n);
-    SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
     return r;
 }
 
@@ -338,7 +341,13 @@ constexpr bool EndsBlock(SimOp op) {
 // where op is a constant and the switch folds away. In a block (inBlock)
 // only the instructions that end blocks write the PC; the block's end or
 // stop writes it for the others.
-[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc, bool inBlock = false) {
+//
+// With flags false, an instruction whose only effect on the PSW is setting
+// some of Z, S, OV and CY leaves them alone: the block engine runs it so
+// where a later instruction of the block sets them again before any could
+// see them.
+[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc, bool inBlock = false,
+                                                 bool flags = true) {
     uint32_t *R = SimCpu.r;
     uint32_t &psw = Psw();
     uint32_t next = pc + d.length;
@@ -354,7 +363,7 @@ constexpr bool EndsBlock(SimOp op) {
     case SimOp::FetchFault: return HVX_BS_UNMAPPED;
 
     case SimOp::Mov: R[d.r2] = r1; break;
-    case SimOp::Not: R[d.r2] = ~r1; SetLogicFlags(~r1); break;
+    case SimOp::Not: R[d.r2] = ~r1; SetLogicFlags(~r1, flags); break;
     case SimOp::Divh: {
         const int32_t divisor = Half(r1);
         const int32_t dividend = static_cast<int32_t>(r2);
@@ -378,22 +387,22 @@ constexpr bool EndsBlock(SimOp op) {
     case SimOp::SatSub: R[d.r2] = SatSub(r2, r1); break;
     case SimOp::SatAdd: R[d.r2] = SatAdd(r2, r1); break;
     case SimOp::Mulh: R[d.r2] = Mulh(r2, r1); break;
-    case SimOp::Or: R[d.r2] = r2 | r1; SetLogicFlags(r2 | r1); break;
-    case SimOp::Xor: R[d.r2] = r2 ^ r1; SetLogicFlags(r2 ^ r1); break;
-    case SimOp::And: R[d.r2] = r2 & r1; SetLogicFlags(r2 & r1); break;
-    case SimOp::Tst: SetLogicFlags(r2 & r1); break;
-    case SimOp::Subr: R[d.r2] = Sub(r1, r2); break;
-    case SimOp::Sub: R[d.r2] = Sub(r2, r1); break;
-    case SimOp::Add: R[d.r2] = Add(r2, r1); break;
-    case SimOp::Cmp: Sub(r2, r1); break;
+    case SimOp::Or: R[d.r2] = r2 | r1; SetLogicFlags(r2 | r1, flags); break;
+    case SimOp::Xor: R[d.r2] = r2 ^ r1; SetLogicFlags(r2 ^ r1, flags); break;
+    case SimOp::And: R[d.r2] = r2 & r1; SetLogicFlags(r2 & r1, flags); break;
+    case SimOp::Tst: SetLogicFlags(r2 & r1, flags); break;
+    case SimOp::Subr: R[d.r2] = Sub(r1, r2, flags); break;
+    case SimOp::Sub: R[d.r2] = Sub(r2, r1, flags); break;
+    case SimOp::Add: R[d.r2] = Add(r2, r1, flags); break;
+    case SimOp::Cmp: Sub(r2, r1, flags); break;
 
     case SimOp::MovI5: R[d.r2] = static_cast<uint32_t>(imm); break;
     case SimOp::SatAddI5: R[d.r2] = SatAdd(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::AddI5: R[d.r2] = Add(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::CmpI5: Sub(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::ShrI5: R[d.r2] = ShiftRight(r2, imm); break;
-    case SimOp::SarI5: R[d.r2] = ShiftArith(r2, imm); break;
-    case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm); break;
+    case SimOp::AddI5: R[d.r2] = Add(r2, static_cast<uint32_t>(imm), flags); break;
+    case SimOp::CmpI5: Sub(r2, static_cast<uint32_t>(imm), flags); break;
+    case SimOp::ShrI5: R[d.r2] = ShiftRight(r2, imm, flags); break;
+    case SimOp::SarI5: R[d.r2] = ShiftArith(r2, imm, flags); break;
+    case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm, flags); break;
     case SimOp::MulhI5: R[d.r2] = Mulh(r2, static_cast<uint32_t>(imm)); break;
 
     case SimOp::SldB: { int8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
@@ -407,13 +416,13 @@ constexpr bool EndsBlock(SimOp op) {
 
     case SimOp::Bcond: if (Condition(d.cond)) next = pc + imm; break;
 
-    case SimOp::Addi: R[d.r2] = Add(r1, static_cast<uint32_t>(imm)); break;
+    case SimOp::Addi: R[d.r2] = Add(r1, static_cast<uint32_t>(imm), flags); break;
     case SimOp::Movea: R[d.r2] = r1 + static_cast<uint32_t>(imm); break;
     case SimOp::Movhi: R[d.r2] = r1 + static_cast<uint32_t>(imm); break;
     case SimOp::Satsubi: R[d.r2] = SatSub(r1, static_cast<uint32_t>(imm)); break;
-    case SimOp::Ori: R[d.r2] = r1 | imm; SetLogicFlags(r1 | imm); break;
-    case SimOp::Xori: R[d.r2] = r1 ^ imm; SetLogicFlags(r1 ^ imm); break;
-    case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm); break;
+    case SimOp::Ori: R[d.r2] = r1 | imm; SetLogicFlags(r1 | imm, flags); break;
+    case SimOp::Xori: R[d.r2] = r1 ^ imm; SetLogicFlags(r1 ^ imm, flags); break;
+    case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm, flags); break;
     case SimOp::Mulhi: R[d.r2] = Mulh(r1, static_cast<uint32_t>(imm)); break;
 
     case SimOp::LdB: { int8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
@@ -435,9 +444,9 @@ constexpr bool EndsBlock(SimOp op) {
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
     case SimOp::Ldsr: SimCpu.sr[d.r2] = r1; break;    // the system register number is the r2 field
     case SimOp::Stsr: R[d.r2] = SimCpu.sr[d.r1]; break;  // and here the r1 field
-    case SimOp::ShrR: R[d.r2] = ShiftRight(r2, r1); break;
-    case SimOp::SarR: R[d.r2] = ShiftArith(r2, r1); break;
-    case SimOp::ShlR: R[d.r2] = ShiftLeft(r2, r1); break;
+    case SimOp::ShrR: R[d.r2] = ShiftRight(r2, r1, flags); break;
+    case SimOp::SarR: R[d.r2] = ShiftArith(r2, r1, flags); break;
+    case SimOp::ShlR: R[d.r2] = ShiftLeft(r2, r1, flags); break;
     case SimOp::Trap: {
         SimCpu.sr[SrEIPC] = pc + 4;
         SimCpu.sr[SrEIPSW] = psw;
@@ -605,9 +614,9 @@ constexpr bool EndsBlock(SimOp op) {
     case SimOp::Sbf: R[d.r3] = SubWithBorrow(r2, r1, Condition(d.cond) ? 1 : 0); break;
     case SimOp::SatAdd3: R[d.r3] = SatAdd(r2, r1); break;
     case SimOp::SatSub3: R[d.r3] = SatSub(r2, r1); break;
-    case SimOp::Shl3: R[d.r3] = ShiftLeft(r2, r1); break;
-    case SimOp::Shr3: R[d.r3] = ShiftRight(r2, r1); break;
-    case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1); break;
+    case SimOp::Shl3: R[d.r3] = ShiftLeft(r2, r1, flags); break;
+    case SimOp::Shr3: R[d.r3] = ShiftRight(r2, r1, flags); break;
+    case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1, flags); break;
 
     case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
         if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
@@ -619,6 +628,37 @@ constexpr bool EndsBlock(SimOp op) {
 }
 
 inline uint32_t Execute(const SimInsn &d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
+
+constexpr uint32_t ArithmeticFlags = PswZ | PswS | PswOV | PswCY;
+
+// The flags an operation sets when that is all it does to the PSW (it
+// neither reads them nor can stop the run); 0 for the others.
+constexpr uint32_t FlagsSetBy(SimOp op) {
+    switch (op) {
+    case SimOp::Add: case SimOp::Sub: case SimOp::Subr: case SimOp::Cmp: case SimOp::AddI5: case SimOp::CmpI5:
+    case SimOp::Addi: case SimOp::ShrI5: case SimOp::SarI5: case SimOp::ShlI5: case SimOp::ShrR: case SimOp::SarR:
+    case SimOp::ShlR: case SimOp::Shl3: case SimOp::Shr3: case SimOp::Sar3:
+        return ArithmeticFlags;
+    case SimOp::Not: case SimOp::Or: case SimOp::Xor: case SimOp::And: case SimOp::Tst: case SimOp::Ori:
+    case SimOp::Xori: case SimOp::Andi:
+        return PswZ | PswS | PswOV;  // CY stays
+    default:
+        return 0;
+    }
+}
+
+// Operations that neither touch the PSW nor can stop the run.
+constexpr bool LeavesFlags(SimOp op) {
+    switch (op) {
+    case SimOp::Mov: case SimOp::MovI5: case SimOp::Movea: case SimOp::Movhi: case SimOp::Mulh: case SimOp::MulhI5:
+    case SimOp::Mulhi: case SimOp::Sxb: case SimOp::Sxh: case SimOp::Zxb: case SimOp::Zxh: case SimOp::MovI32:
+    case SimOp::Nop: case SimOp::Mul: case SimOp::Mulu: case SimOp::MulI9: case SimOp::MuluI9: case SimOp::Mac:
+    case SimOp::Macu:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Whether an operation writes memory (and so may change code, its own
 // block's included).
@@ -656,10 +696,11 @@ const SimBlockOp *StoppedAt = nullptr;
     return CpuStopCodeChanged;
 }
 
-// The chained handler of an operation: executes it, then the next one.
-template <SimOp Op>
+// The chained handler of an operation: executes it (without its flags
+// when Flags is false), then the next one.
+template <SimOp Op, bool Flags = true>
 uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
-    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true)) [[unlikely]]
+    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (WritesMemory(Op))
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
@@ -684,12 +725,17 @@ constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I
     return {&Chain<static_cast<SimOp>(I)>...};
 }
 template <size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeQuiet(std::index_sequence<I...>) {
+    return {&Chain<static_cast<SimOp>(I), false>...};
+}
+template <size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
     return {&Step<static_cast<SimOp>(I)>...};
 }
 
 // The handlers of each operation.
 constexpr auto ChainedHandlers = MakeChained(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
+constexpr auto QuietHandlers = MakeQuiet(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
 constexpr auto StepHandlers = MakeSteps(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
 
 }  // namespace
@@ -788,6 +834,19 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         if (EndsBlock(d.op) || block.ops.size() >= MaxBlockOps || (at & ~SimPageMask) != (pc & ~SimPageMask)) break;
     }
     block.count = static_cast<uint32_t>(block.ops.size());
+    // Flags that a later instruction of the block sets again before any
+    // instruction could read them, or a stop could show them, need not be
+    // set: the instruction runs through its handler without flags.
+    uint32_t live = ArithmeticFlags;
+    for (uint32_t i = block.count; i-- > 0;) {
+        SimBlockOp &op = block.ops[i];
+        if (const uint32_t set = FlagsSetBy(op.insn.op)) {
+            if (!(set & live)) op.run = QuietHandlers[static_cast<size_t>(op.insn.op)];
+            live &= ~set;
+        } else if (!LeavesFlags(op.insn.op)) {
+            live = ArithmeticFlags;
+        }
+    }
     block.ops.push_back(SimBlockOp{EndOfBlock, EndOfBlock, SimInsn{}, {0, 0}});
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
