@@ -681,6 +681,37 @@ constexpr uint32_t CpuStopCodeChanged = 2;
 // stop or CpuStopCodeChanged).
 const SimBlockOp *StoppedAt = nullptr;
 
+// Blocks go on to the block that followed them last time straight from
+// their last handler, without going back to the dispatcher, while the
+// budget allows and at most hops times in a row (this bounds the stack
+// where the compiler does not turn the handlers' calls into jumps).
+#ifdef __OPTIMIZE__
+constexpr uint32_t MaxChainedBlocks = 64;
+#else
+constexpr uint32_t MaxChainedBlocks = 4;
+#endif
+struct ChainedRunRec {
+    uint64_t left;     // instructions of the budget left after the blocks entered
+    SimBlock *block;   // the block running
+    uint32_t hops;     // blocks that may still be entered without the dispatcher
+};
+ChainedRunRec ChainedRun;
+
+// The block after the running one, entered when it is known, still valid
+// and fits the budget; else back to the dispatcher.
+inline uint32_t NextBlock(uint32_t pc) {
+    ChainedRunRec &run = ChainedRun;
+    SimBlock *block = run.block;
+    SimBlock *next = block->next;
+    if (run.hops == 0 || block->nextPc != pc || !next || block->nextEpoch != SimMemory.blockEpoch ||
+        !next->valid || next->count > run.left)
+        return 0;
+    --run.hops;
+    run.left -= next->count;
+    run.block = next;
+    return next->ops[0].run(next->ops.data(), pc);
+}
+
 [[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
     StoppedAt = op;
     // An illegal instruction and HALT leave the PC where they go; a fault
@@ -704,7 +735,7 @@ uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
         return StopInBlock(op, pc, stop);
     if constexpr (WritesMemory(Op))
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
-    if constexpr (EndsBlock(Op)) return 0;
+    if constexpr (EndsBlock(Op)) return NextBlock(SimCpu.pc);
     else return op[1].run(op + 1, pc + op->insn.length);
 }
 
@@ -717,7 +748,7 @@ uint32_t Step(const SimBlockOp *op, uint32_t pc) {
 // After a block's last instruction when it does not end the block itself.
 uint32_t EndOfBlock(const SimBlockOp *, uint32_t pc) {
     SimCpu.pc = pc;
-    return 0;
+    return NextBlock(pc);
 }
 
 template <size_t... I>
@@ -891,21 +922,25 @@ uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
     return 0;
 }
 
-// The operations of one block through their chained handlers.
-inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
-    const uint32_t stop = block.ops[0].run(block.ops.data(), at);
-    if (stop == 0) {
-        n += block.count;
-        return 0;
-    }
-    const auto i = static_cast<uint64_t>(StoppedAt - block.ops.data());
-    // An illegal instruction, HALT and a store that changed code complete;
-    // a break or a fault leaves the instruction unexecuted.
+// The operations of a block through their chained handlers, and the blocks
+// that they go on to. Counts what completes into n.
+inline uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint32_t hops) {
+    ChainedRun = ChainedRunRec{budget - n - block->count, block, hops};
+    uint32_t stop = block->ops[0].run(block->ops.data(), at);
+    block = ChainedRun.block;
+    n = budget - ChainedRun.left;
+    if (stop == 0) return 0;
+    // The block where it stopped completed up to the operation that
+    // stopped it. An illegal instruction, HALT and a store that changed
+    // code complete; a break or a fault leaves the instruction unexecuted.
+    const auto i = static_cast<uint64_t>(StoppedAt - block->ops.data());
+    n = n - block->count + i;
     if (stop == CpuStopCodeChanged) {
-        n += i + 1;
-        return 0;
+        ++n;
+        stop = 0;
+    } else if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) {
+        ++n;
     }
-    n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
     return stop;
 }
 
@@ -915,12 +950,14 @@ inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
 // and for a block that does not fit the budget, the run goes instruction
 // by instruction.
 uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
+    if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
     SimBlock *block = nullptr;
     SimMemory.codeChanged = false;
+    // The engine tests see every block.
+    const uint32_t hops = SimCpu.blockHook ? 0 : MaxChainedBlocks;
     while (n < budget) {
-        if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
         const uint32_t pc = SimCpu.pc;
         // Blocks chain to the block that followed them last time.
         SimBlock *next = nullptr;
@@ -942,7 +979,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
         }
         block = next;
         if (budget - n < block->count) return RunInstructions(budget, n);
-        const uint32_t stop = SimTrace.recording ? RunTracedBlock(*block, pc, n) : RunBlock(*block, pc, n);
+        const uint32_t stop =
+            SimTrace.recording ? RunTracedBlock(*block, pc, n) : RunChainedBlocks(block, pc, budget, n, hops);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }
