@@ -215,7 +215,7 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
 // A load or store seen by the trace and the access watches; a matching
 // access break or event asks for a stop after the instruction.
 [[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    if (SimTrace.recording) TraceRecordData(write, address, value, size);
+    if (SimTrace.recording) TraceData(write, address, value, size);
     if (SimWatch.dataActive) SimCpu.pendingStop |= WatchData(write, address, value, size);
 }
 
@@ -697,8 +697,12 @@ struct ChainedRunRec {
 };
 ChainedRunRec ChainedRun;
 
+// The time stamp of the next instruction while blocks record the trace.
+uint64_t TraceClock = 0;
+
 // The block after the running one, entered when it is known, still valid
 // and fits the budget; else back to the dispatcher.
+template <bool Traced>
 inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec &run = ChainedRun;
     SimBlock *block = run.block;
@@ -709,7 +713,8 @@ inline uint32_t NextBlock(uint32_t pc) {
     --run.hops;
     run.left -= next->count;
     run.block = next;
-    return next->ops[0].run(next->ops.data(), pc);
+    const SimBlockOp *first = next->ops.data();
+    return Traced ? first->traced(first, pc) : first->run(first, pc);
 }
 
 [[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
@@ -728,14 +733,18 @@ inline uint32_t NextBlock(uint32_t pc) {
 }
 
 // The chained handler of an operation: executes it (without its flags
-// when Flags is false), then the next one.
-template <SimOp Op, bool Flags = true>
+// when Flags is false; recording its fetch in the trace when Traced), then
+// the next one.
+template <SimOp Op, bool Flags, bool Traced>
 uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
+    if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault)
+        TraceQuickFetch(pc, op->insn.length, TraceClock++, op->code);
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (WritesMemory(Op))
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
-    if constexpr (EndsBlock(Op)) return NextBlock(SimCpu.pc);
+    if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
+    else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
     else return op[1].run(op + 1, pc + op->insn.length);
 }
 
@@ -746,28 +755,29 @@ uint32_t Step(const SimBlockOp *op, uint32_t pc) {
 }
 
 // After a block's last instruction when it does not end the block itself.
+template <bool Traced>
 uint32_t EndOfBlock(const SimBlockOp *, uint32_t pc) {
     SimCpu.pc = pc;
-    return NextBlock(pc);
+    return NextBlock<Traced>(pc);
 }
 
-template <size_t... I>
+template <bool Flags, bool Traced, size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I...>) {
-    return {&Chain<static_cast<SimOp>(I)>...};
-}
-template <size_t... I>
-constexpr std::array<SimHandler, sizeof...(I)> MakeQuiet(std::index_sequence<I...>) {
-    return {&Chain<static_cast<SimOp>(I), false>...};
+    return {&Chain<static_cast<SimOp>(I), Flags, Traced>...};
 }
 template <size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
     return {&Step<static_cast<SimOp>(I)>...};
 }
 
-// The handlers of each operation.
-constexpr auto ChainedHandlers = MakeChained(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
-constexpr auto QuietHandlers = MakeQuiet(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
-constexpr auto StepHandlers = MakeSteps(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
+// The handlers of each operation: chained, chained without flags, the
+// same with the trace, and on its own.
+using AllOps = std::make_index_sequence<static_cast<size_t>(SimOp::Count)>;
+constexpr auto ChainedHandlers = MakeChained<true, false>(AllOps());
+constexpr auto QuietHandlers = MakeChained<false, false>(AllOps());
+constexpr auto TracedHandlers = MakeChained<true, true>(AllOps());
+constexpr auto QuietTracedHandlers = MakeChained<false, true>(AllOps());
+constexpr auto StepHandlers = MakeSteps(AllOps());
 
 }  // namespace
 
@@ -857,7 +867,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         // block of its own.
         if (AloneInBlock(d.op) && !block.ops.empty()) break;
         const auto index = static_cast<size_t>(d.op);
-        SimBlockOp op{ChainedHandlers[index], StepHandlers[index], d, {0, 0}};
+        SimBlockOp op{ChainedHandlers[index], TracedHandlers[index], StepHandlers[index], d, {0, 0}};
         MemReadRaw(at, op.code, sizeof op.code);
         block.ops.push_back(op);
         block.end += d.length;
@@ -872,13 +882,16 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     for (uint32_t i = block.count; i-- > 0;) {
         SimBlockOp &op = block.ops[i];
         if (const uint32_t set = FlagsSetBy(op.insn.op)) {
-            if (!(set & live)) op.run = QuietHandlers[static_cast<size_t>(op.insn.op)];
+            if (!(set & live)) {
+                op.run = QuietHandlers[static_cast<size_t>(op.insn.op)];
+                op.traced = QuietTracedHandlers[static_cast<size_t>(op.insn.op)];
+            }
             live &= ~set;
         } else if (!LeavesFlags(op.insn.op)) {
             live = ArithmeticFlags;
         }
     }
-    block.ops.push_back(SimBlockOp{EndOfBlock, EndOfBlock, SimInsn{}, {0, 0}});
+    block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {0, 0}});
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
@@ -924,9 +937,17 @@ uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
 
 // The operations of a block through their chained handlers, and the blocks
 // that they go on to. Counts what completes into n.
-inline uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint32_t hops) {
+template <bool Traced>
+uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint32_t hops) {
     ChainedRun = ChainedRunRec{budget - n - block->count, block, hops};
-    uint32_t stop = block->ops[0].run(block->ops.data(), at);
+    const SimBlockOp *first = block->ops.data();
+    uint32_t stop;
+    if constexpr (Traced) {
+        TraceClock = SimCpu.cycles + n;
+        stop = first->traced(first, at);
+    } else {
+        stop = first->run(first, at);
+    }
     block = ChainedRun.block;
     n = budget - ChainedRun.left;
     if (stop == 0) return 0;
@@ -979,8 +1000,10 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
         }
         block = next;
         if (budget - n < block->count) return RunInstructions(budget, n);
-        const uint32_t stop =
-            SimTrace.recording ? RunTracedBlock(*block, pc, n) : RunChainedBlocks(block, pc, budget, n, hops);
+        uint32_t stop;
+        if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, hops);
+        else if (TraceQuick()) stop = RunChainedBlocks<true>(block, pc, budget, n, hops);
+        else stop = RunTracedBlock(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }

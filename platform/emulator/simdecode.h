@@ -76,13 +76,15 @@ enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 // reached through a table instead of a switch) and goes on to the next
 // operation itself; a block's last operation, or the terminator after it,
 // ends the chain. step executes the operation alone and leaves the PC after
-// it, for the runs that look at each instruction (the trace). code holds
-// the 8 bytes at its address (for the trace; a change of any of them drops
-// the block).
+// it, for the runs that look at each instruction (the trace's uncommon
+// settings). traced is run with the instruction's fetch recorded in the
+// trace. code holds the 8 bytes at its address (for the trace; a change of
+// any of them drops the block).
 struct SimBlockOp;
 using SimHandler = uint32_t (*)(const SimBlockOp *op, uint32_t pc);
 struct SimBlockOp {
     SimHandler run;
+    SimHandler traced;
     SimHandler step;
     SimInsn insn;
     uint32_t code[2];

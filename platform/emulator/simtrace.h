@@ -95,26 +95,75 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
 // The status bit that records every instruction.
 constexpr uint32_t TraceStatusOpcode = 1u << 14;
 
-// TraceRecordFetch with the common case inline, for the block engine: every
-// instruction recorded, in real time, with no stop address. The record is a
-// few stores into the ring.
-inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
-    SimTraceRec &t = SimTrace;
+// Whether the common case holds: every instruction recorded, in real time,
+// with no stop address. It holds until the settings change or recording
+// starts again, so a run checks it once per block.
+inline bool TraceQuick() {
+    const SimTraceRec &t = SimTrace;
     const TraceSettingsRec &s = t.settings;
-    if (!t.capturing || s.notRealTime || !(s.statusMask & TraceStatusOpcode) || s.stopEnabled || t.stopCountdown >= 0)
-        return TraceRecordFetch(pc, insn, time, code);
-    t.currentTime = time;
+    return t.capturing && !s.notRealTime && (s.statusMask & TraceStatusOpcode) && !s.stopEnabled &&
+           t.stopCountdown < 0;
+}
+
+// The frame of the instruction with time stamp time; its first record
+// opens it.
+inline uint32_t TraceFrameOf(uint64_t time) {
+    SimTraceRec &t = SimTrace;
     if (t.framedTime != time) {
         t.framedTime = time;
         ++t.frames;
         ++t.framesSinceOn;
     }
-    t.ring[t.written % TraceRingSize] =
-        TraceRecord{time, t.frames - 1, pc, code[0], code[1], TraceFrameOpcode, insn.length, TraceNoChannel, 0};
+    return t.frames - 1;
+}
+
+// Appends a record to the ring.
+inline void TracePut(const TraceRecord &r) {
+    SimTrace.ring[SimTrace.written % TraceRingSize] = r;
+    ++SimTrace.written;
+}
+
+// The fetch record of an instruction in the common case: a few stores into
+// the ring.
+[[gnu::always_inline]] inline void TraceQuickFetch(uint32_t pc, uint8_t length, uint64_t time, const uint32_t *code) {
+    SimTraceRec &t = SimTrace;
+    t.currentTime = time;
+    const uint32_t frame = TraceFrameOf(time);
+    TraceRecord &r = t.ring[t.written % TraceRingSize];
     ++t.written;
+    r.time = time;
+    r.frame = frame;
+    r.address = pc;
+    r.data = code[0];
+    r.data2 = code[1];
+    r.type = TraceFrameOpcode;
+    r.size = length;
+    r.channel = TraceNoChannel;
+    r.reserved = 0;
+}
+
+// TraceRecordFetch with the common case inline, for the block engine.
+inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
+    if (!TraceQuick()) return TraceRecordFetch(pc, insn, time, code);
+    TraceQuickFetch(pc, insn.length, time, code);
     return 0;
 }
+
+// Called for each load and store while recording, after the access.
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
+
+// TraceRecordData with the common case inline: every access recorded and no
+// data trace point to find.
+inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    SimTraceRec &t = SimTrace;
+    if (!t.capturing || t.settings.dataPoints || !t.settings.dataAll) {
+        TraceRecordData(write, address, value, size);
+        return;
+    }
+    TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
+                         static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
+                         TraceNoChannel, 0});
+}
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
 int32_t TraceOpen(int32_t startFrame);
