@@ -1,7 +1,11 @@
 // Trace ring, its recording conditions and its reader.
 #include "platform/emulator/simtrace.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/emulator/simmemory.h"
 
@@ -89,8 +93,25 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
 
 }  // namespace
 
+void SimTraceRec::RingFree::operator()(TraceRecord *ring) const { std::free(ring); }
+
+namespace {
+
+constexpr size_t LargePage = size_t{2} << 20;
+constexpr size_t RingBytes = sizeof(TraceRecord) * TraceRingSize;
+static_assert(RingBytes % LargePage == 0, "the ring fills whole large pages");
+
+TraceRecord *NewRing() {
+    void *ring = std::aligned_alloc(LargePage, RingBytes);
+    if (!ring) throw std::bad_alloc();
+    madvise(ring, RingBytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
+    return static_cast<TraceRecord *>(ring);
+}
+
+}  // namespace
+
 void TraceSetRecording(bool on) {
-    if (on && !SimTrace.ring) SimTrace.ring = std::make_unique_for_overwrite<TraceRecord[]>(TraceRingSize);
+    if (on && !SimTrace.ring) SimTrace.ring.reset(NewRing());
     if (on && !SimTrace.recording) {
         const TraceSettingsRec &s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;

@@ -66,7 +66,12 @@ struct SimTraceRec {
     int64_t stopCountdown = -1;       // frames left after the stop address, -1 none
     // Allocated when recording first starts and left uninitialised: only
     // records written since are ever read, so starting a trace costs no fill.
-    std::unique_ptr<TraceRecord[]> ring;
+    // Backed by large pages where the system has them: the ring is written
+    // from end to end over and over.
+    struct RingFree {
+        void operator()(TraceRecord *ring) const;
+    };
+    std::unique_ptr<TraceRecord[], RingFree> ring;
     uint64_t written = 0;             // records written in all
     uint32_t frames = 0;              // frame numbers given (the next one)
     uint64_t framesSinceOn = 0;       // frames since recording was switched on
