@@ -738,7 +738,7 @@ inline uint32_t NextBlock(uint32_t pc) {
 template <SimOp Op, bool Flags, bool Traced>
 uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
     if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault)
-        TraceQuickFetch(pc, op->insn.length, TraceClock++, op->code);
+        TraceQuickFetch(TraceClock++, op->fetch);
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (WritesMemory(Op))
@@ -867,8 +867,9 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         // block of its own.
         if (AloneInBlock(d.op) && !block.ops.empty()) break;
         const auto index = static_cast<size_t>(d.op);
-        SimBlockOp op{ChainedHandlers[index], TracedHandlers[index], StepHandlers[index], d, {0, 0}};
-        MemReadRaw(at, op.code, sizeof op.code);
+        SimBlockOp op{ChainedHandlers[index], TracedHandlers[index], StepHandlers[index], d, {}};
+        op.fetch = SimFetchImage{at, {0, 0}, TraceFrameOpcode, d.length, TraceNoChannel, 0};
+        MemReadRaw(at, op.fetch.code, sizeof op.fetch.code);
         block.ops.push_back(op);
         block.end += d.length;
         at += d.length;
@@ -891,7 +892,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
             live = ArithmeticFlags;
         }
     }
-    block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {0, 0}});
+    block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
@@ -899,21 +900,22 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
 
 // Records the fetch of an operation while the trace records (as the
 // instruction engine does before each instruction); a stop cause or 0.
-inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
+inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
     if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
-    const uint32_t cause = TraceRecordFetchQuick(at, op.insn, SimCpu.cycles + n, op.code);
+    const uint32_t cause = TraceRecordFetch(op.fetch.address, op.insn, SimCpu.cycles + n, op.fetch.code);
     if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
     return cause;
 }
 
 // The operations of one block, one after the other, each with its fetch
-// recorded while the trace records. Returns a stop cause, or 0 when the
+// recorded while the trace records (with settings other than the common
+// case's). Returns a stop cause, or 0 when the
 // block ran to its end (or to a store into its own code).
 uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
     const uint32_t count = block.count;
     for (uint32_t i = 0; i < count; ++i) {
         const SimBlockOp &op = block.ops[i];
-        if (const uint32_t cause = TraceOp(op, at, n + i)) {
+        if (const uint32_t cause = TraceOp(op, n + i)) {
             n += i;
             return cause;
         }

@@ -78,16 +78,29 @@ enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 // ends the chain. step executes the operation alone and leaves the PC after
 // it, for the runs that look at each instruction (the trace's uncommon
 // settings). traced is run with the instruction's fetch recorded in the
-// trace. code holds the 8 bytes at its address (for the trace; a change of
-// any of them drops the block).
+// trace (a change of any of the 8 bytes of its image drops the block).
 struct SimBlockOp;
 using SimHandler = uint32_t (*)(const SimBlockOp *op, uint32_t pc);
+
+// An instruction's fetch record in the trace but for its time and frame:
+// its address, the 8 bytes there, the record's kind and the instruction's
+// length (the layout of the trace record from its address on). A block
+// keeps it ready, so that recording a fetch is a copy.
+struct SimFetchImage {
+    uint32_t address;
+    uint32_t code[2];
+    uint8_t type;
+    uint8_t length;
+    uint8_t channel;
+    uint8_t reserved;
+};
+
 struct SimBlockOp {
     SimHandler run;
     SimHandler traced;
     SimHandler step;
     SimInsn insn;
-    uint32_t code[2];
+    SimFetchImage fetch;
 };
 
 // A run of instructions that execute one after the other: it ends with the

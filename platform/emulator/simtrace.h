@@ -12,7 +12,9 @@
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,12 @@ struct TraceRecord {
     uint8_t reserved;
 };
 static_assert(sizeof(TraceRecord) == 32, "trace records stay compact");
+static_assert(offsetof(TraceRecord, address) + sizeof(SimFetchImage) <= sizeof(TraceRecord) &&
+                  offsetof(TraceRecord, data) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, code) &&
+                  offsetof(TraceRecord, type) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, type) &&
+                  offsetof(TraceRecord, size) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, length) &&
+                  offsetof(TraceRecord, channel) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, channel),
+              "a fetch image is the tail of a fetch record");
 
 // What blocks 17 and 67 select, taken when they are written.
 struct TraceSettingsRec {
@@ -130,7 +138,7 @@ inline void TracePut(const TraceRecord &r) {
 
 // The fetch record of an instruction in the common case: a few stores into
 // the ring.
-[[gnu::always_inline]] inline void TraceQuickFetch(uint32_t pc, uint8_t length, uint64_t time, const uint32_t *code) {
+[[gnu::always_inline]] inline void TraceQuickFetch(uint64_t time, const SimFetchImage &image) {
     SimTraceRec &t = SimTrace;
     t.currentTime = time;
     const uint32_t frame = TraceFrameOf(time);
@@ -138,20 +146,7 @@ inline void TracePut(const TraceRecord &r) {
     ++t.written;
     r.time = time;
     r.frame = frame;
-    r.address = pc;
-    r.data = code[0];
-    r.data2 = code[1];
-    r.type = TraceFrameOpcode;
-    r.size = length;
-    r.channel = TraceNoChannel;
-    r.reserved = 0;
-}
-
-// TraceRecordFetch with the common case inline, for the block engine.
-inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
-    if (!TraceQuick()) return TraceRecordFetch(pc, insn, time, code);
-    TraceQuickFetch(pc, insn.length, time, code);
-    return 0;
+    std::memcpy(reinterpret_cast<char *>(&r) + offsetof(TraceRecord, address), &image, sizeof image);
 }
 
 // Called for each load and store while recording, after the access.
