@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/emulator/hvx.h"
@@ -254,8 +255,11 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
             ASSERT_GT(blocks.written, 100u) << name;
             ASSERT_EQ(blocks.written, instructions.written) << name << " everything " << everything;
             EXPECT_EQ(blocks.frames, instructions.frames) << name;
+            const auto fields = [](const TraceRecord &r) {
+                return std::tuple(r.time, r.frame, r.address, r.data, r.data2, r.type, r.size, r.channel, r.reserved);
+            };
             for (size_t i = 0; i < blocks.records.size(); ++i)
-                ASSERT_EQ(std::memcmp(&blocks.records[i], &instructions.records[i], sizeof(TraceRecord)), 0)
+                ASSERT_EQ(fields(blocks.records[i]), fields(instructions.records[i]))
                     << name << " record " << i << " everything " << everything;
         }
     }
