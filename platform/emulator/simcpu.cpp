@@ -5,6 +5,7 @@
 // them: only a slot at a break address differs.
 #include "platform/emulator/simcpu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -214,9 +215,15 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
 
 // A load or store seen by the trace and the access watches; a matching
 // access break or event asks for a stop after the instruction.
-[[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
+[[gnu::noinline]] void WatchedDataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
     if (SimTrace.recording) TraceData(write, address, value, size);
-    if (SimWatch.dataActive) SimCpu.pendingStop |= WatchData(write, address, value, size);
+    SimCpu.pendingStop |= WatchData(write, address, value, size);
+}
+
+// (The trace alone takes the short way, which needs no registers saved.)
+[[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimWatch.dataActive) return WatchedDataHook(write, address, value, size);
+    if (SimTrace.recording) TraceData(write, address, value, size);
 }
 
 template <typename T>
@@ -683,17 +690,16 @@ const SimBlockOp *StoppedAt = nullptr;
 
 // Blocks go on to the block that followed them last time straight from
 // their last handler, without going back to the dispatcher, while the
-// budget allows and at most hops times in a row (this bounds the stack
-// where the compiler does not turn the handlers' calls into jumps).
+// budget allows and for at most MaxChainedInstructions (this bounds the
+// stack where the compiler does not turn the handlers' calls into jumps).
 #ifdef __OPTIMIZE__
-constexpr uint32_t MaxChainedBlocks = 64;
+constexpr uint64_t MaxChainedInstructions = 4096;
 #else
-constexpr uint32_t MaxChainedBlocks = 4;
+constexpr uint64_t MaxChainedInstructions = 256;
 #endif
 struct ChainedRunRec {
-    uint64_t left;     // instructions of the budget left after the blocks entered
+    uint64_t left;     // instructions that blocks entered from here on may take
     SimBlock *block;   // the block running
-    uint32_t hops;     // blocks that may still be entered without the dispatcher
 };
 ChainedRunRec ChainedRun;
 
@@ -707,10 +713,9 @@ inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec &run = ChainedRun;
     SimBlock *block = run.block;
     SimBlock *next = block->next;
-    if (run.hops == 0 || block->nextPc != pc || !next || block->nextEpoch != SimMemory.blockEpoch ||
-        !next->valid || next->count > run.left)
+    // (nextPc is odd while there is no next block.)
+    if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
         return 0;
-    --run.hops;
     run.left -= next->count;
     run.block = next;
     const SimBlockOp *first = next->ops.data();
@@ -940,8 +945,9 @@ uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
 // The operations of a block through their chained handlers, and the blocks
 // that they go on to. Counts what completes into n.
 template <bool Traced>
-uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint32_t hops) {
-    ChainedRun = ChainedRunRec{budget - n - block->count, block, hops};
+uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint64_t limit) {
+    const uint64_t start = std::min(budget - n, std::max<uint64_t>(limit, block->count));
+    ChainedRun = ChainedRunRec{start - block->count, block};
     const SimBlockOp *first = block->ops.data();
     uint32_t stop;
     if constexpr (Traced) {
@@ -951,7 +957,7 @@ uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64
         stop = first->run(first, at);
     }
     block = ChainedRun.block;
-    n = budget - ChainedRun.left;
+    n += start - ChainedRun.left;
     if (stop == 0) return 0;
     // The block where it stopped completed up to the operation that
     // stopped it. An illegal instruction, HALT and a store that changed
@@ -978,13 +984,13 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
     uint32_t pageBase = 1;
     SimBlock *block = nullptr;
     SimMemory.codeChanged = false;
-    // The engine tests see every block.
-    const uint32_t hops = SimCpu.blockHook ? 0 : MaxChainedBlocks;
+    // The engine tests see every block: no block chains to the next.
+    const uint64_t limit = SimCpu.blockHook ? 0 : MaxChainedInstructions;
     while (n < budget) {
         const uint32_t pc = SimCpu.pc;
         // Blocks chain to the block that followed them last time.
         SimBlock *next = nullptr;
-        if (block && block->nextPc == pc && block->next && block->nextEpoch == SimMemory.blockEpoch &&
+        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch &&
             block->next->valid) {
             next = block->next;
         } else {
@@ -1003,8 +1009,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
         block = next;
         if (budget - n < block->count) return RunInstructions(budget, n);
         uint32_t stop;
-        if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, hops);
-        else if (TraceQuick()) stop = RunChainedBlocks<true>(block, pc, budget, n, hops);
+        if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
+        else if (TraceQuick()) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
         else stop = RunTracedBlock(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);

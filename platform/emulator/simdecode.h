@@ -117,7 +117,7 @@ struct SimBlock {
     // The block that ran after this one last time, found again without a
     // look-up while it is still valid and no block was freed since.
     SimBlock *next = nullptr;
-    uint32_t nextPc = 0;
+    uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
 };
 
