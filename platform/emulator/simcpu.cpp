@@ -117,15 +117,22 @@ inline void SetLogicFlags(uint32_t result, bool flags = true) {
 
 // With flags false (a block where no one sees them), the flags are left as
 // they were.
+// (The overflow built-ins give the host's own carry and overflow.)
 inline uint32_t Add(uint32_t a, uint32_t b, bool flags = true) {
-    const uint32_t r = a + b;
-    if (flags) SetFlags(r, ((~(a ^ b) & (a ^ r)) >> 31) != 0, r < a);
+    uint32_t r;
+    const bool cy = __builtin_add_overflow(a, b, &r);
+    int32_t signedResult;
+    const bool ov = __builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &signedResult);
+    if (flags) SetFlags(r, ov, cy);
     return r;
 }
 
 inline uint32_t Sub(uint32_t a, uint32_t b, bool flags = true) {  // a - b
-    const uint32_t r = a - b;
-    if (flags) SetFlags(r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
+    uint32_t r;
+    const bool cy = __builtin_sub_overflow(a, b, &r);
+    int32_t signedResult;
+    const bool ov = __builtin_sub_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &signedResult);
+    if (flags) SetFlags(r, ov, cy);
     return r;
 }
 
