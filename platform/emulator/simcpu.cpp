@@ -347,6 +347,18 @@ constexpr bool EndsBlock(SimOp op) {
     }
 }
 
+// Common operations that write no general register.
+constexpr bool LeavesRegisters(SimOp op) {
+    switch (op) {
+    case SimOp::Cmp: case SimOp::CmpI5: case SimOp::Tst: case SimOp::Bcond: case SimOp::SstB: case SimOp::SstH:
+    case SimOp::SstW: case SimOp::StB: case SimOp::StH: case SimOp::StW: case SimOp::Jr: case SimOp::Jmp:
+    case SimOp::Nop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Executes one decoded instruction at pc as operation op (its own, d.op).
 // Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
 // instruction itself (break, fault) nothing of it is executed. This is the
@@ -636,7 +648,9 @@ constexpr bool EndsBlock(SimOp op) {
         if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
         break;
     }
-    R[0] = 0;
+    // r0 stays zero (a block skips this after the common instructions that
+    // write no register).
+    if (!inBlock || !LeavesRegisters(op)) R[0] = 0;
     if (!inBlock || EndsBlock(op)) SimCpu.pc = next;
     return 0;
 }
