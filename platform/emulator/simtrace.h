@@ -156,13 +156,13 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
 // data trace point to find.
 inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
     SimTraceRec &t = SimTrace;
-    if (!t.capturing || t.settings.dataPoints || !t.settings.dataAll) {
-        TraceRecordData(write, address, value, size);
+    if (t.capturing && !t.settings.dataPoints && t.settings.dataAll) [[likely]] {
+        TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
+                             static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead),
+                             static_cast<uint8_t>(size), TraceNoChannel, 0});
         return;
     }
-    TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
-                         static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
-                         TraceNoChannel, 0});
+    TraceRecordData(write, address, value, size);
 }
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
