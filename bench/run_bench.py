@@ -6,12 +6,14 @@ Each pair runs ours and the reference one after the other, alternating which
 goes first; a figure is the median of the pairs' ratios.
 
 Usage: run_bench.py --build DIR --sim-program ELF --list-program ELF
-                    [--memory-region ADDR,SIZE ...] [--pairs N]
+                    [--memory-region ADDR,SIZE ...] [--pairs N] [--only sim|list]
 
   --sim-program     the program the simulator figures run (to _exit_point)
   --list-program    the program the listing and loading figures use
   --memory-region   the reference simulator's memory map (as v850-elf-run
                     takes it); the debugger's configuration maps the same
+  --only            just the simulator figures or just the listing and
+                    loading figures
 """
 import argparse
 import os
@@ -86,6 +88,7 @@ def main():
     p.add_argument("--list-program", required=True)
     p.add_argument("--memory-region", action="append", default=[])
     p.add_argument("--pairs", type=int, default=5)
+    p.add_argument("--only", choices=("sim", "list"))
     a = p.parse_args()
     n = max(a.pairs, 5)
     bench = os.path.join(a.build, "bin", "hvxsim_bench")
@@ -96,6 +99,17 @@ def main():
     big = os.path.abspath(a.list_program)
 
     rows = []
+    if a.only != "list":
+        simulator_rows(rows, n, bench, run, sim, regions)
+    if a.only != "sim":
+        listing_rows(rows, n, cli, objdump, readelf, big, a.memory_region)
+
+    print(f"{'work':48} {'ratio':>7}  medians of {n} pairs")
+    for label, ratio, detail in rows:
+        print(f"{label:48} {ratio:7.2f}  {detail}")
+
+
+def simulator_rows(rows, n, bench, run, sim, regions):
     count = reference_count(run, sim, regions)
     ours_count = sim_run(bench, sim)[0]
     ref = lambda: timed([run, *regions, sim])
@@ -106,12 +120,14 @@ def main():
     r, x, y = pairs(n, lambda: sim_run(bench, sim, "--worker")[1], lambda: sim_run(bench, sim)[1])
     rows.append(("worker-thread / deterministic mode", r, f"{x:.3f} s vs {y:.3f} s"))
 
+
+def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):
     # The debugger's configuration maps what the reference simulator maps;
     # without regions, the whole of the program's image.
     work = tempfile.mkdtemp(prefix="delvaro-bench-")
     first, last = text_range(big)
     with open(os.path.join(work, "DLVV850E2T.CFG"), "w") as cfg:
-        for region in a.memory_region or [f"0,{max(last + 1, 0x1000000):#x}"]:
+        for region in memory_regions or [f"0,{max(last + 1, 0x1000000):#x}"]:
             start, size = (int(v, 0) for v in region.split(","))
             cfg.write(f"MAP {start:08X},{start + size - 1:08X}\n")
     base = [cli, "-XG", "-B1000000", big]
@@ -131,10 +147,6 @@ def main():
     r, x, y = pairs(n, lambda: session(""), lambda: timed([readelf, "-wi", "-wl", big]))
     rows.append(("loading the program (LS) / readelf -wi -wl", r, f"{x:.2f} s vs {y:.2f} s"))
     shutil.rmtree(work, ignore_errors=True)
-
-    print(f"{'work':48} {'ratio':>7}  medians of {n} pairs")
-    for label, ratio, detail in rows:
-        print(f"{label:48} {ratio:7.2f}  {detail}")
 
 
 if __name__ == "__main__":

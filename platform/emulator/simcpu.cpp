@@ -5,6 +5,7 @@
 // them: only a slot at a break address differs.
 #include "platform/emulator/simcpu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -108,20 +109,30 @@ inline void SetFlags(uint32_t result, bool ov, bool cy) {
 }
 
 // Logical results: Z and S from the result, OV cleared, CY kept.
-inline void SetLogicFlags(uint32_t result) {
+inline void SetLogicFlags(uint32_t result, bool flags = true) {
+    if (!flags) return;
     uint32_t &psw = Psw();
     psw = (psw & ~(PswZ | PswS | PswOV)) | (result == 0 ? PswZ : 0) | ((result >> 31) ? PswS : 0);
 }
 
-inline uint32_t Add(uint32_t a, uint32_t b) {
-    const uint32_t r = a + b;
-    SetFlags(r, ((~(a ^ b) & (a ^ r)) >> 31) != 0, r < a);
+// With flags false (a block where no one sees them), the flags are left as
+// they were.
+// (The overflow built-ins give the host's own carry and overflow.)
+inline uint32_t Add(uint32_t a, uint32_t b, bool flags = true) {
+    uint32_t r;
+    const bool cy = __builtin_add_overflow(a, b, &r);
+    int32_t signedResult;
+    const bool ov = __builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &signedResult);
+    if (flags) SetFlags(r, ov, cy);
     return r;
 }
 
-inline uint32_t Sub(uint32_t a, uint32_t b) {  // a - b
-    const uint32_t r = a - b;
-    SetFlags(r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
+inline uint32_t Sub(uint32_t a, uint32_t b, bool flags = true) {  // a - b
+    uint32_t r;
+    const bool cy = __builtin_sub_overflow(a, b, &r);
+    int32_t signedResult;
+    const bool ov = __builtin_sub_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &signedResult);
+    if (flags) SetFlags(r, ov, cy);
     return r;
 }
 
@@ -144,32 +155,32 @@ inline uint32_t SatSub(uint32_t a, uint32_t b) {  // a - b
     return Saturate(a, r, (((a ^ b) & (a ^ r)) >> 31) != 0, a < b);
 }
 
-inline uint32_t ShiftLeft(uint32_t v, uint32_t n) {
+inline uint32_t ShiftLeft(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = v << n;
-    SetFlags(r, false, n != 0 && ((v >> (32 - n)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (32 - n)) & 1));
     return r;
 }
 
-inline uint32_t ShiftRight(uint32_t v, uint32_t n) {
+inline uint32_t ShiftRight(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = v >> n;
-    SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
     return r;
 }
 
-inline uint32_t ShiftArith(uint32_t v, uint32_t n) {
+inline uint32_t ShiftArith(uint32_t v, uint32_t n, bool flags = true) {
     n &= 31;
     const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> n);
-    SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
+    if (flags) SetFlags(r, false, n != 0 && ((v >> (n - 1)) & 1));
     return r;
 }
 
-// Condition codes of Bcond and SETF.
-inline bool Condition(uint32_t cond) {
-    const uint32_t psw = Psw();
+// Condition codes of Bcond, SETF and the others, by the flags they test.
+constexpr bool ConditionHolds(uint32_t cond, uint32_t psw) {
     const bool z = psw & PswZ, s = psw & PswS, ov = psw & PswOV, cy = psw & PswCY;
-    bool t;
+    if (cond == 13) return psw & PswSAT;  // SA; its negation (5) is "always"
+    bool t = false;
     switch (cond & 7) {
     case 0: t = ov; break;
     case 1: t = cy; break;
@@ -180,9 +191,20 @@ inline bool Condition(uint32_t cond) {
     case 6: t = s != ov; break;
     default: t = (s != ov) || z; break;
     }
-    if (cond == 13) return psw & PswSAT;  // SA; its negation (5) is "always"
     return (cond & 8) ? !t : t;
 }
+
+// For each condition, bit f tells whether it holds when the five flag bits
+// of the PSW (Z, S, OV, CY, SAT) are f: a test is a shift, not a branch.
+constexpr std::array<uint32_t, 16> ConditionTable = [] {
+    std::array<uint32_t, 16> table{};
+    for (uint32_t cond = 0; cond < 16; ++cond)
+        for (uint32_t flags = 0; flags < 32; ++flags)
+            if (ConditionHolds(cond, flags)) table[cond] |= 1u << flags;
+    return table;
+}();
+
+inline bool Condition(uint32_t cond) { return (ConditionTable[cond & 15] >> (Psw() & 31)) & 1; }
 
 inline int32_t Half(uint32_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 
@@ -200,9 +222,15 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
 
 // A load or store seen by the trace and the access watches; a matching
 // access break or event asks for a stop after the instruction.
+[[gnu::noinline]] void WatchedDataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimTrace.recording) TraceData(write, address, value, size);
+    SimCpu.pendingStop |= WatchData(write, address, value, size);
+}
+
+// (The trace alone takes the short way, which needs no registers saved.)
 [[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    if (SimTrace.recording) TraceRecordData(write, address, value, size);
-    if (SimWatch.dataActive) SimCpu.pendingStop |= WatchData(write, address, value, size);
+    if (SimWatch.dataActive) return WatchedDataHook(write, address, value, size);
+    if (SimTrace.recording) TraceData(write, address, value, size);
 }
 
 template <typename T>
@@ -305,13 +333,47 @@ inline uint32_t SubWithBorrow(uint32_t a, uint32_t b, uint32_t c) {
 // The register list of PREPARE and DISPOSE (bit n: register 20 + n).
 inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
 
+// Whether an operation may change the flow of control (or stop the run):
+// it ends its block.
+constexpr bool EndsBlock(SimOp op) {
+    switch (op) {
+    case SimOp::Undecoded: case SimOp::Break: case SimOp::FetchFault: case SimOp::Illegal: case SimOp::Count:
+    case SimOp::Jmp: case SimOp::Bcond: case SimOp::Jr: case SimOp::Jarl: case SimOp::JrI32: case SimOp::JarlI32:
+    case SimOp::JmpI32: case SimOp::Trap: case SimOp::Halt: case SimOp::Reti: case SimOp::Callt: case SimOp::Ctret:
+    case SimOp::Dbtrap: case SimOp::Dbret: case SimOp::Switch: case SimOp::Dispose:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Common operations that write no general register.
+constexpr bool LeavesRegisters(SimOp op) {
+    switch (op) {
+    case SimOp::Cmp: case SimOp::CmpI5: case SimOp::Tst: case SimOp::Bcond: case SimOp::SstB: case SimOp::SstH:
+    case SimOp::SstW: case SimOp::StB: case SimOp::StH: case SimOp::StW: case SimOp::Jr: case SimOp::Jmp:
+    case SimOp::Nop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Executes one decoded instruction at pc as operation op (its own, d.op).
 // Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
 // instruction itself (break, fault) nothing of it is executed. This is the
 // one description of every instruction's semantics: the instruction engine
 // calls it through Execute, the block engine through the handler table,
-// where op is a constant and the switch folds away.
-[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc) {
+// where op is a constant and the switch folds away. In a block (inBlock)
+// only the instructions that end blocks write the PC; the block's end or
+// stop writes it for the others.
+//
+// With flags false, an instruction whose only effect on the PSW is setting
+// some of Z, S, OV and CY leaves them alone: the block engine runs it so
+// where a later instruction of the block sets them again before any could
+// see them.
+[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc, bool inBlock = false,
+                                                 bool flags = true) {
     uint32_t *R = SimCpu.r;
     uint32_t &psw = Psw();
     uint32_t next = pc + d.length;
@@ -327,7 +389,7 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
     case SimOp::FetchFault: return HVX_BS_UNMAPPED;
 
     case SimOp::Mov: R[d.r2] = r1; break;
-    case SimOp::Not: R[d.r2] = ~r1; SetLogicFlags(~r1); break;
+    case SimOp::Not: R[d.r2] = ~r1; SetLogicFlags(~r1, flags); break;
     case SimOp::Divh: {
         const int32_t divisor = Half(r1);
         const int32_t dividend = static_cast<int32_t>(r2);
@@ -351,22 +413,22 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
     case SimOp::SatSub: R[d.r2] = SatSub(r2, r1); break;
     case SimOp::SatAdd: R[d.r2] = SatAdd(r2, r1); break;
     case SimOp::Mulh: R[d.r2] = Mulh(r2, r1); break;
-    case SimOp::Or: R[d.r2] = r2 | r1; SetLogicFlags(r2 | r1); break;
-    case SimOp::Xor: R[d.r2] = r2 ^ r1; SetLogicFlags(r2 ^ r1); break;
-    case SimOp::And: R[d.r2] = r2 & r1; SetLogicFlags(r2 & r1); break;
-    case SimOp::Tst: SetLogicFlags(r2 & r1); break;
-    case SimOp::Subr: R[d.r2] = Sub(r1, r2); break;
-    case SimOp::Sub: R[d.r2] = Sub(r2, r1); break;
-    case SimOp::Add: R[d.r2] = Add(r2, r1); break;
-    case SimOp::Cmp: Sub(r2, r1); break;
+    case SimOp::Or: R[d.r2] = r2 | r1; SetLogicFlags(r2 | r1, flags); break;
+    case SimOp::Xor: R[d.r2] = r2 ^ r1; SetLogicFlags(r2 ^ r1, flags); break;
+    case SimOp::And: R[d.r2] = r2 & r1; SetLogicFlags(r2 & r1, flags); break;
+    case SimOp::Tst: SetLogicFlags(r2 & r1, flags); break;
+    case SimOp::Subr: R[d.r2] = Sub(r1, r2, flags); break;
+    case SimOp::Sub: R[d.r2] = Sub(r2, r1, flags); break;
+    case SimOp::Add: R[d.r2] = Add(r2, r1, flags); break;
+    case SimOp::Cmp: Sub(r2, r1, flags); break;
 
     case SimOp::MovI5: R[d.r2] = static_cast<uint32_t>(imm); break;
     case SimOp::SatAddI5: R[d.r2] = SatAdd(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::AddI5: R[d.r2] = Add(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::CmpI5: Sub(r2, static_cast<uint32_t>(imm)); break;
-    case SimOp::ShrI5: R[d.r2] = ShiftRight(r2, imm); break;
-    case SimOp::SarI5: R[d.r2] = ShiftArith(r2, imm); break;
-    case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm); break;
+    case SimOp::AddI5: R[d.r2] = Add(r2, static_cast<uint32_t>(imm), flags); break;
+    case SimOp::CmpI5: Sub(r2, static_cast<uint32_t>(imm), flags); break;
+    case SimOp::ShrI5: R[d.r2] = ShiftRight(r2, imm, flags); break;
+    case SimOp::SarI5: R[d.r2] = ShiftArith(r2, imm, flags); break;
+    case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm, flags); break;
     case SimOp::MulhI5: R[d.r2] = Mulh(r2, static_cast<uint32_t>(imm)); break;
 
     case SimOp::SldB: { int8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
@@ -380,13 +442,13 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
 
     case SimOp::Bcond: if (Condition(d.cond)) next = pc + imm; break;
 
-    case SimOp::Addi: R[d.r2] = Add(r1, static_cast<uint32_t>(imm)); break;
+    case SimOp::Addi: R[d.r2] = Add(r1, static_cast<uint32_t>(imm), flags); break;
     case SimOp::Movea: R[d.r2] = r1 + static_cast<uint32_t>(imm); break;
     case SimOp::Movhi: R[d.r2] = r1 + static_cast<uint32_t>(imm); break;
     case SimOp::Satsubi: R[d.r2] = SatSub(r1, static_cast<uint32_t>(imm)); break;
-    case SimOp::Ori: R[d.r2] = r1 | imm; SetLogicFlags(r1 | imm); break;
-    case SimOp::Xori: R[d.r2] = r1 ^ imm; SetLogicFlags(r1 ^ imm); break;
-    case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm); break;
+    case SimOp::Ori: R[d.r2] = r1 | imm; SetLogicFlags(r1 | imm, flags); break;
+    case SimOp::Xori: R[d.r2] = r1 ^ imm; SetLogicFlags(r1 ^ imm, flags); break;
+    case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm, flags); break;
     case SimOp::Mulhi: R[d.r2] = Mulh(r1, static_cast<uint32_t>(imm)); break;
 
     case SimOp::LdB: { int8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
@@ -408,9 +470,9 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
     case SimOp::Ldsr: SimCpu.sr[d.r2] = r1; break;    // the system register number is the r2 field
     case SimOp::Stsr: R[d.r2] = SimCpu.sr[d.r1]; break;  // and here the r1 field
-    case SimOp::ShrR: R[d.r2] = ShiftRight(r2, r1); break;
-    case SimOp::SarR: R[d.r2] = ShiftArith(r2, r1); break;
-    case SimOp::ShlR: R[d.r2] = ShiftLeft(r2, r1); break;
+    case SimOp::ShrR: R[d.r2] = ShiftRight(r2, r1, flags); break;
+    case SimOp::SarR: R[d.r2] = ShiftArith(r2, r1, flags); break;
+    case SimOp::ShlR: R[d.r2] = ShiftLeft(r2, r1, flags); break;
     case SimOp::Trap: {
         SimCpu.sr[SrEIPC] = pc + 4;
         SimCpu.sr[SrEIPSW] = psw;
@@ -578,33 +640,170 @@ inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); 
     case SimOp::Sbf: R[d.r3] = SubWithBorrow(r2, r1, Condition(d.cond) ? 1 : 0); break;
     case SimOp::SatAdd3: R[d.r3] = SatAdd(r2, r1); break;
     case SimOp::SatSub3: R[d.r3] = SatSub(r2, r1); break;
-    case SimOp::Shl3: R[d.r3] = ShiftLeft(r2, r1); break;
-    case SimOp::Shr3: R[d.r3] = ShiftRight(r2, r1); break;
-    case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1); break;
+    case SimOp::Shl3: R[d.r3] = ShiftLeft(r2, r1, flags); break;
+    case SimOp::Shr3: R[d.r3] = ShiftRight(r2, r1, flags); break;
+    case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1, flags); break;
 
     case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
         if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
         break;
     }
-    R[0] = 0;
-    SimCpu.pc = next;
+    // r0 stays zero (a block skips this after the common instructions that
+    // write no register).
+    if (!inBlock || !LeavesRegisters(op)) R[0] = 0;
+    if (!inBlock || EndsBlock(op)) SimCpu.pc = next;
     return 0;
 }
 
 inline uint32_t Execute(const SimInsn &d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
 
+constexpr uint32_t ArithmeticFlags = PswZ | PswS | PswOV | PswCY;
+
+// The flags an operation sets when that is all it does to the PSW (it
+// neither reads them nor can stop the run); 0 for the others.
+constexpr uint32_t FlagsSetBy(SimOp op) {
+    switch (op) {
+    case SimOp::Add: case SimOp::Sub: case SimOp::Subr: case SimOp::Cmp: case SimOp::AddI5: case SimOp::CmpI5:
+    case SimOp::Addi: case SimOp::ShrI5: case SimOp::SarI5: case SimOp::ShlI5: case SimOp::ShrR: case SimOp::SarR:
+    case SimOp::ShlR: case SimOp::Shl3: case SimOp::Shr3: case SimOp::Sar3:
+        return ArithmeticFlags;
+    case SimOp::Not: case SimOp::Or: case SimOp::Xor: case SimOp::And: case SimOp::Tst: case SimOp::Ori:
+    case SimOp::Xori: case SimOp::Andi:
+        return PswZ | PswS | PswOV;  // CY stays
+    default:
+        return 0;
+    }
+}
+
+// Operations that neither touch the PSW nor can stop the run.
+constexpr bool LeavesFlags(SimOp op) {
+    switch (op) {
+    case SimOp::Mov: case SimOp::MovI5: case SimOp::Movea: case SimOp::Movhi: case SimOp::Mulh: case SimOp::MulhI5:
+    case SimOp::Mulhi: case SimOp::Sxb: case SimOp::Sxh: case SimOp::Zxb: case SimOp::Zxh: case SimOp::MovI32:
+    case SimOp::Nop: case SimOp::Mul: case SimOp::Mulu: case SimOp::MulI9: case SimOp::MuluI9: case SimOp::Mac:
+    case SimOp::Macu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether an operation writes memory (and so may change code, its own
+// block's included).
+constexpr bool WritesMemory(SimOp op) {
+    switch (op) {
+    case SimOp::SstB: case SimOp::SstH: case SimOp::SstW: case SimOp::StB: case SimOp::StH: case SimOp::StW:
+    case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R:
+    case SimOp::Prepare:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stop of the block engine besides the causes: a store changed code, so
+// the block ends after the store and the rest is decoded again.
+constexpr uint32_t CpuStopCodeChanged = 2;
+
+// The operation where the running block stopped (its handler returned a
+// stop or CpuStopCodeChanged).
+const SimBlockOp *StoppedAt = nullptr;
+
+// Blocks go on to the block that followed them last time straight from
+// their last handler, without going back to the dispatcher, while the
+// budget allows and for at most MaxChainedInstructions (this bounds the
+// stack where the compiler does not turn the handlers' calls into jumps).
+#ifdef __OPTIMIZE__
+constexpr uint64_t MaxChainedInstructions = 4096;
+#else
+constexpr uint64_t MaxChainedInstructions = 256;
+#endif
+struct ChainedRunRec {
+    uint64_t left;     // instructions that blocks entered from here on may take
+    SimBlock *block;   // the block running
+};
+ChainedRunRec ChainedRun;
+
+// The time stamp of the next instruction while blocks record the trace.
+uint64_t TraceClock = 0;
+
+// The block after the running one, entered when it is known, still valid
+// and fits the budget; else back to the dispatcher.
+template <bool Traced>
+inline uint32_t NextBlock(uint32_t pc) {
+    ChainedRunRec &run = ChainedRun;
+    SimBlock *block = run.block;
+    SimBlock *next = block->next;
+    // (nextPc is odd while there is no next block.)
+    if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
+        return 0;
+    run.left -= next->count;
+    run.block = next;
+    const SimBlockOp *first = next->ops.data();
+    return Traced ? first->traced(first, pc) : first->run(first, pc);
+}
+
+[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
+    StoppedAt = op;
+    // An illegal instruction and HALT leave the PC where they go; a fault
+    // leaves it at the instruction.
+    if (stop != HVX_BS_ILLEGAL && stop != CpuStopHalt) SimCpu.pc = pc;
+    return stop;
+}
+
+[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp *op, uint32_t pc) {
+    StoppedAt = op;
+    SimMemory.codeChanged = false;
+    SimCpu.pc = pc + op->insn.length;
+    return CpuStopCodeChanged;
+}
+
+// The chained handler of an operation: executes it (without its flags
+// when Flags is false; recording its fetch in the trace when Traced), then
+// the next one.
+template <SimOp Op, bool Flags, bool Traced>
+uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
+    if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault)
+        TraceQuickFetch(TraceClock++, op->fetch);
+    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
+        return StopInBlock(op, pc, stop);
+    if constexpr (WritesMemory(Op))
+        if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
+    if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
+    else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
+    else return op[1].run(op + 1, pc + op->insn.length);
+}
+
+// The handler of an operation on its own.
 template <SimOp Op>
-uint32_t Handle(const SimInsn &d, uint32_t pc) {
-    return ExecuteAs(Op, d, pc);
+uint32_t Step(const SimBlockOp *op, uint32_t pc) {
+    return ExecuteAs(Op, op->insn, pc);
 }
 
+// After a block's last instruction when it does not end the block itself.
+template <bool Traced>
+uint32_t EndOfBlock(const SimBlockOp *, uint32_t pc) {
+    SimCpu.pc = pc;
+    return NextBlock<Traced>(pc);
+}
+
+template <bool Flags, bool Traced, size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I...>) {
+    return {&Chain<static_cast<SimOp>(I), Flags, Traced>...};
+}
 template <size_t... I>
-constexpr std::array<SimHandler, sizeof...(I)> MakeHandlers(std::index_sequence<I...>) {
-    return {&Handle<static_cast<SimOp>(I)>...};
+constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
+    return {&Step<static_cast<SimOp>(I)>...};
 }
 
-// The handler of each operation.
-constexpr auto Handlers = MakeHandlers(std::make_index_sequence<static_cast<size_t>(SimOp::Count)>());
+// The handlers of each operation: chained, chained without flags, the
+// same with the trace, and on its own.
+using AllOps = std::make_index_sequence<static_cast<size_t>(SimOp::Count)>;
+constexpr auto ChainedHandlers = MakeChained<true, false>(AllOps());
+constexpr auto QuietHandlers = MakeChained<false, false>(AllOps());
+constexpr auto TracedHandlers = MakeChained<true, true>(AllOps());
+constexpr auto QuietTracedHandlers = MakeChained<false, true>(AllOps());
+constexpr auto StepHandlers = MakeSteps(AllOps());
 
 }  // namespace
 
@@ -668,20 +867,6 @@ uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
     return stop;
 }
 
-// Whether an operation may change the flow of control (or stop the run):
-// it ends its block.
-constexpr bool EndsBlock(SimOp op) {
-    switch (op) {
-    case SimOp::Undecoded: case SimOp::Break: case SimOp::FetchFault: case SimOp::Illegal: case SimOp::Count:
-    case SimOp::Jmp: case SimOp::Bcond: case SimOp::Jr: case SimOp::Jarl: case SimOp::JrI32: case SimOp::JarlI32:
-    case SimOp::JmpI32: case SimOp::Trap: case SimOp::Halt: case SimOp::Reti: case SimOp::Callt: case SimOp::Ctret:
-    case SimOp::Dbtrap: case SimOp::Dbret: case SimOp::Switch: case SimOp::Dispose:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // An operation that stands alone in its block: nothing of it executes
 // (a break, a fault) or it raises an exception.
 constexpr bool AloneInBlock(SimOp op) {
@@ -699,7 +884,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         page.blockAt.fill(-1);
         ++SimMemory.blockEpoch;
     }
-    SimBlock block{offset, offset, true, {}};
+    SimBlock block{offset, offset, true, 0, {}};
     uint32_t at = pc;
     for (;;) {
         SimInsn &d = page.slot[(at & SimPageMask) >> 1];
@@ -707,13 +892,33 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
         // A break, a fault or an illegal instruction after others starts a
         // block of its own.
         if (AloneInBlock(d.op) && !block.ops.empty()) break;
-        SimBlockOp op{Handlers[static_cast<size_t>(d.op)], d, {0, 0}};
-        MemReadRaw(at, op.code, sizeof op.code);
+        const auto index = static_cast<size_t>(d.op);
+        SimBlockOp op{ChainedHandlers[index], TracedHandlers[index], StepHandlers[index], d, {}};
+        op.fetch = SimFetchImage{at, {0, 0}, TraceFrameOpcode, d.length, TraceNoChannel, 0};
+        MemReadRaw(at, op.fetch.code, sizeof op.fetch.code);
         block.ops.push_back(op);
         block.end += d.length;
         at += d.length;
         if (EndsBlock(d.op) || block.ops.size() >= MaxBlockOps || (at & ~SimPageMask) != (pc & ~SimPageMask)) break;
     }
+    block.count = static_cast<uint32_t>(block.ops.size());
+    // Flags that a later instruction of the block sets again before any
+    // instruction could read them, or a stop could show them, need not be
+    // set: the instruction runs through its handler without flags.
+    uint32_t live = ArithmeticFlags;
+    for (uint32_t i = block.count; i-- > 0;) {
+        SimBlockOp &op = block.ops[i];
+        if (const uint32_t set = FlagsSetBy(op.insn.op)) {
+            if (!(set & live)) {
+                op.run = QuietHandlers[static_cast<size_t>(op.insn.op)];
+                op.traced = QuietTracedHandlers[static_cast<size_t>(op.insn.op)];
+            }
+            live &= ~set;
+        } else if (!LeavesFlags(op.insn.op)) {
+            live = ArithmeticFlags;
+        }
+    }
+    block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
@@ -721,27 +926,26 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
 
 // Records the fetch of an operation while the trace records (as the
 // instruction engine does before each instruction); a stop cause or 0.
-inline uint32_t TraceOp(const SimBlockOp &op, uint32_t at, uint64_t n) {
+inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
     if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
-    const uint32_t cause = TraceRecordFetchQuick(at, op.insn, SimCpu.cycles + n, op.code);
+    const uint32_t cause = TraceRecordFetch(op.fetch.address, op.insn, SimCpu.cycles + n, op.fetch.code);
     if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
     return cause;
 }
 
-// The operations of one block, one after the other; Tracing when the trace
-// records. Returns a stop cause, or 0 when the block ran to its end (or to a
-// store into its own code).
-template <bool Tracing>
-inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
-    const size_t count = block.ops.size();
-    for (size_t i = 0; i < count; ++i) {
+// The operations of one block, one after the other, each with its fetch
+// recorded while the trace records (with settings other than the common
+// case's). Returns a stop cause, or 0 when the
+// block ran to its end (or to a store into its own code).
+uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+    const uint32_t count = block.count;
+    for (uint32_t i = 0; i < count; ++i) {
         const SimBlockOp &op = block.ops[i];
-        if constexpr (Tracing)
-            if (const uint32_t cause = TraceOp(op, at, n + i)) {
-                n += i;
-                return cause;
-            }
-        if (const uint32_t stop = op.run(op.insn, at)) {
+        if (const uint32_t cause = TraceOp(op, n + i)) {
+            n += i;
+            return cause;
+        }
+        if (const uint32_t stop = op.step(&op, at)) {
             // An illegal instruction and HALT complete; a break or a fault
             // leaves the instruction unexecuted.
             n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
@@ -759,21 +963,55 @@ inline uint32_t RunBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
     return 0;
 }
 
+// The operations of a block through their chained handlers, and the blocks
+// that they go on to. Counts what completes into n.
+template <bool Traced>
+uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint64_t limit) {
+    const uint64_t start = std::min(budget - n, std::max<uint64_t>(limit, block->count));
+    ChainedRun = ChainedRunRec{start - block->count, block};
+    const SimBlockOp *first = block->ops.data();
+    uint32_t stop;
+    if constexpr (Traced) {
+        TraceClock = SimCpu.cycles + n;
+        stop = first->traced(first, at);
+    } else {
+        stop = first->run(first, at);
+    }
+    block = ChainedRun.block;
+    n += start - ChainedRun.left;
+    if (stop == 0) return 0;
+    // The block where it stopped completed up to the operation that
+    // stopped it. An illegal instruction, HALT and a store that changed
+    // code complete; a break or a fault leaves the instruction unexecuted.
+    const auto i = static_cast<uint64_t>(StoppedAt - block->ops.data());
+    n = n - block->count + i;
+    if (stop == CpuStopCodeChanged) {
+        ++n;
+        stop = 0;
+    } else if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) {
+        ++n;
+    }
+    return stop;
+}
+
 // Block by block: the operations of a block run one after the other through
 // their handlers, with the break and budget tests made once per block. The
 // access breaks and events watch single instructions: while one is set,
 // and for a block that does not fit the budget, the run goes instruction
 // by instruction.
 uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
+    if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
     SimBlock *block = nullptr;
+    SimMemory.codeChanged = false;
+    // The engine tests see every block: no block chains to the next.
+    const uint64_t limit = SimCpu.blockHook ? 0 : MaxChainedInstructions;
     while (n < budget) {
-        if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
         const uint32_t pc = SimCpu.pc;
         // Blocks chain to the block that followed them last time.
         SimBlock *next = nullptr;
-        if (block && block->nextPc == pc && block->next && block->nextEpoch == SimMemory.blockEpoch &&
+        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch &&
             block->next->valid) {
             next = block->next;
         } else {
@@ -790,8 +1028,11 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
             }
         }
         block = next;
-        if (budget - n < block->ops.size()) return RunInstructions(budget, n);
-        const uint32_t stop = SimTrace.recording ? RunBlock<true>(*block, pc, n) : RunBlock<false>(*block, pc, n);
+        if (budget - n < block->count) return RunInstructions(budget, n);
+        uint32_t stop;
+        if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
+        else if (TraceQuick()) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
+        else stop = RunTracedBlock(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }

@@ -71,15 +71,36 @@ static_assert(sizeof(SimInsn) == 12, "predecoded instruction stays compact");
 // The ep forms of PREPARE (bits 4-5 of r3).
 enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 
-// One operation of a block: the instruction's handler (its semantics with
-// the operation fixed, reached through a table instead of a switch), its
-// predecoded form and the 8 bytes at its address (for the trace; a change
-// of any of them drops the block).
-using SimHandler = uint32_t (*)(const SimInsn &insn, uint32_t pc);
+// One operation of a block. The operations of a block run threaded: each
+// handler executes its instruction (the semantics with the operation fixed,
+// reached through a table instead of a switch) and goes on to the next
+// operation itself; a block's last operation, or the terminator after it,
+// ends the chain. step executes the operation alone and leaves the PC after
+// it, for the runs that look at each instruction (the trace's uncommon
+// settings). traced is run with the instruction's fetch recorded in the
+// trace (a change of any of the 8 bytes of its image drops the block).
+struct SimBlockOp;
+using SimHandler = uint32_t (*)(const SimBlockOp *op, uint32_t pc);
+
+// An instruction's fetch record in the trace but for its time and frame:
+// its address, the 8 bytes there, the record's kind and the instruction's
+// length (the layout of the trace record from its address on). A block
+// keeps it ready, so that recording a fetch is a copy.
+struct SimFetchImage {
+    uint32_t address;
+    uint32_t code[2];
+    uint8_t type;
+    uint8_t length;
+    uint8_t channel;
+    uint8_t reserved;
+};
+
 struct SimBlockOp {
     SimHandler run;
+    SimHandler traced;
+    SimHandler step;
     SimInsn insn;
-    uint32_t code[2];
+    SimFetchImage fetch;
 };
 
 // A run of instructions that execute one after the other: it ends with the
@@ -91,11 +112,12 @@ struct SimBlock {
     uint32_t first;   // byte offset of its first instruction in the page
     uint32_t end;     // byte offset after its last instruction (may pass the page end)
     bool valid;       // cleared when memory under it changes
+    uint32_t count;   // instructions: the operations before the terminator
     std::vector<SimBlockOp> ops;
     // The block that ran after this one last time, found again without a
     // look-up while it is still valid and no block was freed since.
     SimBlock *next = nullptr;
-    uint32_t nextPc = 0;
+    uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
 };
 

@@ -150,6 +150,7 @@ void MemInvalidateDecode(uint32_t address, uint32_t count) {
             for (SimBlock &b : d.blocks)
                 if (b.valid && b.first < offset + piece && b.end > offset) {
                     b.valid = false;
+                    SimMemory.codeChanged = true;
                     d.blockAt[b.first >> 1] = -1;
                 }
         }

@@ -42,6 +42,7 @@ struct SimMemoryRec {
     bool special = false;    // holes or flash areas exist: the slow checks apply
     uint32_t pageCount = 0;  // allocated pages
     uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
+    bool codeChanged = false; // a write dropped a block (the running block ends after its store)
 };
 
 extern SimMemoryRec SimMemory;

@@ -1,7 +1,11 @@
 // Trace ring, its recording conditions and its reader.
 #include "platform/emulator/simtrace.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/emulator/simmemory.h"
 
@@ -40,31 +44,14 @@ uint32_t StatusBitOf(SimOp op) {
     }
 }
 
-// The frame that the records of the current instruction belong to; the
-// first record of an instruction opens its frame.
-uint32_t FrameOfCurrent() {
-    if (SimTrace.framedTime != SimTrace.currentTime) {
-        SimTrace.framedTime = SimTrace.currentTime;
-        ++SimTrace.frames;
-        ++SimTrace.framesSinceOn;
-    }
-    return SimTrace.frames - 1;
-}
-
 // A record of the current instruction with its time and frame.
 TraceRecord NewRecord() {
     TraceRecord r;
     r.time = SimTrace.currentTime;
-    r.frame = FrameOfCurrent();
+    r.frame = TraceFrameOf(SimTrace.currentTime);
     r.channel = TraceNoChannel;
     r.reserved = 0;
     return r;
-}
-
-// Appends a record to the ring.
-void PutRecord(const TraceRecord &r) {
-    SimTrace.ring[SimTrace.written % TraceRingSize] = r;
-    ++SimTrace.written;
 }
 
 // Frame number relative to the newest frame.
@@ -106,8 +93,25 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
 
 }  // namespace
 
+void SimTraceRec::RingFree::operator()(TraceRecord *ring) const { std::free(ring); }
+
+namespace {
+
+constexpr size_t LargePage = size_t{2} << 20;
+constexpr size_t RingBytes = sizeof(TraceRecord) * TraceRingSize;
+static_assert(RingBytes % LargePage == 0, "the ring fills whole large pages");
+
+TraceRecord *NewRing() {
+    void *ring = std::aligned_alloc(LargePage, RingBytes);
+    if (!ring) throw std::bad_alloc();
+    madvise(ring, RingBytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
+    return static_cast<TraceRecord *>(ring);
+}
+
+}  // namespace
+
 void TraceSetRecording(bool on) {
-    if (on && !SimTrace.ring) SimTrace.ring = std::make_unique_for_overwrite<TraceRecord[]>(TraceRingSize);
+    if (on && !SimTrace.ring) SimTrace.ring.reset(NewRing());
     if (on && !SimTrace.recording) {
         const TraceSettingsRec &s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;
@@ -180,7 +184,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
         r.data2 = words[1];
         r.type = TraceFrameOpcode;
         r.size = insn.length;
-        PutRecord(r);
+        TracePut(r);
     }
     if (t.stopCountdown < 0 && s.stopEnabled && pc == s.stopAddress) t.stopCountdown = s.delay ? s.delayCount : 0;
     else if (t.stopCountdown > 0) --t.stopCountdown;
@@ -210,7 +214,7 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
     r.type = static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead);
     r.size = static_cast<uint8_t>(size);
     r.channel = channel;
-    PutRecord(r);
+    TracePut(r);
 }
 
 int32_t TraceOpen(int32_t startFrame) {

@@ -12,7 +12,9 @@
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,12 @@ struct TraceRecord {
     uint8_t reserved;
 };
 static_assert(sizeof(TraceRecord) == 32, "trace records stay compact");
+static_assert(offsetof(TraceRecord, address) + sizeof(SimFetchImage) <= sizeof(TraceRecord) &&
+                  offsetof(TraceRecord, data) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, code) &&
+                  offsetof(TraceRecord, type) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, type) &&
+                  offsetof(TraceRecord, size) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, length) &&
+                  offsetof(TraceRecord, channel) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, channel),
+              "a fetch image is the tail of a fetch record");
 
 // What blocks 17 and 67 select, taken when they are written.
 struct TraceSettingsRec {
@@ -66,7 +74,12 @@ struct SimTraceRec {
     int64_t stopCountdown = -1;       // frames left after the stop address, -1 none
     // Allocated when recording first starts and left uninitialised: only
     // records written since are ever read, so starting a trace costs no fill.
-    std::unique_ptr<TraceRecord[]> ring;
+    // Backed by large pages where the system has them: the ring is written
+    // from end to end over and over.
+    struct RingFree {
+        void operator()(TraceRecord *ring) const;
+    };
+    std::unique_ptr<TraceRecord[], RingFree> ring;
     uint64_t written = 0;             // records written in all
     uint32_t frames = 0;              // frame numbers given (the next one)
     uint64_t framesSinceOn = 0;       // frames since recording was switched on
@@ -95,26 +108,62 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
 // The status bit that records every instruction.
 constexpr uint32_t TraceStatusOpcode = 1u << 14;
 
-// TraceRecordFetch with the common case inline, for the block engine: every
-// instruction recorded, in real time, with no stop address. The record is a
-// few stores into the ring.
-inline uint32_t TraceRecordFetchQuick(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
-    SimTraceRec &t = SimTrace;
+// Whether the common case holds: every instruction recorded, in real time,
+// with no stop address. It holds until the settings change or recording
+// starts again, so a run checks it once per block.
+inline bool TraceQuick() {
+    const SimTraceRec &t = SimTrace;
     const TraceSettingsRec &s = t.settings;
-    if (!t.capturing || s.notRealTime || !(s.statusMask & TraceStatusOpcode) || s.stopEnabled || t.stopCountdown >= 0)
-        return TraceRecordFetch(pc, insn, time, code);
-    t.currentTime = time;
+    return t.capturing && !s.notRealTime && (s.statusMask & TraceStatusOpcode) && !s.stopEnabled &&
+           t.stopCountdown < 0;
+}
+
+// The frame of the instruction with time stamp time; its first record
+// opens it.
+inline uint32_t TraceFrameOf(uint64_t time) {
+    SimTraceRec &t = SimTrace;
     if (t.framedTime != time) {
         t.framedTime = time;
         ++t.frames;
         ++t.framesSinceOn;
     }
-    t.ring[t.written % TraceRingSize] =
-        TraceRecord{time, t.frames - 1, pc, code[0], code[1], TraceFrameOpcode, insn.length, TraceNoChannel, 0};
-    ++t.written;
-    return 0;
+    return t.frames - 1;
 }
+
+// Appends a record to the ring.
+inline void TracePut(const TraceRecord &r) {
+    SimTrace.ring[SimTrace.written % TraceRingSize] = r;
+    ++SimTrace.written;
+}
+
+// The fetch record of an instruction in the common case: a few stores into
+// the ring.
+[[gnu::always_inline]] inline void TraceQuickFetch(uint64_t time, const SimFetchImage &image) {
+    SimTraceRec &t = SimTrace;
+    t.currentTime = time;
+    const uint32_t frame = TraceFrameOf(time);
+    TraceRecord &r = t.ring[t.written % TraceRingSize];
+    ++t.written;
+    r.time = time;
+    r.frame = frame;
+    std::memcpy(reinterpret_cast<char *>(&r) + offsetof(TraceRecord, address), &image, sizeof image);
+}
+
+// Called for each load and store while recording, after the access.
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
+
+// TraceRecordData with the common case inline: every access recorded and no
+// data trace point to find.
+inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    SimTraceRec &t = SimTrace;
+    if (t.capturing && !t.settings.dataPoints && t.settings.dataAll) [[likely]] {
+        TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
+                             static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead),
+                             static_cast<uint8_t>(size), TraceNoChannel, 0});
+        return;
+    }
+    TraceRecordData(write, address, value, size);
+}
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
 int32_t TraceOpen(int32_t startFrame);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/emulator/hvx.h"
@@ -202,6 +203,66 @@ TEST(SimulatorEngines, BlocksStopAtAnAccessBreakAsInstructionsDo) {
         b.address = results;
         SimWatch.dataActive = true;
     });
+}
+
+TEST(SimulatorEngines, BlocksStopAtAStoreIntoAHoleAsInstructionsDo) {
+    const char *name = "checksums_e2.elf";
+    const uint32_t results = Load(Fixtures / name).results;
+    ExpectSameStop(name, 300, HVX_BS_UNMAPPED, [&] { MemAddHole(results, results + ResultBytes - 1); });
+}
+
+// The records of the trace ring, oldest first, and the frame count.
+struct TraceContents {
+    uint64_t written;
+    uint32_t frames;
+    std::vector<TraceRecord> records;
+};
+TraceContents RecordedTrace() {
+    TraceContents t{SimTrace.written, SimTrace.frames, {}};
+    for (uint64_t i = t.written > TraceRingSize ? t.written - TraceRingSize : 0; i < t.written; ++i)
+        t.records.push_back(SimTrace.ring[i % TraceRingSize]);
+    return t;
+}
+
+TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
+    // Every instruction and access recorded (the blocks' own fast path),
+    // then only the jumps and data at one address (the checked path).
+    const auto configure = [](bool everything, uint32_t dataAddress) {
+        SimTrace.settings = TraceSettingsRec{};
+        if (!everything) {
+            SimTrace.settings.statusMask = 0x3F;
+            SimTrace.settings.dataAll = false;
+            SimTrace.settings.dataPoints = 1;
+            SimTrace.settings.pointAddress[0] = dataAddress;
+        }
+        TraceSetRecording(true);
+    };
+    for (const char *name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
+        for (const bool everything : {true, false}) {
+            std::vector<TraceContents> byEngine;
+            for (const auto run : {CpuRun, CpuRunInstructions}) {
+                const Loaded l = Load(Fixtures / name);
+                CpuSetBreak(l.exitPoint);
+                configure(everything, l.results);
+                // Two legs, so that the second starts in the middle of the
+                // first one's blocks.
+                run(777, false);
+                const CpuRunResult r = run(Unlimited, false);
+                EXPECT_EQ(r.stop, HVX_BS_EXEC_BREAK) << name;
+                byEngine.push_back(RecordedTrace());
+            }
+            const TraceContents &blocks = byEngine[0], &instructions = byEngine[1];
+            ASSERT_GT(blocks.written, 100u) << name;
+            ASSERT_EQ(blocks.written, instructions.written) << name << " everything " << everything;
+            EXPECT_EQ(blocks.frames, instructions.frames) << name;
+            const auto fields = [](const TraceRecord &r) {
+                return std::tuple(r.time, r.frame, r.address, r.data, r.data2, r.type, r.size, r.channel, r.reserved);
+            };
+            for (size_t i = 0; i < blocks.records.size(); ++i)
+                ASSERT_EQ(fields(blocks.records[i]), fields(instructions.records[i]))
+                    << name << " record " << i << " everything " << everything;
+        }
+    }
 }
 
 TEST(SimulatorEngines, BlocksStopAtAFullTraceAsInstructionsDo) {
