@@ -290,11 +290,30 @@ std::string StatusText(uint16_t word, size_t* textIndex) {
     return Cp932ToUtf8(LoadString(static_cast<uint16_t>(word & 0xFFF)));
 }
 
+// Standard output is flushed after every turn of the core at a terminal;
+// into a pipe or a file, when the host waits for input, before a box or at
+// most this long after the last flush (one write per listed line would cost
+// more than the listing itself).
+constexpr int64_t OutputFlushMs = 100;
+const bool OutputToTerminal = isatty(STDOUT_FILENO);
+int64_t LastFlushMs = 0;
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void FlushOutput() {
+    std::fflush(stdout);
+    LastFlushMs = NowMs();
+}
+
 // Shows the output, boxes and status messages the core produced so far.
 void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
-    std::fflush(stdout);
+    if (flushLine || OutputToTerminal || NowMs() - LastFlushMs >= OutputFlushMs) FlushOutput();
     for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
         ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
     for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
@@ -344,9 +363,7 @@ volatile sig_atomic_t InterruptPending = 0;
 volatile int64_t LastInterruptMs = -SecondInterruptMs;
 
 void OnInterrupt(int) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    const int64_t now = NowMs();
     if (now - LastInterruptMs < SecondInterruptMs) {
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
@@ -397,6 +414,7 @@ bool TakeLine(std::string* line) {
 // something comes). False when nothing came within the time.
 bool ReadInput(int timeoutMs) {
     InputLinesRec& in = InputLines;
+    if (timeoutMs != 0) FlushOutput();
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int ready;
     do {
