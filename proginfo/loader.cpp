@@ -177,19 +177,54 @@ bool InObjectFile(uint32_t offset, uint32_t size) {
     return offset <= ObjectReader.FileSize && size <= ObjectReader.FileSize - offset;
 }
 
-uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
+namespace {
+
+// Bytes taken through handles 1 and 2 advance the progress percentage.
+void CountObjectBytes(int handle, uint32_t n) {
+    if (handle != HandleStrings && handle != HandleContents) return;
     ObjectReaderRec& r = ObjectReader;
-    if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || r.Handles[handle] <= 0) return 0;
-    const int32_t n = FileRead(r.Handles[handle], buffer, count);
+    r.BytesRead += n;
+    const uint32_t size = r.FileSize ? r.FileSize : 1;
+    const uint32_t percent =
+        size < 100 ? static_cast<uint32_t>(uint64_t{r.BytesRead} * 100 / size) : r.BytesRead / (size / 100);
+    if (percent < 100) UpdateProgressPercent(static_cast<int>(percent));
+}
+
+bool OpenHandle(int handle) {
+    return handle >= 0 && handle < ObjectHandleCount && ObjectReader.Handles[handle] > 0;
+}
+
+}  // namespace
+
+uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
+    if (Progress.Cancelled || !OpenHandle(handle)) return 0;
+    const int32_t n = FileRead(ObjectReader.Handles[handle], buffer, count);
     if (n <= 0) return 0;
-    if (handle == HandleStrings || handle == HandleContents) {
-        r.BytesRead += static_cast<uint32_t>(n);
-        const uint32_t size = r.FileSize ? r.FileSize : 1;
-        const uint32_t percent = size < 100 ? static_cast<uint32_t>(uint64_t{r.BytesRead} * 100 / size)
-                                            : r.BytesRead / (size / 100);
-        if (percent < 100) UpdateProgressPercent(static_cast<int>(percent));
-    }
+    CountObjectBytes(handle, static_cast<uint32_t>(n));
     return static_cast<uint32_t>(n);
+}
+
+int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes) {
+    bytes = {nullptr, 0};
+    if (Progress.Cancelled || !OpenHandle(handle) || !InObjectFile(offset, size)) return ObjectBytesShort;
+    if (!size) return ObjectBytesOk;
+    // Mapped, the file's pages are used as they are: no copy and no fresh
+    // memory to fill, which is most of the cost of reading a large program.
+    if (auto mapped = FileMapRange(ObjectReader.Handles[handle], offset, size)) {
+        bytes = {std::move(mapped), size};
+        return ObjectBytesOk;
+    }
+    std::shared_ptr<uint8_t[]> copy;
+    try {
+        copy = std::make_shared_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        return ObjectBytesNoMemory;
+    }
+    if (SeekObjectFile(handle, offset, 0) < 0 || FileRead(ObjectReader.Handles[handle], copy.get(), size) !=
+                                                     static_cast<int32_t>(size))
+        return ObjectBytesShort;
+    bytes = {std::shared_ptr<const uint8_t>(copy, copy.get()), size};
+    return ObjectBytesOk;
 }
 
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {
@@ -574,13 +609,15 @@ void CmdL() {
 int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece) {
     if (!InObjectFile(offset, size)) return LoadBadFormat;
     if (!size) return LoadOk;
-    if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
-    uint8_t buffer[2048];
-    piece = std::min<uint32_t>(piece, sizeof buffer);
+    ObjectBytes bytes;
+    if (const int taken = TakeObjectBytes(handle, offset, size, bytes))
+        return Progress.Cancelled ? LoadOk : taken == ObjectBytesNoMemory ? LoadStoreFull : LoadBadFormat;
+    piece = std::clamp<uint32_t>(piece, 1, DownloadPieceMax);
     for (uint32_t done = 0; done < size;) {
+        if (Progress.Cancelled) return LoadOk;
         const uint32_t n = std::min(piece, size - done);
-        if (ReadObjectFile(handle, buffer, n) != n) return Progress.Cancelled ? LoadOk : LoadBadFormat;
-        if (WriteTargetBlock(buffer, address + done, static_cast<uint16_t>(n))) {
+        CountObjectBytes(handle, n);
+        if (WriteTargetBlock(bytes.Data.get() + done, address + done, static_cast<uint16_t>(n))) {
             if (Progress.Cancelled) return LoadOk;
             if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
             return LoadTargetError;
