@@ -20,7 +20,15 @@ struct Converter {
 Converter ToCp932 = {"CP932", "UTF-8", reinterpret_cast<iconv_t>(-1), false};
 Converter ToUtf8 = {"UTF-8", "CP932", reinterpret_cast<iconv_t>(-1), false};
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::string Convert(Converter& conv, std::string_view text) {
+    // Both codes agree on the bytes below 0x80; most text is only those.
+    if (IsAscii(text)) return std::string(text);
     if (!conv.Opened) {
         conv.Cd = iconv_open(conv.To, conv.From);
         conv.Opened = true;

@@ -510,6 +510,37 @@ void CommandWindowPutc(int c) {
     if (record) ScrollbackStore(c);
 }
 
+void CommandWindowPutPlain(const char* text, size_t count) {
+    TextScreenRec& s = TextScreen;
+    if (!CoreActive || !count) return;
+    // A view looking back, a pending lead byte or an attribute selector
+    // changes what the first byte does: those go one by one.
+    if (Scrollback.Moved || s.PendingLead || s.Attribute == AttrAwaitSelector || s.Context != CtxCommand) {
+        for (size_t i = 0; i < count; ++i) CommandWindowPutc(static_cast<unsigned char>(text[i]));
+        return;
+    }
+    if (HostHooks.CommandOutput)
+        for (size_t i = 0; i < count; ++i) HostHooks.CommandOutput(static_cast<unsigned char>(text[i]));
+    const int row = s.CursorRow, first = s.CursorColumn;
+    const int end = first + static_cast<int>(std::min<size_t>(count, CursorColumnLimit));
+    // Bytes at the grid's columns are marked, recorded in the ring and (inside
+    // the context's rows and width) written; the others only move the cursor.
+    const int inGrid = std::min(end, ScreenColumns);
+    if (first < inGrid) {
+        MarkDirtyRect(first, row, inGrid, row + 1);
+        const int drawn = std::min({inGrid, int{s.FullWidth}, int{s.Width}});
+        if (row >= s.TopRow && row < s.BottomRow && row < ScreenRowsMax) {
+            uint8_t* cell = CellAt(first, row);
+            for (int column = first; column < drawn; ++column, cell += 2) {
+                cell[0] = static_cast<uint8_t>(text[column - first]);
+                cell[1] = static_cast<uint8_t>(s.Attribute);
+            }
+        }
+        ScrollbackStorePlain(text, static_cast<size_t>(inGrid - first));
+    }
+    MoveCursor(end, row);
+}
+
 void MarkPcRow(int row, int attribute) {
     TextScreenRec& s = TextScreen;
     if (row <= 0 || row >= ScreenRowsMax) return;
@@ -552,6 +583,17 @@ void ScrollbackStore(int c) {
     r.Moved = 0;
     const int position = ScrollbackThumbPos();
     if (position != r.LastThumb) PostCommandThumbPos(position);
+}
+
+void ScrollbackStorePlain(const char* text, size_t count) {
+    ScrollbackRec& r = Scrollback;
+    for (size_t i = 0; i < count; ++i) {
+        r.Ring[r.WritePos] = static_cast<uint8_t>(text[i]);
+        r.WritePos = static_cast<uint16_t>(r.WritePos + 1 == ScrollbackSize ? 0 : r.WritePos + 1);
+        ++r.Length;
+        ++r.Serial;
+        if (r.Length >= ScrollbackSize) DropOldestLine();
+    }
 }
 
 int ScrollbackThumbPos() {

@@ -140,6 +140,16 @@ struct ScopeIndexCacheRec {
     const ScopeIndex* LastIndex = nullptr;
     uint32_t LastScope = ~0u;
     std::shared_ptr<const std::vector<uint32_t>> LastDirect;
+    // The scopes an operand's variable is looked for in at the last address
+    // inside a function (the operands of one instruction ask in turn), with
+    // the search state their lookup left behind.
+    struct OperandScopesRec {
+        bool Valid = false;
+        uint32_t Address = 0;
+        CodeRangeRec Code{};
+        std::vector<uint32_t> Scopes;   // innermost block outwards, then the function
+        uint32_t FoundStart = 0, FoundLength = 0, FirstBlockFound = 0, BlockSearchAddress = 0, LastFunctionFound = 0;
+    } OperandScopes;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -422,13 +432,45 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     }
 }
 
-uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
-    uint32_t block = BlockScopeAt(address);
+namespace {
+
+// The blocks around the address, innermost first, then its function: the
+// scopes FindLocalForOperand looks in, in its order.
+const std::vector<uint32_t>& OperandScopesAt(uint32_t address) {
+    auto& c = ScopeIndexCache.OperandScopes;
+    ScopeTableRec& t = ScopeTable;
+    if (c.Valid && c.Address == address && c.Code.Start == ProgramCodeRange.Start &&
+        c.Code.Length == ProgramCodeRange.Length) {
+        t.FoundStart = c.FoundStart;
+        t.FoundLength = c.FoundLength;
+        t.FirstBlockFound = c.FirstBlockFound;
+        t.BlockSearchAddress = c.BlockSearchAddress;
+        t.LastFunctionFound = c.LastFunctionFound;
+        return c.Scopes;
+    }
+    c.Valid = false;
+    c.Scopes.clear();
+    const uint32_t block = BlockScopeAt(address);
+    for (uint32_t s = block; s; s = EnclosingBlock(s)) c.Scopes.push_back(s);
     // The function is looked up for this address: the last one found may
     // belong to another address when this one lies in no function.
-    uint32_t function = AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length)
-                            ? FindScopeByAddress(0, ScopeFunction, address)
-                            : 0;
+    const uint32_t function = AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length)
+                                  ? FindScopeByAddress(0, ScopeFunction, address)
+                                  : 0;
+    if (function) {
+        c.Scopes.push_back(function);
+        // Inside a function every search above left the same state behind
+        // for this address, which a repeated lookup restores.
+        c = {true, address, ProgramCodeRange, std::move(c.Scopes), t.FoundStart, t.FoundLength,
+             t.FirstBlockFound, t.BlockSearchAddress, t.LastFunctionFound};
+    }
+    return c.Scopes;
+}
+
+}  // namespace
+
+uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
+    const std::vector<uint32_t>& scopes = OperandScopesAt(address);
     uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic
                         : operandKind == OperandFrameOffset ? ScopeFrameVar
                                                             : ScopeRegisterVar;
@@ -455,8 +497,10 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
             return false;
         });
     };
-    for (uint32_t s = block; s && !exact; s = EnclosingBlock(s)) look(s);
-    if (!exact && function) look(function);
+    for (const uint32_t scope : scopes) {
+        if (exact) break;
+        look(scope);
+    }
     return exact ? exact : best;
 }
 
