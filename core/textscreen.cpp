@@ -519,7 +519,9 @@ void CommandWindowPutPlain(const char* text, size_t count) {
         for (size_t i = 0; i < count; ++i) CommandWindowPutc(static_cast<unsigned char>(text[i]));
         return;
     }
-    if (HostHooks.CommandOutput)
+    if (HostHooks.CommandOutput && HostHooks.CommandOutputText)
+        HostHooks.CommandOutputText(text, count);
+    else if (HostHooks.CommandOutput)
         for (size_t i = 0; i < count; ++i) HostHooks.CommandOutput(static_cast<unsigned char>(text[i]));
     const int row = s.CursorRow, first = s.CursorColumn;
     const int end = first + static_cast<int>(std::min<size_t>(count, CursorColumnLimit));
@@ -587,11 +589,16 @@ void ScrollbackStore(int c) {
 
 void ScrollbackStorePlain(const char* text, size_t count) {
     ScrollbackRec& r = Scrollback;
-    for (size_t i = 0; i < count; ++i) {
-        r.Ring[r.WritePos] = static_cast<uint8_t>(text[i]);
-        r.WritePos = static_cast<uint16_t>(r.WritePos + 1 == ScrollbackSize ? 0 : r.WritePos + 1);
-        ++r.Length;
-        ++r.Serial;
+    while (count) {
+        // Up to the ring's end, and up to the byte that fills it (after which
+        // the oldest line goes, as after that byte alone).
+        const size_t n = std::min({count, size_t{ScrollbackSize} - r.WritePos, size_t{ScrollbackSize} - r.Length});
+        std::memcpy(r.Ring + r.WritePos, text, n);
+        r.WritePos = static_cast<uint16_t>((r.WritePos + n) % ScrollbackSize);
+        r.Length = static_cast<uint16_t>(r.Length + n);
+        r.Serial += static_cast<uint32_t>(n);
+        text += n;
+        count -= n;
         if (r.Length >= ScrollbackSize) DropOldestLine();
     }
 }

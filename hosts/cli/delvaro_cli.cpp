@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -180,8 +181,12 @@ size_t StatusTextsShown = 0;
 void FlushPending() {
     PendingColumn = 0;
     if (PendingLine.empty()) return;
-    const std::string text = Cp932ToUtf8(PendingLine);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::all_of(PendingLine.begin(), PendingLine.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::fwrite(PendingLine.data(), 1, PendingLine.size(), stdout);   // the same in both codes
+    } else {
+        const std::string text = Cp932ToUtf8(PendingLine);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
     PendingLine.clear();
 }
 
@@ -236,6 +241,15 @@ void TakeCommandOutput() {
     const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
+        if (IsPlainByte(static_cast<char>(c)) && PendingColumn >= PendingLine.size()) {
+            // A run of plain bytes at the end of the line is appended whole.
+            size_t end = OutputTaken + 1;
+            while (end < out.size() && IsPlainByte(out[end])) ++end;
+            PendingLine.append(out, OutputTaken, end - OutputTaken);
+            PendingColumn = PendingLine.size();
+            OutputTaken = end - 1;
+            continue;
+        }
         if (c == ChAttrReset) continue;
         if (c == ChAttrSelect) {
             // A selector byte 1 to 7 only chooses the colour; any other byte
@@ -313,7 +327,9 @@ void FlushOutput() {
 void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
-    if (flushLine || OutputToTerminal || NowMs() - LastFlushMs >= OutputFlushMs) FlushOutput();
+    // The clock is looked at every few turns only: a turn can be one line.
+    static unsigned turns = 0;
+    if (flushLine || OutputToTerminal || (++turns % 64 == 0 && NowMs() - LastFlushMs >= OutputFlushMs)) FlushOutput();
     for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
         ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
     for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
