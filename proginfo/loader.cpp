@@ -179,6 +179,8 @@ bool InObjectFile(uint32_t offset, uint32_t size) {
 
 namespace {
 
+constexpr uint32_t DownloadReadSize = 0x10000;
+
 // Bytes taken through handles 1 and 2 advance the progress percentage.
 void CountObjectBytes(int handle, uint32_t n) {
     if (handle != HandleStrings && handle != HandleContents) return;
@@ -609,20 +611,24 @@ void CmdL() {
 int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece) {
     if (!InObjectFile(offset, size)) return LoadBadFormat;
     if (!size) return LoadOk;
-    ObjectBytes bytes;
-    if (const int taken = TakeObjectBytes(handle, offset, size, bytes))
-        return Progress.Cancelled ? LoadOk : taken == ObjectBytesNoMemory ? LoadStoreFull : LoadBadFormat;
+    if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
+    // The bytes come through one buffer in large reads: fresh memory for a
+    // whole section costs more than the copy.
+    static std::vector<uint8_t> buffer(DownloadReadSize);
     piece = std::clamp<uint32_t>(piece, 1, DownloadPieceMax);
     for (uint32_t done = 0; done < size;) {
-        if (Progress.Cancelled) return LoadOk;
-        const uint32_t n = std::min(piece, size - done);
-        CountObjectBytes(handle, n);
-        if (WriteTargetBlock(bytes.Data.get() + done, address + done, static_cast<uint16_t>(n))) {
-            if (Progress.Cancelled) return LoadOk;
-            if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
-            return LoadTargetError;
+        const uint32_t chunk = std::min(DownloadReadSize, size - done);
+        if (ReadObjectFile(handle, buffer.data(), chunk) != chunk) return Progress.Cancelled ? LoadOk : LoadBadFormat;
+        for (uint32_t at = 0; at < chunk;) {
+            const uint32_t n = std::min(piece, chunk - at);
+            if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
+                if (Progress.Cancelled) return LoadOk;
+                if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
+                return LoadTargetError;
+            }
+            at += n;
         }
-        done += n;
+        done += chunk;
     }
     return LoadOk;
 }

@@ -156,8 +156,8 @@ int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);
 // True when [offset, offset + size) lies inside the object file.
 bool InObjectFile(uint32_t offset, uint32_t size);
 // Downloads `size` bytes of the object file from `offset` into target memory
-// at `address`, taking them through `handle` whole and writing them in
-// pieces of `piece` bytes (at most DownloadPieceMax). LoadOk (also when the
+// at `address`, reading them through `handle` in large reads and writing
+// them in pieces of `piece` bytes (at most DownloadPieceMax). LoadOk (also when the
 // user cancelled), LoadBadFormat for a range outside the file or a short
 // read, LoadStoreFull when no memory could be had for them, LoadTargetError
 // when the target refused a write (its text reported inside the core).
