@@ -25,6 +25,10 @@ struct HostHooksRec {
     // A run of plain bytes (0x20 to 0x7F) for CommandOutput at once; taken
     // only while CommandOutput is set. Empty: CommandOutput byte by byte.
     void (*CommandOutputText)(const char* text, size_t count);
+    // The host keeps no image of the windows (a terminal): a scroll of the
+    // command or code window asks nothing of it, the rows are only marked
+    // for repainting.
+    bool NoWindowImages;
     // The load and download progress dialog.
     ProgressDialogRec ProgressDialog;
     // The option dialog over a table of option items with the procedure

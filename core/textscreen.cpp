@@ -465,7 +465,7 @@ void ScrollRegion(int direction) {
     TextScreenRec& s = TextScreen;
     const int top = s.TopRow, bottom = std::min<int>(s.BottomRow, ScreenRowsMax);
     if (bottom <= top) return;
-    if (CoreActive && (s.Context == CtxCommand || s.Context == CtxCode)) {
+    if (CoreActive && !HostHooks.NoWindowImages && (s.Context == CtxCommand || s.Context == CtxCode)) {
         // The window scrolls its image to match; rows count from the window's
         // first row (the split row, or row 1 for the code window).
         const int first = top - (s.Context == CtxCode ? 1 : s.SplitRow);

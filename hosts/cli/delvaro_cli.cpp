@@ -514,6 +514,7 @@ int main(int argc, char** argv) {
 
     // The tool-integration plug-in, when the program's directory has one.
     HostHooks.CodeWindowTimer = [] { HostTimerTurn(); };
+    HostHooks.NoWindowImages = true;   // the terminal shows the output, not the screen's rows
     TipLoad(0, 0);
 
     // The windows exist now: as the frame's first paint, the program named on
