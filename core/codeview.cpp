@@ -9,6 +9,7 @@
 #include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/keyboard.h"
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -1020,23 +1021,23 @@ bool IsSymChar(int c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-int GetWordAtCursor(char* buffer, int size) {
-    if (size <= 0) return 0;
-    buffer[0] = 0;
-    if (CodeViewMode == 1) return GetWordAtCursorAsm(buffer, size);
-    const char* text = "";
-    bool endsFile = false;
-    if (!SourceLineText(CodeView.RowTable[CodeCursorRow], &text, &endsFile)) return 0;
-    const int length = static_cast<int>(std::strlen(text));
-    int at = CodeView.TextColumn - MarkAreaColumns;
-    if (at < 0 || at >= length || !IsSymChar(static_cast<unsigned char>(text[at]))) return 0;
-    int start = at;
-    while (start > 0 && IsSymChar(static_cast<unsigned char>(text[start - 1]))) --start;
-    int end = at;
-    while (end < length && IsSymChar(static_cast<unsigned char>(text[end]))) ++end;
-    // Member suffixes: ".name", "->name", "[index]".
+namespace {
+
+// Key indexes of the selection's keys (WaitKeyIndex): cursor left and right.
+constexpr int SelectLeftIndex = 6, SelectRightIndex = 7;
+constexpr int EscCharacter = 27;
+
+// The span [start, end) of the identifier at byte `at` of the text together
+// with the member suffixes that follow it (".name", "->name", "[index]");
+// false when no identifier character stands there.
+bool WordSpan(const char* text, int length, int at, int* start, int* end) {
+    if (at < 0 || at >= length || !IsSymChar(static_cast<unsigned char>(text[at]))) return false;
+    int s = at;
+    while (s > 0 && IsSymChar(static_cast<unsigned char>(text[s - 1]))) --s;
+    int e = at;
+    while (e < length && IsSymChar(static_cast<unsigned char>(text[e]))) ++e;
     for (;;) {
-        int p = end;
+        int p = e;
         if (text[p] == '.' || (text[p] == '-' && text[p + 1] == '>')) {
             p += text[p] == '.' ? 1 : 2;
             if (!IsSymChar(static_cast<unsigned char>(text[p])) || (text[p] >= '0' && text[p] <= '9')) break;
@@ -1050,12 +1051,94 @@ int GetWordAtCursor(char* buffer, int size) {
         } else {
             break;
         }
-        end = p;
+        e = p;
     }
+    *start = s;
+    *end = e;
+    return true;
+}
+
+// Bytes of the character at byte i of the text (a double-byte character whole).
+int CharBytes(const char* text, int length, int i) {
+    return IsDoubleByteLead(static_cast<unsigned char>(text[i])) && i + 1 < length ? 2 : 1;
+}
+
+int CopySpan(char* buffer, int size, const char* text, int start, int end) {
     const int n = std::min(end - start, size - 1);
     std::memcpy(buffer, text + start, static_cast<size_t>(n));
     buffer[n] = 0;
-    return n > 0;
+    return n;
+}
+
+// The interactive selection on the cursor row (mode 2): it starts as the word
+// at the cursor (the cursor's character when no word stands there) and is
+// shown with the PC row's attribute; Right takes the next character in, Left
+// gives the last one back (one always stays). "I" or "W" end it with the
+// selected text in the buffer and are returned upper-cased; ESC ends it with 0.
+// The row's attributes are restored whichever key ends it.
+int SelectWordAtCursor(char* buffer, int size) {
+    const char* text = "";
+    bool endsFile = false;
+    const int row = CodeCursorRow;
+    if (row < FirstRow || row >= EndRow() || !SourceLineText(CodeView.RowTable[row], &text, &endsFile)) return 0;
+    const int length = static_cast<int>(std::strlen(text));
+    const int at = CodeView.TextColumn - MarkAreaColumns;
+    int start = 0, end = 0;
+    if (!WordSpan(text, length, at, &start, &end)) {
+        if (at < 0 || at >= length) {
+            Beep();
+            return 0;
+        }
+        start = at;
+        end = at + CharBytes(text, length, at);
+    }
+    const int width = std::min<int>(TextScreen.Width, ScreenColumns);
+    uint8_t saved[ScreenColumns];
+    for (int c = 0; c < width; ++c) saved[c] = static_cast<uint8_t>(ReadCellAttribute(c, row));
+    auto paint = [&](bool selected) {
+        for (int c = 0; c < width; ++c) {
+            const int byte = c - MarkAreaColumns + CodeView.HorizontalOffset;
+            const bool inside = selected && c >= MarkAreaColumns && byte >= start && byte < end;
+            WriteCellAttribute(static_cast<uint32_t>(row * ScreenRowBytes + c * 2), inside ? AttrPcRow : saved[c]);
+        }
+        MarkDirtyRect(0, row, width, row + 1);
+    };
+    for (;;) {
+        paint(true);
+        int character = 0;
+        const int index = WaitKeyIndex(&character);
+        if (index == SelectRightIndex && end < length) {
+            end += CharBytes(text, length, end);
+        } else if (index == SelectLeftIndex) {
+            int last = start;
+            for (int i = start; i < end; i += CharBytes(text, length, i)) last = i;
+            if (last > start) end = last;
+        } else if (!index && character == EscCharacter) {
+            paint(false);
+            buffer[0] = 0;
+            return 0;
+        } else if (!index && (character == 'I' || character == 'i' || character == 'W' || character == 'w')) {
+            paint(false);
+            CopySpan(buffer, size, text, start, end);
+            return character & ~0x20;
+        }
+    }
+}
+
+}  // namespace
+
+int GetWordAtCursor(char* buffer, int size, int mode) {
+    if (size <= 0) return 0;
+    buffer[0] = 0;
+    if (CodeViewMode == 1) return GetWordAtCursorAsm(buffer, size);
+    if (mode == 2) return SelectWordAtCursor(buffer, size);
+    const char* text = "";
+    bool endsFile = false;
+    if (!SourceLineText(CodeView.RowTable[CodeCursorRow], &text, &endsFile)) return 0;
+    const int length = static_cast<int>(std::strlen(text));
+    int start = 0, end = 0;
+    if (!WordSpan(text, length, CodeView.TextColumn - MarkAreaColumns, &start, &end)) return 0;
+    return CopySpan(buffer, size, text, start, end) > 0;
 }
 
 int GetWordAtCursorAsm(char* buffer, int size) {

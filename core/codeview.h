@@ -120,7 +120,11 @@ void ShowModuleSource(uint32_t module);
 // Comb sort of module numbers by their names (file part with full paths).
 void SortModulesByName(uint32_t* modules, uint32_t count);
 
-int GetWordAtCursor(char* buffer, int size);
+// The word at the code cursor. Source mode, mode 1: the identifier with its
+// member suffixes; mode 2: the user selects the text on the cursor row and
+// ends with "I" or "W" (returned) or ESC (0). Disassembly mode: the row's
+// address or operands (GetWordAtCursorAsm).
+int GetWordAtCursor(char* buffer, int size, int mode);
 int GetWordAtCursorAsm(char* buffer, int size);
 bool IsSymChar(int c);
 

@@ -32,7 +32,7 @@ struct CoreHooksRec {
     void (*NextModuleSource)();
     void (*ModuleListDialog)();
     int (*StepViewHistory)(int newer);              // 0 at the end
-    int (*GetWordAtCursor)(char* buffer, int size); // the word at the code cursor; 0 none
+    int (*GetWordAtCursor)(char* buffer, int size, int mode); // the word at the code cursor; 0 none
     void (*JumpToBacktraceLine)(const char* text);  // 0x8400
     void (*ShowCodeAtPc)();                         // service 7
     void (*ShowSourceLine)(uint32_t line);          // service 8, source mode

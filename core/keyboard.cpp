@@ -195,7 +195,7 @@ int ActFindAgain() {  // 20
 int ActTypeWord() {  // 22
     if (CodeFocus) {
         if (CoreHooks.GetWordAtCursor &&
-            CoreHooks.GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer) && TypedWordBuffer[0]) {
+            CoreHooks.GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer, 1) && TypedWordBuffer[0]) {
             TypeAheadText = TypedWordBuffer;
             KeyState.TypeAheadPrev = 0;
             return 0;
@@ -261,7 +261,7 @@ int ActSearchAgain() {  // 32
 
 int ActCopyWord() {  // 33
     if (CodeFocusSource() && CoreHooks.GetWordAtCursor &&
-        CoreHooks.GetWordAtCursor(MessageBuffer, sizeof MessageBuffer)) {
+        CoreHooks.GetWordAtCursor(MessageBuffer, sizeof MessageBuffer, 1)) {
         LeaveRequest(ReqCopyWord);
         return 0;
     }

@@ -20,11 +20,6 @@ void ServeMayFollowPc() { GuiRequest.Arg3 = 1; }
 // The module dialog: none chosen.
 void ServeModuleDialog() { GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | 0xFFFF0000u; }
 
-struct HostRequestRow {
-    uint16_t Code;
-    HostRequestHandler Handler;
-};
-
 constexpr HostRequestRow TerminalRequestRows[] = {
     {ReqMessageBox, ServeMessageBox},
     {ReqCloseFrame, ServeCloseFrame},
@@ -36,16 +31,23 @@ constexpr HostRequestRow TerminalRequestRows[] = {
 
 void InstallTerminalRequestHandlers() {
     HostRequestHandlers = {};
-    for (const HostRequestRow& row : TerminalRequestRows) HostRequestHandlers[row.Code] = row.Handler;
+    InstallRequestHandlers(TerminalRequestRows);
+}
+
+void InstallRequestHandlers(std::span<const HostRequestRow> rows) {
+    for (const HostRequestRow& row : rows)
+        if (row.Code < HostRequestCodeLimit) HostRequestHandlers[row.Code] = row.Handler;
+}
+
+void DispatchCoreRequest() {
+    const uint16_t code = GuiRequest.Code;
+    if (code && code < HostRequestCodeLimit && HostRequestHandlers[code]) HostRequestHandlers[code]();
+    GuiRequest.Code = 0;
 }
 
 void ServeCoreRequest() {
-    const uint16_t code = GuiRequest.Code;
-    if (code) {
-        CoreHost.Requests.push_back(code);
-        if (code < HostRequestCodeLimit && HostRequestHandlers[code]) HostRequestHandlers[code]();
-    }
-    GuiRequest.Code = 0;
+    if (GuiRequest.Code) CoreHost.Requests.push_back(GuiRequest.Code);
+    DispatchCoreRequest();
     if (StatusWord) {
         CoreHost.StatusWords.push_back(StatusWord);
         if (StatusWord & 0x4000) CoreHost.StatusTexts.push_back(HostPlainText(MessageBuffer));

@@ -8,12 +8,14 @@
 
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
+#include "target/registers.h"
 
 ScopeTableRec ScopeTable;
 CodeRangeRec ProgramCodeRange;
 ArgumentPlaceRec ArgumentPlace;
 uint16_t ScopeArgumentMode;
 uint32_t LocalFrameBase;
+const uint32_t* LocalFrameRegisters = nullptr;
 uint32_t (*FrameScopeLookup)(uint32_t address) = InnermostScopeAt;
 uint32_t (*ScopeTypeSize)(uint32_t type) = TypeSize;
 
@@ -433,6 +435,11 @@ uint32_t FindStaticFunctionByName(const char* name) {
         if (r.Bytes && r.Length && r.Bytes[0] == TypeFunctionRec && NameIs(e, name)) return n + 1;
     }
     return 0;
+}
+
+uint32_t LocalFrameRegister(uint32_t n) {
+    if (LocalFrameRegisters && n < 32) return LocalFrameRegisters[n];
+    return n < RegisterImageWords ? RegisterImage[n] : 0;
 }
 
 int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {

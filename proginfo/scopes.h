@@ -75,6 +75,12 @@ struct ArgumentPlaceRec {
 extern ArgumentPlaceRec ArgumentPlace;
 extern uint16_t ScopeArgumentMode;   // set while a frame's arguments are printed
 extern uint32_t LocalFrameBase;      // frame base of local variables, set by the unwinder
+// The registers as the frame whose locals are read sees them: null while
+// that is the current frame (the register image itself), else the values
+// the unwinder restored for a caller's frame (32 words).
+extern const uint32_t* LocalFrameRegisters;
+// Register n (0 to 31) of that frame; other image words from the image.
+uint32_t LocalFrameRegister(uint32_t n);
 
 // The innermost scope (1-based) of the frame that executes `address`; the
 // stack unwinder installs its frame lookup here. By default the innermost

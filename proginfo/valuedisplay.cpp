@@ -173,8 +173,8 @@ void PrintCompactNumber(uint32_t value, int typeClass, uint32_t mask) {
 // one after it.
 void ReadEightBytes(const ExprValue& v, uint8_t (&bytes)[8]) {
     if (v.StorageClass == StorageRegister) {
-        const uint32_t lo = v.Where < 32 ? RegisterImage[v.Where] : 0;
-        const uint32_t hi = v.Where < 31 ? RegisterImage[v.Where + 1] : 0;
+        const uint32_t lo = v.Where < 32 ? LocalFrameRegister(v.Where) : 0;
+        const uint32_t hi = v.Where < 31 ? LocalFrameRegister(v.Where + 1) : 0;
         for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(lo >> (8 * i));
         for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(hi >> (8 * i));
     } else {
@@ -571,11 +571,11 @@ uint32_t ValueAddress(const ExprValue& v, uint32_t& registerValue, bool& isRegis
     isRegister = false;
     switch (v.StorageClass) {
     case StorageFrame:
-        if (v.BaseRegister && v.BaseRegister <= 32) return RegisterImage[v.BaseRegister - 1] + v.Where;
+        if (v.BaseRegister && v.BaseRegister <= 32) return LocalFrameRegister(v.BaseRegister - 1) + v.Where;
         return LocalFrameBase + v.Where;
     case StorageRegister:
         isRegister = true;
-        registerValue = v.Where < RegisterImageWords ? RegisterImage[v.Where] : 0;
+        registerValue = LocalFrameRegister(v.Where);
         return 0;
     default:
         return v.Where;

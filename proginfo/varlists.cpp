@@ -1,5 +1,6 @@
 #include "proginfo/varlists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "proginfo/watches.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/unwinder.h"
 
 VarListsRec VarLists;
 
@@ -388,12 +390,57 @@ int CaptureVarLine(char* buffer, void (*body)(void*), void* context) {
 
 // ---------------------------------------------------------------- lists
 
+namespace {
+constexpr int SpRegister = 3;
+
+// The registers of the caller's frame the local list shows, as the unwinder
+// restored them from the frames below it.
+uint32_t ChosenFrameRegisters[32];
+
+// The PC of the frame the local list shows; the choice of a caller's frame
+// is dropped once the target stopped elsewhere or the chain lost the frame.
+uint32_t LocalFramePc() {
+    VarListsRec& l = VarLists;
+    uint32_t pc = RegPc();
+    if (l.Frame && (l.FrameStopPc != RegPc() || l.FrameStopSp != RegisterImage[SpRegister] ||
+                    !FramePcAt(l.Frame, &pc))) {
+        l.Frame = 0;
+        pc = RegPc();
+    }
+    if (l.Frame) std::copy(std::begin(Unwinder.SavedValues), std::end(Unwinder.SavedValues), ChosenFrameRegisters);
+    return pc;
+}
+
+// While a caller's frame is listed, the scope look-ups find its function
+// from that frame on, and its variables read that frame's registers.
+struct ChosenFrame {
+    uint16_t SavedSkip = FrameScopeSkip;
+    const uint32_t* SavedRegisters = LocalFrameRegisters;
+    explicit ChosenFrame(uint16_t frame) {
+        FrameScopeSkip = frame;
+        if (frame) LocalFrameRegisters = ChosenFrameRegisters;
+    }
+    ~ChosenFrame() {
+        FrameScopeSkip = SavedSkip;
+        LocalFrameRegisters = SavedRegisters;
+    }
+};
+}  // namespace
+
+void SelectLocalFrame(uint32_t n) {
+    VarListsRec& l = VarLists;
+    l.Frame = static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
+    l.FrameStopPc = RegPc();
+    l.FrameStopSp = RegisterImage[SpRegister];
+}
+
 int BuildLocalList(int topLine, int cursorLine) {
     VarListsRec& l = VarLists;
     if (TargetRuns()) return 0;
     l.TopLine = static_cast<uint16_t>(topLine);
     l.CursorLine = static_cast<uint16_t>(cursorLine);
-    const uint32_t pc = RegPc();
+    const uint32_t pc = LocalFramePc();
+    const ChosenFrame chosen(l.Frame);
     // The function's key: the outermost block around the frame's scope.
     uint32_t key = FrameScopeLookup ? FrameScopeLookup(pc) : 0;
     while (key && key <= ScopeTable.Count && ScopeRecord(key - 1)->Kind == ScopeBlock) {
@@ -631,7 +678,16 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
 
 int InspectAtCursor(int mode) {
     char word[256];
-    if (!CoreHooks.GetWordAtCursor || !CoreHooks.GetWordAtCursor(word, sizeof word)) {
+    if (mode == 1 && CoreHooks.GetWordAtCursor) {
+        // The user selects the text on the cursor row: "I" shows it in the
+        // command window, "W" adds it as a watch, ESC ends without either.
+        switch (CoreHooks.GetWordAtCursor(word, sizeof word, 2)) {
+        case 'I': return InspectWord(mode, word, RegPc()) ? 1 : 0;
+        case 'W': return WatchWord(word);
+        default: return 0;
+        }
+    }
+    if (!CoreHooks.GetWordAtCursor || !CoreHooks.GetWordAtCursor(word, sizeof word, 1)) {
         SetStatusMessage(2, StatusString);
         return 0;
     }

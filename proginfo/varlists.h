@@ -52,6 +52,8 @@ struct VarListsRec {
     VarListBuffer Watch;
     LocalMemoryEntry Memory[LocalMemoryEntries];   // most recent first
     uint32_t ShownKey;            // the function the local list shows
+    uint16_t Frame;               // its frame: 0 the current one, n the n-th caller
+    uint32_t FrameStopPc, FrameStopSp;  // where the target stood when the frame was chosen
     uint16_t TopLine, CursorLine; // the local window's position (kept by the window)
     uint16_t WatchListStarted;    // the first watch build clears all states
     uint16_t LiveWatch;           // watch values are read while the target runs
@@ -60,9 +62,14 @@ struct VarListsRec {
 };
 extern VarListsRec VarLists;
 
-// Local list: rebuilt for the function at the PC; returns the line count
-// (0 while the target runs).
+// Local list: rebuilt for the function of the chosen frame (that at the PC
+// unless a caller's frame was chosen), its values read from that frame;
+// returns the line count (0 while the target runs).
 int BuildLocalList(int topLine, int cursorLine);
+// Chooses the frame whose locals the local list shows: 0 the current
+// function, n its n-th caller. The choice holds while the target stays
+// stopped where it was; a frame the chain no longer has lists the current one.
+void SelectLocalFrame(uint32_t n);
 // Line n's text (with bit 15 of n set, its expression); an empty text beyond
 // the count.
 void GetLocalLine(char* buffer, int n);

@@ -163,11 +163,16 @@ void ClearWatches() {
     for (int i = VarLists.Watch.Count; i > 0; --i) RemoveWatchLines(i - 1);
 }
 
-int WatchSelection() {
-    char word[256];
-    if (CoreHooks.GetWordAtCursor && CoreHooks.GetWordAtCursor(word, sizeof word) && AddWatch(1, word) == 0) return 1;
+int WatchWord(const char* word) {
+    if (word && *word && AddWatch(1, word) == 0) return 1;
     SetStatusMessage(StatusWatchRefused, StatusString);
     return 0;
+}
+
+int WatchSelection() {
+    char word[256];
+    const bool got = CoreHooks.GetWordAtCursor && CoreHooks.GetWordAtCursor(word, sizeof word, 1);
+    return WatchWord(got ? word : nullptr);
 }
 
 void CmdW() { AddWatch(0, ArgParseState.Ptr); }

@@ -50,6 +50,9 @@ void ClearWatches();
 
 // Hot key: the word at the code cursor as an expression watch.
 int WatchSelection();
+// A word taken from the code view as an expression watch; a refusal (or no
+// word) is shown as a status message. 1 when added.
+int WatchWord(const char* word);
 
 void CmdW();
 void CmdY();

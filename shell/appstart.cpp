@@ -4,13 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/argparse.h"
-#include "core/guiprotocol.h"
-#include "core/syslayer.h"
-#include "shell/messagebox.h"
 
 char ProgramDirectory[1024];
 
@@ -19,44 +15,6 @@ namespace {
 constexpr char LockFileName[] = ".DELVARO-V850E2-XS.lock";
 int LockHandle = -1;
 std::string LockPath;   // absolute: the directory may change after the lock is taken
-
-bool EndsName(unsigned char c) { return c <= 0x20 || c >= 0x80; }
-
-void UpperCase(std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (IsDoubleByteLead(c)) {
-            ++i;
-            continue;
-        }
-        if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
-    }
-}
-
-// Takes the argument of the first occurrence of the option anywhere in the
-// line and blanks the option out. 0 absent, 1 taken, -1 a quote without end.
-int TakeOption(std::string& line, const char* option, std::string* value) {
-    const size_t at = line.find(option);
-    if (at == std::string::npos) return 0;
-    const size_t p = at + std::strlen(option);
-    size_t end;
-    if (p < line.size() && line[p] == '"') {
-        const size_t close = line.find('"', p + 1);
-        if (close == std::string::npos) return -1;
-        *value = line.substr(p + 1, close - p - 1);
-        end = close + 1;
-    } else {
-        end = p;
-        while (end < line.size() && !EndsName(static_cast<unsigned char>(line[end]))) ++end;
-        *value = line.substr(p, end - p);
-    }
-    for (size_t i = at; i < end; ++i) line[i] = ' ';
-    return 1;
-}
-
-void OptionError(const std::string& shown) {
-    ShowMessageBox(shown.c_str(), "OPTION ERROR", BoxOk | BoxIconStop);
-}
 
 }  // namespace
 
@@ -74,85 +32,6 @@ void SetProgramDirectory(const char* argument0) {
     if (cut >= sizeof ProgramDirectory) cut = 0;
     std::memcpy(ProgramDirectory, argument0, cut);
     ProgramDirectory[cut] = 0;
-}
-
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.find_first_of(" \t") != std::string::npos) {
-            size_t head = 0;
-            if (arg.rfind("@", 0) == 0) head = 1;
-            else if (arg.size() >= 3 && (arg.compare(0, 3, "-SD") == 0 || arg.compare(0, 3, "-sd") == 0)) head = 3;
-            else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0)) head = 2;
-            arg = arg.substr(0, head) + "\"" + arg.substr(head) + "\"";
-        }
-        if (!line.empty()) line += ' ';
-        line += arg;
-    }
-    return line;
-}
-
-void AppendStartupText(const std::string& text) {
-    const size_t used = std::strlen(StartupCommandBuffer);
-    const size_t room = StartupCommandBufferSize - 1 - used;
-    size_t n = text.size();
-    if (n > room) {
-        n = 0;
-        while (n < text.size()) {
-            const size_t step = IsDoubleByteLead(static_cast<unsigned char>(text[n])) ? 2 : 1;
-            if (n + step > room) break;
-            n += step;
-        }
-        char box[160];
-        std::snprintf(box, sizeof box, "start-up options too long: cut to %d bytes", StartupCommandBufferSize - 1);
-        ShowMessageBox(box, "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
-    }
-    std::memcpy(StartupCommandBuffer + used, text.data(), n);
-    StartupCommandBuffer[used + n] = 0;
-}
-
-bool BuildStartupCommandText(const std::string& commandLine) {
-    StartupCommandBuffer[0] = 0;
-    if (commandLine.empty()) return true;
-    std::string line = commandLine;
-    UpperCase(line);
-    const std::string shown = line;
-    std::string directory, argFile;
-    const int d = TakeOption(line, "-D", &directory);
-    if (d < 0) {
-        OptionError(shown);
-        return false;
-    }
-    if (d > 0 && !directory.empty()) SetCurDir(directory.c_str());
-    const int a = TakeOption(line, "@", &argFile);
-    if (a < 0) {
-        OptionError(shown);
-        return false;
-    }
-    AppendStartupText(" " + line + " ");
-    if (a > 0) LoadArgFile(argFile.c_str());
-    return true;
-}
-
-void LoadArgFile(const char* name) {
-    const int32_t h = FileOpen(name, 0);
-    if (h == -1) {
-        char box[400];
-        std::snprintf(box, sizeof box, "Can't Open %s", name);
-        ShowMessageBox(box, "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
-        return;
-    }
-    // The whole file, however long it is.
-    std::string bytes;
-    char buffer[4096];
-    int32_t got;
-    while ((got = FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    FileClose(h);
-    if (!bytes.empty() && bytes.back() == 0x1A) bytes.pop_back();
-    for (size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (bytes[i] == '\r' && bytes[i + 1] == '\n') bytes[i] = bytes[i + 1] = ' ';
-    AppendStartupText(bytes + " ");
 }
 
 bool AcquireSingleInstance() {

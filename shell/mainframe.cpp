@@ -145,6 +145,7 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     HostHooks.Beep = BoxBeep;
     // The windows search their text for the core (request 4).
     HostHooks.SearchInWindow = SearchInWindow;
+    InstallWindowRequestHandlers();
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
     LoadProjectSection(SecOpt);
@@ -385,6 +386,8 @@ TMDIApp::TMDIApp(int& argc, char** argv) : ZWinApp(argc, argv) {
     setApplicationName("DV_WIN");
     BoxPresenter = PresentBox;
     BeepPresenter = PresentBeep;
+    // The start-up text's boxes come before the frame.
+    HostHooks.MessageBox = CoreBox;
 }
 
 TMDIApp::~TMDIApp() {

@@ -23,6 +23,7 @@
 UnwinderRec Unwinder;
 BacktraceLineArrayRec BacktraceLineArray;
 uint16_t StackWindowOptions = 0;
+uint16_t FrameScopeSkip = 0;
 
 namespace {
 
@@ -471,15 +472,38 @@ uint32_t FindFrameScope(uint32_t address) {
     Unwinder.EndFlag = 0;
     ResetUnwinder();
     for (int frame = 0; frame < FrameScopeLimit; ++frame) {
-        const uint32_t before = Unwinder.FramePc;
+        const uint32_t before = Unwinder.FramePc, beforeSp = Unwinder.FrameSp;
         if (!UnwindFrame(UnwindScope)) return 0;
-        if (Unwinder.FuncStart == wanted) {
+        if (frame >= FrameScopeSkip && Unwinder.FuncStart == wanted) {
             LocalFrameBase = Unwinder.FrameBase;
             return InnermostScopeAt(Unwinder.ExaminedPc);
         }
-        if (Unwinder.EndFlag || Unwinder.FramePc == before) return 0;
+        // No progress ends the walk; a recursive call returns to the same
+        // PC as its caller, but from a frame further up the stack.
+        if (Unwinder.EndFlag || (Unwinder.FramePc == before && Unwinder.FrameSp == beforeSp)) return 0;
     }
     return 0;
+}
+
+bool FramePcAt(uint32_t n, uint32_t* pc) {
+    *pc = RegPc();
+    if (n == 0) return true;
+    if ((TargetRunState & TargetRunning) || !StackAnalysisOn()) return false;
+    bool found = false;
+    bool started = false;
+    PushAbortPoint();
+    SetAbortPoint([&] {
+        if (started) return;
+        started = true;
+        Unwinder.EndFlag = 0;
+        ResetUnwinder();
+        for (uint32_t i = 0; i < n; ++i)
+            if (Unwinder.EndFlag || !UnwindFrame(UnwindQuiet)) return;
+        *pc = GetUnwindPC();
+        found = true;
+    });
+    PopAbortPoint();
+    return found;
 }
 
 int BuildBacktrace() {

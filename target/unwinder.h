@@ -66,6 +66,13 @@ uint32_t GetReturnAddress();
 uint32_t GetCallerPC();
 uint32_t ReadStackWord(int n);
 uint32_t FindFrameScope(uint32_t address);
+// Frames of the call chain FindFrameScope passes over before it looks for
+// the function: set while the locals of a caller's frame are listed, so that
+// a recursive function's frame is the one chosen and not its innermost call.
+extern uint16_t FrameScopeSkip;
+// The PC of frame n of the call chain (0 the current frame, 1 its caller);
+// false when the chain ends before it.
+bool FramePcAt(uint32_t n, uint32_t* pc);
 int BuildBacktrace();
 void GetBacktraceLine(char* buffer, int n);
 void FormatStackWindowLine(char* buffer, int n);

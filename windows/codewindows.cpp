@@ -15,6 +15,7 @@
 #include "proginfo/scopes.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/shelldialogs.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
@@ -167,10 +168,7 @@ void TCODEWindow::Activate() {
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
     RunCoreService("", SvcLayoutChanged);
     if (old && GuiRequest.Code != ReqHandOverView) old->Repaint();
-    if (ScrollBar) {
-        const QSignalBlocker block(ScrollBar);
-        ScrollBar->setValue(GetCodeThumbPos());
-    }
+    SyncThumb();
 }
 
 void TCODEWindow::SetTitle() {
@@ -269,13 +267,24 @@ uint32_t TCODEWindow::AnswerMayFollow() {
         AnswerFollowPc(twinMinimized, Minimized != 0, FixMode, GuiRequest.Arg0, GuiRequest.Arg1, inRange));
 }
 
+void TCODEWindow::SyncThumb() {
+    if (!ScrollBar) return;
+    const QSignalBlocker block(ScrollBar);
+    ScrollBar->setValue(GetCodeThumbPos());
+}
+
 void TCODEWindow::CmGotoPC() {
     if (!CheckNotRunning()) return;
     RunCoreService("", SvcCodeAtPc);
-    if (ScrollBar) {
-        const QSignalBlocker block(ScrollBar);
-        ScrollBar->setValue(GetCodeThumbPos());
-    }
+    SyncThumb();
+    Repaint();
+}
+
+void TCODEWindow::CmLineNumber() {
+    GuiRequest.Code = 0;
+    CodeLineDialog dialog(this);
+    if (ExecDialog(dialog) != QDialog::Accepted) return;
+    SyncThumb();
     Repaint();
 }
 
@@ -283,7 +292,8 @@ void TCODEWindow::EvTimer() {
     CodeTimerStateRec& t = CodeTimerState;
     if (DebugWindowsClosing) return;
     ++TimerTicks;
-    if (!IdleHandshake || t.ErrorBoxGuard) return;
+    // A window's search takes the timer's messages: they only count.
+    if (SearchRunning || !IdleHandshake || t.ErrorBoxGuard) return;
     if (CoreErrorCode) {
         ShowPendingError(this);
         return;
@@ -293,10 +303,13 @@ void TCODEWindow::EvTimer() {
         IdleHandshake = 0;
     }
     if (SelectionWindow) SelectionWindow->TrackSelection();
-    // The core's turn.
+    // The core's turn, from the window that owns the caret. With the caret in
+    // no console window (a list window has the focus) the timer's own window
+    // only resumes the core: the hand-over of a caret owner's RunCore would
+    // take the activation from the window the user (or the core) chose.
     if (CaretWindow == CommandWindow && CommandWindow) CommandWindow->RunCore();
     else if (CaretWindow && CaretWindow == CurrentCodeWindow) CurrentCodeWindow->RunCore();
-    else RunCore();
+    else TMainWindow::RunCore();
     if (DebugWindowsClosing || !MainFrame) return;
     // The status bar: messages, the function-key guide.
     uint16_t word = StatusWord;

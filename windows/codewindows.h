@@ -38,6 +38,9 @@ public:
     void PaintSnapshot(const CellRect& cells);
     uint32_t AnswerMayFollow();
     void CmGotoPC();
+    // The line-number (source) or address (disassembly) dialog; after OK the
+    // view shows that place.
+    void CmLineNumber();
     void StartTimer();
     // The 55 ms timer (and every timer message PostRunKey posts).
     void EvTimer();
@@ -45,6 +48,8 @@ public:
 protected:
     bool event(QEvent* e) override;
     void TakeSnapshot();
+    // The scroll bar's position from the core's code thumb.
+    void SyncThumb();
 };
 
 class TCMDWindow : public TMainWindow {

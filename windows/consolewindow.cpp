@@ -16,9 +16,13 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "hostlib/requests.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/shelldialogs.h"
 #include "windows/codewindows.h"
+#include "windows/memorywindow.h"
+#include "windows/moduledialog.h"
 
 TMainWindow* CaretWindow = nullptr;
 bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;
@@ -480,109 +484,179 @@ void TMainWindow::Paint(const QRect& rect) {
 
 // Serving the core's requests --------------------------------------------------------------
 
+namespace {
+
+// The console window whose RunCore is serving the core's requests.
+TMainWindow* ServingWindow = nullptr;
+
+void ServeInspect() {
+    if (MainFrame) MainFrame->OpenInspectWindow();
+}
+
+// The module dialog over the serving window; its answer goes back in the request.
+void ServeModuleDialog() {
+    RunModuleDialog(ServingWindow ? static_cast<QWidget*>(ServingWindow) : MainFrame ? MainFrame->FrameWidget() : nullptr);
+}
+
+void ServeSearch() {
+    if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->SearchForCore();
+    else if (TCODEWindow* code = CurrentCodeWindow) code->SearchForCore();
+}
+
+void ServeRefresh() {
+    if (MainFrame) MainFrame->UpdateAllWindows();
+}
+
+void ServeBreakWindow() {
+    if (WindowTable[KindBreak]) WindowTable[KindBreak]->Refresh();
+}
+
+void ServeHandOverView() {
+    TCODEWindow* code = CurrentCodeWindow;
+    if (!code || !code->Twin) return;
+    if (CaretWindow == code) {
+        if (MainFrame) MainFrame->MdiClient()->setActiveSubWindow(code->Twin);
+        if (ServingWindow) {
+            ServingWindow->MouseState = 0;
+            ServingWindow->ShowCaretState(1);
+        }
+    } else {
+        code->Twin->Activate();
+    }
+}
+
+void ServeMayFollowPc() {
+    TCODEWindow* code = CurrentCodeWindow;
+    GuiRequest.Arg3 = code ? code->AnswerMayFollow() : 0;
+}
+
+void ServeWatchAdded() {
+    PendingActivateKind = static_cast<uint16_t>(ActiveWindowKind + 1);
+    if (WindowTable[KindWatch]) WindowTable[KindWatch]->Refresh();
+    if (ActiveWindowKind != KindWatch) ActivateDebugWindow(KindWatch);
+    else PendingActivateKind = 0;
+}
+
+void ServeKeyGuide() {
+    if (ActiveWindowKind >= KindCommand) FKeyGuide = static_cast<uint16_t>((GuiRequest.Arg0 + 11) | 0x4000);
+}
+
+void ServeHelp() {
+    if (MainFrame) MainFrame->ShowHelpTopic(GuiRequest.Arg0);
+}
+
+void ServePaste() {
+    if (CommandWindow) static_cast<TCMDWindow*>(CommandWindow)->CmPaste();
+}
+
+void ServeCopyPage() {
+    if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->CmCopyPage();
+    else if (TCODEWindow* code = CurrentCodeWindow) code->CmCopyPage();
+}
+
+void ServeCycleWindows() { CycleDebugWindow(static_cast<int>(GuiRequest.Arg0)); }
+
+void ServeCopyWord() { QGuiApplication::clipboard()->setText(QtTextFromCp932(MessageBuffer)); }
+
+void ServeMaximize() { ToggleMaximize(); }
+
+void ServeReleaseFixed() {
+    TCODEWindow* code = CurrentCodeWindow;
+    if (!code || !code->Twin) return;
+    code->Twin->SavedView.Valid = 0;
+    code->FixMode = code->Twin->FixMode = 0;
+    code->Twin->Repaint();
+}
+
+void ServeThumb() {
+    TMainWindow* w = GuiRequest.Arg0 == 0 ? static_cast<TMainWindow*>(CurrentCodeWindow) : CommandWindow;
+    if (w && w->ScrollBar) {
+        const QSignalBlocker block(w->ScrollBar);
+        w->ScrollBar->setValue(static_cast<int>(GuiRequest.Arg1));
+    }
+}
+
+void ServeReloadLayout() {
+    GuiRequest.Code = 0;
+    if (MainFrame) MainFrame->LoadProjectLayout(ReapplyLayout);
+}
+
+void ServeShowPc() {
+    TCODEWindow* code = CurrentCodeWindow;
+    if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && code) code->CmGotoPC();
+}
+
+void ServeTraceChanged() {
+    if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
+}
+
+void ServeActivateWindow() {
+    if (GuiRequest.Arg0 < WindowKindCount && ActiveWindowKind != GuiRequest.Arg0)
+        ActivateDebugWindow(static_cast<int>(GuiRequest.Arg0));
+    if (GuiRequest.Arg0 == KindMemory) ShowMemoryAt(GuiRequest.Arg1, GuiRequest.Arg2);
+}
+
+// The options dialog over the frame.
+void ServeOptions() {
+    if (!MainFrame) return;
+    TOptDlg dialog(MainFrame->FrameWidget());
+    ExecDialog(dialog);
+}
+
+void ServeLineJump() {
+    if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && CurrentCodeWindow)
+        CurrentCodeWindow->CmLineNumber();
+}
+
+void ServeCloseFrame() {
+    GuiRequest.Code = 0;
+    if (MainFrame) MainFrame->CloseFrame();
+}
+
+// The windows' rows of the request table; a request without a row here keeps
+// the terminal's handler (none for the scroll, done by RepaintDirtyRegions,
+// and for the command-history list of request 12, which comes with its dialog).
+constexpr HostRequestRow WindowRequestRows[] = {
+    {ReqInspect, ServeInspect},
+    {ReqModuleDialog, ServeModuleDialog},
+    {ReqSearch, ServeSearch},
+    {ReqRefresh, ServeRefresh},
+    {ReqBreakWindow, ServeBreakWindow},
+    {ReqHandOverView, ServeHandOverView},
+    {ReqMayFollowPc, ServeMayFollowPc},
+    {ReqWatchAdded, ServeWatchAdded},
+    {ReqMessageBox, ServeMessageBox},
+    {ReqKeyGuide, ServeKeyGuide},
+    {ReqHelp, ServeHelp},
+    {ReqPaste, ServePaste},
+    {ReqCopyPage, ServeCopyPage},
+    {ReqCycleWindows, ServeCycleWindows},
+    {ReqOptions, ServeOptions},
+    {ReqCopyWord, ServeCopyWord},
+    {ReqMaximize, ServeMaximize},
+    {ReqReleaseFixed, ServeReleaseFixed},
+    {ReqThumb, ServeThumb},
+    {ReqLineJump, ServeLineJump},
+    {ReqReloadLayout, ServeReloadLayout},
+    {ReqShowPc, ServeShowPc},
+    {ReqTraceChanged, ServeTraceChanged},
+    {ReqActivateWindow, ServeActivateWindow},
+    {ReqCloseFrame, ServeCloseFrame},
+};
+
+}  // namespace
+
+void InstallWindowRequestHandlers() {
+    InstallTerminalRequestHandlers();
+    InstallRequestHandlers(WindowRequestRows);
+}
+
 void TMainWindow::ProcessGuiRequest() {
     RepaintDirtyRegions();
-    const uint16_t code = GuiRequest.Code;
-    TCODEWindow* code0 = CurrentCodeWindow;
-    switch (code) {
-    case ReqInspect:
-        if (MainFrame) MainFrame->OpenInspectWindow();
-        break;
-    case ReqModuleDialog:
-        GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | 0xFFFF0000u;   // the dialog comes later: none chosen
-        break;
-    case ReqSearch:
-        if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->SearchForCore();
-        else if (code0) code0->SearchForCore();
-        break;
-    case ReqRefresh:
-        if (MainFrame) MainFrame->UpdateAllWindows();
-        break;
-    case ReqBreakWindow:
-        if (WindowTable[KindBreak]) WindowTable[KindBreak]->Refresh();
-        break;
-    case ReqHandOverView:
-        if (code0 && code0->Twin) {
-            if (CaretWindow == code0) {
-                if (MainFrame) MainFrame->MdiClient()->setActiveSubWindow(code0->Twin);
-                MouseState = 0;
-                ShowCaretState(1);
-            } else {
-                code0->Twin->Activate();
-            }
-        }
-        break;
-    case ReqMayFollowPc:
-        GuiRequest.Arg3 = code0 ? code0->AnswerMayFollow() : 0;
-        break;
-    case ReqWatchAdded:
-        PendingActivateKind = static_cast<uint16_t>(ActiveWindowKind + 1);
-        if (WindowTable[KindWatch]) WindowTable[KindWatch]->Refresh();
-        if (ActiveWindowKind != KindWatch) ActivateDebugWindow(KindWatch);
-        else PendingActivateKind = 0;
-        break;
-    case ReqMessageBox:
-        ServeMessageBox();
-        break;
-    case ReqKeyGuide:
-        if (ActiveWindowKind >= KindCommand) FKeyGuide = static_cast<uint16_t>((GuiRequest.Arg0 + 11) | 0x4000);
-        break;
-    case ReqHelp:
-        if (MainFrame) MainFrame->ShowHelpTopic(GuiRequest.Arg0);
-        break;
-    case ReqPaste:
-        if (CommandWindow) static_cast<TCMDWindow*>(CommandWindow)->CmPaste();
-        break;
-    case ReqCopyPage:
-        if (ActiveWindowKind == KindCommand && CommandWindow) CommandWindow->CmCopyPage();
-        else if (code0) code0->CmCopyPage();
-        break;
-    case ReqCycleWindows:
-        CycleDebugWindow(static_cast<int>(GuiRequest.Arg0));
-        break;
-    case ReqCopyWord:
-        QGuiApplication::clipboard()->setText(QtTextFromCp932(MessageBuffer));
-        break;
-    case ReqMaximize:
-        ToggleMaximize();
-        break;
-    case ReqReleaseFixed:
-        if (code0 && code0->Twin) {
-            code0->Twin->SavedView.Valid = 0;
-            code0->FixMode = code0->Twin->FixMode = 0;
-            code0->Twin->Repaint();
-        }
-        break;
-    case ReqThumb: {
-        TMainWindow* w = GuiRequest.Arg0 == 0 ? static_cast<TMainWindow*>(code0) : CommandWindow;
-        if (w && w->ScrollBar) {
-            const QSignalBlocker block(w->ScrollBar);
-            w->ScrollBar->setValue(static_cast<int>(GuiRequest.Arg1));
-        }
-        break;
-    }
-    case ReqReloadLayout:
-        GuiRequest.Code = 0;
-        if (MainFrame) MainFrame->LoadProjectLayout(ReapplyLayout);
-        break;
-    case ReqShowPc:
-        if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && code0) code0->CmGotoPC();
-        break;
-    case ReqTraceChanged:
-        if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
-        break;
-    case ReqActivateWindow:
-        if (GuiRequest.Arg0 < WindowKindCount && ActiveWindowKind != GuiRequest.Arg0)
-            ActivateDebugWindow(static_cast<int>(GuiRequest.Arg0));
-        break;
-    case ReqCloseFrame:
-        GuiRequest.Code = 0;
-        if (MainFrame) MainFrame->CloseFrame();
-        break;
-    default:
-        break;   // the dialogs of requests 12, 18 and 23 come with the dialogs
-    }
-    GuiRequest.Code = 0;
+    TMainWindow* const outer = ServingWindow;
+    ServingWindow = this;
+    DispatchCoreRequest();
+    ServingWindow = outer;
 }
 
 // The search the core asks for: its parameters in the request's arguments,

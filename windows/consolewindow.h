@@ -1,7 +1,8 @@
 // The console windows: they show the core's virtual text screen, repaint the
 // dirty rectangles the core records, place the caret, translate keys into the
 // core's key codes, resume the core (RunCore) and serve the requests it
-// leaves before it yields (ProcessGuiRequest).
+// leaves before it yields (ProcessGuiRequest, through the host library's
+// request table, hostlib/requests.h).
 #pragma once
 #include "windows/dvwindow.h"
 
@@ -35,6 +36,8 @@ public:
     void DrawCaret(QPainter& p) override;
     virtual void RunCore();
 
+    // Repaints the dirty rectangles and serves the request the core left
+    // through the host's request table, this window serving.
     void ProcessGuiRequest();
     void PlaceCaret();
     void ShowCaretState(int show);
@@ -57,6 +60,9 @@ protected:
 // The window that owns the caret (has the focus); null when none.
 extern TMainWindow* CaretWindow;
 
+// Puts the windows' handlers into the host's request table (over the
+// terminal's where the windows serve a request in their own way).
+void InstallWindowRequestHandlers();
 // Repaints the dirty rectangles of both panes (and performs request 5).
 void RepaintDirtyRegions();
 // Copies window rows of a console window into text and attribute arrays;

@@ -1,6 +1,7 @@
 #include "windows/dvwindow.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -42,7 +43,7 @@ uint16_t IdleHandshake = 0;
 char LineText[512];
 uint8_t LineAttr[512];
 uint16_t SelectionColumns[3];
-bool (*SearchCancelled)() = nullptr;
+bool SearchRunning = false;
 
 namespace {
 
@@ -228,6 +229,25 @@ DVCanvas::DVCanvas(TDVWindow* owner) : Owner(owner) {
 }
 
 bool DVCanvas::event(QEvent* e) {
+    if (!Owner) {
+        // The window is going (its destructor ran): the events that would
+        // reach it are dropped, the widget's own bookkeeping goes on.
+        switch (e->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            return QWidget::event(e);
+        }
+    }
     switch (e->type()) {
     case QEvent::ShortcutOverride:
         // Every key belongs to the window: no shortcut of the MDI area or of
@@ -311,6 +331,9 @@ TDVWindow::TDVWindow(QWidget* parent, const QString& title, uint16_t kind, bool 
 }
 
 TDVWindow::~TDVWindow() {
+    // The client widget outlives this part of the window (the MDI child's
+    // destructor still moves the focus away from it).
+    Canvas->Owner = nullptr;
     if (SelectionWindow == this) SelectionWindow = nullptr;
     for (int k = 0; k < WindowKindCount; ++k)
         if (WindowTable[k] == this) WindowTable[k] = nullptr;
@@ -541,7 +564,12 @@ void TDVWindow::closeEvent(QCloseEvent* e) {
         if (at != InspectWindowList.end()) {
             std::vector<TDVWindow*> later(at + 1, InspectWindowList.end());
             InspectWindowList.erase(at, InspectWindowList.end());
-            for (TDVWindow* w : later) w->deleteLater();
+            // Hidden first: one of them may hold the focus, which must move
+            // before the window goes.
+            for (TDVWindow* w : later) {
+                w->hide();
+                w->deleteLater();
+            }
         }
         e->accept();
         deleteLater();
@@ -763,6 +791,68 @@ void TDVWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
 
 // Search -----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t SearchPollLines = 16;     // lines between two looks at the event loop
+constexpr uint32_t SearchWaitCursorTicks = 10;
+
+// What a search sees of the event loop while it runs: every 16 lines the loop
+// runs once; keys, mouse buttons and close requests are held back from the
+// windows (the core may be waiting inside this search for its answer), an
+// ESC among them cancels. Once the search has taken more than 10 of the
+// timer's ticks the wait cursor shows.
+class SearchWatch : public QObject {
+public:
+    SearchWatch() : StartTick(TimerTicks) {
+        SearchRunning = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~SearchWatch() override {
+        QCoreApplication::instance()->removeEventFilter(this);
+        SearchRunning = false;
+        if (WaitCursor) QGuiApplication::restoreOverrideCursor();
+    }
+    // True when ESC was pressed since the last look.
+    bool EscPressed() {
+        QCoreApplication::processEvents();
+        if (!WaitCursor && TimerTicks - StartTick > SearchWaitCursorTicks) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            WaitCursor = true;
+        }
+        const bool esc = Esc;
+        Esc = false;
+        return esc;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) Esc = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::Close:
+            e->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    uint32_t StartTick;
+    bool Esc = false;
+    bool WaitCursor = false;
+};
+
+}  // namespace
+
 uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine) {
     if (Kind == KindInspect && startLine == 0) {
         if (endLine == 1) return 0;
@@ -783,8 +873,7 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
     bool found = false;
     uint32_t line = startLine;
     char buffer[1024];
-    QElapsedTimer clock;
-    clock.start();
+    SearchWatch watch;
     for (;;) {
         if (endLine != 0 && line >= endLine) break;
         if (GetLine(0xFFFF, static_cast<int>(line), buffer) == 0xFFFF) break;
@@ -806,7 +895,7 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
             MatchLength = static_cast<uint16_t>(patternLength);
             break;
         }
-        if (line % 16 == 0 && SearchCancelled && SearchCancelled()) {
+        if (line % SearchPollLines == 0 && watch.EscPressed()) {
             cancelled = true;
             break;
         }

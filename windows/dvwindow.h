@@ -64,8 +64,10 @@ extern uint8_t LineAttr[512];
 // Columns of the single-row selection that DrawLine highlights: start, end, row width.
 extern uint16_t SelectionColumns[3];
 
-// Asked every 16 lines of a search: true when ESC was pressed meanwhile.
-extern bool (*SearchCancelled)();
+// Set while a window searches its text (SearchText): the code window's
+// timer messages then only count ticks, and the input the event loop sees
+// every 16 lines is held back from the windows (ESC is noted, and cancels).
+extern bool SearchRunning;
 
 // Window-table operations.
 void WaitForBreak();

@@ -1,5 +1,6 @@
 #include "windows/historywindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -20,6 +21,7 @@ constexpr uint16_t MenuDisassembly = 1016, MenuDump = 1017, MenuAbsolute = 1500,
 constexpr uint16_t MenuStop = 1021, MenuGo = 1022;
 constexpr uint16_t DisplayDecoded = 2, DisplayRaw = 1;
 constexpr int32_t NoFrame = -1;
+constexpr uint32_t HistoryReadAhead = 100;   // lines read after a search hit
 
 // The n-th NUL-separated line of a formatted frame.
 const char* NthLine(const char* text, int size, int n) {
@@ -51,6 +53,7 @@ THistoryWindow::~THistoryWindow() {
 void THistoryWindow::ForgetCache() {
     std::fill(Cache.begin(), Cache.end(), UnknownLines);
     HistoryRecord.Index = NoFrame;
+    Located.Valid = false;
 }
 
 int THistoryWindow::LinesOf(int32_t index, bool backwards) {
@@ -142,13 +145,33 @@ void THistoryWindow::SetPosition(int32_t index, int32_t line) {
     SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(index);
 }
 
+bool THistoryWindow::Locate(int32_t k, int32_t* frame, int32_t* inFrame) {
+    const bool onward = Located.Valid && Located.Top == SavedTopItem && Located.TopLine == TopLine &&
+                        k >= Located.Offset;
+    int32_t at = onward ? Located.Frame : static_cast<int32_t>(SavedTopItem);
+    int32_t offset = onward ? Located.Offset : -static_cast<int32_t>(TopLine);
+    int count = LinesOf(at, false);
+    while (k - offset >= count) {
+        offset += std::max(count, 0);
+        int32_t lines = 0;
+        at = SeekLine(0, &lines, at + 1);
+        if (at == NoFrame) return false;
+        count = lines;
+    }
+    Located = {true, SavedTopItem, TopLine, at, offset};
+    *frame = at;
+    *inFrame = k - offset;
+    return true;
+}
+
 uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     buffer[0] = 0;
+    const bool search = row == RowSearch || row == RowReadAhead;
     if (!IsTraceReadable()) {
         if (line == 0) CopyLineText(buffer, LineBufferSize, LoadString(TraceSamplingString));
-        return ColourText;
+        return search ? RowSearch : ColourText;
     }
-    if (row == 0) {
+    if (row == 0 || (search && static_cast<uint32_t>(line) <= TopItem)) {
         static HistoryRecordRec heading;
         heading = HistoryRecord;
         heading.LineCache = nullptr;
@@ -157,7 +180,8 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         CopyLineText(buffer, LineBufferSize, NthLine(heading.Text, HistoryTextSize, 0));
         return ColourText;
     }
-    if (ItemCount == 1) return 0;
+    // An empty trace, or one that ends before the line: a search ends there.
+    if (ItemCount == 1) return search ? RowSearch : 0;
     if (LastTop != SavedTopItem) {
         TopLine = 0;
         int32_t lines = 0;
@@ -169,24 +193,11 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         }
         SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(std::max(0, at));
     }
-    // The row's frame and line, counted from the top frame's line.
-    int32_t k = row - 1;
-    int32_t frame = static_cast<int32_t>(SavedTopItem);
-    int count = LinesOf(frame, false);
-    int32_t inFrame = TopLine + k;
-    if (count - TopLine <= k) {
-        k -= count - TopLine;
-        for (;;) {
-            int32_t lines = 0;
-            frame = SeekLine(0, &lines, frame + 1);
-            if (frame == NoFrame) return 0;   // the trace ends above this row
-            if (lines > k) {
-                inFrame = k;
-                break;
-            }
-            k -= lines;
-        }
-    }
+    // A painted row counts from the window's position; a searched line from
+    // the line of the first row below the heading.
+    const int32_t k = search ? static_cast<int32_t>(static_cast<uint32_t>(line) - TopItem - 1) : row - 1;
+    int32_t frame = 0, inFrame = 0;
+    if (!Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
     if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryRecord.LastIndex) ++ItemCount;
     if (HistoryRecord.Index != frame) {
         HistoryRecord.Index = frame;
@@ -200,6 +211,42 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     }
     if (row == CursorRow && row != 0) return ColourBar;
     return buffer[0] == ' ' || buffer[0] == '-' ? ColourText : ColourEmphasis;
+}
+
+// A search hit: its line counts from the line of the first row below the
+// heading. Below the shown rows, the window moves by frames and lines so that
+// the hit stands a third of the window down.
+void THistoryWindow::GotoItem() {
+    if (MatchLine == 0) return;
+    // The frames after the hit are formatted ahead, and the line count grows past them.
+    char buffer[LineBufferSize];
+    for (uint32_t i = 1; i <= HistoryReadAhead; ++i)
+        if (GetLine(RowReadAhead, static_cast<int>(MatchLine - 1 + i), buffer) == RowSearch) break;
+    const int32_t k = static_cast<int32_t>(MatchLine - 1 - TopItem - 1);
+    const uint16_t oldRow = CursorRow;
+    if (k >= 0 && k < VisibleRows - 1) {
+        CursorRow = SavedCursorRow = static_cast<uint16_t>(k + 1);
+        RedrawCursor(oldRow, TopItem);
+        return;
+    }
+    int32_t frame = 0, inFrame = 0;
+    if (!Locate(k, &frame, &inFrame)) return;
+    int32_t topLine = inFrame - (std::max(1, VisibleRows / 3) - 1);
+    const int32_t top = topLine < 0 ? SeekLine(topLine, &topLine, frame) : frame;
+    SetPosition(top, topLine);
+    // The hit's row: a third down, or higher near the start of the trace.
+    uint16_t row = 1;
+    for (int32_t j = 0; j < VisibleRows - 1; ++j) {
+        int32_t f = 0, l = 0;
+        if (!Locate(j, &f, &l)) break;
+        if (f == frame && l == inFrame) {
+            row = static_cast<uint16_t>(j + 1);
+            break;
+        }
+    }
+    CursorRow = SavedCursorRow = row;
+    MatchLine = TopItem + row + 1;
+    UpdateList(0);
 }
 
 void THistoryWindow::Paint(const QRect& rect) {

@@ -33,6 +33,7 @@ public:
     int ScrollLineDown() override;
     int ScrollLineUp() override;
     void Paint(const QRect& rect) override;
+    void GotoItem() override;
     void OnF3() override { DoCommand(478); }
     void OnF6() override { DoCommand(479); }
     void OnF7() override { DoCommand(480); }
@@ -48,6 +49,18 @@ public:
 private:
     // The line count of a frame, formatting it when unknown: -1 on a failure.
     int LinesOf(int32_t index, bool backwards);
+    // The frame and its line that lie k lines below the window's position
+    // (k 0: the first row below the heading); false when the trace ends
+    // before. Consecutive offsets continue from the last one found, so that
+    // reading the lines one after another walks the trace once.
+    bool Locate(int32_t k, int32_t* frame, int32_t* inFrame);
+    struct {
+        bool Valid = false;
+        uint32_t Top = 0;
+        uint16_t TopLine = 0;
+        int32_t Frame = 0;
+        int32_t Offset = 0;   // k of the frame's line 0
+    } Located;
     void ForgetCache();
     void SetPosition(int32_t index, int32_t line);
     void Jump();

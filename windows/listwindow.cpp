@@ -27,6 +27,7 @@ constexpr uint16_t ModifierAlt = 8;
 constexpr uint16_t HotKeyTaken = 0x18;
 constexpr uint16_t SelectionShown = 0x000E;   // mouse-state bits of a selection shown or in progress
 constexpr int HistoryMaxRows = 128;
+constexpr uint16_t HistorySearchFlags = 0x8001;   // forward, and the dialog offers no backward search
 constexpr uint16_t NotRunningMessage = 7;
 
 // The WordStar control characters and what they do.
@@ -580,7 +581,6 @@ void TSubWindow::FindFromKeyboard(int next) {
             SetStatusMessage(NotRunningMessage, StatusString);
             return;
         }
-        SearchFlags = 0x8001;
     } else if (!CheckNotRunning()) {
         return;
     }
@@ -588,7 +588,12 @@ void TSubWindow::FindFromKeyboard(int next) {
 }
 
 void TSubWindow::FindText(int options) {
-    if (SearchText(options, TopItem + CursorRow, ItemCount) == 1) {
+    // The history window finds forward only (its dialog offers no other
+    // direction), and its line count is an estimate: only the end of the
+    // trace ends its search.
+    const bool history = Kind == KindHistory;
+    if (history) SearchFlags = HistorySearchFlags;
+    if (SearchText(options, TopItem + CursorRow, history ? 0 : ItemCount) == 1) {
         GotoItem();
         MatchMark = MatchLine;
         MatchLine = 0;
@@ -597,10 +602,7 @@ void TSubWindow::FindText(int options) {
 
 bool TSubWindow::DoCommand(int command) {
     switch (command) {
-    case 482:
-        if (Kind == KindHistory) SearchFlags = 0x8001;
-        FindText(0);
-        return true;
+    case 482: FindText(0); return true;
     case 483: FindText(1); return true;
     default: return false;
     }

@@ -372,3 +372,7 @@ ListCommandState TMemoryWindow::QueryCommand(int command) {
     default: return TSubWindow::QueryCommand(command);
     }
 }
+
+void ShowMemoryAt(uint32_t address, uint32_t count) {
+    if (auto* w = dynamic_cast<TMemoryWindow*>(WindowTable[KindMemory])) w->SetAddress(address, count);
+}

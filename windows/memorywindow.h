@@ -56,3 +56,7 @@ private:
     void Recount(uint32_t first, uint32_t last);
     void Relayout(uint32_t top);
 };
+
+// The core's request to show memory (request 28 for the memory window): the
+// memory window moves to the address; a count of 0 keeps its units per line.
+void ShowMemoryAt(uint32_t address, uint32_t count);

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "proginfo/varlists.h"
 #include "target/breakpoints.h"
 #include "target/hwsettings.h"
 #include "target/optionitems.h"
@@ -28,22 +29,10 @@ bool TargetStopped() { return !(TargetRunState & 1); }
 
 // The column of a backtrace line's address word, after the source column and its ":".
 constexpr size_t BacktraceAddressColumn = 21;
-constexpr int UnwindToCaller = 2;
-
-// The PC of frame n (0 the current one), unwound under an abort point of its own.
+// The PC of frame n (0 the current one); the current PC when the chain ends before it.
 uint32_t FramePc(uint32_t n) {
-    uint32_t pc = RegPc();
-    bool started = false;
-    PushAbortPoint();
-    SetAbortPoint([&] {
-        if (started) return;
-        started = true;
-        ResetUnwinder();
-        for (uint32_t i = 0; i < n; ++i)
-            if (UnwindFrame(UnwindToCaller) == 0) return;
-        pc = GetUnwindPC();
-    });
-    PopAbortPoint();
+    uint32_t pc = 0;
+    if (!FramePcAt(n, &pc)) pc = RegPc();
     return pc;
 }
 
@@ -153,6 +142,9 @@ void TBtraceWindow::JumpToFrame() {
         const std::string name(line);
         std::snprintf(line, sizeof line, "  %-17.17s: %08X", name.c_str(), FramePc(CursorLine()));
     }
+    // The local window shows the locals of the frame jumped to.
+    SelectLocalFrame(CursorLine());
+    if (WindowTable[KindLocal]) WindowTable[KindLocal]->Refresh();
     if (CurrentCodeWindow) ActivateDebugWindow(static_cast<TDVWindow*>(CurrentCodeWindow)->Kind);
     QueueCommandText(line, 0);
     PostRunKey(EvBacktraceJump);

@@ -42,6 +42,7 @@
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
+#include "hostlib/startuptext.h"
 
 namespace {
 
@@ -49,124 +50,9 @@ constexpr int ExitResumes = 10;   // the frame resumes the core with the exit ev
 constexpr int TimerTickMs = 55;   // the code window's timer
 constexpr auto RunningTargetWait = std::chrono::seconds(5);   // at the end of the input
 
-// Start-up text ---------------------------------------------------------------
-
-// The command-line text after the program name. Arguments that hold blanks
-// are quoted again, after the "-D", "@" or "-SD" that they begin with.
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.find_first_of(" \t") != std::string::npos) {
-            size_t head = 0;
-            if (arg.rfind("@", 0) == 0)
-                head = 1;
-            else if (arg.size() >= 3 && (arg.compare(0, 3, "-SD") == 0 || arg.compare(0, 3, "-sd") == 0))
-                head = 3;
-            else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0))
-                head = 2;
-            arg = arg.substr(0, head) + "\"" + arg.substr(head) + "\"";
-        }
-        if (!line.empty()) line += ' ';
-        line += arg;
-    }
-    return line;
-}
-
-// Upper case, ASCII letters only; the trail bytes of double-byte characters
-// are left as they are.
-void UpperCase(std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (IsDoubleByteLead(c)) {
-            ++i;
-            continue;
-        }
-        if (c >= 'a' && c <= 'z') text[i] = static_cast<char>(c - 'a' + 'A');
-    }
-}
-
-bool EndsName(unsigned char c) { return c <= 0x20 || c >= 0x80; }
-
-// Takes the argument of the first "-D" or "@" out of the command line: the
-// option and its argument become blanks. Returns 0 when the option is absent,
-// 1 with the argument in *value, -1 for a quote without its end.
-int TakeOption(std::string& line, const std::string& option, std::string* value) {
-    const size_t at = line.find(option);
-    if (at == std::string::npos) return 0;
-    size_t p = at + option.size();
-    size_t end;
-    if (p < line.size() && line[p] == '"') {
-        const size_t close = line.find('"', p + 1);
-        if (close == std::string::npos) return -1;
-        *value = line.substr(p + 1, close - p - 1);
-        end = close + 1;
-    } else {
-        end = p;
-        while (end < line.size() && !EndsName(static_cast<unsigned char>(line[end]))) ++end;
-        *value = line.substr(p, end - p);
-    }
-    for (size_t i = at; i < end; ++i) line[i] = ' ';
-    return 1;
-}
-
 void ShowBox(const std::string& caption, const std::string& text) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-}
-
-// The text of an argument file: a final Ctrl-Z dropped, CR LF pairs made
-// blanks. Returns false when the file cannot be read.
-bool LoadArgFile(const std::string& name, std::string* text) {
-    const int32_t h = FileOpen(name.c_str(), 0);
-    if (h == -1) return false;
-    std::string bytes;
-    char buffer[4096];
-    int32_t got;
-    while ((got = FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    FileClose(h);
-    if (!bytes.empty() && bytes.back() == 0x1A) bytes.pop_back();
-    for (size_t i = 0; i + 1 < bytes.size(); ++i)
-        if (bytes[i] == '\r' && bytes[i + 1] == '\n') bytes[i] = bytes[i + 1] = ' ';
-    *text = bytes;
-    return true;
-}
-
-// Builds StartupCommandBuffer from the command line as the program does.
-// Returns false when the program must end (an option error).
-bool BuildStartupText(int argc, char** argv, std::string* startup) {
-    std::string line = Utf8ToCp932(JoinArguments(argc, argv));
-    startup->clear();
-    if (line.empty()) return true;
-    UpperCase(line);
-    const std::string shown = line;
-    std::string directory, argFile;
-    const int d = TakeOption(line, "-D", &directory);
-    if (d < 0) {
-        ShowBox("OPTION ERROR", Cp932ToUtf8(shown));
-        return false;
-    }
-    if (d > 0 && !directory.empty()) SetCurDir(directory.c_str());
-    const int a = TakeOption(line, "@", &argFile);
-    if (a < 0) {
-        ShowBox("OPTION ERROR", Cp932ToUtf8(shown));
-        return false;
-    }
-    // No project file here, so no %OPT text in front of the command line.
-    *startup = "  " + line + " ";
-    if (a > 0) {
-        std::string text;
-        if (LoadArgFile(argFile, &text))
-            *startup += text + " ";
-        else
-            ShowBox("DELVARO ERROR", "Can't Open " + Cp932ToUtf8(argFile));
-    }
-    if (startup->size() >= static_cast<size_t>(StartupCommandBufferSize)) {
-        ShowBox("DELVARO ERROR", "start-up text too long: cut to " + std::to_string(StartupCommandBufferSize - 1) +
-                                     " bytes");
-        startup->resize(StartupCommandBufferSize - 1);
-    }
-    return true;
 }
 
 // Output -------------------------------------------------------------------------
@@ -494,8 +380,9 @@ void TypeLine(const std::string& line) {
 
 int main(int argc, char** argv) {
     LoadStringTable();
-    std::string startup;
-    if (!BuildStartupText(argc, argv, &startup)) return 1;
+    // The boxes of the start-up text go to the error stream: no host hooks yet.
+    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return 1;
+    const std::string startup = StartupCommandBuffer;
 
     // The configuration file is the one of the current directory.
     CoreHost.ConfigFile = ConfigFileName;

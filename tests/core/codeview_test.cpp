@@ -12,8 +12,10 @@
 
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
+#include "core/keyboard.h"
 #include "core/textscreen.h"
 #include "proginfo/sourcefiles.h"
+#include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "tests/core/workdir.h"
 #include "tests/core/dwarfprogram.h"
@@ -226,6 +228,65 @@ TEST_F(CodeViewTest, GoToTheCursorRunsToTheCursorLine) {
     HostKey(0x68);             // f·7: go to the cursor
     EXPECT_EQ(ReadCellAttribute(10, RowStartingWith("0042|")), AttrPcRow) << Screen() << HostCommandOutput();
     EXPECT_EQ(BreakPointTable.Count, 0);
+}
+
+TEST_F(CodeViewTest, WordSelectionOnTheCursorRowEndsInAWatchAnInspectionOrNothing) {
+    RunTo("30");
+    SourceMode();
+    const int row = RowStartingWith("0041|");   // "        int inner_local = sum * 2;"
+    ASSERT_GT(row, 0) << Screen();
+    constexpr int SumColumn = 5 + 26;            // "sum" after the mark area
+    // Ctrl+f·8 starts the selection on the word at the cursor.
+    auto startSelection = [&] {
+        GuiRequest.ClickColumn = SumColumn + 1;
+        GuiRequest.ClickRow = static_cast<uint16_t>(row);
+        CodeEvent(EvMouseClick);
+        ASSERT_EQ(CodeCursorRow, row);
+        HostKey(0x69, ModCtrl);
+        ASSERT_TRUE(CoreWaitsForInput());
+    };
+    auto selected = [&] {
+        std::string columns;
+        for (int c = 0; c < 80; ++c)
+            if (ReadCellAttribute(c, row) == AttrPcRow) columns += std::to_string(c) + " ";
+        return columns;
+    };
+    const std::string sum = std::to_string(SumColumn) + " " + std::to_string(SumColumn + 1) + " " +
+                            std::to_string(SumColumn + 2) + " ";
+    const int before = ReadCellAttribute(SumColumn, row);
+
+    // Right takes the next characters in, Left gives them back; ESC ends
+    // with the row as it was and nothing added.
+    startSelection();
+    EXPECT_EQ(selected(), sum) << Screen();
+    HostKey(0x3C);
+    HostKey(0x3C);
+    EXPECT_EQ(selected(), sum + std::to_string(SumColumn + 3) + " " + std::to_string(SumColumn + 4) + " ");
+    HostTypeChar(27);
+    EXPECT_EQ(selected(), "");
+    EXPECT_EQ(ReadCellAttribute(SumColumn, row), before);
+    EXPECT_EQ(WatchTable.Count, 0);
+
+    // "W": the selection becomes a watch; one character always stays selected.
+    startSelection();
+    HostKey(0x3C);
+    for (int i = 0; i < 5; ++i) HostKey(0x3B);
+    EXPECT_EQ(selected(), std::to_string(SumColumn) + " ");
+    HostKey(0x3C);
+    HostKey(0x3C);
+    HostTypeChar('w');
+    ASSERT_EQ(WatchTable.Count, 1);
+    char line[256];
+    FormatWatchLine(line, 0);
+    EXPECT_NE(std::string(line).find("sum"), std::string::npos) << line;
+    EXPECT_EQ(selected(), "");
+
+    // "I": the selection's value is shown in the command window.
+    CoreHost.CommandOutput.clear();
+    startSelection();
+    HostTypeChar('I');
+    EXPECT_NE(HostCommandOutput().find("sum = "), std::string::npos) << HostCommandOutput();
+    EXPECT_TRUE(CoreWaitsForInput());
 }
 
 TEST_F(CodeViewTest, MissingSourceFileIsReportedAndItsLinesShowEmpty) {

@@ -2,16 +2,21 @@
 // inspect windows, closing, keys, the caret, run keys and the timer.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/codeview.h"
 #include "core/report.h"
 #include "core/textscreen.h"
+#include "hostlib/requests.h"
+#include "shell/shelldialogs.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
@@ -179,6 +184,84 @@ TEST_F(FrameTest, StatusMessagesStayFiftyTicksAndTheGuideComesBack) {
     EXPECT_EQ(Frame->StatusPc->text().size(), 8);
 }
 
+TEST_F(FrameTest, TheTimerLeavesAListWindowActiveWhenNoConsoleWindowHasTheCaret) {
+    StartFrame();
+    auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    timer->Timer.stop();
+    TypeLine("R");
+    ASSERT_EQ(CodeFocus, 0u);   // the core's cursor is in the command window
+    for (int kind : {KindWatch, KindRegister}) {
+        ActivateDebugWindow(kind);
+        Spin(30);
+        ASSERT_EQ(ActiveWindowKind, kind);
+        EXPECT_EQ(CaretWindow, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            IdleHandshake = 1;
+            timer->EvTimer();
+        }
+        Spin(30);
+        EXPECT_EQ(ActiveWindowKind, kind);
+    }
+    // The caret's owner keeps the activation too.
+    Focus(KindCode);
+    ASSERT_EQ(CaretWindow, WindowTable[KindCode]);
+    for (int i = 0; i < 5; ++i) {
+        IdleHandshake = 1;
+        timer->EvTimer();
+    }
+    EXPECT_EQ(ActiveWindowKind, KindCode);
+}
+
+TEST_F(FrameTest, TheWindowsServeTheCoresRequestsThroughTheHostsTable) {
+    StartFrame();
+    // The windows' rows are in the table, over the terminal's where they differ.
+    for (uint16_t code : {ReqInspect, ReqModuleDialog, ReqSearch, ReqRefresh, ReqMayFollowPc, ReqMessageBox,
+                          ReqCloseFrame})
+        EXPECT_NE(HostRequestHandlers[code], nullptr) << code;
+    const HostRequestHandler windowsBox = HostRequestHandlers[ReqMessageBox];
+    InstallTerminalRequestHandlers();
+    EXPECT_NE(HostRequestHandlers[ReqMessageBox], windowsBox);
+    InstallWindowRequestHandlers();
+    EXPECT_EQ(HostRequestHandlers[ReqMessageBox], windowsBox);
+    // A step's stop leaves the refresh request; the window that resumed the
+    // core dispatches it through the table.
+    static int refreshes = 0;
+    refreshes = 0;
+    HostRequestHandlers[ReqRefresh] = [] { ++refreshes; };
+    TypeLine("T");
+    WaitForStop();
+    EXPECT_GT(refreshes, 0);
+    EXPECT_EQ(GuiRequest.Code, 0);
+    InstallWindowRequestHandlers();
+}
+
+TEST_F(FrameTest, TheLineJumpAndOptionsRequestsRunTheirDialogsOverTheWindows) {
+    StartFrame();
+    static std::vector<std::string> shown;
+    shown.clear();
+    DialogDriver = [](QDialog* d) {
+        if (auto* line = dynamic_cast<CodeLineDialog*>(d)) {
+            shown.push_back("line");
+            line->Entry->setText("_main");
+            line->CmOk();
+        } else if (dynamic_cast<TOptDlg*>(d)) {
+            shown.push_back("options");
+        }
+    };
+    Focus(KindCode);
+    // Ctrl+Q L in the disassembly view: the address dialog; the view goes there.
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_L, Qt::ControlModifier);
+    Spin(30);
+    EXPECT_EQ(shown, std::vector<std::string>{"line"});
+    EXPECT_EQ(HostScreenRow(1), "_main:");
+    // Shift+F10: the options dialog.
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F10, Qt::ShiftModifier);
+    Spin(30);
+    EXPECT_EQ(shown, (std::vector<std::string>{"line", "options"}));
+    DialogDriver = nullptr;
+}
+
 TEST_F(FrameTest, TheTimerShowsHangAndBadRunErrorsThroughTheBoxService) {
     StartFrame();
     auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
@@ -243,6 +326,64 @@ TEST_F(FrameTest, SearchFindsTextReportsAMissOnTheStatusBarAndEscCancels) {
     });
     EXPECT_EQ(command->SearchText(0, last, 0x7FFFFFFF), 0);
     EXPECT_EQ(StatusWord, 0);
+}
+
+namespace {
+
+// A window of many lines whose text is on its last line only. At one line it
+// posts an ESC key press, as a user pressing ESC while the search runs; at
+// another it takes a while, so that the code window's timer comes due.
+class LongTextWindow : public TDVWindow {
+public:
+    LongTextWindow() : TDVWindow(nullptr, "long", KindMemo) {}
+    uint16_t GetLine(int, int line, char* buffer) override {
+        if (line >= LineCount) return 0xFFFF;
+        ++LinesRead;
+        if (line == EscAtLine)
+            QCoreApplication::postEvent(Canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        if (line == SlowLine) QTest::qSleep(3 * TimerIntervalMs);
+        std::snprintf(buffer, 64, line == LineCount - 1 ? "the end" : "line %d", line);
+        return 0;
+    }
+    void EvKeyDown(UiKey, int) override { ++KeysSeen; }
+    int LineCount = 200000, EscAtLine = -1, SlowLine = -1;
+    int LinesRead = 0, KeysSeen = 0;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, EscPartWayThroughALongSearchStopsItWithoutAMessage) {
+    StartFrame();
+    FindDialogHook = [](TDVWindow*, std::string* text) {
+        *text = "the end";
+        AddFindHistory(*text);
+        return true;
+    };
+    LongTextWindow w;
+    // To the end: the timer's ticks during the search only count.
+    w.SlowLine = 1000;
+    const uint32_t ticks = TimerTicks;
+    const uint32_t pc = GetTargetPC();
+    EXPECT_EQ(w.SearchText(0, 0, 0x7FFFFFFF), 1);
+    EXPECT_EQ(w.MatchLine, static_cast<uint32_t>(w.LineCount));
+    EXPECT_GT(TimerTicks, ticks);
+    EXPECT_EQ(GetTargetPC(), pc);
+    EXPECT_FALSE(SearchRunning);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // ESC part-way: the search ends within 16 lines, as cancelled (no
+    // status message), and the key does not reach the window.
+    w.SlowLine = -1;
+    w.EscAtLine = 5000;
+    w.LinesRead = 0;
+    w.MatchLine = 0;
+    StatusWord = 0;
+    EXPECT_EQ(w.SearchText(1, 0, 0x7FFFFFFF), 0);
+    EXPECT_GE(w.LinesRead, 5001);
+    EXPECT_LE(w.LinesRead, 5001 + 16);
+    EXPECT_EQ(w.MatchLine, 0u);
+    EXPECT_EQ(StatusWord, 0);
+    EXPECT_EQ(w.KeysSeen, 0);
+    FindDialogHook = nullptr;
 }
 
 TEST_F(FrameTest, F4SearchesTheWindowWithTheCursorAndTheCoreShowsTheMatch) {

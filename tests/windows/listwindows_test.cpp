@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QTest>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/codeview.h"
@@ -43,14 +46,17 @@ protected:
         std::memset(&VarLists, 0, sizeof VarLists);
         ArgParseState.Radix = 16;
     }
-    // The example program, or the list windows' own test program, stopped at a function.
-    void StartAt(const char* function, bool ownProgram = false) {
+    // The example program, or one of the list windows' own test programs
+    // ("lists" or "frames"), stopped at a function.
+    void StartAt(const char* function, bool ownProgram = false, const std::string& program = "lists") {
         StartFrame();
         OpenListWindows();
         if (ownProgram) {
-            for (const char* f : {"LISTS.ELF", "lists.c"})
+            std::string elf = program + ".ELF";
+            for (char& c : elf) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (const std::string& f : {elf, program + ".c"})
                 std::filesystem::copy_file(std::filesystem::path(FIXTURE_DIR) / f, Dir / f);
-            TypeLine("L LISTS.ELF");
+            TypeLine(("L " + elf).c_str());
             WaitForStop();
         }
         TypeLine((std::string("G ") + function).c_str());
@@ -73,6 +79,12 @@ protected:
         char buffer[LineBufferSize] = {};
         w->GetLine(RowSearch, static_cast<int>(line), buffer);
         return buffer;
+    }
+    // Every line of a window, each ended by a new line.
+    static std::string AllLines(TSubWindow* w) {
+        std::string all;
+        for (uint32_t i = 0; i < w->ItemCount; ++i) all += Line(w, i) + "\n";
+        return all;
     }
     void Step() {
         Focus(KindCode);
@@ -190,6 +202,38 @@ TEST_F(ListWindowsTest, AMemoryWindowOverTheWholeMapDoesNotWrapItsLineCount) {
     AccessibleRangeMap = saved;
 }
 
+TEST_F(ListWindowsTest, TheActivateRequestMovesTheMemoryWindowToTheAddressItCarries) {
+    StartAt("main");
+    auto* w = Window<TMemoryWindow>(KindMemory);
+    // The code windows' timer would hand the activation back to the command window.
+    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
+    const auto request = [](uint32_t kind, uint32_t address, uint32_t count) {
+        GuiRequest.Code = ReqActivateWindow;
+        GuiRequest.Arg0 = kind;
+        GuiRequest.Arg1 = address;
+        GuiRequest.Arg2 = count;
+        CommandWindow->ProcessGuiRequest();
+        Spin(30);
+        return ActiveWindowKind;
+    };
+    const auto topAddress = [w] { return w->View.Start + w->TopItem * w->LineBytes(); };
+    const uint32_t data = 0xFEDE0040;
+    EXPECT_EQ(request(KindMemory, data, 8), KindMemory);
+    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(topAddress(), data);
+    // A count of 0 keeps the units a line, also when the window is the active one.
+    EXPECT_EQ(request(KindMemory, data + 0x20, 0), KindMemory);
+    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(topAddress(), data + 0x20);
+    // An address outside the map is refused; another kind only activates its window.
+    uint32_t first = 0, last = 0;
+    ASSERT_FALSE(FindAccessibleRange(0x40000000, &first, &last));
+    request(KindMemory, 0x40000000, 0);
+    EXPECT_EQ(topAddress(), data + 0x20);
+    EXPECT_EQ(request(KindRegister, 0, 0), KindRegister);
+    EXPECT_EQ(topAddress(), data + 0x20);
+}
+
 TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCursorOnIt) {
     StartAt("main");
     auto* w = Window<TWatchWindow>(KindWatch);
@@ -212,10 +256,53 @@ TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheStoppedFunction) {
     StartAt("add_all", true);
     auto* w = Window<TLocalWindow>(KindLocal);
     ASSERT_GE(w->ItemCount, 2u);
-    std::string all;
-    for (uint32_t i = 0; i < w->ItemCount; ++i) all += Line(w, i) + "\n";
+    const std::string all = AllLines(w);
     EXPECT_NE(all.find(" i"), std::string::npos) << all;
     EXPECT_NE(all.find(" s"), std::string::npos) << all;
+}
+
+TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktraceWindow) {
+    // Stopped in stop_here, called from inner <- middle <- rec(0) <- rec(1) <- rec(2) <- main.
+    // Each frame's locals are read from that frame: its frame base and the
+    // registers as the callees saved them.
+    StartAt("stop_here", true, "frames");
+    auto* bt = Window<TBtraceWindow>(KindBacktrace);
+    auto* locals = Window<TLocalWindow>(KindLocal);
+    bt->UpdateList(1);
+    ASSERT_GE(bt->ItemCount, 7u) << AllLines(bt);
+    const struct {
+        uint32_t Frame;
+        const char* Function;
+        std::vector<const char*> Shown;   // "name = value" of each local
+    } frames[] = {
+        {1, "inner", {"p = 547 (0x223)", "x = 803 (0x323)", "w = 2185 (0x889)"}},
+        // m is in the register w took over: its value is the one inner saved.
+        {2, "middle", {"q = 273 (0x111)", "y = 546 (0x222)", "m = 1365 (0x555)"}},
+        // The recursion: each call's own level, not the innermost call's.
+        {3, "rec", {"n = 0 (0x0)", "level = 7 (0x7)"}},
+        {4, "rec", {"n = 1 (0x1)", "level = 17 (0x11)"}},
+        {5, "rec", {"n = 2 (0x2)", "level = 27 (0x1B)"}},
+        {6, "main", {"z = 819 (0x333)"}},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.Function + std::string(" frame ") + std::to_string(f.Frame));
+        ASSERT_NE(Line(bt, f.Frame).find(f.Function), std::string::npos) << Line(bt, f.Frame);
+        bt->CursorRow = bt->SavedCursorRow = static_cast<uint16_t>(f.Frame);
+        bt->TopItem = bt->SavedTopItem = 0;
+        bt->JumpToFrame();
+        Spin(100);
+        const std::string all = AllLines(locals);
+        for (const char* shown : f.Shown) EXPECT_NE(all.find(shown), std::string::npos) << shown << " in\n" << all;
+    }
+    // A step goes back to the locals of the stopped function.
+    bt->CursorRow = bt->SavedCursorRow = 2;
+    bt->JumpToFrame();
+    Spin(100);
+    ASSERT_NE(AllLines(locals).find("q = "), std::string::npos);
+    Step();
+    locals->UpdateList(1);
+    const std::string after = AllLines(locals);
+    EXPECT_EQ(after.find("q = "), std::string::npos) << after;
 }
 
 TEST_F(ListWindowsTest, TheBacktraceWindowJumpsTheCodeWindowToACaller) {
@@ -265,9 +352,6 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
 TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     StartAt("add_all", true);
     TypeLine("N 10");   // "a" names the array, not the number 10
-    // The code window's timer hands the core's focus back to the command
-    // window, which closes the inspect windows: it waits meanwhile.
-    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
     TypeLine("INS a");
     Spin(100);
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
@@ -326,6 +410,57 @@ TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhat
     EXPECT_LE(w->FramesFormatted, afterFirstPage + 60u * 4u * w->VisibleRows);
 }
 
+TEST_F(ListWindowsTest, TheHistoryWindowFindsForwardOnlyFromItsPositionToTheEndOfTheTrace) {
+    StartFrame();
+    // 3000 frames of a one-instruction loop, then two frames elsewhere: more
+    // lines than the window's first estimate of the line count.
+    constexpr uint32_t LoopAddress = 0x2000, TailAddress = 0x3000;
+    const uint8_t loop[] = {0x85, 0x05};        // br .
+    const uint8_t tail[] = {0x00, 0x00, 0x00, 0x00};   // nop, nop
+    HvxMemDesc d{1, 0, LoopAddress};
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+    d.address = TailAddress;
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof tail, tail), 0);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+    TypeLine("TG");
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, TailAddress), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    Spin(30);
+    w->UpdateList(2);
+    ASSERT_GT(w->ItemCount, 1u);
+    const auto cursorText = [w] {
+        char buffer[LineBufferSize] = {};
+        w->GetLine(w->CursorRow, static_cast<int>(w->TopItem + w->CursorRow), buffer);
+        return std::string(buffer);
+    };
+    // Find next after a cancelled dialog (which leaves the direction cleared)
+    // still searches forward, past the first estimate of the line count.
+    FindHistory = {"00003002"};
+    w->SearchFlags = 0;
+    w->DoCommand(483);
+    EXPECT_NE(cursorText().find("00003002"), std::string::npos) << cursorText();
+    EXPECT_GT(w->TopItem, 2900u);
+    EXPECT_EQ(w->CursorRow, std::max(1, w->VisibleRows / 3));   // a third down
+    EXPECT_EQ(w->SearchFlags & 0x8001, 0x8001);
+    // Nothing after it: the search ends at the end of the trace and the window stays.
+    const uint32_t top = w->TopItem;
+    const uint16_t row = w->CursorRow;
+    StatusWord = 0;
+    w->DoCommand(483);
+    EXPECT_EQ(StatusWord, 0x8000 + 1 + 21);   // "検索文字列が見つかりませんでした"
+    EXPECT_EQ(w->TopItem, top);
+    EXPECT_EQ(w->CursorRow, row);
+    // From the top, a hit among the shown rows only moves the cursor.
+    w->EvVScroll(SbTop, 0);
+    FindHistory = {"00002000"};
+    w->DoCommand(483);
+    EXPECT_EQ(w->TopItem, 0u);
+    EXPECT_NE(cursorText().find("00002000"), std::string::npos) << cursorText();
+}
+
 }  // namespace
 
 namespace {
@@ -334,7 +469,8 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     StartFrame();
     Frame->resize(1280, 800);
     OpenListWindows();
-    TypeLine("G distance2");
+    // A break in distance2 once dx and dy hold their values.
+    TypeLine("G .SAMPLE.C:22");
     WaitForStop();
     const char* watches[] = {"counter", "path", "checksum"};
     size_t asked = 0;
@@ -357,9 +493,6 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     }
     Spin(100);
     Step();
-    // The register window active, with its cursor bar: the code window's
-    // timer would hand the activation back to the command window.
-    for (int kind : {KindCode, KindCode1}) static_cast<TCODEWindow*>(WindowTable[kind])->Timer.stop();
     Focus(KindRegister);
     Spin(100);
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;

@@ -1,0 +1,92 @@
+// The start-up text both programs build from their command line: upper case,
+// the "-D" directory, the "@" argument file, the bounded buffer. The boxes
+// are the host's (recorded by the host library).
+#include "hostlib/startuptext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/guiprotocol.h"
+#include "core/strings.h"
+#include "hostlib/corehost.h"
+#include "tests/core/workdir.h"
+
+namespace {
+
+// A directory of its own, current while the test runs; the host's boxes recorded.
+struct StartDir : ScopedWorkDir {
+    StartDir() : ScopedWorkDir("delvaro_startup_") {
+        LoadStringTable();
+        HostReset();
+    }
+    // The texts of the boxes shown so far, one a line.
+    std::string Boxes() const {
+        std::string all;
+        for (const HostMessageBox& b : CoreHost.MessageBoxes) all += b.Text + "\n";
+        return all;
+    }
+};
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(StartupText, CommandLineBecomesTheStartupText) {
+    StartDir dir;
+    std::filesystem::create_directories(dir.Dir / "WORK");
+    std::filesystem::create_directories(dir.Dir / "MY DIR");
+    struct Case {
+        const char* Line;
+        const char* Startup;
+        const char* Directory;   // relative to the test's directory
+    } cases[] = {
+        {"", "", ""},
+        {"prog.elf -dwork", " PROG.ELF        ", "WORK"},
+        {"-D\"my dir\" -z", "            -Z ", "MY DIR"},
+        // The option search finds "-D" inside a longer word too.
+        {"TEST-DATA.ELF", " TEST          ", "ATA.ELF"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::current_path(dir.Dir);
+        EXPECT_TRUE(BuildStartupCommandText(c.Line)) << c.Line;
+        EXPECT_STREQ(StartupCommandBuffer, c.Startup) << c.Line;
+        if (*c.Directory && std::filesystem::exists(dir.Dir / c.Directory))
+            EXPECT_EQ(std::filesystem::current_path(), dir.Dir / c.Directory) << c.Line;
+    }
+    std::filesystem::current_path(dir.Dir);
+    EXPECT_FALSE(BuildStartupCommandText("-d\"open"));
+    EXPECT_FALSE(BuildStartupCommandText("@\"args"));
+    EXPECT_EQ(dir.Boxes(), "-D\"OPEN\n@\"ARGS\n");
+}
+
+TEST(StartupText, ArgumentFileTextJoinsTheStartupText) {
+    StartDir dir;
+    WriteBytes(dir.Dir / "OPTS.TXT", "-Z\r\n-XG\r\n\x1a");
+    EXPECT_TRUE(BuildStartupCommandText("@opts.txt p.elf"));
+    EXPECT_STREQ(StartupCommandBuffer, "           P.ELF -Z  -XG   ");
+    EXPECT_TRUE(BuildStartupCommandText("@missing.txt"));
+    EXPECT_EQ(dir.Boxes(), "Can't Open MISSING.TXT\n");
+    // A file of any length is read whole, and the start-up text stays within its buffer.
+    WriteBytes(dir.Dir / "BIG.TXT", std::string(70000, 'A'));
+    EXPECT_TRUE(BuildStartupCommandText("@big.txt"));
+    EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
+    EXPECT_NE(dir.Boxes().find("start-up options too long"), std::string::npos);
+    // A double-byte character that does not fit whole is left out whole.
+    std::string wide(StartupCommandBufferSize, ' ');
+    wide[StartupCommandBufferSize - 2] = '\x82';
+    wide[StartupCommandBufferSize - 1] = '\xA0';
+    StartupCommandBuffer[0] = 0;
+    AppendStartupText(wide);
+    EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 2));
+}
+
+TEST(StartupText, ArgumentsWithBlanksAreQuotedAfterTheirOption) {
+    char program[] = "delvaro", a[] = "-Dmy dir", b[] = "@my args.txt", c[] = "-SDx y", d[] = "plain", e[] = "a b";
+    char* argv[] = {program, a, b, c, d, e, nullptr};
+    EXPECT_EQ(JoinArguments(6, argv), "-D\"my dir\" @\"my args.txt\" -SD\"x y\" plain \"a b\"");
+}
+
+}  // namespace
