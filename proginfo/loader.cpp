@@ -177,38 +177,26 @@ bool InObjectFile(uint32_t offset, uint32_t size) {
     return offset <= ObjectReader.FileSize && size <= ObjectReader.FileSize - offset;
 }
 
-namespace {
-
-constexpr uint32_t DownloadReadSize = 0x10000;
-
-// Bytes taken through handles 1 and 2 advance the progress percentage.
-void CountObjectBytes(int handle, uint32_t n) {
-    if (handle != HandleStrings && handle != HandleContents) return;
-    ObjectReaderRec& r = ObjectReader;
-    r.BytesRead += n;
-    const uint32_t size = r.FileSize ? r.FileSize : 1;
-    const uint32_t percent =
-        size < 100 ? static_cast<uint32_t>(uint64_t{r.BytesRead} * 100 / size) : r.BytesRead / (size / 100);
-    if (percent < 100) UpdateProgressPercent(static_cast<int>(percent));
-}
-
-bool OpenHandle(int handle) {
-    return handle >= 0 && handle < ObjectHandleCount && ObjectReader.Handles[handle] > 0;
-}
-
-}  // namespace
-
 uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
-    if (Progress.Cancelled || !OpenHandle(handle)) return 0;
-    const int32_t n = FileRead(ObjectReader.Handles[handle], buffer, count);
+    ObjectReaderRec& r = ObjectReader;
+    if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || r.Handles[handle] <= 0) return 0;
+    const int32_t n = FileRead(r.Handles[handle], buffer, count);
     if (n <= 0) return 0;
-    CountObjectBytes(handle, static_cast<uint32_t>(n));
+    if (handle == HandleStrings || handle == HandleContents) {
+        r.BytesRead += static_cast<uint32_t>(n);
+        const uint32_t size = r.FileSize ? r.FileSize : 1;
+        const uint32_t percent = size < 100 ? static_cast<uint32_t>(uint64_t{r.BytesRead} * 100 / size)
+                                            : r.BytesRead / (size / 100);
+        if (percent < 100) UpdateProgressPercent(static_cast<int>(percent));
+    }
     return static_cast<uint32_t>(n);
 }
 
 int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes) {
     bytes = {nullptr, 0};
-    if (Progress.Cancelled || !OpenHandle(handle) || !InObjectFile(offset, size)) return ObjectBytesShort;
+    if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || ObjectReader.Handles[handle] <= 0 ||
+        !InObjectFile(offset, size))
+        return ObjectBytesShort;
     if (!size) return ObjectBytesOk;
     // Mapped, the file's pages are used as they are: no copy and no fresh
     // memory to fill, which is most of the cost of reading a large program.
@@ -614,6 +602,7 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
     if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
     // The bytes come through one buffer in large reads: fresh memory for a
     // whole section costs more than the copy.
+    constexpr uint32_t DownloadReadSize = 0x10000;
     static std::vector<uint8_t> buffer(DownloadReadSize);
     piece = std::clamp<uint32_t>(piece, 1, DownloadPieceMax);
     for (uint32_t done = 0; done < size;) {

@@ -159,8 +159,8 @@ bool InObjectFile(uint32_t offset, uint32_t size);
 // at `address`, reading them through `handle` in large reads and writing
 // them in pieces of `piece` bytes (at most DownloadPieceMax). LoadOk (also when the
 // user cancelled), LoadBadFormat for a range outside the file or a short
-// read, LoadStoreFull when no memory could be had for them, LoadTargetError
-// when the target refused a write (its text reported inside the core).
+// read, LoadTargetError when the target refused a write (its text reported
+// inside the core).
 constexpr uint32_t DownloadPieceMax = 2048;
 int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece);
 
