@@ -213,9 +213,7 @@ void FlushOutput() {
 void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
-    // The clock is looked at every few turns only: a turn can be one line.
-    static unsigned turns = 0;
-    if (flushLine || OutputToTerminal || (++turns % 64 == 0 && NowMs() - LastFlushMs >= OutputFlushMs)) FlushOutput();
+    if (flushLine || OutputToTerminal || NowMs() - LastFlushMs >= OutputFlushMs) FlushOutput();
     for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
         ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
     for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
