@@ -6,7 +6,7 @@
 #                     [--memory-region ADDR,SIZE ...] [--pairs N]
 # Without programs it builds its own into build/bench-programs/: the
 # CRC/sieve/sort mix (about 100 million instructions, -mv850e2 -O2) and a
-# large generated program (bench/genprog.py: a few hundred modules, -O0 with
+# large generated program (bench/genprog.py: 640 modules, -O0 with 10.5 MB of
 # DWARF 2), neither of them committed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,14 +23,17 @@ if [ ! -f "$out/crcmix.elf" ]; then
     v850-elf-gcc -mv850e2 -O2 -DROUNDS=250 $flags -o "$out/crcmix.elf" \
         "$fixtures/crt0.S" "$fixtures/bench_prog.c" -lgcc
 fi
-if [ ! -f "$out/large.elf" ]; then
-    src="$out/large"
+# 640 modules: about 6 MB of code and 10.5 MB of DWARF.
+modules=640
+large="$out/large-$modules.elf"
+if [ ! -f "$large" ]; then
+    src="$out/large-$modules"
     rm -rf "$src"
-    python3 "$root/bench/genprog.py" "$src" 300 24
+    python3 "$root/bench/genprog.py" "$src" "$modules" 24
     (cd "$src" && ls ./*.c | xargs -P "$(nproc)" -I{} sh -c \
         'v850-elf-gcc -mv850e2 -O0 -g -gdwarf-2 -gstrict-dwarf -fno-merge-debug-strings -ffreestanding -c -o "${1%.c}.o" "$1"' _ {})
-    v850-elf-gcc -mv850e2 $flags -o "$out/large.elf" "$fixtures/crt0.S" "$src"/*.o -lgcc
+    v850-elf-gcc -mv850e2 $flags -o "$large" "$fixtures/crt0.S" "$src"/*.o -lgcc
 fi
 
 exec python3 "$root/bench/run_bench.py" --build "$root/build" \
-    --sim-program "$out/crcmix.elf" --list-program "$out/large.elf" "$@"
+    --sim-program "$out/crcmix.elf" --list-program "$large" "$@"

@@ -9,7 +9,8 @@ Usage: run_bench.py --build DIR --sim-program ELF --list-program ELF
                     [--memory-region ADDR,SIZE ...] [--pairs N] [--only sim|list]
 
   --sim-program     the program the simulator figures run (to _exit_point)
-  --list-program    the program the listing and loading figures use
+  --list-program    the program the listing and loading figures use (the
+                    loading figure wants one of at least 10 MB of DWARF)
   --memory-region   the reference simulator's memory map (as v850-elf-run
                     takes it); the debugger's configuration maps the same
   --only            just the simulator figures or just the listing and
@@ -39,6 +40,13 @@ def timed(args, stdin=None, cwd=None):
     start = time.perf_counter()
     subprocess.run(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, check=False)
     return time.perf_counter() - start
+
+
+def peak_memory(args, stdin=None, cwd=None):
+    """Peak resident memory of a command in bytes, its output thrown away."""
+    child = subprocess.Popen(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
+    _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_maxrss * 1024
 
 
 def sim_run(bench, program, *flags):
@@ -132,20 +140,26 @@ def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):
             cfg.write(f"MAP {start:08X},{start + size - 1:08X}\n")
     base = [cli, "-XG", "-B1000000", big]
 
-    def session(commands):
+    def session(commands, measure=timed):
         path = os.path.join(work, "commands.txt")
         with open(path, "w") as f:
             f.write(commands)
         with open(path) as f:
-            return timed(base, stdin=f, cwd=work)
+            return measure(base, stdin=f, cwd=work)
 
     ux = f"UX {first:X},{last:X}\n"
     r, x, y = pairs(n, lambda: session(ux), lambda: timed([objdump, "-d", big]))
     rows.append(("UX over the whole .text / objdump -d", r, f"{x:.2f} s vs {y:.2f} s"))
     r, x, y = pairs(n, lambda: session("> UX.TXT\n" + ux + ">\n"), lambda: session(ux))
     rows.append(("the same UX into a file / to the terminal", r, f"{x:.2f} s vs {y:.2f} s"))
+    # Loading is the whole run of the debugger with the program on its
+    # command line and no commands: start, load, exit.
     r, x, y = pairs(n, lambda: session(""), lambda: timed([readelf, "-wi", "-wl", big]))
     rows.append(("loading the program (LS) / readelf -wi -wl", r, f"{x:.2f} s vs {y:.2f} s"))
+    size = os.path.getsize(big)
+    peak = session("", measure=peak_memory)
+    rows.append(("loading: peak memory / program file size", peak / size,
+                 f"{peak / 2**20:.1f} MB vs {size / 2**20:.1f} MB"))
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -5,6 +5,7 @@
 // slot makes the engine do without (a box goes to the error stream, the
 // clock is the system's, a dialog answers cancel).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "target/optionitems.h"
@@ -21,6 +22,13 @@ struct HostHooksRec {
     uint32_t (*Ticks)();
     // Every byte that reaches the command window inside the core, in order.
     void (*CommandOutput)(int c);
+    // A run of plain bytes (0x20 to 0x7F) for CommandOutput at once; taken
+    // only while CommandOutput is set. Empty: CommandOutput byte by byte.
+    void (*CommandOutputText)(const char* text, size_t count);
+    // The host keeps no image of the windows (a terminal): a scroll of the
+    // command or code window asks nothing of it, the rows are only marked
+    // for repainting.
+    bool NoWindowImages;
     // The load and download progress dialog.
     ProgressDialogRec ProgressDialog;
     // The option dialog over a table of option items with the procedure

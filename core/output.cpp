@@ -8,6 +8,7 @@
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
@@ -89,7 +90,21 @@ int EndCapture() {
 }
 
 void ConsolePuts(const char* text) {
-    while (*text) ConsolePutc(static_cast<unsigned char>(*text++));
+    const OutputStateRec& o = OutputState;
+    while (*text) {
+        // Runs of plain bytes for the command window go there together.
+        size_t n = 0;
+        if (!o.HistoryCapture && !o.Capture && TextScreen.Context == CtxCommand && o.ScreenOutput)
+            while (IsPlainByte(text[n])) ++n;
+        if (n < 2) {
+            ConsolePutc(static_cast<unsigned char>(*text++));
+            continue;
+        }
+        CommandWindowPutPlain(text, n);
+        RedirectOutPlain(text, n);
+        OutputState.LastOutputChar = static_cast<uint8_t>(text[n - 1]);
+        text += n;
+    }
 }
 
 void ConsolePutsFrom(const char* text, int column) {

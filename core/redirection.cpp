@@ -123,6 +123,16 @@ void RedirectOutChar(int c) {
     }
 }
 
+void RedirectOutPlain(const char* text, size_t count) {
+    InterpreterStateRec& s = InterpreterState;
+    if (s.RedirectHandle <= 0 || !count) return;
+    if (s.PrevLeadByte) {
+        RedirectOutChar(static_cast<unsigned char>(*text++));
+        --count;
+    }
+    if (count) WriteBytes(text, static_cast<uint32_t>(count));
+}
+
 void CloseCommandFile() {
     if (InterpreterState.CommandFileHandle > 0) FileClose(InterpreterState.CommandFileHandle);
     InterpreterState.CommandFileHandle = 0;

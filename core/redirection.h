@@ -7,6 +7,7 @@
 // none). An abandoned command closes both files, the redirection file
 // without its end mark.
 #pragma once
+#include <cstddef>
 
 constexpr int EndOfFileMark = 0x1A;
 
@@ -20,6 +21,8 @@ constexpr int EndOfFileMark = 0x1A;
 // it at the end of every command and before it waits for a key, and closing
 // the file writes what is left.
 void RedirectOutChar(int c);
+// RedirectOutChar on each of a run of plain bytes (0x20 to 0x7F), at once.
+void RedirectOutPlain(const char* text, size_t count);
 void FlushRedirection();
 void CloseCommandFile();
 // Closes the redirection file; with writeEndMark the end-of-file byte is written first.

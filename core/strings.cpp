@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <unordered_map>
-#include <vector>
 
 #include "resources/strings.h"
 
@@ -20,7 +19,15 @@ struct Converter {
 Converter ToCp932 = {"CP932", "UTF-8", reinterpret_cast<iconv_t>(-1), false};
 Converter ToUtf8 = {"UTF-8", "CP932", reinterpret_cast<iconv_t>(-1), false};
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::string Convert(Converter& conv, std::string_view text) {
+    // Both codes agree on the bytes below 0x80; most text is only those.
+    if (IsAscii(text)) return std::string(text);
     if (!conv.Opened) {
         conv.Cd = iconv_open(conv.To, conv.From);
         conv.Opened = true;
@@ -54,8 +61,7 @@ std::string Convert(Converter& conv, std::string_view text) {
     return out;
 }
 
-std::vector<std::string> StringsCp932;   // indexed by string id
-std::vector<bool> StringPresent;
+std::unordered_map<uint16_t, std::string> StringsCp932;   // by string id (the ids are sparse)
 bool TableLoaded = false;
 
 }  // namespace
@@ -66,23 +72,17 @@ std::string Utf8ToCp932(std::string_view text) { return Convert(ToCp932, text); 
 void LoadStringTable() {
     if (TableLoaded) return;
     TableLoaded = true;
-    size_t maxId = 0;
-    for (size_t i = 0; i < StringTableCount; ++i)
-        if (StringTable[i].Id > maxId) maxId = StringTable[i].Id;
-    StringsCp932.assign(maxId + 1, std::string());
-    StringPresent.assign(maxId + 1, false);
+    StringsCp932.reserve(StringTableCount);
     for (size_t i = 0; i < StringTableCount; ++i) {
         const StringResource& row = StringTable[i];
-        if (!row.Text) continue;
-        StringsCp932[row.Id] = Utf8ToCp932(row.Text);
-        StringPresent[row.Id] = true;
+        if (row.Text) StringsCp932[row.Id] = Utf8ToCp932(row.Text);
     }
 }
 
 const char* LoadString(uint16_t id) {
     LoadStringTable();
-    if (id < StringsCp932.size() && StringPresent[id]) return StringsCp932[id].c_str();
-    return "";
+    const auto found = StringsCp932.find(id);
+    return found != StringsCp932.end() ? found->second.c_str() : "";
 }
 
 const char* CoreText(const char* utf8) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +32,27 @@ extern char** environ;
 
 // ---------------------------------------------------------------- memory
 
+namespace {
+constexpr uint32_t PresentBlockSize = 256 * 1024;
+#ifdef MADV_POPULATE_WRITE
+constexpr int MadvisePopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int MadvisePopulateWrite = 23;   // Linux 5.14 and later
+#endif
+}  // namespace
+
 void* AllocGlobal(uint32_t size) {
     void* block = std::calloc(size ? size : 1, 1);
     if (!block) ShowErrorBox(0, "WINDOWS ERROR Memory full");
+    // A large block's pages are made present in one call rather than one
+    // fault at a time as they are first written (a system without the
+    // advice leaves them to the faults).
+    if (block && size >= PresentBlockSize) {
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MadvisePopulateWrite);
+    }
     return block;
 }
 
@@ -172,6 +191,16 @@ int32_t FileRead(int32_t handle, void* buffer, uint32_t count) {
         done += static_cast<uint32_t>(r);
     }
     return static_cast<int32_t>(done);
+}
+
+std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size) {
+    if (handle <= 0 || size == 0) return nullptr;
+    const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+    const uint32_t lead = offset % page;
+    const size_t length = size_t{size} + lead;
+    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, offset - lead);
+    if (base == MAP_FAILED) return nullptr;
+    return {static_cast<const uint8_t*>(base) + lead, [base, length](const uint8_t*) { munmap(base, length); }};
 }
 
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Memory blocks of the core. A failed allocation shows "WINDOWS ERROR Memory
 // full" in the error box and gives null.
@@ -21,6 +22,10 @@ int32_t FileRead(int32_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count);
 int32_t FileSeek(int32_t handle, int32_t offset, int origin);
 void FileClose(int32_t handle);
+// The bytes [offset, offset + size) of an open file, mapped read-only and
+// present at once; the mapping goes with the last copy of the pointer. Null
+// when the system cannot map the file (the caller reads it instead).
+std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size);
 int32_t FileDelete(const char* name);
 // The host path that a system file name stands for: separators turned into
 // "/" and each component that does not exist as written matched without

@@ -465,7 +465,7 @@ void ScrollRegion(int direction) {
     TextScreenRec& s = TextScreen;
     const int top = s.TopRow, bottom = std::min<int>(s.BottomRow, ScreenRowsMax);
     if (bottom <= top) return;
-    if (CoreActive && (s.Context == CtxCommand || s.Context == CtxCode)) {
+    if (CoreActive && !HostHooks.NoWindowImages && (s.Context == CtxCommand || s.Context == CtxCode)) {
         // The window scrolls its image to match; rows count from the window's
         // first row (the split row, or row 1 for the code window).
         const int first = top - (s.Context == CtxCode ? 1 : s.SplitRow);
@@ -510,6 +510,39 @@ void CommandWindowPutc(int c) {
     if (record) ScrollbackStore(c);
 }
 
+void CommandWindowPutPlain(const char* text, size_t count) {
+    TextScreenRec& s = TextScreen;
+    if (!CoreActive || !count) return;
+    // A view looking back, a pending lead byte or an attribute selector
+    // changes what the first byte does: those go one by one.
+    if (Scrollback.Moved || s.PendingLead || s.Attribute == AttrAwaitSelector || s.Context != CtxCommand) {
+        for (size_t i = 0; i < count; ++i) CommandWindowPutc(static_cast<unsigned char>(text[i]));
+        return;
+    }
+    if (HostHooks.CommandOutput && HostHooks.CommandOutputText)
+        HostHooks.CommandOutputText(text, count);
+    else if (HostHooks.CommandOutput)
+        for (size_t i = 0; i < count; ++i) HostHooks.CommandOutput(static_cast<unsigned char>(text[i]));
+    const int row = s.CursorRow, first = s.CursorColumn;
+    const int end = first + static_cast<int>(std::min<size_t>(count, CursorColumnLimit));
+    // Bytes at the grid's columns are marked, recorded in the ring and (inside
+    // the context's rows and width) written; the others only move the cursor.
+    const int inGrid = std::min(end, ScreenColumns);
+    if (first < inGrid) {
+        MarkDirtyRect(first, row, inGrid, row + 1);
+        const int drawn = std::min({inGrid, int{s.FullWidth}, int{s.Width}});
+        if (row >= s.TopRow && row < s.BottomRow && row < ScreenRowsMax) {
+            uint8_t* cell = CellAt(first, row);
+            for (int column = first; column < drawn; ++column, cell += 2) {
+                cell[0] = static_cast<uint8_t>(text[column - first]);
+                cell[1] = static_cast<uint8_t>(s.Attribute);
+            }
+        }
+        ScrollbackStorePlain(text, static_cast<size_t>(inGrid - first));
+    }
+    MoveCursor(end, row);
+}
+
 void MarkPcRow(int row, int attribute) {
     TextScreenRec& s = TextScreen;
     if (row <= 0 || row >= ScreenRowsMax) return;
@@ -552,6 +585,22 @@ void ScrollbackStore(int c) {
     r.Moved = 0;
     const int position = ScrollbackThumbPos();
     if (position != r.LastThumb) PostCommandThumbPos(position);
+}
+
+void ScrollbackStorePlain(const char* text, size_t count) {
+    ScrollbackRec& r = Scrollback;
+    while (count) {
+        // Up to the ring's end, and up to the byte that fills it (after which
+        // the oldest line goes, as after that byte alone).
+        const size_t n = std::min({count, size_t{ScrollbackSize} - r.WritePos, size_t{ScrollbackSize} - r.Length});
+        std::memcpy(r.Ring + r.WritePos, text, n);
+        r.WritePos = static_cast<uint16_t>((r.WritePos + n) % ScrollbackSize);
+        r.Length = static_cast<uint16_t>(r.Length + n);
+        r.Serial += static_cast<uint32_t>(n);
+        text += n;
+        count -= n;
+        if (r.Length >= ScrollbackSize) DropOldestLine();
+    }
 }
 
 int ScrollbackThumbPos() {

@@ -2,6 +2,7 @@
 // byte), window contexts, the command window's scroll-back ring and the dirty
 // rectangles that the window side repaints.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ScreenColumns = 200;
@@ -101,6 +102,10 @@ void MarkDirtyRect(int left, int top, int right, int bottom);
 void ScrollRegion(int direction);
 void RequestWindowRefresh();
 void CommandWindowPutc(int c);
+// Plain bytes (0x20 to 0x7F) into the command window: the same as
+// CommandWindowPutc on each of them, done for the run at once.
+constexpr bool IsPlainByte(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80; }
+void CommandWindowPutPlain(const char* text, size_t count);
 bool IsLeadByte(int b);
 
 // The PC row (attribute 0x60) and the selected row (0x20) of the code view.
@@ -110,6 +115,7 @@ void UnmarkSelectedRow();
 
 // Scroll-back ring.
 void ScrollbackStore(int c);           // records one byte of command output
+void ScrollbackStorePlain(const char* text, size_t count);   // ScrollbackStore on each plain byte
 int ScrollbackThumbPos();              // 0..1000
 void PostCommandThumbPos(int position);
 // A mark of the ring's end, and the removal of everything stored after it

@@ -33,6 +33,11 @@ void RecordCommandOutput(int c) {
     }
 }
 
+void RecordCommandOutputText(const char* text, size_t count) {
+    CoreHost.CommandOutput.append(text, count);
+    if (CoreHost.Echo) std::fwrite(text, 1, count, stdout);
+}
+
 int RecordPlatformBox(const char* text, const char*, unsigned flags) {
     CoreHost.MessageBoxes.push_back({HostPlainText(text), false, flags});
     return CoreHost.PlatformBoxAnswer;
@@ -99,6 +104,7 @@ void InstallHostHooks() {
     HostHooks = HostHooksRec{};
     HostHooks.MessageBox = RecordPlatformBox;
     HostHooks.CommandOutput = RecordCommandOutput;
+    HostHooks.CommandOutputText = RecordCommandOutputText;
     HostHooks.Beep = [] {};   // a terminal's beep is silent; BeepCount counts it
 }
 

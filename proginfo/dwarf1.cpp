@@ -772,7 +772,7 @@ bool ReadSrcInfoUnit(Cursor& c) {
 
 // The sections read whole from the object file for one reader call.
 struct Dwarf1BuffersRec {
-    std::vector<uint8_t> Debug, Line, SrcInfo, Sfnames;
+    ObjectBytes Debug, Line, SrcInfo, Sfnames;
 };
 
 int ReadSections(Dwarf1BuffersRec& b, Dwarf1SectionsRec& s, bool srcInfo) {

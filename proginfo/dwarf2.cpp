@@ -990,18 +990,16 @@ int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
 
 // Reads one section through the debug handle. 0, 2 when the file ended
 // early, 3 when no memory could be had, -1 after a cancel.
-int ReadDebugSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section) {
+int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section) {
     section = {nullptr, 0};
+    buffer = {nullptr, 0};
     if (!range.Size) return 0;
-    try {
-        buffer.assign(range.Size, 0);
-    } catch (const std::bad_alloc&) {
-        return Dwarf2StoreFull;
+    switch (TakeObjectBytes(HandleDebug, range.Offset, range.Size, buffer)) {
+    case ObjectBytesOk: break;
+    case ObjectBytesNoMemory: return Dwarf2StoreFull;
+    default: return Progress.Cancelled ? -1 : Dwarf2BadFormat;
     }
-    if (SeekObjectFile(HandleDebug, range.Offset, 0) < 0) return Dwarf2BadFormat;
-    if (ReadObjectFile(HandleDebug, buffer.data(), range.Size) != range.Size)
-        return Progress.Cancelled ? -1 : Dwarf2BadFormat;
-    section = {buffer.data(), range.Size};
+    section = {buffer.Data.get(), range.Size};
     return 0;
 }
 
@@ -1009,7 +1007,7 @@ namespace {
 
 // The debug sections read whole from the object file for one reader call.
 struct Dwarf2BuffersRec {
-    std::vector<uint8_t> Info, Abbrev, Loc, Line, Str;
+    ObjectBytes Info, Abbrev, Loc, Line, Str;
 };
 Dwarf2BuffersRec Dwarf2Buffers;
 

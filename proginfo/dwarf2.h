@@ -108,11 +108,12 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections);
 int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections);
 
-// Reads a section of the file whole through the debug handle into `buffer`
+// Takes a section of the file whole through the debug handle into `buffer`
 // and points `section` at it: 0, 2 when the file ended early, 3 when no
 // memory could be had, -1 after a cancel. An empty range reads nothing.
 struct FileRange;
-int ReadDebugSection(const FileRange& range, std::vector<uint8_t>& buffer, Dwarf2Section& section);
+struct ObjectBytes;
+int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section);
 
 // Reads the entries of ".debug_info"; 0 when there is none.
 int ReadDwarf2Info();

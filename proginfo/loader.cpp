@@ -192,6 +192,31 @@ uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
     return static_cast<uint32_t>(n);
 }
 
+int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes) {
+    bytes = {nullptr, 0};
+    if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || ObjectReader.Handles[handle] <= 0 ||
+        !InObjectFile(offset, size))
+        return ObjectBytesShort;
+    if (!size) return ObjectBytesOk;
+    // Mapped, the file's pages are used as they are: no copy and no fresh
+    // memory to fill, which is most of the cost of reading a large program.
+    if (auto mapped = FileMapRange(ObjectReader.Handles[handle], offset, size)) {
+        bytes = {std::move(mapped), size};
+        return ObjectBytesOk;
+    }
+    std::shared_ptr<uint8_t[]> copy;
+    try {
+        copy = std::make_shared_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        return ObjectBytesNoMemory;
+    }
+    if (SeekObjectFile(handle, offset, 0) < 0 || FileRead(ObjectReader.Handles[handle], copy.get(), size) !=
+                                                     static_cast<int32_t>(size))
+        return ObjectBytesShort;
+    bytes = {std::shared_ptr<const uint8_t>(copy, copy.get()), size};
+    return ObjectBytesOk;
+}
+
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {
     if (handle < 0 || handle >= ObjectHandleCount || ObjectReader.Handles[handle] <= 0) return -1;
     const uint64_t position = uint64_t{offset} + extra;
@@ -575,17 +600,24 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
     if (!InObjectFile(offset, size)) return LoadBadFormat;
     if (!size) return LoadOk;
     if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
-    uint8_t buffer[2048];
-    piece = std::min<uint32_t>(piece, sizeof buffer);
+    // The bytes come through one buffer in large reads: fresh memory for a
+    // whole section costs more than the copy.
+    constexpr uint32_t DownloadReadSize = 0x10000;
+    static std::vector<uint8_t> buffer(DownloadReadSize);
+    piece = std::clamp<uint32_t>(piece, 1, DownloadPieceMax);
     for (uint32_t done = 0; done < size;) {
-        const uint32_t n = std::min(piece, size - done);
-        if (ReadObjectFile(handle, buffer, n) != n) return Progress.Cancelled ? LoadOk : LoadBadFormat;
-        if (WriteTargetBlock(buffer, address + done, static_cast<uint16_t>(n))) {
-            if (Progress.Cancelled) return LoadOk;
-            if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
-            return LoadTargetError;
+        const uint32_t chunk = std::min(DownloadReadSize, size - done);
+        if (ReadObjectFile(handle, buffer.data(), chunk) != chunk) return Progress.Cancelled ? LoadOk : LoadBadFormat;
+        for (uint32_t at = 0; at < chunk;) {
+            const uint32_t n = std::min(piece, chunk - at);
+            if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
+                if (Progress.Cancelled) return LoadOk;
+                if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
+                return LoadTargetError;
+            }
+            at += n;
         }
-        done += n;
+        done += chunk;
     }
     return LoadOk;
 }

@@ -29,6 +29,7 @@
 // into a length when the loader is done.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/startup.h"
@@ -138,16 +139,29 @@ void CloseObjectFile();
 // Reads through a handle; returns the bytes read (0 after a cancel). Reads
 // through handles 1 and 2 advance the progress percentage.
 uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count);
+// Bytes of the object file held whole: mapped from the file, or read into
+// memory where the file cannot be mapped.
+struct ObjectBytes {
+    std::shared_ptr<const uint8_t> Data;
+    uint32_t Size;
+};
+enum ObjectBytesResult : int { ObjectBytesOk = 0, ObjectBytesShort = 1, ObjectBytesNoMemory = 2 };
+// Takes [offset, offset + size) of the file through a handle into `bytes`
+// (which is emptied first). ObjectBytesShort for a range outside the file, a
+// failed read or a cancel; the progress percentage is not advanced.
+int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes);
 // Seeks a handle to offset + extra from the file's start; the new position,
 // or -1.
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);
 // True when [offset, offset + size) lies inside the object file.
 bool InObjectFile(uint32_t offset, uint32_t size);
 // Downloads `size` bytes of the object file from `offset` into target memory
-// at `address`, reading them through `handle` in pieces of `piece` bytes (at
-// most 2048). LoadOk (also when the user cancelled), LoadBadFormat for a
-// range outside the file or a short read, LoadTargetError when the target
-// refused a write (its text reported inside the core).
+// at `address`, reading them through `handle` in large reads and writing
+// them in pieces of `piece` bytes (at most DownloadPieceMax). LoadOk (also when the
+// user cancelled), LoadBadFormat for a range outside the file or a short
+// read, LoadTargetError when the target refused a write (its text reported
+// inside the core).
+constexpr uint32_t DownloadPieceMax = 2048;
 int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece);
 
 // The sliding buffer: allocated once, its usable size returned (0 when no

@@ -142,6 +142,18 @@ struct ScopeIndexCacheRec {
     const ScopeIndex* LastIndex = nullptr;
     uint32_t LastScope = ~0u;
     std::shared_ptr<const std::vector<uint32_t>> LastDirect;
+    // The scopes an operand's variable is looked for in at the last address
+    // inside a function (the operands of one instruction ask in turn), with
+    // the search state their lookup left behind.
+    struct OperandScopesRec {
+        bool Valid = false;
+        uint64_t Low = 0, High = 0;   // the addresses [Low, High) have the same scopes
+        CodeRangeRec Code{};
+        // The records directly inside the blocks around the addresses,
+        // innermost block outwards, then those of the function.
+        std::vector<uint32_t> Records;
+        uint32_t FoundStart = 0, FoundLength = 0, FirstBlockFound = 0, LastFunctionFound = 0;
+    } OperandScopes;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -315,7 +327,11 @@ int AddScopeRecord(const ScopeEntry& record) {
     return 0;
 }
 
-uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
+namespace {
+
+// FindScopeByAddress, also narrowing [lo, hi) to the addresses around this
+// one that get the same answer (the index segment it lies in).
+uint32_t FindScopeInSegment(uint32_t start, uint16_t kind, uint32_t address, uint64_t& lo, uint64_t& hi) {
     ScopeTableRec& t = ScopeTable;
     if (!t.Count || SymbolStore.Overflow) return 0;
     if (kind == ScopeBlock) {
@@ -326,8 +342,10 @@ uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
     // search also notes the first.
     const ScopeIndex& index = ScopeIndexFor(start, kind);
     const auto after = std::upper_bound(index.Bounds.begin(), index.Bounds.end(), uint64_t{address});
+    if (after != index.Bounds.end()) hi = std::min(hi, *after);
     if (after == index.Bounds.begin()) return 0;
     const size_t segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
+    lo = std::max(lo, index.Bounds[segment]);
     const uint32_t result = index.Last[segment];
     if (!result) return 0;
     const ScopeEntry* e = ScopeRecord(result - 1);
@@ -336,6 +354,13 @@ uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
     if (kind == ScopeBlock) t.FirstBlockFound = index.First[segment];
     if (kind == ScopeFunction) t.LastFunctionFound = result;
     return result;
+}
+
+}  // namespace
+
+uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address) {
+    uint64_t lo = 0, hi = ~0ull;
+    return FindScopeInSegment(start, kind, address, lo, hi);
 }
 
 uint32_t BlockScopeAt(uint32_t address) {
@@ -429,41 +454,87 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     }
 }
 
+namespace {
+
+// The records FindLocalForOperand looks at, in its order: the variables
+// directly inside each block around the address, innermost first, then those
+// of its function. Inside a function the lookup of its scopes leaves the
+// same search state behind for every address of one segment of the indexes,
+// so the answer is kept for the segment and the state restored from it.
+const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
+    auto& c = ScopeIndexCache.OperandScopes;
+    ScopeTableRec& t = ScopeTable;
+    const CodeRangeRec& code = ProgramCodeRange;
+    if (c.Valid && address >= c.Low && address < c.High && c.Code.Start == code.Start &&
+        c.Code.Length == code.Length) {
+        t.FoundStart = c.FoundStart;
+        t.FoundLength = c.FoundLength;
+        t.FirstBlockFound = c.FirstBlockFound;
+        t.BlockSearchAddress = address;
+        t.LastFunctionFound = c.LastFunctionFound;
+        return c.Records;
+    }
+    c.Valid = false;
+    c.Records.clear();
+    const auto addRecords = [&](uint32_t scope) {
+        const auto records = DirectRecordsOf(scope - 1);
+        c.Records.insert(c.Records.end(), records->begin(), records->end());
+    };
+    // BlockScopeAt, noting the segments its searches find.
+    uint64_t lo = 0, hi = ~0ull;
+    if (code.Start == RangeListMark || !AddressInRange(address, code.Start, code.Length)) return c.Records;
+    lo = code.Start;
+    hi = uint64_t{code.Start} + code.Length;
+    uint32_t function = FindScopeInSegment(0, ScopeFunction, address, lo, hi);
+    if (!function) return c.Records;
+    uint32_t n = function;  // the record after the function
+    while (n < t.Count && ScopeRecord(n)->Kind == ScopeStatic) ++n;
+    const uint32_t block = FindScopeInSegment(n, ScopeBlock, address, lo, hi);
+    for (uint32_t s = block; s; s = EnclosingBlock(s)) addRecords(s);
+    // The function is looked up again for this address, as its last search.
+    function = FindScopeInSegment(0, ScopeFunction, address, lo, hi);
+    addRecords(function);
+    c.Valid = true;
+    c.Low = lo;
+    c.High = hi;
+    c.Code = code;
+    c.FoundStart = t.FoundStart;
+    c.FoundLength = t.FoundLength;
+    c.FirstBlockFound = t.FirstBlockFound;
+    c.LastFunctionFound = t.LastFunctionFound;
+    return c.Records;
+}
+
+}  // namespace
+
 uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
-    uint32_t block = BlockScopeAt(address);
-    // The function is looked up for this address: the last one found may
-    // belong to another address when this one lies in no function.
-    uint32_t function = AddressInRange(address, ProgramCodeRange.Start, ProgramCodeRange.Length)
-                            ? FindScopeByAddress(0, ScopeFunction, address)
-                            : 0;
+    const std::vector<uint32_t>& records = OperandRecordsAt(address);
     uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic
                         : operandKind == OperandFrameOffset ? ScopeFrameVar
                                                             : ScopeRegisterVar;
     uint32_t best = 0, bestDistance = 0xFFFFFFFFu, exact = 0;
-    auto look = [&](uint32_t scope) {
-        ForEachDirectRecord(scope - 1, [&](uint32_t n) {
-            const ScopeEntry* e = ScopeRecord(n);
-            if (e->Kind != wantKind) return false;
-            if (wantKind == ScopeRegisterVar) {
-                if ((e->Where & 0xFFFF) == value) exact = n + 1;
-                return exact != 0;
-            }
-            if (e->Where == value) {
+    for (const uint32_t n : records) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind != wantKind) continue;
+        if (wantKind == ScopeRegisterVar) {
+            if ((e->Where & 0xFFFF) == value) {
                 exact = n + 1;
-                return true;
+                break;
             }
-            // Frame offsets are signed, addresses are not.
-            bool below = wantKind == ScopeFrameVar ? static_cast<int32_t>(e->Where) < static_cast<int32_t>(value)
-                                                   : e->Where < value;
-            if (below && value - e->Where < bestDistance) {
-                bestDistance = value - e->Where;
-                best = n + 1;
-            }
-            return false;
-        });
-    };
-    for (uint32_t s = block; s && !exact; s = EnclosingBlock(s)) look(s);
-    if (!exact && function) look(function);
+            continue;
+        }
+        if (e->Where == value) {
+            exact = n + 1;
+            break;
+        }
+        // Frame offsets are signed, addresses are not.
+        bool below = wantKind == ScopeFrameVar ? static_cast<int32_t>(e->Where) < static_cast<int32_t>(value)
+                                               : e->Where < value;
+        if (below && value - e->Where < bestDistance) {
+            bestDistance = value - e->Where;
+            best = n + 1;
+        }
+    }
     return exact ? exact : best;
 }
 

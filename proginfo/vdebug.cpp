@@ -505,7 +505,7 @@ int ReadVLineSectionFrom(const VDebugSectionsRec& sections) {
 
 int ReadVDebugInfo() {
     if (!ElfSections.Debug.Size) return Dwarf2Ok;
-    std::vector<uint8_t> debug, strings;
+    ObjectBytes debug, strings;
     VDebugSectionsRec s{};
     int result = ReadDebugSection(ElfSections.Debug, debug, s.Debug);
     if (!result) result = ReadDebugSection(ElfSections.VdbStringTable, strings, s.Strings);
@@ -515,7 +515,7 @@ int ReadVDebugInfo() {
 
 int ReadVLineSection() {
     if (!ElfSections.Line.Size) return Dwarf2Ok;
-    std::vector<uint8_t> line;
+    ObjectBytes line;
     VDebugSectionsRec s{};
     int result = ReadDebugSection(ElfSections.Line, line, s.Line);
     if (!result) result = ReadVLineSectionFrom(s);

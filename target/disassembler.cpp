@@ -1,6 +1,8 @@
 #include "target/disassembler.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/output.h"
@@ -283,10 +285,30 @@ void ExtractOperands(int handler) {
     }
 }
 
+// The rows of a table that can fit a first halfword, in table order, by
+// the halfword's bits 10 to 5 (the opcode field of most formats): a row
+// whose mask and value there disagree with the bits cannot fit it.
+struct OpcodeBuckets {
+    std::array<std::vector<const OpcodeEntry*>, 64> Rows;
+    explicit OpcodeBuckets(const OpcodeEntry* table) {
+        for (uint16_t key = 0; key < 64; ++key) {
+            const uint16_t bits = static_cast<uint16_t>(key << 5);
+            for (const OpcodeEntry* row = table; row->Mask; ++row)
+                if ((bits & row->Mask & 0x07E0) == (row->Value & row->Mask & 0x07E0)) Rows[key].push_back(row);
+        }
+    }
+};
+
+const std::vector<const OpcodeEntry*>& RowsFor(const OpcodeEntry* table, uint16_t first) {
+    static const OpcodeBuckets e2(OpcodeTableE2), base(OpcodeTableBase);
+    return (table == OpcodeTableE2 ? e2 : base).Rows[(first >> 5) & 63];
+}
+
 // Tries the rows of one table; true when one matched.
 bool SearchTable(const OpcodeEntry* table) {
     DisasmStateRec& s = DisasmState;
-    for (const OpcodeEntry* row = table; row->Mask; ++row) {
+    ArgParseState.ErrorFlag = 0;
+    for (const OpcodeEntry* row : RowsFor(table, s.Words[0])) {
         ArgParseState.ErrorFlag = 0;
         if (!OpcodeRowFits(*row, s.Words[0], s.Words[1])) continue;
         s.Is32Bit = row->SecondValue;

@@ -19,6 +19,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -66,8 +67,12 @@ size_t StatusTextsShown = 0;
 void FlushPending() {
     PendingColumn = 0;
     if (PendingLine.empty()) return;
-    const std::string text = Cp932ToUtf8(PendingLine);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::all_of(PendingLine.begin(), PendingLine.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::fwrite(PendingLine.data(), 1, PendingLine.size(), stdout);   // the same in both codes
+    } else {
+        const std::string text = Cp932ToUtf8(PendingLine);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
     PendingLine.clear();
 }
 
@@ -122,6 +127,15 @@ void TakeCommandOutput() {
     const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
+        if (IsPlainByte(static_cast<char>(c)) && PendingColumn >= PendingLine.size()) {
+            // A run of plain bytes at the end of the line is appended whole.
+            size_t end = OutputTaken + 1;
+            while (end < out.size() && IsPlainByte(out[end])) ++end;
+            PendingLine.append(out, OutputTaken, end - OutputTaken);
+            PendingColumn = PendingLine.size();
+            OutputTaken = end - 1;
+            continue;
+        }
         if (c == ChAttrReset) continue;
         if (c == ChAttrSelect) {
             // A selector byte 1 to 7 only chooses the colour; any other byte
@@ -176,11 +190,30 @@ std::string StatusText(uint16_t word, size_t* textIndex) {
     return Cp932ToUtf8(LoadString(static_cast<uint16_t>(word & 0xFFF)));
 }
 
+// Standard output is flushed after every turn of the core at a terminal;
+// into a pipe or a file, when the host waits for input, before a box or at
+// most this long after the last flush (one write per listed line would cost
+// more than the listing itself).
+constexpr int64_t OutputFlushMs = 100;
+const bool OutputToTerminal = isatty(STDOUT_FILENO);
+int64_t LastFlushMs = 0;
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void FlushOutput() {
+    std::fflush(stdout);
+    LastFlushMs = NowMs();
+}
+
 // Shows the output, boxes and status messages the core produced so far.
 void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
-    std::fflush(stdout);
+    if (flushLine || OutputToTerminal || NowMs() - LastFlushMs >= OutputFlushMs) FlushOutput();
     for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
         ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
     for (; StatusShown < CoreHost.StatusWords.size(); ++StatusShown) {
@@ -230,9 +263,7 @@ volatile sig_atomic_t InterruptPending = 0;
 volatile int64_t LastInterruptMs = -SecondInterruptMs;
 
 void OnInterrupt(int) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    const int64_t now = NowMs();
     if (now - LastInterruptMs < SecondInterruptMs) {
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
@@ -283,6 +314,7 @@ bool TakeLine(std::string* line) {
 // something comes). False when nothing came within the time.
 bool ReadInput(int timeoutMs) {
     InputLinesRec& in = InputLines;
+    if (timeoutMs != 0) FlushOutput();
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int ready;
     do {
@@ -367,6 +399,7 @@ int main(int argc, char** argv) {
 
     // The tool-integration plug-in, when the program's directory has one.
     HostHooks.CodeWindowTimer = [] { HostTimerTurn(); };
+    HostHooks.NoWindowImages = true;   // the terminal shows the output, not the screen's rows
     TipLoad(0, 0);
 
     // The windows exist now: as the frame's first paint, the program named on

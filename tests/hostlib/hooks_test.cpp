@@ -50,9 +50,11 @@ TEST(HostHooksTest, TheTerminalFillsWhatATerminalCanServe) {
     HostReset();
     // The clock is the system's; the dialogs, the memory views, the window
     // search and the code window's timer belong to a windowed host (the
-    // terminal host sets the timer itself once the core runs).
+    // terminal host sets the timer itself once the core runs). The test host
+    // follows the screen's scrolls as a window does.
     const std::set<size_t> expected = {
         offsetof(HostHooksRec, Ticks),
+        offsetof(HostHooksRec, NoWindowImages),
         offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, Open),
         offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, SetPercent),
         offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, SetText),

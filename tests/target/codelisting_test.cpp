@@ -20,6 +20,7 @@
 #include "target/targetinit.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
+#include "tests/testmain/clirun.h"
 #include "hostlib/corehost.h"
 
 namespace {
@@ -173,6 +174,54 @@ TEST_F(CodeListingTest, VShowsFunctionsAndFiles) {
     EXPECT_EQ(strcasecmp(CodeView.SourceFile, "EXTRA.C"), 0) << CodeView.SourceFile;
     const std::string beyond = Run("V extra.c:500");
     EXPECT_NE(beyond.find(Message(1)), std::string::npos) << beyond;
+}
+
+// UX over the whole code of compiled programs through the terminal host,
+// byte for byte as committed in fixtures/uxlistings (labels, source lines,
+// register variables named in the operands): to the terminal, and into a
+// file with ">". The committed listings are this program's own output; a
+// change of the listing's text must change them knowingly.
+TEST(UxListingCliTest, WholeProgramsListAsCommitted) {
+    struct Case {
+        const char* Expected;             // in fixtures/uxlistings
+        const char* Program;              // relative to fixtures
+        std::vector<const char*> Sources; // beside the program
+        const char* Range;
+    };
+    const std::vector<Case> cases = {
+        {"sample.lst", "../../../examples/SAMPLE.ELF", {"sample.c"}, "0,273"},
+        {"dwarf_classic.lst", "../../proginfo/fixtures/dwarf_classic.elf", {"dwtypes.c", "dwlines.c", "dwlines.h"}, "0,C13"},
+        {"dwarf_o2.lst", "../../proginfo/fixtures/dwarf_o2.elf", {"dwtypes.c", "dwlines.c", "dwlines.h"}, "0,15B"},
+        {"values.lst", "../../proginfo/fixtures/values.elf", {"values.c"}, "0,303"},
+    };
+    ASSERT_TRUE(std::filesystem::exists(CliPath())) << CliPath();
+    const std::filesystem::path fixtures(FIXTURE_DIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        ScopedWorkDir work("delvaro_uxlisting_");
+        const std::filesystem::path program = fixtures / c.Program;
+        std::filesystem::copy_file(program, work.Dir / program.filename());
+        for (const char* source : c.Sources) std::filesystem::copy_file(program.parent_path() / source, work.Dir / source);
+        std::ofstream(work.Dir / "DLVV850E2T.CFG") << "MAP 00000000,000FFFFF\nMAP FEDE0000,FEDFFFFF\n";
+        const std::string command = std::string("UX ") + c.Range;
+        const CliResult r = RunCli(work.Dir, command + "\n> UX.TXT\n" + command + "\n>\n", program.filename().string());
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string expected = ReadWholeFile(fixtures / "uxlistings" / c.Expected);
+        ASSERT_FALSE(expected.empty());
+
+        const std::string echo = ">" + command + "\n";
+        const size_t at = r.Out.find(echo);
+        ASSERT_NE(at, std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.substr(at + echo.size(), expected.size()), expected);
+        EXPECT_EQ(r.Out.compare(at + echo.size() + expected.size(), 1, ">"), 0);
+
+        std::string file;
+        for (char ch : ReadWholeFile(work.Dir / "UX.TXT"))
+            if (ch != '\r') file += ch;
+        const size_t fileAt = file.find(echo);
+        ASSERT_NE(fileAt, std::string::npos) << file;
+        EXPECT_EQ(file.substr(fileAt + echo.size(), expected.size()), expected);
+    }
 }
 
 }  // namespace
