@@ -310,7 +310,9 @@ void DispatchGuiEvent() {
         ScrollEvent(code);
         return;
     }
-    GuiInputEvent.KeyCode = 0;
+    // An inspect keeps its code while it runs: the window side tells its own
+    // inspect command from the code window's by it.
+    if (code != EvInspect) GuiInputEvent.KeyCode = 0;
     switch (code) {
     case EvWindowActivated:
         PostCodeThumbPos(CoreHooks.CodeThumbPos ? CoreHooks.CodeThumbPos() : 0);
@@ -320,11 +322,16 @@ void DispatchGuiEvent() {
     case EvDoubleClick:
         if (CodeViewMode == 2 && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
         break;
-    case EvInspect:
+    case EvInspect: {
+        // Cleared however the inspect ends, an abandoned evaluation included.
+        struct ClearKey {
+            ~ClearKey() { GuiInputEvent.KeyCode = 0; }
+        } clear;
         std::strncpy(StartupCommandBuffer, GuiCommandBuffer, sizeof GuiCommandBuffer);
         StartupCommandBuffer[sizeof GuiCommandBuffer - 1] = 0;
         if (CoreHooks.InspectExpression) CoreHooks.InspectExpression(StartupCommandBuffer);
         break;
+    }
     case EvWatch:
         if (!CoreHooks.AddWatch || !CoreHooks.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
         break;

@@ -663,7 +663,12 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
         if (mode == 0) {
             GuiRequest.Code = ReqInspect;
             GuiRequest.Text = VarLists.InspectLine;
-            GuiRequest.Arg0 = TextScreen.Context;
+            // The windows' own inspect command (event 0x8100) has already
+            // left the window's point; otherwise the window opens at the cursor.
+            if (GuiInputEvent.KeyCode != EvInspect) {
+                GuiRequest.Arg0 = TextScreen.CursorColumn;
+                GuiRequest.Arg1 = TextScreen.CursorRow;
+            }
             if (CoreActive) YieldToGui();
             return 255;
         }

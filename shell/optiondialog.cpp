@@ -77,7 +77,7 @@ constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplChec
 // The event settings and event points: the record combo lists the records'
 // keywords.
 constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};
-constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}};
+constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}, {102, TplCheck, "有効"}};
 constexpr DialogTemplate Templates[] = {
     {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls.data(), static_cast<int>(AbpControls.size())},
     {131, 44, "TRG", TrgControls, std::size(TrgControls)},
@@ -283,7 +283,9 @@ void TOptDialog::Build() {
             control = Control(item.ControlId);
         } else if (IsFlags(k) || IsOptional(k)) {
             if (name.isEmpty() && !item.ControlId) continue;
-            control = new QCheckBox(name, this);
+            // A box without a keyword takes its template's text.
+            const TemplateControl* t = name.isEmpty() ? TemplateControlOf(tpl, item.ControlId) : nullptr;
+            control = new QCheckBox(t ? QString::fromUtf8(t->Text) : name, this);
             place(cell, control);
         } else if (IsRadio(k)) {
             auto* b = new QRadioButton(name, this);

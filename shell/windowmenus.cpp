@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <algorithm>
 
 #include "core/strings.h"
 #include "shell/mainframe.h"
@@ -151,7 +152,7 @@ bool FrameServesWindowCommand(int id) {
 namespace {
 
 // The frame's popups the merging works with, by their place in menu 100.
-constexpr int FrameEditPopup = 1, FrameSearchPopup = 2, FrameViewPopup = 3, FrameWindowPopup = 5;
+constexpr int FrameEditPopup = 1, FrameSearchPopup = 2, FrameViewPopup = 3, FrameRunPopup = 4, FrameWindowPopup = 5;
 
 TDVWindow* ActiveWindow() {
     if (!MainFrame) return nullptr;
@@ -320,6 +321,16 @@ QMenu* WindowMenus::ObjectPopup() const {
     if (MergedKind < 0 || it == Menus.end()) return nullptr;
     for (size_t i = 0; i < it->second.Popups.size(); ++i)
         if (it->second.Groups[i] == GroupObject) return it->second.Popups[i];
+    return nullptr;
+}
+
+QMenu* WindowMenus::RunPopup() const {
+    // The frame's own popups keep their places among the merged ones.
+    int place = 0;
+    for (QAction* a : Bar->actions()) {
+        if (std::find(Inserted.begin(), Inserted.end(), a) != Inserted.end()) continue;
+        if (place++ == FrameRunPopup) return a->menu();
+    }
     return nullptr;
 }
 

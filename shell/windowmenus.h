@@ -53,6 +53,8 @@ public:
     void Merge(int kind);
     // The merged popups: the Object-group one, null when none is merged.
     QMenu* ObjectPopup() const;
+    // The frame's Run popup.
+    QMenu* RunPopup() const;
     // Runs the enablers of the merged window menu's commands.
     void UpdateEnablers();
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
 
 #include "core/bytereader.h"
@@ -769,6 +770,13 @@ OptionItem EventPointItems[] = {
 constexpr uint32_t EventPointItemCount = sizeof EventPointItems / sizeof EventPointItems[0];
 static_assert(EventPointItemCount == 47);
 
+// The dialog's items: the command's, with the chosen record's enable box
+// after the record combo (the command enables a point by naming it, "!"
+// disables it).
+constexpr uint16_t EventPointEnableControl = 102;
+constexpr uint32_t EventPointDialogItemCount = EventPointItemCount + 1;
+OptionItem EventPointDialogItems[EventPointDialogItemCount];
+
 // Points the field items at record s (0..15 EVI, 16..23 EVA; -1 none:
 // disabled).
 void BindEventPoint(int s) {
@@ -794,6 +802,11 @@ void BindEventPoint(int s) {
         item.Target = target;
         SetDisabled(item, !e || (evaOnly && !eva));
     }
+    OptionItem* d = std::copy(EventPointItems, EventPointItems + EpFieldItems, EventPointDialogItems);
+    *d = Store16("", OptFlags16, e ? &e->Enabled : nullptr, 1);
+    d->ControlId = EventPointEnableControl;
+    SetDisabled(*d, !e);
+    std::copy(EventPointItems + EpFieldItems, std::end(EventPointItems), d + 1);
 }
 
 void PrintAsid(uint16_t asid) {
@@ -959,6 +972,7 @@ const SettingsForm EventPointForm = {
     nullptr,
     PrintEventPoints,
     EventPointItemCount, EventPointItems, EventPointDialogResource, EventPointSettings, false,
+    EventPointDialogItemCount, EventPointDialogItems,
 };
 
 }  // namespace

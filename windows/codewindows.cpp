@@ -16,6 +16,7 @@
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
+#include "shell/windowmenus.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
@@ -258,6 +259,22 @@ void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
         return;
     }
     TMainWindow::EvRButtonDown(x, y, modifiers);
+}
+
+// With Ctrl the Run popup, for the clicked row: the core first puts the code
+// cursor there (a click at the row's text), so that the popup's commands act
+// on that row.
+QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
+    constexpr uint16_t Ctrl = 16;
+    if (modifiers == 0xFFFF || !(modifiers & Ctrl)) return TMainWindow::ContextPopup(x, y, modifiers);
+    if (TCODEWindow* code = CurrentCodeWindow) {
+        GuiRequest.ClickColumn = CodeViewMode == 2 ? 5 : 8;
+        GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
+        GuiInputEvent.KeyCode = EvMouseClick;
+        GuiInputEvent.WindowKind = Kind;
+        code->RunCore();
+    }
+    return FrameWindowMenus ? FrameWindowMenus->RunPopup() : nullptr;
 }
 
 uint32_t TCODEWindow::AnswerMayFollow() {

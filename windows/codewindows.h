@@ -35,6 +35,7 @@ public:
     void EvLButtonUp(int x, int y, uint16_t modifiers) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
     void EvRButtonDown(int x, int y, uint16_t modifiers) override;
+    QMenu* ContextPopup(int x, int y, uint16_t modifiers) override;
     void PaintSnapshot(const CellRect& cells);
     uint32_t AnswerMayFollow();
     void CmGotoPC();

@@ -489,8 +489,21 @@ namespace {
 // The console window whose RunCore is serving the core's requests.
 TMainWindow* ServingWindow = nullptr;
 
+// The windows' own inspect command (event 0x8100) left its point in the MDI
+// client; the core's inspect gives the cursor's cell, turned here into the
+// point below it in the code window and then into the MDI client's.
 void ServeInspect() {
-    if (MainFrame) MainFrame->OpenInspectWindow();
+    if (!MainFrame) return;
+    if (GuiInputEvent.KeyCode != EvInspect) {
+        TCODEWindow* code = CurrentCodeWindow;
+        if (!code || code->Minimized) return;
+        const QPoint cell(static_cast<int>(GuiRequest.Arg0) * code->CharWidth,
+                          static_cast<int>(GuiRequest.Arg1) * code->LineHeight);
+        const QPoint at = code->Canvas->mapTo(MainFrame->MdiClient()->viewport(), cell);
+        GuiRequest.Arg0 = static_cast<uint32_t>(at.x());
+        GuiRequest.Arg1 = static_cast<uint32_t>(at.y());
+    }
+    MainFrame->OpenInspectWindow();
 }
 
 // The module dialog over the serving window; its answer goes back in the request.

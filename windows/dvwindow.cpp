@@ -786,10 +786,13 @@ void TDVWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
         return;
     }
     if (TimerTicks - LastPopupTick <= 3 || MouseState == 2 || MouseState == 4 || MouseState == 8) return;
-    // The window's own popup, as merged into the menu bar (none for a window without a menu).
-    if (QMenu* popup = FrameWindowMenus ? FrameWindowMenus->ObjectPopup() : nullptr)
-        popup->popup(Canvas->mapToGlobal(QPoint(x, y)));
+    if (QMenu* popup = ContextPopup(x, y, modifiers)) popup->popup(Canvas->mapToGlobal(QPoint(x, y)));
     LastPopupTick = TimerTicks;
+}
+
+// The window's own popup, as merged into the menu bar (none for a window without a menu).
+QMenu* TDVWindow::ContextPopup(int, int, uint16_t) {
+    return FrameWindowMenus ? FrameWindowMenus->ObjectPopup() : nullptr;
 }
 
 // Search -----------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "shell/zwrappers.h"
 #include "windows/windowlogic.h"
 
+class QMenu;
 class TDVWindow;
 class TMainWindow;
 class TCODEWindow;
@@ -160,6 +161,8 @@ public:
     virtual void EvLButtonUp(int x, int y, uint16_t modifiers);
     virtual void EvLButtonDblClk(int x, int y, uint16_t modifiers) {}
     virtual void EvRButtonDown(int x, int y, uint16_t modifiers);
+    // The popup of a right click at (x, y): the window's own.
+    virtual QMenu* ContextPopup(int x, int y, uint16_t modifiers);
     virtual void EvMouseMove(int x, int y, bool leftDown);
     // Paints the cells of a pixel rectangle into the back buffer.
     virtual void Paint(const QRect& rect);

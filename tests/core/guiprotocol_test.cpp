@@ -127,7 +127,13 @@ TEST_F(GuiProtocolTest, ScrollEventsYieldTwiceOtherEventsNot) {
 
 TEST_F(GuiProtocolTest, EventsReachTheirUnits) {
     static std::string inspected, watched;
-    CoreHooks.InspectExpression = [](const char* text) { inspected = text; };
+    static uint16_t keyWhileInspecting;
+    // The inspect keeps its event code while it runs: the window side tells
+    // its own inspect command by it.
+    CoreHooks.InspectExpression = [](const char* text) {
+        inspected = text;
+        keyWhileInspecting = GuiInputEvent.KeyCode;
+    };
     CoreHooks.AddWatch = [](const char* text, int mode) {
         watched = text;
         return mode == 2 ? 0 : 1;   // refused
@@ -135,6 +141,8 @@ TEST_F(GuiProtocolTest, EventsReachTheirUnits) {
     QueueCommandText("counter", 0);
     HostKey(EvInspect);
     EXPECT_EQ(inspected, "counter");
+    EXPECT_EQ(keyWhileInspecting, EvInspect);
+    EXPECT_EQ(GuiInputEvent.KeyCode, 0);
     StatusWord = 0;
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", "limit");
     HostKey(EvWatch);

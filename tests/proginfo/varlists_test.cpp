@@ -10,6 +10,8 @@
 
 #include "core/guiprotocol.h"
 #include "core/statefile.h"
+#include "core/textscreen.h"
+#include "hostlib/requests.h"
 #include "loaderfixture.h"
 #include "tests/core/workdir.h"
 #include "proginfo/varlists.h"
@@ -301,8 +303,20 @@ TEST_F(VarListTest, AListStopsAt159Lines) {
 TEST_F(VarListTest, InspectOpensAWindowOnAVariable) {
     RunTo(InWalk);
     CoreHost.Requests.clear();
+    // The request carries the text cursor's column and row.
+    static uint32_t column, row;
+    static uint16_t cursorColumn, cursorRow;
+    column = row = 0xFFFF;
+    HostRequestHandlers[ReqInspect] = [] {
+        column = GuiRequest.Arg0, row = GuiRequest.Arg1;
+        cursorColumn = TextScreen.CursorColumn, cursorRow = TextScreen.CursorRow;
+    };
     Type("INS nodes[2].value");
+    InstallTerminalRequestHandlers();
     EXPECT_NE(std::find(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqInspect), CoreHost.Requests.end());
+    EXPECT_EQ(column, cursorColumn);
+    EXPECT_EQ(row, cursorRow);
+    EXPECT_GT(row, 0u);
     EXPECT_STREQ(VarLists.InspectLine, " (int) nodes[2].value = 20 (0x14)");
     EXPECT_NE(Type("INS 1+2").find("データ指定が誤りです"), std::string::npos);
 

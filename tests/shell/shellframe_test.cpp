@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 
+#include "core/codeview.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
 #include "shell/memo.h"
@@ -443,6 +444,46 @@ TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
     for (int r : {0, 10}) EXPECT_EQ(EventSettingsState.Cond[r].EviMask, 0) << r;
 }
 
+TEST_F(ShellFrameTest, TheEventPointDialogTurnsTheChosenPointOnAndOff) {
+    StartFrame();
+    TypeLine("EP !IP1 IP2 2000");
+    // The box follows the chosen point; checking it turns that point on.
+    auto drive = [this](const char* point, bool on, const char* address) {
+        DialogDriver = [=](QDialog* d) {
+            auto* dialog = static_cast<TOptDialog*>(d);
+            auto* record = qobject_cast<QComboBox*>(dialog->Control(101));
+            auto* enable = qobject_cast<QCheckBox*>(dialog->Control(102));
+            ASSERT_TRUE(record && enable);
+            EXPECT_EQ(enable->text(), QString::fromUtf8("有効"));
+            const int chosen = record->findText(point);
+            ASSERT_GE(chosen, 0);
+            record->setCurrentIndex(chosen);
+            emit record->activated(chosen);
+            EXPECT_EQ(enable->isChecked(), !on);
+            enable->click();
+            if (address)
+                for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                    if (e->isEnabled()) {
+                        e->setText(address);
+                        break;
+                    }
+            Button(d, "ok")->click();
+        };
+        FrameCommands->UpdateEnablers();
+        ASSERT_TRUE(Action(CmEventPoint)->isEnabled());
+        Action(CmEventPoint)->trigger();
+        DialogDriver = nullptr;
+    };
+    drive("IP1", true, "1000");
+    drive("IP2", false, nullptr);
+    WindowTable[KindCommand]->showMaximized();
+    Spin(30);
+    TypeLine("EP");
+    Spin(50);
+    EXPECT_NE(CommandText().find(" 1  00001000 00   EQ  D"), std::string::npos) << CommandText();
+    EXPECT_NE(CommandText().find(" 2  -------- --  ---  -"), std::string::npos) << CommandText();
+}
+
 // A callback that re-points the table in every show, and counts its calls.
 int RepointCalls = 0;
 uint32_t AlwaysRepoints(void*, uint32_t, uint16_t mode, int32_t) {
@@ -488,6 +529,41 @@ QAction* ItemOf(QMenu* menu, int id) {
     for (QAction* a : menu->actions())
         if (a->data().toInt() == id) return a;
     return nullptr;
+}
+
+TEST_F(ShellFrameTest, ACtrlRightClickInTheCodeWindowMovesTheCursorThereAndOpensTheRunPopup) {
+    StartFrame();
+    Focus(KindMemory);   // a merged window menu does not move the Run popup
+    Focus(KindCode);
+    auto* code = WindowTable[KindCode];
+    QMenu* run = FrameWindowMenus->RunPopup();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->title(), QString::fromUtf8("実行(&R)"));
+    for (int mode : {2, 1}) {
+        SCOPED_TRACE(mode);
+        if (CodeViewMode != mode) {
+            QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+            Spin(50);
+        }
+        ASSERT_EQ(CodeViewMode, mode);
+        const uint16_t row = CodeCursorRow == 3 ? 4 : 3;
+        TimerTicks = LastPopupTick + 10;
+        QTest::mouseClick(CanvasOf(KindCode), Qt::RightButton, Qt::ControlModifier,
+                          QPoint(40 * code->CharWidth, (row - 1) * code->LineHeight + code->LineHeight / 2));
+        Spin(30);
+        EXPECT_EQ(CodeCursorRow, row);
+        EXPECT_TRUE(run->isVisible());
+        run->hide();
+        if (QMenu* own = FrameWindowMenus->ObjectPopup()) EXPECT_FALSE(own->isVisible());
+    }
+    // Without Ctrl the window's own popup, and the cursor stays.
+    const uint16_t row = CodeCursorRow;
+    TimerTicks = LastPopupTick + 10;
+    QTest::mouseClick(CanvasOf(KindCode), Qt::RightButton, {}, QPoint(40 * code->CharWidth, code->LineHeight / 2));
+    Spin(30);
+    EXPECT_EQ(CodeCursorRow, row);
+    EXPECT_FALSE(run->isVisible());
+    if (QMenu* own = FrameWindowMenus->ObjectPopup()) own->hide();
 }
 
 TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsReachTheWindow) {

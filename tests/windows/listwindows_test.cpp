@@ -17,6 +17,8 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "hostlib/requests.h"
 #include "platform/emulator/hvx.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
@@ -378,6 +380,58 @@ TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     // A range with first above last is refused.
     EXPECT_EQ(w->SetRange("5,3"), 0);
     EXPECT_EQ(w->ItemCount, 4u);
+}
+
+// The core's inspect gives the cursor's cell, which the window side turns into
+// a point of the code window and then of the MDI client; the list windows' own
+// inspect (event 0x8100) comes with its point already in the MDI client.
+TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoint) {
+    StartAt("add_all", true);
+    static HostRequestHandler serve;
+    static QPoint given, opened;
+    serve = HostRequestHandlers[ReqInspect];
+    static QPoint cursor;
+    HostRequestHandlers[ReqInspect] = [] {
+        cursor = QPoint(TextScreen.CursorColumn, TextScreen.CursorRow);
+        given = QPoint(static_cast<int>(GuiRequest.Arg0), static_cast<int>(GuiRequest.Arg1));
+        serve();
+        opened = QPoint(static_cast<int>(GuiRequest.Arg0), static_cast<int>(GuiRequest.Arg1));
+    };
+    TCODEWindow* code = CurrentCodeWindow;
+    ASSERT_NE(code, nullptr);
+    const QWidget* client = Frame->MdiClient()->viewport();
+
+    given = opened = QPoint(-1, -1);
+    TypeLine("INS s");
+    Spin(50);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    EXPECT_EQ(given, cursor);
+    EXPECT_EQ(opened, code->Canvas->mapTo(client, QPoint(given.x() * code->CharWidth, given.y() * code->LineHeight)));
+
+    // Tab on the local window's line: the point below its cursor row, unchanged.
+    auto* locals = Window<TLocalWindow>(KindLocal);
+    ASSERT_GE(locals->ItemCount, 1u);
+    Focus(KindLocal);
+    Spin(30);
+    const size_t open = InspectWindowList.size();   // activating another window closed the first
+    given = opened = QPoint(-1, -1);
+    locals->EvChar(9);
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), open + 1);
+    const QPoint below = locals->Canvas->mapTo(client, QPoint(locals->CharWidth, (locals->CursorRow + 1) * locals->LineHeight));
+    EXPECT_EQ(given, below);
+    EXPECT_EQ(opened, below);
+    EXPECT_EQ(GuiInputEvent.KeyCode, 0);
+
+    // With the code window minimized the core's inspect opens nothing.
+    code->showMinimized();
+    Spin(50);
+    ASSERT_TRUE(code->Minimized);
+    const size_t before = InspectWindowList.size();
+    TypeLine("INS s");
+    Spin(50);
+    EXPECT_EQ(InspectWindowList.size(), before);
+    HostRequestHandlers[ReqInspect] = serve;
 }
 
 TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
