@@ -44,7 +44,12 @@ int ExecDialog(QDialog& dialog) {
         dialog.hide();
         return result;
     }
-    if (QGuiApplication::platformName() == "offscreen") return QDialog::Rejected;
+    // Without a screen nobody can answer: the dialog is cancelled, through
+    // its own reject so that what Cancel undoes is undone here too.
+    if (QGuiApplication::platformName() == "offscreen") {
+        dialog.reject();
+        return QDialog::Rejected;
+    }
     return dialog.exec();
 }
 

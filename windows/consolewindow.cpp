@@ -516,7 +516,7 @@ void ServeModuleDialog() {
 void ServeHistoryList() {
     QWidget* parent = CommandWindow ? static_cast<QWidget*>(CommandWindow) : MainFrame ? MainFrame->FrameWidget() : nullptr;
     HistSymExtDialog dialog(parent);
-    if (ExecDialog(dialog) != QDialog::Accepted) GuiRequest.Arg2 = 0;
+    ExecDialog(dialog);
     GuiInputEvent.Modifiers = GetModifierState();
 }
 
