@@ -26,7 +26,13 @@ void CpuReset() {
     SimCpu.pendingStop = 0;
 }
 
-void CpuUpdateHooks() { SimCpu.dataHooks = SimTrace.recording || SimWatch.dataActive; }
+void CpuUpdateHooks() {
+    const TraceSettingsRec &s = SimTrace.settings;
+    if (SimWatch.dataActive || (SimTrace.recording && (s.dataPoints || !s.dataAll)))
+        SimCpu.dataHooks = DataHooksFull;
+    else
+        SimCpu.dataHooks = SimTrace.recording ? DataHooksQuickTrace : DataHooksNone;
+}
 
 bool CpuSetBreak(uint32_t address) {
     SimCpu.breaks.insert(address);
@@ -227,23 +233,31 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
     SimCpu.pendingStop |= WatchData(write, address, value, size);
 }
 
-// (The trace alone takes the short way, which needs no registers saved.)
+// The trace with its data trace points alone takes the short way, which
+// needs no registers saved.
 [[gnu::noinline]] void DataHook(bool write, uint32_t address, uint32_t value, uint32_t size) {
     if (SimWatch.dataActive) return WatchedDataHook(write, address, value, size);
-    if (SimTrace.recording) TraceData(write, address, value, size);
+    if (SimTrace.recording) TraceRecordData(write, address, value, size);
+}
+
+// A load or store seen by the trace or the watches: the record of the
+// common trace is written here, anything else goes through the hook.
+inline void SeeData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimCpu.dataHooks == DataHooksQuickTrace) [[likely]] TraceQuickData(write, address, value, size);
+    else DataHook(write, address, value, size);
 }
 
 template <typename T>
 inline bool Load(uint32_t address, T &value) {
     if (!MemLoad(address, value)) return false;
-    if (SimCpu.dataHooks) DataHook(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+    if (SimCpu.dataHooks) [[unlikely]] SeeData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
 template <typename T>
 inline bool Store(uint32_t address, T value) {
     if (!MemStore(address, value)) return false;
-    if (SimCpu.dataHooks) DataHook(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+    if (SimCpu.dataHooks) [[unlikely]] SeeData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
@@ -724,11 +738,9 @@ struct ChainedRunRec {
 };
 ChainedRunRec ChainedRun;
 
-// The time stamp of the next instruction while blocks record the trace.
-uint64_t TraceClock = 0;
-
 // The block after the running one, entered when it is known, still valid
-// and fits the budget; else back to the dispatcher.
+// and fits the budget (and, while the trace records, has its fetch images
+// kept by the trace); else back to the dispatcher.
 template <bool Traced>
 inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec &run = ChainedRun;
@@ -737,10 +749,15 @@ inline uint32_t NextBlock(uint32_t pc) {
     // (nextPc is odd while there is no next block.)
     if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
         return 0;
+    if (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration) return 0;
     run.left -= next->count;
     run.block = next;
     const SimBlockOp *first = next->ops.data();
-    return Traced ? first->traced(first, pc) : first->run(first, pc);
+    if constexpr (Traced) {
+        TraceBlockEnter(next->traceImages, next->count);
+        return first->traced(first, pc);
+    }
+    return first->run(first, pc);
 }
 
 [[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
@@ -763,8 +780,7 @@ inline uint32_t NextBlock(uint32_t pc) {
 // the next one.
 template <SimOp Op, bool Flags, bool Traced>
 uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
-    if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault)
-        TraceQuickFetch(TraceClock++, op->fetch);
+    if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault) TraceBlockStep();
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (WritesMemory(Op))
@@ -924,6 +940,21 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     return page.blocks.back();
 }
 
+// Has the trace keep the fetch images of a block, for its block records;
+// false for a block whose operation records no fetch (a break, a fault)
+// and once the trace keeps all the images it may.
+bool KeepTraceImages(SimBlock &block) {
+    SimTraceRec &t = SimTrace;
+    if (block.traceImagesGeneration == t.imagesGeneration) return true;
+    const SimOp op = block.ops[0].insn.op;
+    if (op == SimOp::Break || op == SimOp::FetchFault || t.images.size() + block.count > TraceImageLimit)
+        return false;
+    block.traceImages = static_cast<uint32_t>(t.images.size());
+    for (uint32_t i = 0; i < block.count; ++i) t.images.push_back(block.ops[i].fetch);
+    block.traceImagesGeneration = t.imagesGeneration;
+    return true;
+}
+
 // Records the fetch of an operation while the trace records (as the
 // instruction engine does before each instruction); a stop cause or 0.
 inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
@@ -972,8 +1003,10 @@ uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64
     const SimBlockOp *first = block->ops.data();
     uint32_t stop;
     if constexpr (Traced) {
-        TraceClock = SimCpu.cycles + n;
+        TraceBlocksBegin(SimCpu.cycles + n);
+        TraceBlockEnter(block->traceImages, block->count);
         stop = first->traced(first, at);
+        TraceBlocksEnd();
     } else {
         stop = first->run(first, at);
     }
@@ -1031,7 +1064,7 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
         if (budget - n < block->count) return RunInstructions(budget, n);
         uint32_t stop;
         if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
-        else if (TraceQuick()) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
+        else if (TraceQuick() && KeepTraceImages(*block)) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
         else stop = RunTracedBlock(*block, pc, n);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);

@@ -30,7 +30,7 @@ struct SimCpuRec {
     bool halted;              // HALT executed; no progress until resumed
     uint64_t cycles;          // one cycle per instruction
     std::set<uint32_t> breaks;  // execution break addresses
-    bool dataHooks;           // loads and stores go to the trace or the access watches
+    uint8_t dataHooks;        // where loads and stores go besides memory (DataHooks...)
     uint32_t pendingStop;     // a data access asked to stop after this instruction
     // Called by the block engine after each whole block with the count of
     // instructions completed in the run so far (for the tests that compare
@@ -39,6 +39,11 @@ struct SimCpuRec {
 };
 
 extern SimCpuRec SimCpu;
+
+// Where loads and stores are seen: nowhere; only by the trace, which records
+// every access and looks for no data trace point (the common case, taken
+// inline); or through the full hook (access watches, data trace points).
+enum : uint8_t { DataHooksNone = 0, DataHooksQuickTrace = 1, DataHooksFull = 2 };
 
 // Stop codes of the interpreter besides the cause bits of the break status.
 constexpr uint32_t CpuStopHalt = 1;

@@ -119,6 +119,10 @@ struct SimBlock {
     SimBlock *next = nullptr;
     uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
+    // Where the trace keeps the fetch images of its operations, and the
+    // generation of the trace's images that holds them (0: none).
+    uint32_t traceImages = 0;
+    uint32_t traceImagesGeneration = 0;
 };
 
 // Decoded instructions of one 4 KB page, one slot per halfword, and the

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -57,38 +58,98 @@ TraceRecord NewRecord() {
 // Frame number relative to the newest frame.
 int32_t Relative(uint32_t frame) { return static_cast<int32_t>(frame - (SimTrace.frames - 1)); }
 
-// Index of the oldest record that still counts: inside the ring and inside
-// the frame limit. Records are in frame order, so a binary search finds it.
-uint64_t OldestIndex() {
-    uint64_t lo = SimTrace.written > TraceRingSize ? SimTrace.written - TraceRingSize : 0;
-    uint64_t hi = SimTrace.written;
-    while (lo < hi) {
-        const uint64_t mid = lo + (hi - lo) / 2;
-        if (Relative(SimTrace.ring[mid % TraceRingSize].frame) <= -static_cast<int32_t>(TraceFrameLimit))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    // A frame whose first records were overwritten is dropped as a whole.
-    if (lo > 0 && lo < SimTrace.written &&
-        SimTrace.ring[(lo - 1) % TraceRingSize].frame == SimTrace.ring[lo % TraceRingSize].frame) {
-        const uint32_t partial = SimTrace.ring[lo % TraceRingSize].frame;
-        while (lo < SimTrace.written && SimTrace.ring[lo % TraceRingSize].frame == partial) ++lo;
-    }
-    return lo;
-}
+const TraceRecord &RecordAt(uint64_t index) { return SimTrace.ring[index % TraceRingSize]; }
 
-// The first record at or after from whose frame is at least frame.
+bool IsData(const TraceRecord &r) { return r.type == TraceFrameRead || r.type == TraceFrameWrite; }
+
+// The newest frame a record belongs to: a block record's last instruction.
+uint32_t LastFrameOf(const TraceRecord &r) { return r.type == TraceRecordBlock ? r.frame + r.data - 1 : r.frame; }
+
+// The oldest frame that still counts.
+constexpr int32_t OldestFrame = -static_cast<int32_t>(TraceFrameLimit) + 1;
+
+// Most records a block leaves after its block record.
+constexpr uint64_t MaxBlockRecords = uint64_t{MaxBlockOps} * MaxRecordsPerInstruction;
+
+// The first record at or after from that reaches frame (relative): the
+// first whose frame is at least frame, found by a binary search as records
+// are in frame order, or the block record before it (behind the data
+// records of its instructions) whose instructions reach frame.
 uint64_t FindFrame(uint64_t from, int32_t frame) {
     uint64_t lo = from, hi = SimTrace.written;
     while (lo < hi) {
         const uint64_t mid = lo + (hi - lo) / 2;
-        if (Relative(SimTrace.ring[mid % TraceRingSize].frame) < frame)
+        if (Relative(RecordAt(mid).frame) < frame)
             lo = mid + 1;
         else
             hi = mid;
     }
+    for (uint64_t i = lo; i > from && lo - i <= MaxBlockRecords;) {
+        const TraceRecord &r = RecordAt(--i);
+        if (IsData(r)) continue;
+        if (r.type == TraceRecordBlock && Relative(LastFrameOf(r)) >= frame) return i;
+        break;
+    }
     return lo;
+}
+
+// Index of the oldest record that still counts: inside the ring and with
+// a frame inside the frame limit.
+uint64_t OldestIndex() {
+    return FindFrame(SimTrace.written > TraceRingSize ? SimTrace.written - TraceRingSize : 0, OldestFrame);
+}
+
+// Puts the reader at the first frame at or after frame (relative), from the
+// record at index on: into a block record, at its instruction of that frame
+// and after the data records of the instructions before it.
+void SeekFrame(uint64_t index, int32_t frame) {
+    SimTraceRec &t = SimTrace;
+    t.readPos = FindFrame(index, frame);
+    t.readBlock = ~0ull;
+    if (t.readPos >= t.written || RecordAt(t.readPos).type != TraceRecordBlock) return;
+    const TraceRecord &b = RecordAt(t.readPos);
+    t.readBlock = t.readPos++;
+    t.readSub = static_cast<uint32_t>(std::max(frame - Relative(b.frame), 0));
+    while (t.readPos < t.written && IsData(RecordAt(t.readPos)) && RecordAt(t.readPos).frame - b.frame < t.readSub)
+        ++t.readPos;
+}
+
+// The fetch record of the instruction sub of a block record.
+TraceRecord BlockFetch(const TraceRecord &b, uint32_t sub) {
+    const SimFetchImage &image = SimTrace.images[b.address + sub];
+    return TraceRecord{b.time + sub,     b.frame + sub, image.address, image.code[0], image.code[1],
+                       image.type,       image.length,  image.channel, 0};
+}
+
+// The next record to read, fetches of block records expanded; false at the
+// end of the trace.
+bool NextRecord(TraceRecord &r) {
+    SimTraceRec &t = SimTrace;
+    for (;;) {
+        if (t.readBlock != ~0ull) {
+            const TraceRecord &b = RecordAt(t.readBlock);
+            // Data records of the block's instructions read so far come
+            // before the next instruction's fetch.
+            const bool dataFirst =
+                t.readPos < t.written && IsData(RecordAt(t.readPos)) && RecordAt(t.readPos).frame - b.frame < t.readSub;
+            if (!dataFirst) {
+                if (t.readSub < b.data) {
+                    r = BlockFetch(b, t.readSub++);
+                    return true;
+                }
+                t.readBlock = ~0ull;
+            }
+        }
+        if (t.readPos >= t.written) return false;
+        const uint64_t at = t.readPos++;
+        if (RecordAt(at).type == TraceRecordBlock) {
+            t.readBlock = at;
+            t.readSub = 0;
+            continue;
+        }
+        r = RecordAt(at);
+        return true;
+    }
 }
 
 }  // namespace
@@ -123,6 +184,8 @@ void TraceSetRecording(bool on) {
 }
 
 void TraceClear() {
+    SimTrace.images.clear();
+    ++SimTrace.imagesGeneration;
     SimTrace.recording = false;
     SimTrace.capturing = false;
     SimTrace.written = 0;
@@ -130,7 +193,35 @@ void TraceClear() {
     SimTrace.framesSinceOn = 0;
     SimTrace.framedTime = ~0ull;
     SimTrace.readPos = 0;
+    SimTrace.readBlock = ~0ull;
     SimTrace.readOpen = false;
+}
+
+void TraceBlocksBegin(uint64_t time) {
+    SimTraceRec &t = SimTrace;
+    t.currentTime = time - 1;
+    // An instruction that stopped before it completed kept its frame: when
+    // it runs again, it runs in that frame.
+    t.frameBias = (t.framedTime == time ? t.frames - 1 : t.frames) - static_cast<uint32_t>(time);
+    t.openBlock = ~0ull;
+    t.inBlocks = true;
+}
+
+void TraceBlocksEnd() {
+    SimTraceRec &t = SimTrace;
+    t.inBlocks = false;
+    if (t.openBlock == ~0ull) return;
+    TraceRecord &b = t.ring[t.openBlock % TraceRingSize];
+    // The block ran up to the instruction that started last.
+    b.data = static_cast<uint32_t>(t.currentTime + 1 - b.time);
+    if (b.data == 0) {
+        --t.written;   // nothing of it ran, and nothing was recorded after it
+        return;
+    }
+    const uint32_t frames = static_cast<uint32_t>(t.currentTime) + t.frameBias + 1;
+    t.framesSinceOn += frames - t.frames;
+    t.frames = frames;
+    t.framedTime = t.currentTime;
 }
 
 void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
@@ -221,11 +312,8 @@ int32_t TraceOpen(int32_t startFrame) {
     SimTrace.readOpen = false;
     const uint64_t oldest = SimTrace.written ? OldestIndex() : 0;
     if (oldest >= SimTrace.written) return HVX_TRACE_NODATA;
-    const int32_t first = Relative(SimTrace.ring[oldest % TraceRingSize].frame);
     // Opening outside the recorded range clamps to its oldest or newest frame.
-    if (startFrame < first) startFrame = first;
-    if (startFrame > 0) startFrame = 0;
-    SimTrace.readPos = FindFrame(oldest, startFrame);
+    SeekFrame(oldest, std::clamp(startFrame, std::max(Relative(RecordAt(oldest).frame), OldestFrame), 0));
     SimTrace.readOpen = true;
     return 0;
 }
@@ -233,10 +321,10 @@ int32_t TraceOpen(int32_t startFrame) {
 int32_t TraceRead(HvxTraceFrame &frame) {
     if (!SimTrace.readOpen || SimTrace.written == 0) return HVX_TRACE_NODATA;
     const uint64_t oldest = OldestIndex();
-    if (SimTrace.readPos < oldest) SimTrace.readPos = oldest;  // overwritten meanwhile
-    if (SimTrace.readPos >= SimTrace.written) return HVX_TRACE_END;
-    const TraceRecord &r = SimTrace.ring[SimTrace.readPos % TraceRingSize];
-    ++SimTrace.readPos;
+    const uint64_t reading = SimTrace.readBlock != ~0ull ? SimTrace.readBlock : SimTrace.readPos;
+    if (reading < oldest) SeekFrame(oldest, OldestFrame);  // overwritten meanwhile
+    TraceRecord r;
+    if (!NextRecord(r)) return HVX_TRACE_END;
     std::memset(&frame, 0, sizeof frame);
     frame.frameNumber = static_cast<uint32_t>(Relative(r.frame));
     frame.address = r.address;

@@ -9,6 +9,14 @@
 // holds at most TraceFrameLimit frames (older ones are dropped even while
 // their records remain), so that the debugger's range of -262143..0 covers
 // all of it.
+//
+// In the common case (every instruction and every access recorded, in real
+// time) the block engine writes one block record for each block it enters
+// instead of a fetch record for each instruction: the record names the
+// block's fetch images, kept in SimTrace.images, and the instructions of
+// the block that ran, which take consecutive frames and time stamps.
+// Reading expands it into the fetch frames, with the data records of each
+// instruction after its fetch as always.
 #ifndef DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 #define DELVARO_PLATFORM_EMULATOR_SIMTRACE_H
 
@@ -26,6 +34,9 @@ constexpr uint32_t TraceFrameLimit = 256 * 1024;  // frames
 
 // Frame types and cycle kinds of the records written here.
 enum : uint16_t { TraceFrameWrite = 12, TraceFrameRead = 13, TraceFrameOpcode = 16 };
+// A block record: frame and time of its first instruction, the index of its
+// first fetch image in address and the count of instructions in data.
+constexpr uint8_t TraceRecordBlock = 0xFB;
 // A data cycle (kind 4) shows its bus address; a fetch (kind 5) its
 // instruction address and code.
 enum : uint16_t { TraceCycleData = 4, TraceCycleFetch = 5 };
@@ -38,18 +49,16 @@ struct TraceRecord {
     uint32_t address;  // fetch or data address
     uint32_t data;     // data value, or the first two instruction halfwords
     uint32_t data2;    // the third and fourth instruction halfwords
-    uint8_t type;      // TraceFrameOpcode, TraceFrameRead, TraceFrameWrite
+    uint8_t type;      // TraceFrameOpcode, TraceFrameRead, TraceFrameWrite, TraceRecordBlock
     uint8_t size;      // instruction length or access size in bytes
     uint8_t channel;   // data trace point 0-7, or TraceNoChannel
     uint8_t reserved;
 };
 static_assert(sizeof(TraceRecord) == 32, "trace records stay compact");
-static_assert(offsetof(TraceRecord, address) + sizeof(SimFetchImage) <= sizeof(TraceRecord) &&
-                  offsetof(TraceRecord, data) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, code) &&
-                  offsetof(TraceRecord, type) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, type) &&
-                  offsetof(TraceRecord, size) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, length) &&
-                  offsetof(TraceRecord, channel) - offsetof(TraceRecord, address) == offsetof(SimFetchImage, channel),
-              "a fetch image is the tail of a fetch record");
+
+// Most fetch images the block records may name before the trace is
+// cleared (64 MB); past it blocks record instruction by instruction.
+constexpr size_t TraceImageLimit = size_t{1} << 22;
 
 // What blocks 17 and 67 select, taken when they are written.
 struct TraceSettingsRec {
@@ -86,7 +95,20 @@ struct SimTraceRec {
     uint64_t writtenAtOn = 0;         // records written when it was switched on
     uint64_t currentTime = 0;         // time stamp of the instruction being executed
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
-    uint64_t readPos = 0;             // absolute index of the next record to read
+    // While blocks record: an instruction's frame is its time stamp plus
+    // frameBias, and openBlock is the index of the running block's record.
+    bool inBlocks = false;
+    uint32_t frameBias = 0;
+    uint64_t openBlock = 0;
+    // The fetch images of the blocks that block records name; generation
+    // tells blocks whose images were taken before the trace was cleared.
+    std::vector<SimFetchImage> images;
+    uint32_t imagesGeneration = 1;
+    // The reader: the next record, and the block record being expanded with
+    // the index of its next instruction.
+    uint64_t readPos = 0;
+    uint64_t readBlock = ~0ull;
+    uint32_t readSub = 0;
     bool readOpen = false;
     TraceSettingsRec settings;
 };
@@ -122,6 +144,7 @@ inline bool TraceQuick() {
 // opens it.
 inline uint32_t TraceFrameOf(uint64_t time) {
     SimTraceRec &t = SimTrace;
+    if (t.inBlocks) return static_cast<uint32_t>(time) + t.frameBias;
     if (t.framedTime != time) {
         t.framedTime = time;
         ++t.frames;
@@ -136,33 +159,47 @@ inline void TracePut(const TraceRecord &r) {
     ++SimTrace.written;
 }
 
-// The fetch record of an instruction in the common case: a few stores into
-// the ring.
-[[gnu::always_inline]] inline void TraceQuickFetch(uint64_t time, const SimFetchImage &image) {
+// Blocks record the trace from here on (TraceQuick holds); time is the
+// time stamp of the first instruction.
+void TraceBlocksBegin(uint64_t time);
+// Blocks stop recording: the frames of what they ran are counted.
+void TraceBlocksEnd();
+
+// The record of a block entered while blocks record: its fetch images from
+// index images on, and count instructions at most.
+[[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
     SimTraceRec &t = SimTrace;
-    t.currentTime = time;
-    const uint32_t frame = TraceFrameOf(time);
+    const uint64_t time = t.currentTime + 1;
     TraceRecord &r = t.ring[t.written % TraceRingSize];
-    ++t.written;
     r.time = time;
-    r.frame = frame;
-    std::memcpy(reinterpret_cast<char *>(&r) + offsetof(TraceRecord, address), &image, sizeof image);
+    r.frame = static_cast<uint32_t>(time) + t.frameBias;
+    r.address = images;
+    r.data = count;
+    r.type = TraceRecordBlock;
+    t.openBlock = t.written++;
 }
+
+// The start of an instruction while blocks record.
+[[gnu::always_inline]] inline void TraceBlockStep() { ++SimTrace.currentTime; }
 
 // Called for each load and store while recording, after the access.
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
 
-// TraceRecordData with the common case inline: every access recorded and no
-// data trace point to find.
-inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+// The data record of an access in the common case: every access recorded
+// and no data trace point to find.
+[[gnu::always_inline]] inline void TraceQuickData(bool write, uint32_t address, uint32_t value, uint32_t size) {
     SimTraceRec &t = SimTrace;
-    if (t.capturing && !t.settings.dataPoints && t.settings.dataAll) [[likely]] {
-        TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
-                             static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead),
-                             static_cast<uint8_t>(size), TraceNoChannel, 0});
-        return;
-    }
-    TraceRecordData(write, address, value, size);
+    if (!t.capturing) [[unlikely]] return;
+    TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
+                         static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
+                         TraceNoChannel, 0});
+}
+
+// TraceRecordData with the common case inline.
+inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    const TraceSettingsRec &s = SimTrace.settings;
+    if (!s.dataPoints && s.dataAll) [[likely]] TraceQuickData(write, address, value, size);
+    else TraceRecordData(write, address, value, size);
 }
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.

@@ -211,25 +211,29 @@ TEST(SimulatorEngines, BlocksStopAtAStoreIntoAHoleAsInstructionsDo) {
     ExpectSameStop(name, 300, HVX_BS_UNMAPPED, [&] { MemAddHole(results, results + ResultBytes - 1); });
 }
 
-// The records of the trace ring, oldest first, and the frame count.
+// The frames of the trace as the library reads them, oldest first, and
+// the frame count.
 struct TraceContents {
-    uint64_t written;
     uint32_t frames;
-    std::vector<TraceRecord> records;
+    std::vector<HvxTraceFrame> read;
 };
 TraceContents RecordedTrace() {
-    TraceContents t{SimTrace.written, SimTrace.frames, {}};
-    for (uint64_t i = t.written > TraceRingSize ? t.written - TraceRingSize : 0; i < t.written; ++i)
-        t.records.push_back(SimTrace.ring[i % TraceRingSize]);
+    TraceContents t{SimTrace.frames, {}};
+    if (TraceOpen(INT32_MIN) != 0) return t;
+    HvxTraceFrame f;
+    while (TraceRead(f) == 0) t.read.push_back(f);
     return t;
 }
 
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
-    // Every instruction and access recorded (the blocks' own fast path),
-    // then only the jumps and data at one address (the checked path).
-    const auto configure = [](bool everything, uint32_t dataAddress) {
+    // Every instruction and access recorded (the blocks' own block
+    // records); the same over a store that faults and runs again once the
+    // hole is gone (its instruction keeps its frame); only the jumps and the
+    // data at one address (the checked path).
+    enum class Way { Everything, EverythingOverAFault, Selected };
+    const auto configure = [](Way way, uint32_t dataAddress) {
         SimTrace.settings = TraceSettingsRec{};
-        if (!everything) {
+        if (way == Way::Selected) {
             SimTrace.settings.statusMask = 0x3F;
             SimTrace.settings.dataAll = false;
             SimTrace.settings.dataPoints = 1;
@@ -238,30 +242,64 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
         TraceSetRecording(true);
     };
     for (const char *name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
-        for (const bool everything : {true, false}) {
+        for (const Way way : {Way::Everything, Way::EverythingOverAFault, Way::Selected}) {
+            const auto w = static_cast<int>(way);
             std::vector<TraceContents> byEngine;
             for (const auto run : {CpuRun, CpuRunInstructions}) {
                 const Loaded l = Load(Fixtures / name);
                 CpuSetBreak(l.exitPoint);
-                configure(everything, l.results);
+                configure(way, l.results);
+                if (way == Way::EverythingOverAFault) {
+                    MemAddHole(l.results, l.results + ResultBytes - 1);
+                    EXPECT_EQ(run(Unlimited, false).stop, HVX_BS_UNMAPPED) << name;
+                    MemClearHoles();
+                }
                 // Two legs, so that the second starts in the middle of the
                 // first one's blocks.
                 run(777, false);
                 const CpuRunResult r = run(Unlimited, false);
                 EXPECT_EQ(r.stop, HVX_BS_EXEC_BREAK) << name;
+                // In the common case blocks leave block records.
+                bool blockRecords = false;
+                for (uint64_t i = 0; i < SimTrace.written; ++i)
+                    blockRecords |= SimTrace.ring[i % TraceRingSize].type == TraceRecordBlock;
+                EXPECT_EQ(blockRecords, way != Way::Selected && run == CpuRun) << name;
                 byEngine.push_back(RecordedTrace());
             }
             const TraceContents &blocks = byEngine[0], &instructions = byEngine[1];
-            ASSERT_GT(blocks.written, 100u) << name;
-            ASSERT_EQ(blocks.written, instructions.written) << name << " everything " << everything;
+            ASSERT_GT(blocks.read.size(), 100u) << name;
+            ASSERT_EQ(blocks.read.size(), instructions.read.size()) << name << " way " << w;
             EXPECT_EQ(blocks.frames, instructions.frames) << name;
-            const auto fields = [](const TraceRecord &r) {
-                return std::tuple(r.time, r.frame, r.address, r.data, r.data2, r.type, r.size, r.channel, r.reserved);
-            };
-            for (size_t i = 0; i < blocks.records.size(); ++i)
-                ASSERT_EQ(fields(blocks.records[i]), fields(instructions.records[i]))
-                    << name << " record " << i << " everything " << everything;
+            for (size_t i = 0; i < blocks.read.size(); ++i)
+                ASSERT_EQ(std::memcmp(&blocks.read[i], &instructions.read[i], sizeof(HvxTraceFrame)), 0)
+                    << name << " frame " << i << " way " << w << ": number "
+                    << static_cast<int32_t>(blocks.read[i].frameNumber) << " against "
+                    << static_cast<int32_t>(instructions.read[i].frameNumber) << ", address " << std::hex
+                    << blocks.read[i].address << " against " << instructions.read[i].address;
         }
+    }
+}
+
+TEST(SimulatorEngines, ReadingFromAnyFrameOfABlockRecordGivesTheRestOfTheTrace) {
+    // Opening at each of the newest frames (most of them inside block
+    // records) reads what reading everything reads from that frame on.
+    const Loaded l = Load(Fixtures / "sorting_e2.elf");
+    CpuSetBreak(l.exitPoint);
+    TraceSetRecording(true);
+    ASSERT_EQ(CpuRun(Unlimited, false).stop, HVX_BS_EXEC_BREAK);
+    const std::vector<HvxTraceFrame> all = RecordedTrace().read;
+    ASSERT_GT(all.size(), 300u);
+    for (int32_t frame = -120; frame <= 0; ++frame) {
+        const auto from = std::find_if(all.begin(), all.end(), [&](const HvxTraceFrame &f) {
+            return static_cast<int32_t>(f.frameNumber) >= frame;
+        });
+        ASSERT_EQ(TraceOpen(frame), 0);
+        HvxTraceFrame f;
+        for (auto expected = from; expected != all.end(); ++expected) {
+            ASSERT_EQ(TraceRead(f), 0) << frame;
+            ASSERT_EQ(std::memcmp(&f, &*expected, sizeof f), 0) << "from frame " << frame;
+        }
+        EXPECT_EQ(TraceRead(f), HVX_TRACE_END) << frame;
     }
 }
 
