@@ -119,6 +119,10 @@ struct SimBlock {
     SimBlock *next = nullptr;
     uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
+    // Whether an execution access break or event may stop at one of its
+    // instructions, as worked out for the watch settings of watchEpoch.
+    bool execWatched = false;
+    uint64_t watchEpoch = ~0ull;  // none yet
 };
 
 // Decoded instructions of one 4 KB page, one slot per halfword, and the

@@ -177,6 +177,7 @@ void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19)
     data |= (w.evaSelect | w.evaRangeSelect) != 0;
     w.execActive = exec;
     w.dataActive = data;
+    ++w.epoch;
     WatchRestart();
 }
 
@@ -185,16 +186,30 @@ void WatchRestart() {
     SimWatch.passSeen = 0;
 }
 
+namespace {
+
+bool BreakMatchesExec(const WatchAccessBreak &b, uint32_t pc) {
+    return b.exec && AddressMatches(pc, b.address, b.addressMask) != b.invertAddress;
+}
+
+bool AnyExecEvent(uint32_t pc) {
+    return AnyEvent(SimWatch.evi, SimWatch.eviSelect, SimWatch.eviRangeSelect, EviMatches, EviInRange, &pc);
+}
+
+}  // namespace
+
 uint32_t WatchExec(uint32_t pc) {
     bool match[4];
-    for (int i = 0; i < 4; ++i) {
-        const WatchAccessBreak &b = SimWatch.breaks[i];
-        match[i] = b.exec && AddressMatches(pc, b.address, b.addressMask) != b.invertAddress;
-    }
+    for (int i = 0; i < 4; ++i) match[i] = BreakMatchesExec(SimWatch.breaks[i], pc);
     if (const uint32_t cause = Resolve(match)) return cause;
-    if (AnyEvent(SimWatch.evi, SimWatch.eviSelect, SimWatch.eviRangeSelect, EviMatches, EviInRange, &pc))
-        return EventOccurred();
+    if (AnyExecEvent(pc)) return EventOccurred();
     return 0;
+}
+
+bool WatchExecMayMatch(uint32_t pc) {
+    for (const WatchAccessBreak &b : SimWatch.breaks)
+        if (BreakMatchesExec(b, pc)) return true;
+    return AnyExecEvent(pc);
 }
 
 uint32_t WatchData(bool write, uint32_t address, uint32_t value, uint32_t size) {
