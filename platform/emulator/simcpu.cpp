@@ -722,7 +722,7 @@ constexpr uint32_t CpuStopCodeChanged = 2;
 constexpr uint32_t CpuStopWatched = 3;
 
 // The operation where the running block stopped (its handler returned a
-// stop or CpuStopCodeChanged).
+// stop, CpuStopCodeChanged or CpuStopWatched).
 const SimBlockOp *StoppedAt = nullptr;
 
 // Blocks go on to the block that followed them last time straight from

@@ -89,6 +89,7 @@ bool AnyEvent(const std::array<WatchEventPoint, N> &points, uint16_t select, uin
               bool (*matches)(const WatchEventPoint &, void *), bool (*inRange)(const WatchEventPoint &,
                                                                                 const WatchEventPoint &, void *),
               void *what) {
+    if (!(select | rangeSelect)) return false;
     for (std::size_t i = 0; i < N && i < 16; ++i)
         if ((select >> i & 1) && points[i].enabled && matches(points[i], what)) return true;
     for (std::size_t i = 0; 2 * i + 1 < N && i < 16; ++i)
