@@ -3,11 +3,13 @@
 // took, as "instructions seconds". bench/run_bench.py runs it alternately
 // with the reference simulator and reports the ratios.
 //
-// Usage: hvxsim_bench [--worker] [--trace] program.elf
+// Usage: hvxsim_bench [--worker] [--trace] [--watch] program.elf
 //   --worker  interactive mode: the library's worker thread runs the
 //             program while this thread polls the status (the debugger's
 //             default); otherwise deterministic mode, one poll runs it all
 //   --trace   trace recording on
+//   --watch   a data access break set (through block 68) on an address the
+//             program never touches, so that every load and store is tested
 #include <unistd.h>
 
 #include <chrono>
@@ -36,7 +38,21 @@ struct Figure {
     double seconds = 0;
 };
 
-bool RunSimulator(const std::string &program, bool worker, bool trace, Figure &figure) {
+// An address no bench program touches (in the peripheral area).
+constexpr uint32_t UntouchedAddress = 0xFFFFEFF0u;
+
+// Sets access break 1 to stop at any read or write of UntouchedAddress.
+void SetUnfiredAccessBreak(uint32_t h) {
+    std::vector<uint8_t> block(HVX_BLOCK_ACCESS_BREAKS_SIZE, 0);
+    HvxGetDataEx(h, HVX_BLOCK_ACCESS_BREAKS, block.data(), HVX_BLOCK_ACCESS_BREAKS_SIZE);
+    uint8_t *record = block.data() + 48;  // access break 1
+    record[0] = 4;                        // read or write
+    record[1] = 0;
+    for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(UntouchedAddress >> (8 * i));
+    HvxSetDataEx(h, HVX_BLOCK_ACCESS_BREAKS, block.data(), HVX_BLOCK_ACCESS_BREAKS_SIZE);
+}
+
+bool RunSimulator(const std::string &program, bool worker, bool trace, bool watch, Figure &figure) {
     HvxOpenParams params{};
     params.version = 1;
     const uint32_t h = HvxOpen(&params);
@@ -56,6 +72,7 @@ bool RunSimulator(const std::string &program, bool worker, bool trace, Figure &f
     HvxSetReg(h, HVX_REG_PC, static_cast<uint32_t>(std::strtoul(loaded.c_str() + at + 6, nullptr, 16)));
     HvxStatusBlock status{};
     if (trace) HvxTrace(h, 1);
+    if (watch) SetUnfiredAccessBreak(h);
     const auto start = Clock::now();
     HvxRun(h);
     do {
@@ -71,20 +88,21 @@ bool RunSimulator(const std::string &program, bool worker, bool trace, Figure &f
 }  // namespace
 
 int main(int argc, char **argv) {
-    bool worker = false, trace = false;
+    bool worker = false, trace = false, watch = false;
     std::string program;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--worker") worker = true;
         else if (a == "--trace") trace = true;
+        else if (a == "--watch") watch = true;
         else program = a;
     }
     if (program.empty()) {
-        std::fprintf(stderr, "usage: hvxsim_bench [--worker] [--trace] program.elf\n");
+        std::fprintf(stderr, "usage: hvxsim_bench [--worker] [--trace] [--watch] program.elf\n");
         return 2;
     }
     Figure f;
-    if (!RunSimulator(program, worker, trace, f)) return 1;
+    if (!RunSimulator(program, worker, trace, watch, f)) return 1;
     std::printf("%llu %.6f\n", static_cast<unsigned long long>(f.instructions), f.seconds);
     return 0;
 }

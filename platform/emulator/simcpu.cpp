@@ -715,12 +715,28 @@ constexpr bool WritesMemory(SimOp op) {
     }
 }
 
-// A stop of the block engine besides the causes: a store changed code, so
-// the block ends after the store and the rest is decoded again.
+// Whether an operation reads or writes data memory (and so may meet an
+// access break or event, which stops the run after it).
+constexpr bool AccessesMemory(SimOp op) {
+    switch (op) {
+    case SimOp::SldB: case SimOp::SldH: case SimOp::SldW: case SimOp::SldBu: case SimOp::SldHu: case SimOp::LdB:
+    case SimOp::LdH: case SimOp::LdW: case SimOp::LdBu: case SimOp::LdHu: case SimOp::Tst1: case SimOp::Tst1R:
+    case SimOp::Callt: case SimOp::Switch: case SimOp::Dispose:
+        return true;
+    default:
+        return WritesMemory(op);
+    }
+}
+
+// Stops of the block engine besides the causes: a store changed code, so
+// the block ends after the store and the rest is decoded again; a data
+// access asked for a stop (SimCpu.pendingStop), which comes after its
+// instruction.
 constexpr uint32_t CpuStopCodeChanged = 2;
+constexpr uint32_t CpuStopWatched = 3;
 
 // The operation where the running block stopped (its handler returned a
-// stop or CpuStopCodeChanged).
+// stop, CpuStopCodeChanged or CpuStopWatched).
 const SimBlockOp *StoppedAt = nullptr;
 
 // Blocks go on to the block that followed them last time straight from
@@ -775,6 +791,15 @@ inline uint32_t NextBlock(uint32_t pc) {
     return CpuStopCodeChanged;
 }
 
+// An operation whose data access asked for a stop has completed; one that
+// ends its block has written the PC already.
+[[gnu::noinline]] uint32_t WatchedInBlock(const SimBlockOp *op, uint32_t pc, bool endsBlock) {
+    StoppedAt = op;
+    SimMemory.codeChanged = false;
+    if (!endsBlock) SimCpu.pc = pc + op->insn.length;
+    return CpuStopWatched;
+}
+
 // The chained handler of an operation: executes it (without its flags
 // when Flags is false; recording its fetch in the trace when Traced), then
 // the next one.
@@ -783,6 +808,8 @@ uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
     if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault) TraceBlockStep();
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
+    if constexpr (AccessesMemory(Op))
+        if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
     if constexpr (WritesMemory(Op))
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
@@ -964,15 +991,37 @@ inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
     return cause;
 }
 
-// The operations of one block, one after the other, each with its fetch
-// recorded while the trace records (with settings other than the common
-// case's). Returns a stop cause, or 0 when the
-// block ran to its end (or to a store into its own code).
-uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
+// Whether an operation is an instruction of the program (not a break or a
+// fetch fault standing in for one).
+constexpr bool RealOp(SimOp op) { return op != SimOp::Break && op != SimOp::FetchFault; }
+
+// Whether an execution access break or event may stop at an instruction of
+// the block that starts at pc; worked out again when the watches change.
+bool ExecWatched(SimBlock &block, uint32_t pc) {
+    if (block.watchEpoch != SimWatch.epoch) {
+        block.watchEpoch = SimWatch.epoch;
+        block.execWatched = false;
+        for (uint32_t i = 0; i < block.count && !block.execWatched; ++i) {
+            block.execWatched = RealOp(block.ops[i].insn.op) && WatchExecMayMatch(pc);
+            pc += block.ops[i].insn.length;
+        }
+    }
+    return block.execWatched;
+}
+
+// The operations of one block, one after the other, with the instruction
+// engine's checks around each: the execution access breaks and events
+// (with watchExec), the fetch recorded while the trace records (with
+// settings other than the common case's), and the stop that a data access
+// asks for after its instruction. Returns a stop cause, or 0 when the block
+// ran to its end (or to a store into its own code).
+uint32_t RunCheckedBlock(const SimBlock &block, uint32_t at, uint64_t &n, bool watchExec) {
     const uint32_t count = block.count;
     for (uint32_t i = 0; i < count; ++i) {
         const SimBlockOp &op = block.ops[i];
-        if (const uint32_t cause = TraceOp(op, n + i)) {
+        uint32_t cause = watchExec && RealOp(op.insn.op) ? WatchExec(at) : 0;
+        if (!cause) cause = TraceOp(op, n + i);
+        if (cause) {
             n += i;
             return cause;
         }
@@ -981,6 +1030,11 @@ uint32_t RunTracedBlock(const SimBlock &block, uint32_t at, uint64_t &n) {
             // leaves the instruction unexecuted.
             n += i + (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt ? 1 : 0);
             return stop;
+        }
+        if (const uint32_t watched = SimCpu.pendingStop) {
+            SimCpu.pendingStop = 0;
+            n += i + 1;
+            return watched;
         }
         // A store into the block's own code ends it here; the rest is
         // decoded again from memory.
@@ -1021,6 +1075,10 @@ uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64
     if (stop == CpuStopCodeChanged) {
         ++n;
         stop = 0;
+    } else if (stop == CpuStopWatched) {
+        ++n;
+        stop = SimCpu.pendingStop;
+        SimCpu.pendingStop = 0;
     } else if (stop == HVX_BS_ILLEGAL || stop == CpuStopHalt) {
         ++n;
     }
@@ -1028,18 +1086,21 @@ uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64
 }
 
 // Block by block: the operations of a block run one after the other through
-// their handlers, with the break and budget tests made once per block. The
-// access breaks and events watch single instructions: while one is set,
-// and for a block that does not fit the budget, the run goes instruction
-// by instruction.
+// their handlers, with the break and budget tests made once per block; a
+// block that does not fit the budget runs instruction by instruction. A
+// data access that an access break or event watches stops the run after its
+// instruction from within the handlers. While execution access breaks or
+// events are set, each block comes back here, and one where they may stop
+// runs its operations one at a time with their tests.
 uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
-    if (SimWatch.dataActive || SimWatch.execActive) return RunInstructions(budget, n);
     SimDecodePage *page = nullptr;
     uint32_t pageBase = 1;
     SimBlock *block = nullptr;
     SimMemory.codeChanged = false;
-    // The engine tests see every block: no block chains to the next.
-    const uint64_t limit = SimCpu.blockHook ? 0 : MaxChainedInstructions;
+    // The engine tests see every block, and so do the execution watches: no
+    // block chains to the next.
+    const bool execWatches = SimWatch.execActive;
+    const uint64_t limit = SimCpu.blockHook || execWatches ? 0 : MaxChainedInstructions;
     while (n < budget) {
         const uint32_t pc = SimCpu.pc;
         // Blocks chain to the block that followed them last time.
@@ -1063,9 +1124,11 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
         block = next;
         if (budget - n < block->count) return RunInstructions(budget, n);
         uint32_t stop;
-        if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
+        const bool watchExec = execWatches && ExecWatched(*block, pc);
+        if (watchExec) stop = RunCheckedBlock(*block, pc, n, true);
+        else if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
         else if (TraceQuick() && KeepTraceImages(*block)) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
-        else stop = RunTracedBlock(*block, pc, n);
+        else stop = RunCheckedBlock(*block, pc, n, false);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
     }

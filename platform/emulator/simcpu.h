@@ -65,9 +65,10 @@ void CpuReset();
 //
 // CpuRun is the block engine: it executes runs of predecoded instructions
 // through a table of handlers and tests breaks and the budget once per
-// block, falling back to single instructions while an access break or an
-// event watches them. CpuRunInstructions executes the same
-// instructions one at a time; both give the same states, stops and counts.
+// block; while execution access breaks or events are set, a block where
+// one may stop runs its instructions one at a time with their tests.
+// CpuRunInstructions executes the same instructions one at a time; both
+// give the same states, stops and counts.
 CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak);
 CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak);
 

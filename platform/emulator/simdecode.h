@@ -123,6 +123,10 @@ struct SimBlock {
     // generation of the trace's images that holds them (0: none).
     uint32_t traceImages = 0;
     uint32_t traceImagesGeneration = 0;
+    // Whether an execution access break or event may stop at one of its
+    // instructions, as worked out for the watch settings of watchEpoch.
+    bool execWatched = false;
+    uint64_t watchEpoch = ~0ull;  // none yet
 };
 
 // Decoded instructions of one 4 KB page, one slot per halfword, and the

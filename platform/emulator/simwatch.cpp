@@ -89,6 +89,7 @@ bool AnyEvent(const std::array<WatchEventPoint, N> &points, uint16_t select, uin
               bool (*matches)(const WatchEventPoint &, void *), bool (*inRange)(const WatchEventPoint &,
                                                                                 const WatchEventPoint &, void *),
               void *what) {
+    if (!(select | rangeSelect)) return false;
     for (std::size_t i = 0; i < N && i < 16; ++i)
         if ((select >> i & 1) && points[i].enabled && matches(points[i], what)) return true;
     for (std::size_t i = 0; 2 * i + 1 < N && i < 16; ++i)
@@ -177,6 +178,7 @@ void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19)
     data |= (w.evaSelect | w.evaRangeSelect) != 0;
     w.execActive = exec;
     w.dataActive = data;
+    ++w.epoch;
     WatchRestart();
 }
 
@@ -185,16 +187,30 @@ void WatchRestart() {
     SimWatch.passSeen = 0;
 }
 
+namespace {
+
+bool BreakMatchesExec(const WatchAccessBreak &b, uint32_t pc) {
+    return b.exec && AddressMatches(pc, b.address, b.addressMask) != b.invertAddress;
+}
+
+bool AnyExecEvent(uint32_t pc) {
+    return AnyEvent(SimWatch.evi, SimWatch.eviSelect, SimWatch.eviRangeSelect, EviMatches, EviInRange, &pc);
+}
+
+}  // namespace
+
 uint32_t WatchExec(uint32_t pc) {
     bool match[4];
-    for (int i = 0; i < 4; ++i) {
-        const WatchAccessBreak &b = SimWatch.breaks[i];
-        match[i] = b.exec && AddressMatches(pc, b.address, b.addressMask) != b.invertAddress;
-    }
+    for (int i = 0; i < 4; ++i) match[i] = BreakMatchesExec(SimWatch.breaks[i], pc);
     if (const uint32_t cause = Resolve(match)) return cause;
-    if (AnyEvent(SimWatch.evi, SimWatch.eviSelect, SimWatch.eviRangeSelect, EviMatches, EviInRange, &pc))
-        return EventOccurred();
+    if (AnyExecEvent(pc)) return EventOccurred();
     return 0;
+}
+
+bool WatchExecMayMatch(uint32_t pc) {
+    for (const WatchAccessBreak &b : SimWatch.breaks)
+        if (BreakMatchesExec(b, pc)) return true;
+    return AnyExecEvent(pc);
 }
 
 uint32_t WatchData(bool write, uint32_t address, uint32_t value, uint32_t size) {

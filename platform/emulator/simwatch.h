@@ -59,6 +59,8 @@ struct SimWatchRec {
     uint16_t evaSelect = 0, evaRangeSelect = 0;
     uint32_t passCount = 0;  // the event break fires at this occurrence (0 or 1: the first)
     uint32_t passSeen = 0;
+
+    uint64_t epoch = 0;  // counts the settings taken (what was worked out from them ages)
 };
 
 extern SimWatchRec SimWatch;
@@ -72,6 +74,11 @@ void WatchRestart();
 
 // The stop cause of executing the instruction at pc, or 0.
 uint32_t WatchExec(uint32_t pc);
+
+// Whether some execution match takes the address pc. Where none does,
+// WatchExec(pc) changes nothing and returns 0, so its test can be left out;
+// this one changes nothing in any case.
+bool WatchExecMayMatch(uint32_t pc);
 
 // The stop cause of a data access that just took place, or 0.
 uint32_t WatchData(bool write, uint32_t address, uint32_t value, uint32_t size);

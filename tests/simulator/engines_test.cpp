@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -225,6 +226,17 @@ TraceContents RecordedTrace() {
     return t;
 }
 
+// Two traces read the same, frame by frame.
+void ExpectSameTrace(const TraceContents &got, const TraceContents &expected) {
+    EXPECT_EQ(got.frames, expected.frames);
+    ASSERT_EQ(got.read.size(), expected.read.size());
+    for (size_t i = 0; i < got.read.size(); ++i)
+        ASSERT_EQ(std::memcmp(&got.read[i], &expected.read[i], sizeof(HvxTraceFrame)), 0)
+            << "frame " << i << ": number " << static_cast<int32_t>(got.read[i].frameNumber) << " against "
+            << static_cast<int32_t>(expected.read[i].frameNumber) << ", address " << std::hex << got.read[i].address
+            << " against " << expected.read[i].address;
+}
+
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Every instruction and access recorded (the blocks' own block
     // records); the same over a store that faults and runs again once the
@@ -266,16 +278,9 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
                 EXPECT_EQ(blockRecords, way != Way::Selected && run == CpuRun) << name;
                 byEngine.push_back(RecordedTrace());
             }
-            const TraceContents &blocks = byEngine[0], &instructions = byEngine[1];
-            ASSERT_GT(blocks.read.size(), 100u) << name;
-            ASSERT_EQ(blocks.read.size(), instructions.read.size()) << name << " way " << w;
-            EXPECT_EQ(blocks.frames, instructions.frames) << name;
-            for (size_t i = 0; i < blocks.read.size(); ++i)
-                ASSERT_EQ(std::memcmp(&blocks.read[i], &instructions.read[i], sizeof(HvxTraceFrame)), 0)
-                    << name << " frame " << i << " way " << w << ": number "
-                    << static_cast<int32_t>(blocks.read[i].frameNumber) << " against "
-                    << static_cast<int32_t>(instructions.read[i].frameNumber) << ", address " << std::hex
-                    << blocks.read[i].address << " against " << instructions.read[i].address;
+            SCOPED_TRACE(testing::Message() << name << " way " << w);
+            ASSERT_GT(byEngine[0].read.size(), 100u);
+            ExpectSameTrace(byEngine[0], byEngine[1]);
         }
     }
 }
@@ -309,5 +314,244 @@ TEST(SimulatorEngines, BlocksStopAtAFullTraceAsInstructionsDo) {
         TraceSetRecording(true);
     });
 }
+
+// The settings blocks of the access breaks (68) and event points (18, 19),
+// filled field by field as the debugger writes them.
+struct WatchBlocks {
+    std::vector<uint8_t> b68 = std::vector<uint8_t>(HVX_BLOCK_ACCESS_BREAKS_SIZE);
+    std::vector<uint8_t> b18 = std::vector<uint8_t>(HVX_BLOCK_EVENTS_SIZE);
+    std::vector<uint8_t> b19 = std::vector<uint8_t>(HVX_BLOCK_EVENT_COND_SIZE);
+
+    static void Put(std::vector<uint8_t> &b, uint32_t offset, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    // Access break n (0-3) of a kind (1 execution, 2 read, 3 write, 4 either),
+    // with the address bits of mask ignored and, with a data mask, the data
+    // compared.
+    WatchBlocks &Break(int n, uint16_t kind, uint32_t address, uint32_t mask = 0, uint32_t data = 0,
+                       uint32_t dataMask = 0) {
+        const uint32_t r = 48 + 24 * n;
+        Put(b68, r, kind, 2);
+        Put(b68, r + 4, address, 4);
+        Put(b68, r + 8, mask, 4);
+        Put(b68, r + 12, 0xFFFF, 2);  // any size
+        Put(b68, r + 14, data, 4);
+        Put(b68, r + 18, dataMask, 4);
+        return *this;
+    }
+    WatchBlocks &Sequential(int pair) {
+        Put(b68, 2 * pair, 1, 2);
+        return *this;
+    }
+    // Execution event point n at an address (its bits of mask ignored).
+    WatchBlocks &ExecEvent(int n, uint32_t address, uint32_t mask = 0) {
+        Put(b18, 34 * n, 1, 2);
+        Put(b18, 34 * n + 2, address, 4);
+        Put(b18, 34 * n + 12, mask, 4);
+        Put(b19, 0, 1u << n, 2);
+        return *this;
+    }
+    // Data event points 0 and 1 as a range of addresses, for the accesses
+    // of a kind (1 read, 2 write, 3 either).
+    WatchBlocks &DataEventRange(uint32_t low, uint32_t high, uint16_t access) {
+        for (const uint32_t at : {544u, 544u + 34}) {
+            Put(b18, at, 1, 2);
+            Put(b18, at + 2, at == 544 ? low : high, 4);
+            Put(b18, at + 10, access, 2);
+        }
+        Put(b19, 6, 1, 2);
+        return *this;
+    }
+    WatchBlocks &PassCount(uint16_t count) {
+        Put(b19, 324, count, 2);
+        return *this;
+    }
+    void Take() {
+        WatchLoadBlocks(b68.data(), b18.data(), b19.data());
+        CpuUpdateHooks();
+    }
+};
+
+// A loop through the jumps that read memory: SWITCH through its table,
+// CALLT through the CALLT table and DISPOSE taking its return address from
+// the stack, 50 times, then to the exit point.
+constexpr const char *JumpsProgram = "jumps";
+constexpr uint32_t JumpsCallTable = 0x3000, JumpsStackTop = 0x8000;
+
+Loaded LoadJumps() {
+    Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+    MemClear();
+    const auto put16 = [](uint32_t address, std::initializer_list<uint16_t> halfwords) {
+        for (const uint16_t h : halfwords) {
+            MemWriteRaw(address, &h, 2);
+            address += 2;
+        }
+    };
+    put16(0x0FF0, {
+        0x180B,          // mov r11, sp
+        0x0000,          // nop
+        0x0041,          // switch r1: to 0x0FFA
+        0x0002, 0x0000,  // its table
+        0x0000,          // nop
+        0x0200,          // callt 0: to 0x3010
+        0x0000,
+        0x525F,          // add -1, r10
+        0xF5FA,          // bne 0x0FF0
+        0x0000,          // nop (the exit point)
+    });
+    put16(JumpsCallTable, {0x0010});
+    put16(JumpsCallTable + 0x10, {
+        0x0000,          // nop
+        0x0640, 0x003F,  // dispose 0, {lp}, lp: to 0x1000
+    });
+    const uint32_t back = 0x1000;
+    MemWriteRaw(JumpsStackTop, &back, 4);
+    SimCpu.r[10] = 50;
+    SimCpu.r[11] = JumpsStackTop;
+    SimCpu.sr[SrCTBP] = JumpsCallTable;
+    SimCpu.pc = 0x0FF0;
+    return Loaded{0x0FF0, 0x1004, JumpsStackTop};
+}
+
+Loaded LoadProgram(const char *name) {
+    return std::strcmp(name, JumpsProgram) == 0 ? LoadJumps() : Load(Fixtures / name);
+}
+
+// Addresses of a program that the watches of a case aim at.
+struct Places {
+    uint32_t results;    // the results area, written by the program
+    uint32_t stack;      // just below the top of the stack
+    uint32_t midBlock;   // an instruction in the middle of a block
+    uint32_t result2;    // the third result word as the program leaves it
+};
+
+Places PlacesOf(const char *name) {
+    Places p{};
+    const Loaded l = LoadProgram(name);
+    if (l.results == JumpsStackTop) return p;
+    p.results = l.results;
+    p.stack = SimLoader.symbols["__stack_top"] - 4;
+    CpuSetBreak(l.exitPoint);
+    CpuRunInstructions(Unlimited, false);
+    MemReadRaw(l.results + 8, &p.result2, 4);
+    p.midBlock = MidBlockAddress(name, 300);
+    return p;
+}
+
+struct WatchCase {
+    const char *name;
+    const char *program;
+    uint32_t cause;  // a stop that the run comes to
+    void (*set)(WatchBlocks &w, const Places &p);
+};
+
+const WatchCase WatchCases[] = {
+    {"WriteBreak", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1,
+     [](WatchBlocks &w, const Places &p) { w.Break(0, 3, p.results); }},
+    {"ReadBreakOverTheStack", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
+     [](WatchBlocks &w, const Places &p) { w.Break(1, 2, p.stack, 0x3FF); }},
+    {"ReadsOfJumps", JumpsProgram, HVX_BS_ACCESS_BREAK1 << 3,
+     [](WatchBlocks &w, const Places &) { w.Break(3, 2, 0, 0xFFFFFFFF); }},
+    {"ReadsOfDispose", "recursion_e2.elf", HVX_BS_ACCESS_BREAK1 << 3,
+     [](WatchBlocks &w, const Places &p) { w.Break(3, 2, p.stack, 0xFFF); }},
+    {"WriteOfAValue", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1,
+     [](WatchBlocks &w, const Places &p) { w.Break(0, 4, p.results + 8, 0, p.result2, 0xFFFFFFFF); }},
+    {"SequentialPair", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
+     [](WatchBlocks &w, const Places &p) { w.Sequential(0).Break(0, 3, p.results, 0xF).Break(1, 2, p.stack, 0xFFF); }},
+    {"ExecutionBreakInABlock", "sorting_e2.elf", HVX_BS_ACCESS_BREAK1 << 2,
+     [](WatchBlocks &w, const Places &p) { w.Break(2, 1, p.midBlock); }},
+    {"WriteAfterAnExecutionRange", "sorting_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
+     [](WatchBlocks &w, const Places &p) { w.Sequential(0).Break(0, 1, p.midBlock, 0xF).Break(1, 3, p.results, 0xFF); }},
+    {"ExecutionEventPassCount", "sorting_e2.elf", HVX_BS_EVENT_BREAK,
+     [](WatchBlocks &w, const Places &p) { w.ExecEvent(5, p.midBlock).PassCount(3); }},
+    {"DataEventPassCount", "checksums_e2.elf", HVX_BS_EVENT_BREAK,
+     [](WatchBlocks &w, const Places &p) { w.DataEventRange(p.stack - 0x200, p.stack, 1).PassCount(7); }},
+};
+
+// How the trace records while the watches stop the run.
+enum class TraceMode { Off, Everything, Selected, UntilFull };
+
+void StartTrace(TraceMode mode, uint32_t results) {
+    if (mode == TraceMode::Off) return;
+    SimTrace.settings = TraceSettingsRec{};
+    if (mode == TraceMode::Selected) {
+        SimTrace.settings.statusMask = 0x3F;
+        SimTrace.settings.dataAll = false;
+        SimTrace.settings.dataPoints = 1;
+        SimTrace.settings.pointAddress[0] = results;
+    }
+    SimTrace.settings.notRealTime = mode == TraceMode::UntilFull;
+    TraceSetRecording(true);
+}
+
+struct RunStop {
+    uint32_t stop;
+    uint64_t executed, cycles;
+    uint32_t pc;
+    uint64_t hash;
+    bool operator==(const RunStop &) const = default;
+};
+
+uint64_t BlocksSeen = 0;
+void CountBlock(uint64_t) { ++BlocksSeen; }
+
+// Runs a program with the watches of a case through its stops, each run
+// continuing from the stop before (the break at the PC ignored), up to its
+// exit point or MaxStops stops. The blocks are built first under other
+// watch settings.
+constexpr int MaxStops = 6;
+std::vector<RunStop> RunThroughStops(const WatchCase &c, const Places &p, TraceMode mode, bool blocks,
+                                     bool seeBlocks, TraceContents &trace) {
+    const Loaded l = LoadProgram(c.program);
+    CpuSetBreak(l.exitPoint);
+    StartTrace(mode, l.results);
+    if (seeBlocks) SimCpu.blockHook = CountBlock;
+    const auto run = blocks ? CpuRun : CpuRunInstructions;
+    WatchBlocks{}.Break(0, 1, 0xFFFFF000u).Take();
+    run(100, false);
+    if (seeBlocks) BlocksSeen = 0;
+    WatchBlocks w;
+    c.set(w, p);
+    w.Take();
+    std::vector<RunStop> stops;
+    for (int i = 0; i < MaxStops; ++i) {
+        const CpuRunResult r = run(Unlimited, true);
+        stops.push_back({r.stop, r.executed, SimCpu.cycles, SimCpu.pc, StateHash()});
+        if (r.stop == 0 || r.stop == CpuStopHalt || SimCpu.pc == l.exitPoint) break;
+    }
+    SimCpu.blockHook = nullptr;
+    trace = RecordedTrace();
+    return stops;
+}
+
+class WatchedRun : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(WatchedRun, StopsInBlocksAsInstructionsDo) {
+    const WatchCase &c = GetParam();
+    const Places p = PlacesOf(c.program);
+    for (const TraceMode mode : {TraceMode::Off, TraceMode::Everything, TraceMode::Selected, TraceMode::UntilFull}) {
+        SCOPED_TRACE(testing::Message() << "trace mode " << static_cast<int>(mode));
+        TraceContents byInstructions, byBlocks, bySeenBlocks;
+        const std::vector<RunStop> reference = RunThroughStops(c, p, mode, false, false, byInstructions);
+        const std::vector<RunStop> seen = RunThroughStops(c, p, mode, true, true, bySeenBlocks);
+        const std::vector<RunStop> chained = RunThroughStops(c, p, mode, true, false, byBlocks);
+        EXPECT_GT(BlocksSeen, 0u);
+        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), [&](const RunStop &s) { return s.stop == c.cause; }));
+        ASSERT_EQ(seen.size(), reference.size());
+        ASSERT_EQ(chained.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            EXPECT_EQ(seen[i], reference[i]) << "stop " << i << " cause " << std::hex << seen[i].stop << " pc "
+                                             << seen[i].pc << " instead of " << reference[i].stop << " pc "
+                                             << reference[i].pc;
+            EXPECT_EQ(chained[i], reference[i]) << "stop " << i << " cause " << std::hex << chained[i].stop << " pc "
+                                                << chained[i].pc << " instead of " << reference[i].stop << " pc "
+                                                << reference[i].pc;
+        }
+        for (const TraceContents *t : {&byBlocks, &bySeenBlocks}) ExpectSameTrace(*t, byInstructions);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulatorEngines, WatchedRun, ::testing::ValuesIn(WatchCases),
+                         [](const ::testing::TestParamInfo<WatchCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
