@@ -967,15 +967,17 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     return page.blocks.back();
 }
 
+// Whether an operation is an instruction of the program (not a break or a
+// fetch fault standing in for one).
+constexpr bool RealOp(SimOp op) { return op != SimOp::Break && op != SimOp::FetchFault; }
+
 // Has the trace keep the fetch images of a block, for its block records;
 // false for a block whose operation records no fetch (a break, a fault)
 // and once the trace keeps all the images it may.
 bool KeepTraceImages(SimBlock &block) {
     SimTraceRec &t = SimTrace;
     if (block.traceImagesGeneration == t.imagesGeneration) return true;
-    const SimOp op = block.ops[0].insn.op;
-    if (op == SimOp::Break || op == SimOp::FetchFault || t.images.size() + block.count > TraceImageLimit)
-        return false;
+    if (!RealOp(block.ops[0].insn.op) || t.images.size() + block.count > TraceImageLimit) return false;
     block.traceImages = static_cast<uint32_t>(t.images.size());
     for (uint32_t i = 0; i < block.count; ++i) t.images.push_back(block.ops[i].fetch);
     block.traceImagesGeneration = t.imagesGeneration;
@@ -985,15 +987,11 @@ bool KeepTraceImages(SimBlock &block) {
 // Records the fetch of an operation while the trace records (as the
 // instruction engine does before each instruction); a stop cause or 0.
 inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
-    if (!SimTrace.recording || op.insn.op == SimOp::Break || op.insn.op == SimOp::FetchFault) return 0;
+    if (!SimTrace.recording || !RealOp(op.insn.op)) return 0;
     const uint32_t cause = TraceRecordFetch(op.fetch.address, op.insn, SimCpu.cycles + n, op.fetch.code);
     if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
     return cause;
 }
-
-// Whether an operation is an instruction of the program (not a break or a
-// fetch fault standing in for one).
-constexpr bool RealOp(SimOp op) { return op != SimOp::Break && op != SimOp::FetchFault; }
 
 // Whether an execution access break or event may stop at an instruction of
 // the block that starts at pc; worked out again when the watches change.

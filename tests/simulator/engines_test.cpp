@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/emulator/hvx.h"
@@ -237,31 +238,36 @@ void ExpectSameTrace(const TraceContents &got, const TraceContents &expected) {
             << " against " << expected.read[i].address;
 }
 
+// How the trace records: not at all; every instruction and access (the
+// blocks' own block records); only the jumps and the data at the results
+// (the checked path); everything until the trace is full.
+enum class TraceMode { Off, Everything, Selected, UntilFull };
+
+void StartTrace(TraceMode mode, uint32_t results) {
+    if (mode == TraceMode::Off) return;
+    SimTrace.settings = TraceSettingsRec{};
+    if (mode == TraceMode::Selected) {
+        SimTrace.settings.statusMask = 0x3F;
+        SimTrace.settings.dataAll = false;
+        SimTrace.settings.dataPoints = 1;
+        SimTrace.settings.pointAddress[0] = results;
+    }
+    SimTrace.settings.notRealTime = mode == TraceMode::UntilFull;
+    TraceSetRecording(true);
+}
+
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
-    // Every instruction and access recorded (the blocks' own block
-    // records); the same over a store that faults and runs again once the
-    // hole is gone (its instruction keeps its frame); only the jumps and the
-    // data at one address (the checked path).
-    enum class Way { Everything, EverythingOverAFault, Selected };
-    const auto configure = [](Way way, uint32_t dataAddress) {
-        SimTrace.settings = TraceSettingsRec{};
-        if (way == Way::Selected) {
-            SimTrace.settings.statusMask = 0x3F;
-            SimTrace.settings.dataAll = false;
-            SimTrace.settings.dataPoints = 1;
-            SimTrace.settings.pointAddress[0] = dataAddress;
-        }
-        TraceSetRecording(true);
-    };
+    // Also over a store that faults and runs again once the hole is gone:
+    // its instruction keeps its frame.
     for (const char *name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
-        for (const Way way : {Way::Everything, Way::EverythingOverAFault, Way::Selected}) {
-            const auto w = static_cast<int>(way);
+        for (const auto [mode, overAFault] : {std::pair{TraceMode::Everything, false}, {TraceMode::Everything, true},
+                                              {TraceMode::Selected, false}}) {
             std::vector<TraceContents> byEngine;
             for (const auto run : {CpuRun, CpuRunInstructions}) {
                 const Loaded l = Load(Fixtures / name);
                 CpuSetBreak(l.exitPoint);
-                configure(way, l.results);
-                if (way == Way::EverythingOverAFault) {
+                StartTrace(mode, l.results);
+                if (overAFault) {
                     MemAddHole(l.results, l.results + ResultBytes - 1);
                     EXPECT_EQ(run(Unlimited, false).stop, HVX_BS_UNMAPPED) << name;
                     MemClearHoles();
@@ -275,10 +281,11 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
                 bool blockRecords = false;
                 for (uint64_t i = 0; i < SimTrace.written; ++i)
                     blockRecords |= SimTrace.ring[i % TraceRingSize].type == TraceRecordBlock;
-                EXPECT_EQ(blockRecords, way != Way::Selected && run == CpuRun) << name;
+                EXPECT_EQ(blockRecords, mode == TraceMode::Everything && run == CpuRun) << name;
                 byEngine.push_back(RecordedTrace());
             }
-            SCOPED_TRACE(testing::Message() << name << " way " << w);
+            SCOPED_TRACE(testing::Message() << name << " mode " << static_cast<int>(mode) << " over a fault "
+                                            << overAFault);
             ASSERT_GT(byEngine[0].read.size(), 100u);
             ExpectSameTrace(byEngine[0], byEngine[1]);
         }
@@ -467,22 +474,6 @@ const WatchCase WatchCases[] = {
     {"DataEventPassCount", "checksums_e2.elf", HVX_BS_EVENT_BREAK,
      [](WatchBlocks &w, const Places &p) { w.DataEventRange(p.stack - 0x200, p.stack, 1).PassCount(7); }},
 };
-
-// How the trace records while the watches stop the run.
-enum class TraceMode { Off, Everything, Selected, UntilFull };
-
-void StartTrace(TraceMode mode, uint32_t results) {
-    if (mode == TraceMode::Off) return;
-    SimTrace.settings = TraceSettingsRec{};
-    if (mode == TraceMode::Selected) {
-        SimTrace.settings.statusMask = 0x3F;
-        SimTrace.settings.dataAll = false;
-        SimTrace.settings.dataPoints = 1;
-        SimTrace.settings.pointAddress[0] = results;
-    }
-    SimTrace.settings.notRealTime = mode == TraceMode::UntilFull;
-    TraceSetRecording(true);
-}
 
 struct RunStop {
     uint32_t stop;
