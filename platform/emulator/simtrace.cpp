@@ -51,7 +51,7 @@ TraceRecord NewRecord() {
     r.time = SimTrace.currentTime;
     r.frame = TraceFrameOf(SimTrace.currentTime);
     r.channel = TraceNoChannel;
-    r.reserved = 0;
+    r.afterFetch = TraceAfterFetch();
     return r;
 }
 
@@ -94,9 +94,12 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
 }
 
 // Index of the oldest record that still counts: inside the ring and with
-// a frame inside the frame limit.
+// a frame inside the frame limit. Data records whose instruction's fetch
+// (or block record) was overwritten go with it.
 uint64_t OldestIndex() {
-    return FindFrame(SimTrace.written > TraceRingSize ? SimTrace.written - TraceRingSize : 0, OldestFrame);
+    uint64_t oldest = FindFrame(SimTrace.written > TraceRingSize ? SimTrace.written - TraceRingSize : 0, OldestFrame);
+    while (oldest < SimTrace.written && IsData(RecordAt(oldest)) && RecordAt(oldest).afterFetch) ++oldest;
+    return oldest;
 }
 
 // Puts the reader at the first frame at or after frame (relative), from the
@@ -192,6 +195,7 @@ void TraceClear() {
     SimTrace.frames = 0;
     SimTrace.framesSinceOn = 0;
     SimTrace.framedTime = ~0ull;
+    SimTrace.fetchedTime = ~0ull;
     SimTrace.readPos = 0;
     SimTrace.readBlock = ~0ull;
     SimTrace.readOpen = false;
@@ -222,6 +226,7 @@ void TraceBlocksEnd() {
     t.framesSinceOn += frames - t.frames;
     t.frames = frames;
     t.framedTime = t.currentTime;
+    t.fetchedTime = t.currentTime;
 }
 
 void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
@@ -276,6 +281,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
         r.type = TraceFrameOpcode;
         r.size = insn.length;
         TracePut(r);
+        t.fetchedTime = time;
     }
     if (t.stopCountdown < 0 && s.stopEnabled && pc == s.stopAddress) t.stopCountdown = s.delay ? s.delayCount : 0;
     else if (t.stopCountdown > 0) --t.stopCountdown;

@@ -52,7 +52,7 @@ struct TraceRecord {
     uint8_t type;      // TraceFrameOpcode, TraceFrameRead, TraceFrameWrite, TraceRecordBlock
     uint8_t size;      // instruction length or access size in bytes
     uint8_t channel;   // data trace point 0-7, or TraceNoChannel
-    uint8_t reserved;
+    uint8_t afterFetch;  // a data record: its instruction's fetch was recorded before it
 };
 static_assert(sizeof(TraceRecord) == 32, "trace records stay compact");
 
@@ -95,6 +95,7 @@ struct SimTraceRec {
     uint64_t writtenAtOn = 0;         // records written when it was switched on
     uint64_t currentTime = 0;         // time stamp of the instruction being executed
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
+    uint64_t fetchedTime = ~0ull;     // the last instruction whose fetch was recorded
     // While blocks record: an instruction's frame is its time stamp plus
     // frameBias, and openBlock is the index of the running block's record.
     bool inBlocks = false;
@@ -142,6 +143,12 @@ inline bool TraceQuick() {
 
 // The frame of the instruction with time stamp time; its first record
 // opens it.
+// Whether the instruction being executed had its fetch recorded.
+inline uint8_t TraceAfterFetch() {
+    const SimTraceRec &t = SimTrace;
+    return t.inBlocks || t.fetchedTime == t.currentTime;
+}
+
 inline uint32_t TraceFrameOf(uint64_t time) {
     SimTraceRec &t = SimTrace;
     if (t.inBlocks) return static_cast<uint32_t>(time) + t.frameBias;
@@ -192,7 +199,7 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
     if (!t.capturing) [[unlikely]] return;
     TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
                          static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
-                         TraceNoChannel, 0});
+                         TraceNoChannel, TraceAfterFetch()});
 }
 
 // TraceRecordData with the common case inline.

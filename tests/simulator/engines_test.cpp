@@ -292,6 +292,36 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     }
 }
 
+TEST(SimulatorEngines, DataWhoseFetchWasOverwrittenIsNotRead) {
+    // PREPARE and DISPOSE of eleven registers leave eleven data records
+    // each: the ring wraps long before the frame limit, and the data
+    // records at its oldest end whose fetch (or block record) is gone are
+    // not read.
+    for (const auto run : {CpuRun, CpuRunInstructions}) {
+        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+        MemClear();
+        const uint16_t loop[] = {
+            0x0780, 0xFFE1,  // prepare {r20-r29, lp}, 0
+            0x0640, 0xFFE0,  // dispose 0, {r20-r29, lp}
+            0xFDC5,          // br to the prepare
+        };
+        MemWriteRaw(0x1000, loop, sizeof loop);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[3] = 0x8000;
+        StartTrace(TraceMode::Everything, 0);
+        run(400000, false);
+        ASSERT_GT(SimTrace.written, uint64_t{TraceRingSize});
+        const std::vector<HvxTraceFrame> all = RecordedTrace().read;
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front().frameType, TraceFrameOpcode);
+        uint32_t fetched = all.front().frameNumber;
+        for (const HvxTraceFrame &f : all) {
+            if (f.frameType == TraceFrameOpcode) fetched = f.frameNumber;
+            else ASSERT_EQ(f.frameNumber, fetched);
+        }
+    }
+}
+
 TEST(SimulatorEngines, ReadingFromAnyFrameOfABlockRecordGivesTheRestOfTheTrace) {
     // Opening at each of the newest frames (most of them inside block
     // records) reads what reading everything reads from that frame on.
