@@ -361,6 +361,10 @@ constexpr bool EndsBlock(SimOp op) {
     }
 }
 
+// Whether an operation is an instruction of the program (not a break or a
+// fetch fault standing in for one).
+constexpr bool RealOp(SimOp op) { return op != SimOp::Break && op != SimOp::FetchFault; }
+
 // Common operations that write no general register.
 constexpr bool LeavesRegisters(SimOp op) {
     switch (op) {
@@ -805,7 +809,7 @@ inline uint32_t NextBlock(uint32_t pc) {
 // the next one.
 template <SimOp Op, bool Flags, bool Traced>
 uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
-    if constexpr (Traced && Op != SimOp::Break && Op != SimOp::FetchFault) TraceBlockStep();
+    if constexpr (Traced && RealOp(Op)) TraceBlockStep();
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (AccessesMemory(Op))
@@ -857,7 +861,7 @@ namespace {
 // instruction of a run), the trace, and the stops that its data accesses ask
 // for. Adds 1 to executed when the instruction completed.
 uint32_t ExecuteChecked(const SimInsn &d, uint32_t pc, bool testWatch, uint64_t &executed) {
-    const bool real = d.op != SimOp::Break && d.op != SimOp::FetchFault;
+    const bool real = RealOp(d.op);
     if (real && testWatch && SimWatch.execActive)
         if (const uint32_t cause = WatchExec(pc)) return cause;
     if (real && SimTrace.recording) {
@@ -913,7 +917,7 @@ uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
 // An operation that stands alone in its block: nothing of it executes
 // (a break, a fault) or it raises an exception.
 constexpr bool AloneInBlock(SimOp op) {
-    return op == SimOp::Break || op == SimOp::FetchFault || op == SimOp::Illegal || op == SimOp::Undecoded;
+    return !RealOp(op) || op == SimOp::Illegal || op == SimOp::Undecoded;
 }
 
 // The block that starts at pc, built from the decode slots when missing.
@@ -966,10 +970,6 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
 }
-
-// Whether an operation is an instruction of the program (not a break or a
-// fetch fault standing in for one).
-constexpr bool RealOp(SimOp op) { return op != SimOp::Break && op != SimOp::FetchFault; }
 
 // Has the trace keep the fetch images of a block, for its block records;
 // false for a block whose operation records no fetch (a break, a fault)
