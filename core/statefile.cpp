@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/corehooks.h"
+#include "core/filereplace.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/syslayer.h"
@@ -178,5 +179,5 @@ void SaveStateFile() {
     const std::vector<uint8_t> image = BuildStateImage();
     char path[1024];
     ResolveFileName(StateFileName, path, sizeof path);
-    WriteFileReplacing(path, image.data(), static_cast<uint32_t>(image.size()));
+    ReplaceFileContent(path, image.data(), image.size());
 }

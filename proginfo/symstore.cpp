@@ -365,20 +365,3 @@ void RegisterStoreResetHook(void (*hook)()) {
         }
     }
 }
-
-int WriteFileReplacing(const char* name, const void* data, uint32_t size) {
-    std::string temp = std::string(name) + ".new";
-    int32_t fd = FileCreate(temp.c_str());
-    if (fd == -1) return -1;
-    const auto* p = static_cast<const uint8_t*>(data);
-    bool ok = true;
-    for (uint32_t done = 0; ok && done < size;) {
-        uint16_t piece = static_cast<uint16_t>(size - done < 0x8000 ? size - done : 0x8000);
-        ok = FileWrite(fd, p + done, piece) == piece;
-        done += piece;
-    }
-    FileClose(fd);
-    if (ok) ok = std::rename(temp.c_str(), name) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok ? 0 : -1;
-}

@@ -151,7 +151,3 @@ constexpr int StoreResetHookMax = 4;
 extern void (*StoreResetHooks[StoreResetHookMax])();
 void RegisterStoreResetHook(void (*hook)());
 
-// Writes a tenant's file under a temporary name and renames it over `name`
-// only when the whole write succeeded, so a failed write leaves the old file
-// intact. 0 on success, -1 on failure.
-int WriteFileReplacing(const char* name, const void* data, uint32_t size);

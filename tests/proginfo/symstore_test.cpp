@@ -296,37 +296,4 @@ TEST_F(SymStoreTest, TypeSlotsExistOnlyForTakenPages) {
     EXPECT_EQ(TypeHandleSlot(512 + 3 * 8192), nullptr);
 }
 
-class ReplacingWriteTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("delvaro-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        file_ = (dir_ / "vudod.$$$").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Read() {
-        std::ifstream in(file_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::filesystem::path dir_;
-    std::string file_;
-};
-
-TEST_F(ReplacingWriteTest, ReplacesTheFileOnlyAfterACompleteWrite) {
-    std::string first(70000, 'a');  // more than one write call
-    ASSERT_EQ(WriteFileReplacing(file_.c_str(), first.data(), static_cast<uint32_t>(first.size())), 0);
-    EXPECT_EQ(Read(), first);
-    ASSERT_EQ(WriteFileReplacing(file_.c_str(), "second", 6), 0);
-    EXPECT_EQ(Read(), "second");
-    EXPECT_FALSE(std::filesystem::exists(file_ + ".new"));
-
-    // The temporary file cannot be created: the old file stays as it was.
-    std::filesystem::create_directory(file_ + ".new");
-    EXPECT_EQ(WriteFileReplacing(file_.c_str(), "third", 5), -1);
-    EXPECT_EQ(Read(), "second");
-}
-
 }  // namespace

@@ -1,0 +1,25 @@
+// Writing a file's whole content so that nothing the user had is lost: the
+// new content goes into a new file beside the old one, reaches the disk, and
+// is then renamed over it. A crash, a kill or a full disk part-way leaves
+// the old content; a failure is reported with its reason and keeps the old
+// file. Every file the debugger writes as a whole goes through here.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Replaces the content of `name` with `size` bytes from `data`. A symbolic
+// link is written through: the file it names is replaced and the link stays.
+// The file keeps its permission bits; a file without write permission is not
+// replaced (a read-only file is the user's choice). False on failure, with
+// the reason (the system's text, e.g. "No space left on device") in *reason.
+bool ReplaceFileContent(const std::string& name, const void* data, size_t size, std::string* reason = nullptr);
+inline bool ReplaceFileContent(const std::string& name, const std::string& content, std::string* reason = nullptr) {
+    return ReplaceFileContent(name, content.data(), content.size(), reason);
+}
+
+// The name of the new file that ReplaceFileContent writes for `name`.
+std::string ReplacementName(const std::string& name);
+
+// Removes a new file that a write cut off (a kill between writing and
+// renaming) left beside `name`; the program calls it at start for its files.
+void RemoveStaleReplacement(const std::string& name);
