@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "target/breakpoints.h"
+#include "target/hwsettings.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
 
@@ -30,5 +31,6 @@ void ResetCoreGlobals() {
     ResetStopWatchdog();
     ResetRunControl();
     ResetBreakPoints();
+    ResetHardwareSettings();
     ResetMemAccessError();
 }

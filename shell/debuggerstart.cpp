@@ -131,6 +131,8 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
 
 void StopDebugger(DV_Frame* frame) {
     ShutdownCore();
+    // The connection ends with the program, as the process's end would end it.
+    CloseTarget();
     ReleaseSingleInstance();
     delete frame;
     ResetWindowState();

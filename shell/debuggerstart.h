@@ -24,6 +24,6 @@ void InstallWindowHost();
 // error the user ended on); *exitCode then holds the program's exit code.
 DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode);
 
-// Ends what StartDebugger brought up: the core unwound, the instance given
-// up, the frame and its windows destroyed, the window side's state cleared.
+// Ends what StartDebugger brought up: the core unwound, the connection to
+// the target closed, the instance given up, the frame and its windows destroyed, the window side's state cleared.
 void StopDebugger(DV_Frame* frame);

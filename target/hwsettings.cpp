@@ -24,6 +24,13 @@ EventSettingsRec EventSettingsState;
 EventPointSettingsRec EventPointSettingsState;
 HardwareSettingsRec HardwareSettings = {8, 6, {}, 0};
 
+void ResetHardwareSettings() {
+    AbpSettingsState = {};
+    EventSettingsState = {};
+    EventPointSettingsState = {};
+    HardwareSettings = {8, 6, {}, 0};
+}
+
 static_assert(AbpBlockSize == HVX_BLOCK_ACCESS_BREAKS_SIZE);
 static_assert(EventCondBlockSize == HVX_BLOCK_EVENT_COND_SIZE);
 static_assert(EventPointBlockSize == HVX_BLOCK_EVENTS_SIZE);

@@ -98,10 +98,12 @@ struct HardwareSettingsRec {
     uint32_t Connection;      // the handle the counts were taken for, 0 none
 };
 extern HardwareSettingsRec HardwareSettings;
+// The settings records as at start (nothing read from a unit yet).
+void ResetHardwareSettings();
 
 // The option dialog of the windowed shell is the host's RunOptionDialog hook
-// (core/hosthooks.h); while no shell provides it the dialog mode answers 0 and
-// changes nothing.
+// (core/hosthooks.h); a host without it gets a status message and the dialog
+// mode answers 0, changing nothing.
 using OptionDialogRunner = int (*)(void* parent, uint16_t resource, uint32_t count, OptionItem* table,
                                    SettingsProc proc);
 

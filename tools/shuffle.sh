@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every test program of a build whole, its tests in a random order and
+# twice over, so that state one test leaves behind cannot pass unseen. The
+# seed of each program is printed; `PROGRAM --gtest_shuffle --gtest_repeat=2
+# --gtest_random_seed=SEED` replays a failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+failed=0
+pids=()
+names=()
+logs=$(mktemp -d)
+for program in "$build"/bin/*_tests; do
+  name=$(basename "$program")
+  seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
+  echo "shuffle: $name --gtest_random_seed=$seed"
+  (cd "$build" && "bin/$name" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed >"$logs/$name.log" 2>&1) &
+  pids+=($!)
+  names+=("$name")
+done
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    failed=1
+    echo "shuffle: ${names[$i]} FAILED"
+    grep -E "Randomizing|FAILED|Failure" "$logs/${names[$i]}.log" | head -40
+  fi
+done
+rm -rf "$logs"
+[ $failed -eq 0 ] && echo "shuffle: every test program passed in a random order, twice"
+exit $failed
