@@ -141,7 +141,7 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
     if (!Placed) move(at);
     Placed = true;
     // Wide enough for its title and the caption's buttons.
-    const QFontMetrics caption(QApplication::font("QMdiSubWindowTitleBar"));
+    const QFontMetrics caption(QApplication::font());
     const int buttons = 3 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
     resize(std::max(size.width(), caption.horizontalAdvance(title) + buttons), size.height());
     setWindowTitle(title);

@@ -521,3 +521,21 @@ TEST_F(IoWindowTest, AValueTypedIntoTheBoxIsTakenWhole) {
     const uint32_t value = SelectedIORegister.Node.DefaultValue;
     EXPECT_EQ(value, 200u);
 }
+
+TEST_F(IoWindowTest, DefinitionsThatCannotBeKeptAcrossAProgramLoadAreReportedInTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
+    // The pool file cannot be written where the program runs: a directory has its name.
+    std::filesystem::create_directory(Dir / IoPoolFileName);
+    TypeLine("L SAMPLE.ELF");
+    WaitForStop();
+    Spin(300);
+    EXPECT_EQ(Io()->ItemCount, 0u);
+    EXPECT_NE(IoInfoErrorText().find(CoreText("定義ファイルを読み込み直してください")), std::string::npos)
+        << IoInfoErrorText();
+    // The window's reload brings the definitions back.
+    std::filesystem::remove(Dir / IoPoolFileName);
+    Io()->DoCommand(IoCmdReload);
+    Spin(50);
+    EXPECT_GT(Io()->ItemCount, 0u);
+    EXPECT_EQ(IoInfoErrorText(), "");
+}
