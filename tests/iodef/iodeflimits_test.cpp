@@ -69,7 +69,7 @@ TEST_F(IoDefLimitsTest, AFullStringPoolEndsTheLoadAtTheLineOfTheItemThatFoundNoR
     ASSERT_EQ(LoadBytes(text), 0) << IoDefState.ErrorCode << " line " << IoDefState.ErrorLine;
     EXPECT_GE(IoDefPools.MarkPage, IoPoolPages - 2);
     ASSERT_EQ(Detail("LAST"), 0) << IoDefState.ErrorCode;
-    EXPECT_EQ(Node(Find("LAST")).FieldCount, 200);
+    EXPECT_EQ(+Node(Find("LAST")).FieldCount, 200);
     EXPECT_EQ(Str(Value(399).Name), std::string(60, 'b'));
 }
 
@@ -129,7 +129,7 @@ TEST_F(IoDefLimitsTest, ALastLineWithoutALineEndIsRead) {
     EXPECT_EQ(LoadBytes("$G : \"g\" = {\nR : \"r\" = { size byte; }, { };\n};"), 0)
         << IoDefState.ErrorCode << " line " << IoDefState.ErrorLine;
     EXPECT_EQ(LoadBytes("R : \"r\" = { size byte; }, { };\r\nS : \"s\" = { size word; }, { };"), 0);
-    EXPECT_EQ(Node(Find("S")).Size, 2);
+    EXPECT_EQ(+Node(Find("S")).Size, 2);
 }
 
 TEST_F(IoDefLimitsTest, AFullSymbolTableIsReportedAsSuchAtItsLine) {

@@ -88,7 +88,7 @@ TEST_F(IoEditTest, RegisterNotReadOnItsOwnIsNotReadBackAfterAWrite) {
     menuAnswers = {1};
     typed = {"CAFE0001"};
     IoInfoLButtonDown(X(11), Y(2));
-    ASSERT_EQ(SelectedIORegister.Node.DefaultValue, 0xCAFE0001u);
+    ASSERT_EQ(+SelectedIORegister.Node.DefaultValue, 0xCAFE0001u);
     NewLogLines();
     IoInfoLButtonDown(X(22), Y(2));
     IoInfoLButtonUp(X(22), Y(2));

@@ -150,13 +150,13 @@ TEST_F(IoViewLimitsTest, AValueBoxTakesTheWidestValueOfItsFieldAndRefusesLongerT
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_GE(boxes[0].MaxLength, 5);
     EXPECT_GE(boxes[0].Width, 6);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 200u);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 200u);
     // A text longer than the box admits is refused, not cut; the box stays open.
     menuAnswers = {1};
     typed = {std::string(boxes[0].MaxLength + 1u, '0') + "7", "65535"};
     IoInfoLButtonDown(X(20), Y(4));
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0xFFFFu);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0xFFFFu);
 
     // A field typed shifted by 8: 0x10 and more take four digits.
     menuAnswers = {1};
@@ -164,7 +164,7 @@ TEST_F(IoViewLimitsTest, AValueBoxTakesTheWidestValueOfItsFieldAndRefusesLongerT
     IoInfoLButtonDown(X(20), Y(5));
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_GE(boxes[2].MaxLength, 4);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0x10FFu);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x10FFu);
 }
 
 TEST_F(IoViewLimitsTest, AFlagFieldHoldingNoNamedValueChecksNoneAndACancelChangesNothing) {
@@ -188,7 +188,7 @@ TEST_F(IoViewLimitsTest, AFlagFieldHoldingNoNamedValueChecksNoneAndACancelChange
         ASSERT_EQ(items.size(), 3u);
         for (const IoMenuItem& item : items) EXPECT_FALSE(item.Checked) << item.Text;
     }
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0x30u);
+    EXPECT_EQ(+SelectedIORegister.Node.DefaultValue, 0x30u);
     EXPECT_EQ(IoInfo.Changed, 0);
 
     // A named value is checked.
