@@ -12,7 +12,7 @@ $PORTS : "Ports" = {
   };
   help = "Output latch and pin levels of port 0.";
   PM0 : "Port 0 mode" = { offset 0x420; size byte; default 0xFF; valid 0xFF, 0xFF; }, {
-    flag (7-4) "PM07-PM04" = 0 : "all outputs", 0xF : "all inputs", title : "mixed:", "see the bits", 1 : "P04 input";
+    flag (7-4) "PM07-PM04" = title : "mixed:", "see the bits", 0 : "all outputs", 0xF : "all inputs", 1 : "P04 input";
     value (3-0) "PM03-PM00" = put : [%x], get : [H];
   };
   help = "1 makes the pin an input, 0 an output.";

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
@@ -96,10 +97,54 @@ StorePage* const PoolTables[] = {IoDefPools.NodePages, IoDefPools.FieldPages, Io
 
 // Pools that could not be carried across a reset name pages of the old
 // store: the database forgets them and counts as not loaded.
+// The window then shows why its tree went away.
 void DropPools() {
     ForgetIOPages();
+    if (S.RootNode && !S.ErrorCode) {
+        S.ErrorCode = IoErrPoolsLost;
+        S.ErrorArgument = 0;
+        S.ErrorLine = 0;
+    }
     S.RootNode = 0;
 }
+
+// Whether the definition file reads as UTF-8 text with characters beyond
+// ASCII (a BOM, or multi-byte sequences and no byte that breaks one).
+bool FileLooksUtf8(const std::string& path) {
+    int32_t file = FileOpen(path.c_str(), 0);
+    if (file < 0) return false;
+    uint8_t buffer[4096];
+    int32_t n = 0;
+    int need = 0;         // continuation bytes still due
+    bool first = true, multi = false, broken = false, bom = false;
+    while (!broken && (n = FileRead(file, buffer, sizeof buffer)) > 0) {
+        if (first && n >= 3 && buffer[0] == 0xEF && buffer[1] == 0xBB && buffer[2] == 0xBF) bom = true;
+        first = false;
+        for (int32_t i = 0; i < n && !broken; ++i) {
+            const uint8_t b = buffer[i];
+            if (need) {
+                if ((b & 0xC0) != 0x80) broken = true;
+                --need;
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                need = 1;
+                multi = true;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need = 2;
+                multi = true;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need = 3;
+                multi = true;
+            } else if (b >= 0x80) {
+                broken = true;
+            }
+        }
+    }
+    FileClose(file);
+    return bom || (multi && !broken);
+}
+
+// Known after a load: whether its file looks like UTF-8 (0 unknown, 1 no, 2 yes).
+uint16_t Utf8State = 0;
 
 }  // namespace
 
@@ -133,6 +178,21 @@ void RestoreIOPools() {
     if (r) DropPools();
 }
 
+std::string IoDefDirectory() {
+    std::error_code ignored;
+    std::filesystem::path dir = std::filesystem::absolute(
+        IoDefDatabase.Directory.empty() ? std::filesystem::path(".") : std::filesystem::path(IoDefDatabase.Directory),
+        ignored);
+    std::string text = dir.lexically_normal().string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+}
+
+bool IoDefFileLooksUtf8() {
+    if (!Utf8State) Utf8State = FileLooksUtf8(IoDefDatabase.Directory + IoDefFileName()) ? 2 : 1;
+    return Utf8State == 2;
+}
+
 const char* IoDefFileName() {
     struct Row {
         uint16_t codes[2];
@@ -156,9 +216,11 @@ const char* IoDefFileName() {
 uint16_t IoDefLoad() {
     return Guarded<uint16_t>(0, [] () -> uint16_t {
         RegisterStoreTenant(TenantIoPools, SaveIOPools, RestoreIOPools);
-        S.ErrorCode = S.ErrorArgument = S.ErrorLine = 0;
+        S.ErrorCode = S.ErrorArgument = 0;
+        S.ErrorLine = 0;
         S.LineKnown = 0;
         S.RootNode = 0;
+        Utf8State = 0;
         ResetIOPools();
         ClosePreprocessor();
         S.FileHandle = -1;
@@ -173,6 +235,13 @@ uint16_t IoDefLoad() {
         DefineMacroText(symbol);
         RunPreprocessor();
         S.FileHandle = Preproc.Output;
+        if (Preproc.SymbolFullLine) {
+            // The preprocessor left its "Symbol Area Full" line where the
+            // definition did not fit; the parser would only miss a ':' there.
+            S.ErrorCode = IoErrSymbolsFull;
+            S.ErrorLine = Preproc.SymbolFullLine;
+            return 0;
+        }
         if (ParseIODefinition()) return 0;
         return CountLines();
     });
@@ -339,7 +408,7 @@ char* IoDefString(IoDefStringHandle handle, char* out) {
     });
 }
 
-uint16_t IoDefError(uint16_t* argument, uint16_t* line) {
+uint16_t IoDefError(uint16_t* argument, uint32_t* line) {
     return Guarded<uint16_t>(0, [=] {
         *argument = S.ErrorArgument;
         *line = S.ErrorLine;
@@ -356,7 +425,19 @@ int IoDefGetInput(uint16_t, char* out) {
 
 int IoDefSetInput(uint16_t, const char* text) {
     return Guarded<int>(0, [=] {
-        std::snprintf(IoDefDatabase.InputText, sizeof IoDefDatabase.InputText, "%s", text);
+        const size_t length = IoTextCutLength(text, std::strlen(text), sizeof IoDefDatabase.InputText - 1);
+        std::memcpy(IoDefDatabase.InputText, text, length);
+        IoDefDatabase.InputText[length] = 0;
         return 0;
     });
+}
+
+size_t IoTextCutLength(const char* text, size_t length, size_t maxBytes) {
+    size_t at = 0;
+    while (at < length) {
+        const size_t step = IsDoubleByteLead(static_cast<uint8_t>(text[at])) && at + 1 < length ? 2 : 1;
+        if (at + step > maxBytes) break;
+        at += step;
+    }
+    return at;
 }

@@ -5,6 +5,7 @@
 // IoDefFileName runs under an abort point of its own and keeps the error
 // flag of ArgParseState as it found it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,9 +43,17 @@ IoDefNodeRec* IoDefNode(uint16_t node);
 IoDefFieldRec* IoDefField(uint16_t index);
 IoDefValueRec* IoDefValueName(uint16_t index);
 char* IoDefString(IoDefStringHandle handle, char* out);
-uint16_t IoDefError(uint16_t* argument, uint16_t* line);
+uint16_t IoDefError(uint16_t* argument, uint32_t* line);
+// The directory searched for the definition file (absolute, ending in "/").
+std::string IoDefDirectory();
+// Whether the definition file of the last load reads as UTF-8 rather than
+// code page 932 (its texts then break the scanner's double-byte characters).
+bool IoDefFileLooksUtf8();
 int IoDefGetInput(uint16_t, char* out);
 int IoDefSetInput(uint16_t, const char* text);
+// The bytes of a code page 932 text that fit into maxBytes without cutting
+// a double-byte character in half.
+size_t IoTextCutLength(const char* text, size_t length, size_t maxBytes);
 
 // Called by the store's reset around the page store's reset.
 void SaveIOPools();

@@ -21,8 +21,20 @@ constexpr size_t GridCells = static_cast<size_t>(IoGridColumns) * IoGridRows;
 constexpr uint16_t ErrorStringBase = 1382;
 // The grid error's string-table entry (1388) is not in the table; this is its text.
 constexpr const char* GridErrorText = "I/Oウインドウのメモリが確保できません";
-constexpr const char* ReservedValueText = "RFU/設定禁止";
 constexpr size_t ErrorTextMax = 128;
+
+// Texts of the database's error codes that the string table does not hold.
+struct OwnErrorRow {
+    uint16_t Code;
+    const char* Text;   // UTF-8
+};
+constexpr OwnErrorRow OwnErrorTexts[] = {
+    {IoErrTooLarge, "I/O定義ファイルが大き過ぎます"},
+    {IoErrNoSize, "size の指定がありません"},
+    {IoErrSymbolsFull, "#define が多過ぎます (記号は100個、名前は合わせて8192バイトまで)"},
+    {IoErrPoolsLost, "プログラムのロードでI/O定義を退避できませんでした。定義ファイルを読み込み直してください"},
+};
+constexpr const char* Utf8HintText = " (ファイルはUTF-8のようです。シフトJIS(CP932)で保存してください)";
 
 IoInfoStateRec& P = IoInfo;
 SelectedIORegisterRec& Sel = SelectedIORegister;
@@ -160,8 +172,10 @@ void BuildRegisterView() {
                 IoInfoSetAttr(IoAttrNormal);
             }
             if (f.Kind == IoFieldFlag && !shown) {
+                // No value has this name: none is current (its menu checks none).
+                record->CurrentValue = f.EndValue;
                 IoInfoGotoXY(valueColumn, f.Row);
-                IoInfoPutString(CoreText(ReservedValueText));
+                IoInfoPutString(CoreText(IoReservedValueText));
             }
         } else if (f.Kind == IoFieldValue) {
             IoInfoGotoXY(valueColumn, f.Row);
@@ -221,7 +235,7 @@ void BuildLayoutView() {
         if (f.Kind == IoItemText) {
             IoInfoPutPoolString(f.Name);
         } else if (f.Kind == IoItemStr || f.Kind == IoItemStrd) {
-            std::string slot(input, std::min<size_t>(std::strlen(input), f.Width));
+            std::string slot(input, IoTextCutLength(input, std::strlen(input), f.Width));
             slot.resize(f.Width, ' ');
             IoInfoSetAttr(i == Sel.Node.FirstStrItem && IoViewState.DetailFocus ? IoAttrHighlight : IoAttrNormal);
             IoInfoPutString(slot.c_str());
@@ -231,6 +245,24 @@ void BuildLayoutView() {
 }
 
 uint16_t ScrollLimit(uint16_t content, uint16_t visible) { return content > visible ? content - visible : 0; }
+
+// Blank runs over the part of the pane beyond the grid's last column and
+// row, which the shown image cannot hold: after a scroll they may still show
+// what stood there before.
+std::vector<IoPaintRun> EdgeRuns() {
+    std::vector<IoPaintRun> runs;
+    const int32_t columns = IoInfoVisibleColumns() + 2, rows = IoInfoVisibleRows() + 1;
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t row = P.VScroll + r;
+        const int32_t first = row >= IoGridRows ? P.HScroll : std::max<int32_t>(P.HScroll, IoGridColumns);
+        const int32_t end = P.HScroll + columns;
+        if (first >= end) continue;
+        runs.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(row),
+                        (first - P.HScroll) * P.CharWidth, r * P.LineHeight,
+                        std::string(static_cast<size_t>(end - first), ' '), IoAttrNormal});
+    }
+    return runs;
+}
 
 void SetScrollBars(bool redraw) {
     if (IoViewHooks.SetScrollBars) IoViewHooks.SetScrollBars(P.HMax, P.HScroll, P.VMax, P.VScroll, redraw);
@@ -377,22 +409,34 @@ uint16_t IoInfoVisibleRows() { return P.LineHeight ? P.ClientHeight / P.LineHeig
 std::string IoInfoErrorText() {
     std::string text;
     if (IoViewState.GridError) return CoreText(GridErrorText);
-    uint16_t argument = 0, line = 0;
+    uint16_t argument = 0;
+    uint32_t line = 0;
     const uint16_t code = IoDefError(&argument, &line);
     if (!code) return text;
     char prefix[300];
     if (line) {
-        std::snprintf(prefix, sizeof prefix, "%s:%d: ", IoDefFileName(), line);
+        std::snprintf(prefix, sizeof prefix, "%s:%u: ", IoDefFileName(), static_cast<unsigned>(line));
         text += prefix;
+    } else if (code == IoErrNoFile) {
+        text += std::string(IoDefFileName()) + ": ";
     }
     if (argument) {
         std::snprintf(prefix, sizeof prefix, "'%c' ", static_cast<char>(argument));
         text += prefix;
     }
-    LoadStringTable();
-    std::string message = LoadString(static_cast<uint16_t>(ErrorStringBase + code));
-    if (message.size() > ErrorTextMax) message.resize(ErrorTextMax);
-    return text + message;
+    std::string message;
+    for (const OwnErrorRow& row : OwnErrorTexts)
+        if (row.Code == code) message = CoreText(row.Text);
+    if (message.empty()) {
+        LoadStringTable();
+        message = LoadString(static_cast<uint16_t>(ErrorStringBase + code));
+        if (message.size() > ErrorTextMax) message.resize(ErrorTextMax);
+    }
+    text += message;
+    // Where the file was looked for; or why its text may not read.
+    if (code == IoErrNoFile) text += " (" + IoDefDirectory() + ")";
+    else if (IoDefFileLooksUtf8()) text += CoreText(Utf8HintText);
+    return text;
 }
 
 void IoInfoDrawView(bool full) {
@@ -480,8 +524,13 @@ void IoInfoPaintGrid() {
     const std::vector<IoPaintRun> runs =
         IoGridDifferences(P.Chars.data(), P.Attrs.data(), P.ShownChars.data(), P.ShownAttrs.data(), P.HScroll,
                           P.VScroll, endColumn, endRow, P.CharWidth, P.LineHeight);
-    if (IoViewHooks.DrawRun)
+    if (IoViewHooks.DrawRun) {
         for (const IoPaintRun& run : runs) IoViewHooks.DrawRun(run);
+        if (P.EdgeDirty) {
+            for (const IoPaintRun& run : EdgeRuns()) IoViewHooks.DrawRun(run);
+        }
+    }
+    P.EdgeDirty = false;
     P.ShownChars = P.Chars;
     P.ShownAttrs = P.Attrs;
 }
@@ -493,8 +542,13 @@ void IoInfoResetView() {
 }
 
 void IoInfoScrollGridTo(bool relative, int32_t column, int32_t row) {
-    const int32_t h = std::clamp<int32_t>(relative ? P.HScroll + column : column, 0, IoGridColumns - 1);
-    const int32_t v = std::clamp<int32_t>(relative ? P.VScroll + row : row, 0, IoGridRows - 1);
+    // The view ends where the content ends (the content ends with the grid):
+    // every cell shown then has its place in the shown image.
+    const int32_t h = std::clamp<int32_t>(relative ? P.HScroll + column : column, 0,
+                                          ScrollLimit(P.ContentWidth, IoInfoVisibleColumns()));
+    const int32_t v = std::clamp<int32_t>(relative ? P.VScroll + row : row, 0,
+                                          ScrollLimit(P.ContentHeight, IoInfoVisibleRows()));
+    if (h != P.HScroll || v != P.VScroll) P.EdgeDirty = true;
     if (HasGrid() && (h != P.HScroll || v != P.VScroll)) {
         // The shown image follows the view, so that only the cells that
         // differ at the new origin are painted again.
@@ -559,9 +613,11 @@ void IoInfoSize(uint16_t clientWidth, uint16_t clientHeight) {
         SetScrollBars(false);
         return;
     }
-    const uint16_t h = std::min(P.HScroll, ScrollLimit(P.ContentWidth, IoInfoVisibleColumns()));
-    const uint16_t v = std::min(P.VScroll, ScrollLimit(P.ContentHeight, IoInfoVisibleRows()));
-    IoInfoScrollGridTo(false, h, v);
+    // The ranges follow the new size at once, also when the redraw below
+    // cannot run (a size change while the pane draws).
+    P.HMax = ScrollLimit(P.ContentWidth, IoInfoVisibleColumns());
+    P.VMax = ScrollLimit(P.ContentHeight, IoInfoVisibleRows());
+    IoInfoScrollGridTo(false, std::min(P.HScroll, P.HMax), std::min(P.VScroll, P.VMax));
     IoInfoRedraw(false);
 }
 

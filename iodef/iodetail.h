@@ -25,6 +25,8 @@ constexpr uint16_t IoReadButtonColumn = 26;
 constexpr uint16_t IoBitColumn = 37;
 constexpr uint16_t IoFieldValueColumn = 20;   // plus the name overflow
 constexpr uint16_t IoFirstFieldRow = 4;
+// A flag field whose bits hold a value with no name (UTF-8).
+constexpr const char* IoReservedValueText = "RFU/設定禁止";
 
 struct IoInfoStateRec {
     uint32_t TextColour, BackColour;   // 0x00BBGGRR
@@ -46,8 +48,10 @@ struct IoInfoStateRec {
     std::string Capture;       // the page copy being built
     uint16_t DrawDepth;
     uint16_t KeyHandled;
+    uint16_t InputMaxLength;   // the longest text the input box being run admits
     uint16_t HMax, VMax;       // scroll ranges last set
     bool ErrorShown;           // the error line covers the pane
+    bool EdgeDirty;            // the view moved: the pane beyond the grid is blanked again
     std::vector<uint8_t> Chars, Attrs, ShownChars, ShownAttrs;
 };
 extern IoInfoStateRec IoInfo;

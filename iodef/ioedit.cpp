@@ -31,6 +31,16 @@ uint32_t FieldWidthMask(uint32_t fieldMask) {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
 }
 
+// Digits of a number in a radix (at least one).
+uint16_t DigitsOf(uint64_t value, unsigned radix) {
+    uint16_t digits = 1;
+    while (value >= radix) {
+        value /= radix;
+        ++digits;
+    }
+    return digits;
+}
+
 std::string Hex(uint32_t value, int digits) {
     char text[12];
     std::snprintf(text, sizeof text, "%0*lX", digits, static_cast<unsigned long>(value));
@@ -55,6 +65,17 @@ bool RunInput(uint16_t column, uint16_t row, uint16_t width, const std::string& 
 bool Within(uint16_t v, int32_t first, int32_t last) { return v >= first && v <= last; }
 
 void ClearNotRead() { Sel.Node.Flags &= static_cast<uint16_t>(~IoFlagNotRead); }
+
+// WR and the menu's write: the value goes to the target, or the status line
+// says why it does not.
+void WriteRegister() {
+    if (WriteSelectedIORegister()) {
+        P.Changed = 0;
+        return;
+    }
+    if (IoViewHooks.Status) IoViewHooks.Status(CoreText(IoNotReadWriteText));
+    if (IoViewHooks.Beep) IoViewHooks.Beep();
+}
 
 // Address change: the address of the selection and of its node, then a read.
 void ChangeAddress(bool readWhenCancelled) {
@@ -92,7 +113,12 @@ void EditValueField(uint16_t index, int32_t menuX, int32_t menuY) {
     P.EditMask &= FieldWidthMask(f.Mask);
     if (IoInfoTrackIdMenu(menuX, menuY, {IoStrChangeValue, 0}) != 1) return;
     const std::string text = IoFieldValueText(f, Sel.Node.DefaultValue);
-    const uint16_t width = static_cast<uint16_t>(text.size() + 1);
+    // The box takes the widest value the field holds as typed (its radix,
+    // shifted), and a radix prefix; not only as many characters as the
+    // value shown now.
+    const uint16_t widest = static_cast<uint16_t>(
+        DigitsOf(static_cast<uint64_t>(P.EditMask) << P.EditShift, P.EditRadix == 10 ? 10 : 16) + 2);
+    const uint16_t width = static_cast<uint16_t>(std::max<size_t>(text.size(), widest) + 1);
     if (!RunInput(ValueColumn(), f.Row, width, text, width)) return;
     ClearNotRead();
     InsertBits(f.Mask, P.EditValue);
@@ -178,15 +204,18 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
                     return;
                 }
             }
-        } else if (f.Kind == IoFieldFlag && f.CurrentValue < f.EndValue) {
-            const IoDefValueRec value = *IoDefValueName(f.CurrentValue);
-            const int32_t length = static_cast<int32_t>(IoPoolText(value.Name).size());
-            if (row == value.Row && Within(column, valueColumn, valueColumn + length - 1)) {
+        } else if (f.Kind == IoFieldFlag && f.EndValue > f.FirstValue) {
+            // The name of the current value, or the text shown when none is.
+            const bool current = f.CurrentValue < f.EndValue;
+            const IoDefValueRec value = current ? *IoDefValueName(f.CurrentValue) : IoDefValueRec{};
+            const uint16_t valueRow = current ? value.Row : f.Row;
+            const int32_t length = static_cast<int32_t>(
+                current ? IoPoolText(value.Name).size() : std::strlen(CoreText(IoReservedValueText)));
+            if (row == valueRow && Within(column, valueColumn, valueColumn + length - 1)) {
                 Sel.Node.FirstStrItem = i;
                 Rebuild();
                 Sel.Field = *IoDefField(i);
-                IoInfoShowValueMenu(true, x + P.CharWidth, y);
-                TakeCurrentValue(i, Sel.Field.CurrentValue);
+                if (IoInfoShowValueMenu(true, x + P.CharWidth, y)) TakeCurrentValue(i, Sel.Field.CurrentValue);
                 return;
             }
         } else if (f.Kind == IoFieldValue) {
@@ -271,8 +300,8 @@ uint16_t HandleRegisterKey(uint16_t key) {
         TakeCurrentValue(selected, current);
     } else if (f.Kind == IoFieldFlag && f.EndValue > f.FirstValue) {
         Sel.Field = f;
-        IoInfoShowValueMenu(false, 0, 0);
-        TakeCurrentValue(selected, Sel.Field.CurrentValue);
+        // A cancelled menu changes nothing (the field may hold no named value).
+        if (IoInfoShowValueMenu(false, 0, 0)) TakeCurrentValue(selected, Sel.Field.CurrentValue);
     } else if (f.Kind == IoFieldValue) {
         EditValueField(selected, (ValueColumn() - P.HScroll) * P.CharWidth, (f.Row + 1 - P.VScroll) * P.LineHeight);
     }
@@ -409,12 +438,16 @@ IoInputBoxSpec IoInputBoxAt(uint16_t column, uint16_t row, uint16_t width, const
     s.PixelHeight = P.LineHeight;
     s.Text = text;
     s.MaxLength = maxLength;
+    P.InputMaxLength = maxLength;
     return s;
 }
 
 bool IoInputBoxOk(const char* text) {
     const std::string line(text, strnlen(text, 100));
-    if (IoInfoParseFieldValue(line.c_str()) == 0) return true;
+    // A text longer than the box admits is refused, never cut: a cut
+    // number would be another number.
+    const bool fits = P.InputMaxLength == 0 || std::strlen(text) <= P.InputMaxLength;
+    if (fits && IoInfoParseFieldValue(line.c_str()) == 0) return true;
     if (IoViewHooks.Beep) IoViewHooks.Beep();
     return false;
 }
@@ -457,8 +490,7 @@ void IoInfoLButtonUp(int32_t x, int32_t y) {
     // button and letting go over the other does nothing.
     if (row == 2 && P.PressedButton == IoButtonWrite &&
         Within(column, IoWriteButtonColumn, IoWriteButtonColumn + 1)) {
-        WriteSelectedIORegister();
-        P.Changed = 0;
+        WriteRegister();
     } else if (row == 2 && P.PressedButton == IoButtonRead &&
                Within(column, IoReadButtonColumn, IoReadButtonColumn + 1)) {
         RefreshSelectedIORegister();
@@ -521,10 +553,7 @@ void IoInfoRButtonDown(int32_t x, int32_t y) {
             RefreshSelectedIORegister();
             P.Changed = 0;
             break;
-        case IoCtxWrite:
-            WriteSelectedIORegister();
-            P.Changed = 0;
-            break;
+        case IoCtxWrite: WriteRegister(); break;
         case IoCtxAddress: ChangeAddress(true); break;
         case IoCtxData: ChangeData(); break;
         case IoCtxCopyPage: IoInfoCopyPage(); break;

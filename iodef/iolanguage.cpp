@@ -185,6 +185,25 @@ void ReadIdentifier() {
         }
 }
 
+// Line ends in the preprocessed file before an offset: the line the
+// scanner's count starts from when it starts there. The file position is
+// kept for the scanner.
+uint32_t LinesBefore(uint32_t offset) {
+    if (offset == 0 || S.FileHandle <= 0) return 0;
+    const int32_t kept = FileSeek(S.FileHandle, 0, 1);
+    if (kept < 0 || FileSeek(S.FileHandle, 0, 0) < 0) return 0;
+    uint32_t lines = 0, left = offset;
+    uint8_t buffer[4096];
+    while (left) {
+        const int32_t n = FileRead(S.FileHandle, buffer, std::min<uint32_t>(left, sizeof buffer));
+        if (n <= 0) break;
+        lines += static_cast<uint32_t>(std::count(buffer, buffer + n, static_cast<uint8_t>(13)));
+        left -= static_cast<uint32_t>(n);
+    }
+    FileSeek(S.FileHandle, kept, 0);
+    return lines;
+}
+
 // ---- parser helpers ----
 
 bool Failed() { return S.ErrorCode != 0; }
@@ -215,11 +234,16 @@ int ParseItemHead(std::string& name, std::string& title) {
     return 0;
 }
 
-void StoreItemHead(uint16_t node, uint16_t level, const std::string& name, const std::string& title) {
+// A full string pool ends the load at the item's line: a name that found
+// no room would read as another item's.
+int StoreItemHead(uint16_t node, uint16_t level, const std::string& name, const std::string& title) {
     IoDefNodeRec* n = IoDefNodePtr(node);
     n->Name = AddIOString(name.c_str(), static_cast<uint32_t>(name.size()));
     n->Title = AddIOString(title.c_str(), static_cast<uint32_t>(title.size()));
     n->Level = level;
+    if (!IoDefPools.Full) return 0;
+    SetIODefError(IoErrTooLarge, 0);
+    return -1;
 }
 
 // "help" "=" STRING {"," STRING} ";"
@@ -241,13 +265,13 @@ int ParseHelpList(uint32_t& offset, uint16_t& longest, uint16_t& lines) {
 
 uint16_t TakeNode() {
     if (S.NextNode == 0xFFFF) {
-        SetIODefError(IoErrInternal, 0);
+        SetIODefError(IoErrTooLarge, 0);
         return 0;
     }
     uint16_t index = S.NextNode++;
     IoDefNodeRec* n = IoDefNodePtr(index);
     if (!n) {
-        SetIODefError(IoErrInternal, 0);
+        SetIODefError(IoErrTooLarge, 0);
         return 0;
     }
     std::memset(n, 0, sizeof *n);
@@ -277,7 +301,7 @@ std::string RewritePutFormat(const std::string& text) {
 // Pools a string for the detail pass; a full pool ends the pass.
 IoDefStringHandle PoolText(const std::string& text) {
     IoDefStringHandle h = AddIOString(text.c_str(), static_cast<uint32_t>(text.size()));
-    if (IoDefPools.Full) SetIODefError(IoErrInternal, 0);
+    if (IoDefPools.Full) SetIODefError(IoErrTooLarge, 0);
     return h;
 }
 
@@ -351,7 +375,7 @@ struct DetailCursor {
 IoDefFieldRec* NewField() {
     IoDefFieldRec* f = IoDefFieldPtr(S.FieldCounter);
     if (!f) {
-        SetIODefError(IoErrInternal, 0);
+        SetIODefError(IoErrTooLarge, 0);
         return nullptr;
     }
     std::memset(f, 0, sizeof *f);
@@ -396,7 +420,7 @@ int ParseFlagField(DetailCursor& cur) {
             if (detail) {
                 IoDefValueRec* v = IoDefValuePtr(S.ValueCounter);
                 if (!v) {
-                    SetIODefError(IoErrInternal, 0);
+                    SetIODefError(IoErrTooLarge, 0);
                     return -1;
                 }
                 std::memset(v, 0, sizeof *v);
@@ -492,13 +516,16 @@ void SetIODefError(uint16_t code, uint16_t argument) {
     if (S.ErrorCode) return;
     S.ErrorCode = code;
     S.ErrorArgument = argument;
-    S.ErrorLine = S.LineKnown ? S.Line : 0;
+    // The scanner counts from where it started (an item's name for a
+    // detail load); the message names the file's line.
+    S.ErrorLine = S.LineKnown ? S.Line + LinesBefore(S.ScanStart) : 0;
 }
 
 void StartIOScanner(int32_t handle, uint32_t offset) {
     S.FileHandle = handle;
     if (handle > 0) FileSeek(handle, static_cast<int32_t>(offset), 0);
     S.FileOffset = offset;
+    S.ScanStart = offset;
     S.ReadPos = S.ReadEnd = 0;
     S.AtEnd = 0;
     S.PushbackCount = 0;
@@ -596,10 +623,18 @@ uint32_t ParseBitList() {
 int ParseIORegister(uint16_t node, uint16_t level) {
     if (Failed()) return -1;
     std::string name, title;
+    const uint32_t nameLine = S.Line;
     if (ParseItemHead(name, title)) return -1;
-    if (S.StructuralPass) StoreItemHead(node, level, name, title);
+    if (S.StructuralPass && StoreItemHead(node, level, name, title)) return -1;
     while (S.Token != '}') {
         if (ParseAttribute(node)) return -1;
+    }
+    if (S.StructuralPass && IoDefNodePtr(node)->Size == 0) {
+        // A register is read and written in its width: without one it
+        // could be neither, so the file is refused at the register's line.
+        S.Line = nameLine;
+        SetIODefError(IoErrNoSize, 0);
+        return -1;
     }
     if (ExpectIOToken('}') || ExpectIOToken(',') || ExpectIOToken('{')) return -1;
     DetailCursor cur;
@@ -633,7 +668,7 @@ int ParseIOLayout(uint16_t node, uint16_t level) {
     std::string name, title;
     if (ParseItemHead(name, title)) return -1;
     bool detail = !S.StructuralPass;
-    if (!detail) StoreItemHead(node, level, name, title);
+    if (!detail && StoreItemHead(node, level, name, title)) return -1;
     uint16_t items = 0, row = 0, column = 1, firstStr = 0;
     bool strSeen = false;
     if (detail) S.LineKnown = 1;
@@ -708,8 +743,8 @@ int ParseIOBlock(uint16_t parent, uint16_t level) {
             std::string name, title;
             r = NextIOToken() || NeedText(IoTokIdent, name) || ExpectIOToken(':') || NeedText(IoTokString, title) ||
                 ExpectIOToken('=') || ExpectIOToken('{');
+            if (!r) r = StoreItemHead(node, level, name, title);
             if (!r) {
-                StoreItemHead(node, level, name, title);
                 r = ParseIOBlock(node, static_cast<uint16_t>(level + 1)) || ExpectIOToken('}') || ExpectIOToken(';');
             }
         } else if (S.Token == '%') {
@@ -752,6 +787,8 @@ int ParseIOBlock(uint16_t parent, uint16_t level) {
 
 int ParseIODefinition() {
     ResetIOPools();
+    // The tree leaves the last string page to the detail loads.
+    IoDefPools.StringPageLimit = IoPoolPages - 1;
     StartIOScanner(S.FileHandle, 0);
     S.StructuralPass = 1;
     S.NextNode = 1;
@@ -761,6 +798,7 @@ int ParseIODefinition() {
     if (ParseIOBlock(0, 0) == 0 && S.Token != IoTokEnd) Syntax();
     S.LineKnown = 0;
     MarkIOStrings();
+    IoDefPools.StringPageLimit = IoPoolPages;
     S.StructuralPass = 0;
     if (Failed()) return -1;
     S.RootNode = 1;

@@ -33,13 +33,20 @@ enum IoDefErrorCode : uint16_t {
     IoErrLongString = 4,  // a string or bracketed text not closed within 128 bytes
     IoErrMissing = 5,     // an expected character missing (argument: the character)
     IoErrNoItems = 61,    // the file holds no item at all
+    // Faults of the file or of the debugger's room that the codes above do
+    // not name; their texts are the detail pane's own.
+    IoErrTooLarge = 100,      // the file has more items or text than the pools hold
+    IoErrNoSize = 101,        // a register without "size"
+    IoErrSymbolsFull = 102,   // more #define symbols or symbol text than the preprocessor holds
+    IoErrPoolsLost = 103,     // the definitions could not be kept across a program load
 };
 
 constexpr int IoTokenTextMax = 128;
 constexpr int IoReadBufferSize = 256;
 
 struct IoDefStateRec {
-    uint16_t ErrorCode, ErrorArgument, ErrorLine;
+    uint16_t ErrorCode, ErrorArgument;
+    uint32_t ErrorLine;          // a line of the definition file, 0 unknown
     uint16_t LineKnown;
     uint16_t RootNode;
     uint16_t NextNode, FieldCounter, ValueCounter;
@@ -52,7 +59,8 @@ struct IoDefStateRec {
     char TokenText[IoTokenTextMax + 2];
     uint16_t TokenLength;
     uint32_t FileOffset;         // bytes consumed from the start of the file
-    uint16_t Line;
+    uint32_t Line;               // counted from 1 at ScanStart
+    uint32_t ScanStart;          // the file offset where the scanner started
     uint16_t LineComment;
     uint32_t TokenStart;         // offset of the current character when a token read began
     uint32_t IdentStart;         // offset of an identifier's first character
@@ -67,7 +75,8 @@ extern IoDefStateRec IoDefState;
 // Records an error unless one is recorded already, with the scanner's line
 // while the line-known flag is set.
 void SetIODefError(uint16_t code, uint16_t argument);
-// Restarts the scanner at an offset of the preprocessed file (line 1).
+// Restarts the scanner at an offset of the preprocessed file (line 1 from
+// there; errors name the file's line all the same).
 void StartIOScanner(int32_t handle, uint32_t offset);
 void InitIOLexer();
 int NextIOToken();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 IoDefPoolsRec IoDefPools = {{}, {}, {}, {}, 0xFFFF, static_cast<uint16_t>(StorePageSize), 0xFFFF,
-                            static_cast<uint16_t>(StorePageSize), 0};
+                            static_cast<uint16_t>(StorePageSize), 0, IoPoolPages};
 uint16_t IoDefNodeHigh = 0;
 
 namespace {
@@ -46,6 +46,7 @@ void ResetIOPools() {
     IoDefPools.MarkPage = IoDefPools.StringPage;
     IoDefPools.MarkOffset = IoDefPools.StringOffset;
     IoDefPools.Full = 0;
+    IoDefPools.StringPageLimit = IoPoolPages;
 }
 
 IoDefNodeRec* IoDefNodePtr(uint16_t index) {
@@ -73,7 +74,7 @@ IoDefStringHandle AddIOString(const char* text, uint32_t length) {
         page = (page + 1) & 0xFFFF;
         offset = 0;
     }
-    uint8_t* base = PoolPage(IoDefPools.StringPages, page);
+    uint8_t* base = page < IoDefPools.StringPageLimit ? PoolPage(IoDefPools.StringPages, page) : nullptr;
     if (!base) {
         IoDefPools.Full = 1;
         return 0;

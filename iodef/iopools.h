@@ -101,6 +101,7 @@ struct IoDefPoolsRec {
     uint16_t StringOffset;
     uint16_t MarkPage, MarkOffset;   // taken at the end of the structural pass
     uint16_t Full;            // a record or string found no room
+    uint16_t StringPageLimit; // string pages that may be used (the tree keeps one back)
 };
 extern IoDefPoolsRec IoDefPools;
 // The last node index that any access named; never lowered.

@@ -67,9 +67,11 @@ bool ReadSourceLine() {
     bool first = true;
     for (;;) {
         if (Preproc.ReadPos >= Preproc.ReadFill && !FillInput()) {
-            // The bytes of a last line without its carriage return are dropped.
             Preproc.InputEnded = 1;
-            return false;
+            // A last line without a line end (as many editors leave it) is
+            // still a line.
+            if (first) return false;
+            break;
         }
         uint8_t c = Preproc.ReadBuffer[Preproc.ReadPos];
         if (c == 26) {

@@ -92,8 +92,11 @@ void RefreshSelectedIORegister() {
     n.Flags = flags & static_cast<uint16_t>(~IoFlagNotRead);
 }
 
-void WriteSelectedIORegister() {
+bool WriteSelectedIORegister() {
     IoDefNodeRec& n = SelectedIORegister.Node;
+    // A value never read nor entered is not the register's: writing it would
+    // put an invented value into the target.
+    if (n.Flags & IoFlagNotRead) return false;
     const int16_t size = static_cast<int16_t>(n.Size);
     IoDefWriteRegister(n.Address, n.DefaultValue, size);
     if (n.Flags & IoNodeSecondAddress) {
@@ -105,8 +108,7 @@ void WriteSelectedIORegister() {
         // character or clears a flag) is not read back either.
         n.DefaultValue = IoDefReadRegister(n.Address, size);
     }
-    // The target now holds what is shown.
-    n.Flags &= static_cast<uint16_t>(~IoFlagNotRead);
+    return true;
 }
 
 uint32_t IoTreeOpen(uint32_t* topItem) {

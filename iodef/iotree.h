@@ -124,6 +124,8 @@ struct IoViewHooksRec {
     // The page copy for the clipboard (CR LF lines); false when it could not be placed.
     std::function<bool(const std::string&)> SetClipboardText;
     std::function<void()> MemoryError;
+    // A message on the frame's status line (code page 932).
+    std::function<void(const std::string&)> Status;
     std::function<void(bool capture)> CaptureMouse;
     // The I/O window: UpdateList (rescale), putting the cursor on a tree line
     // after the line count changed, the reload command, and key forwarding.
@@ -152,7 +154,11 @@ uint16_t IoTreeLineToNode(uint32_t line);
 // The register value of the selection against the target.
 void ReadSelectedIORegister();
 void RefreshSelectedIORegister();
-void WriteSelectedIORegister();
+// false, with nothing written, while the value shown was neither read nor
+// entered (it shows as "??").
+bool WriteSelectedIORegister();
+// The status line's text when a write is refused so.
+constexpr const char* IoNotReadWriteText = "値が読み出されていません。書き込む値を入力するか、先に読み出してください";   // UTF-8
 
 // The window's life. Opening loads the definitions and reveals the item last
 // selected; the result is the line count, *topItem the tree line to show at

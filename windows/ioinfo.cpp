@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -206,11 +207,14 @@ void TIOInfo::SetScrollBars(uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_
         QScrollBar* Bar;
         uint16_t Max, Pos, Page;
     };
+    // Not under a signal blocker: the scroll area shows a bar when its range
+    // changes to more than nothing and hides it again, and so sizes the
+    // viewport (its resize sets the ranges for the new size). Setting the
+    // value scrolls nothing by itself: the grid has moved already.
     for (const Bar& b : {Bar{horizontalScrollBar(), hMax, hPos, IoInfoVisibleColumns()},
                          Bar{verticalScrollBar(), vMax, vPos, IoInfoVisibleRows()}}) {
-        const QSignalBlocker block(b.Bar);
-        b.Bar->setRange(0, b.Max);
         b.Bar->setPageStep(std::max<int>(1, b.Page));
+        b.Bar->setRange(0, b.Max);
         b.Bar->setValue(b.Pos);
     }
 }
@@ -265,6 +269,15 @@ void TIOInfo::resizeEvent(QResizeEvent* e) {
     ++SizeDepth;
     if (FitBack()) IoInfoClearGrid(2);
     IoInfoSize(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()));
+    // A scroll bar that came or went while the pane drew sized it under the
+    // drawing, which could not draw again: it draws once it is done.
+    if (IoInfo.DrawDepth && !RedrawQueued) {
+        RedrawQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            RedrawQueued = false;
+            Redraw(false);
+        });
+    }
     --SizeDepth;
 }
 
@@ -330,7 +343,8 @@ IOinputDialog::IOinputDialog(TIOInfo* pane, const IoInputBoxSpec& spec)
     Edit->setGeometry(0, 0, spec.PixelWidth, spec.PixelHeight);
     Edit->setFont(pane->Font);
     Edit->setFrame(false);
-    Edit->setMaxLength(spec.MaxLength);
+    // No length limit of the edit line: it would cut what is typed or
+    // pasted. A text longer than the box admits is refused at OK.
     Edit->setText(QtTextFromCp932(spec.Text));
     Edit->selectAll();
     Edit->setFocus();

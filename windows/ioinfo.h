@@ -62,6 +62,7 @@ private:
     QPoint ScreenPoint(int32_t x, int32_t y) const;
     // Sizing the viewport may show or hide a scroll bar, which sizes it again.
     int SizeDepth = 0;
+    bool RedrawQueued = false;
 };
 
 // The one-line input box over a grid cell of the pane.

@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
 
 #include "core/report.h"
 #include "core/strings.h"
@@ -108,7 +112,10 @@ void TIOSeparater::mouseReleaseEvent(QMouseEvent* e) {
 
 // The help popup -------------------------------------------------------------------------------
 
-TIOHelp::TIOHelp(TIOWindow* window) : QWidget(window, Qt::Window), Window(window) {
+// A tool window of the I/O window: it has a caption, a close box and a
+// sizing border, and stays above the frame that owns it.
+TIOHelp::TIOHelp(TIOWindow* window)
+    : QWidget(window, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), Window(window) {
     setObjectName("TIOHelp");
     setWindowTitle(QString::fromLatin1(IoHelpWindowTitle));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -127,6 +134,27 @@ void TIOHelp::paintEvent(QPaintEvent*) {
         p.drawText(0, y, QtTextFromCp932(line));
         y += m.height();
     }
+}
+
+void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title) {
+    // Reopened, it stands where it was left; only its size follows the text.
+    if (!Placed) move(at);
+    Placed = true;
+    // Wide enough for its title and the caption's buttons.
+    const QFontMetrics caption(QApplication::font());
+    const int buttons = 3 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    resize(std::max(size.width(), caption.horizontalAdvance(title) + buttons), size.height());
+    setWindowTitle(title);
+    update();
+    if (!isVisible()) {
+        create();
+        // The frame owns it: the window manager keeps it above the frame.
+        if (windowHandle() && Window->window()->windowHandle())
+            windowHandle()->setTransientParent(Window->window()->windowHandle());
+        show();
+    }
+    // Asked for again while it is open, it comes forward.
+    raise();
 }
 
 void TIOHelp::closeEvent(QCloseEvent* e) {
@@ -194,6 +222,11 @@ void TIOWindow::InstallHooks() {
                               const std::vector<uint16_t>& values) { return Info->TrackValueMenu(x, y, items, values); };
     h.RunInputBox = [this](const IoInputBoxSpec& spec) { return Info->RunInputBox(spec); };
     h.Beep = [] { SysBeep(); };
+    h.Status = [](const std::string& text) {
+        // Shown by the frame's status line like the core's texts.
+        std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", text.c_str());
+        StatusWord = 0x4000;
+    };
     h.ShowHelp = [this](const IoHelpRequest& request) { ShowHelp(request); };
     h.SetClipboardText = [this](const std::string& text) { return Info->SetClipboardText(text); };
     h.MemoryError = [] {
@@ -220,7 +253,28 @@ uint16_t TIOWindow::GetLine(int row, int line, char* buffer) {
     // The rows of a search or a read-ahead (0xFFFF, 0xFFFE) are never the cursor row.
     const uint16_t code = IoTreeGetLine(static_cast<uint16_t>(row), CursorRow, static_cast<uint32_t>(line), ItemCount, text);
     CopyLineText(buffer, LineBufferSize, text.c_str());
+    if (DropLostTree()) {
+        // The selection's detail failed to load: the tree is gone with it.
+        // The list is painted again, empty, once this paint is over.
+        QTimer::singleShot(0, this, [this] { UpdateList(1); });
+        buffer[0] = 0;
+        return ColourText;
+    }
     return code == ColourBar ? ColourBar : ColourText;
+}
+
+bool TIOWindow::DropLostTree() {
+    uint16_t argument = 0;
+    uint32_t line = 0;
+    if (ItemCount == 0 || IoDefError(&argument, &line) == 0) return false;
+    // Once the database records an error it has no tree lines until it is
+    // loaded again (a detail that failed to load, definitions lost across a
+    // program load): the tree shows none rather than the old ones.
+    ItemCount = 0;
+    TopItem = SavedTopItem = 0;
+    CursorRow = SavedCursorRow = 0;
+    SelectedIORegister.ViewMode = IoViewNothing;
+    return true;
 }
 
 void TIOWindow::Refresh() {
@@ -229,6 +283,7 @@ void TIOWindow::Refresh() {
 }
 
 void TIOWindow::UpdateList(int) {
+    DropLostTree();
     TSubWindow::UpdateList(1);
     Info->Redraw(false);
 }
@@ -325,13 +380,11 @@ ListCommandState TIOWindow::QueryCommand(int command) {
 
 void TIOWindow::ShowHelp(const IoHelpRequest& request) {
     QWidget* origin = request.FromPane ? Info->viewport() : static_cast<QWidget*>(Canvas);
-    // Help already shown keeps its place; only its size follows the new text.
-    if (!HelpPopup->HelpOffset) HelpPopup->move(origin->mapToGlobal(QPoint(request.X, request.Y)));
-    HelpPopup->resize(request.Width, request.Height);
     HelpPopup->HelpOffset = request.HelpOffset;
-    HelpPopup->setWindowTitle(QtTextFromCp932(request.Title));
-    HelpPopup->update();
-    HelpPopup->show();
+    HelpPopup->Present(origin->mapToGlobal(QPoint(request.X, request.Y)), QSize(request.Width, request.Height),
+                       QtTextFromCp932(request.Title));
+    // The keys stay with the I/O window.
+    window()->activateWindow();
     Canvas->setFocus();
 }
 

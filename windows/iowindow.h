@@ -57,6 +57,9 @@ public:
     explicit TIOHelp(TIOWindow* window);
     TIOWindow* Window;
     uint32_t HelpOffset = 0;
+    bool Placed = false;   // placed once; later showings keep its place
+    // Places (the first time), sizes, titles and shows it, in front.
+    void Present(const QPoint& at, const QSize& size, const QString& title);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -104,6 +107,8 @@ public:
 
 private:
     void InstallHooks();
+    // Empties the tree once the database has lost it; true when it did.
+    bool DropLostTree();
     void TakeColours();
     bool ForwardingKey = false;
 };

@@ -39,16 +39,16 @@ const Lines Tree = {
     "$A : \"a\" = {",
     "  $B : \"b\" = {",
     "    $C : \"c\" = {",
-    "      DEEP : \"deep\" = { address 4; }, { flag (0) \"F\" = 0 : \"no\", 1 : \"yes\"; };",
+    "      DEEP : \"deep\" = { address 4; size byte; }, { flag (0) \"F\" = 0 : \"no\", 1 : \"yes\"; };",
     "      help = \"first\", \"second line\";",
     "    };",
     "  };",
-    "  A1 : \"a1\" = { }, { };",
+    "  A1 : \"a1\" = { size byte; }, { };",
     "};",
     "#if CPUID_0083",
-    "TOP : \"top\" = { }, { };",
+    "TOP : \"top\" = { size byte; }, { };",
     "#else",
-    "OTHER : \"other\" = { }, { };",
+    "OTHER : \"other\" = { size byte; }, { };",
     "#endif",
 };
 
@@ -68,9 +68,10 @@ TEST_F(IoDefDbTest, FileNamesByChipCode) {
 
 TEST_F(IoDefDbTest, MissingFileRecordsErrorOne) {
     EXPECT_EQ(IoDefLoad(), 0);
-    uint16_t argument = 9, line = 9;
+    uint16_t argument = 9;
+    uint32_t line = 9;
     EXPECT_EQ(IoDefError(&argument, &line), IoErrNoFile);
-    EXPECT_EQ(line, 0);
+    EXPECT_EQ(line, 0u);
     EXPECT_EQ(IoDefCountLines(), 0);
 }
 
@@ -114,7 +115,8 @@ TEST_F(IoDefDbTest, DetailLoadsAndHelpStrings) {
     // A group has no detail: error 2, and the tree counts nothing until the
     // next load.
     EXPECT_EQ(IoDefLoadRegister(1, 0), -1);
-    uint16_t argument, line;
+    uint16_t argument;
+    uint32_t line;
     EXPECT_EQ(IoDefError(&argument, &line), IoErrInternal);
     EXPECT_EQ(IoDefCountLines(), 0);
     EXPECT_EQ(IoDefLoad(), 2);

@@ -84,7 +84,11 @@ TEST_F(IoEditTest, TwoAddressesAreReadAtTheSecondAndBothWrittenWithoutReadBack) 
 
 TEST_F(IoEditTest, RegisterNotReadOnItsOwnIsNotReadBackAfterAWrite) {
     SelectName("SEC");
-    SelectedIORegister.Node.DefaultValue = 0xCAFE0001;
+    // A value entered in the data box (one never read is not written).
+    menuAnswers = {1};
+    typed = {"CAFE0001"};
+    IoInfoLButtonDown(X(11), Y(2));
+    ASSERT_EQ(+SelectedIORegister.Node.DefaultValue, 0xCAFE0001u);
     NewLogLines();
     IoInfoLButtonDown(X(22), Y(2));
     IoInfoLButtonUp(X(22), Y(2));
@@ -337,13 +341,16 @@ TEST_F(IoEditTest, LayoutInputSlots) {
     EXPECT_EQ(View()[2].substr(0, 6), " AB   ");
     // A click on a slot selects it and offers the data menu.
     menuAnswers = {1};
-    typed = {"XYZ123456789"};
+    // Longer than the box admits (2 x 3 + 1): refused, not cut; then taken,
+    // and kept as the input text's 8 characters.
+    typed = {"XYZ123456789", "XYZ1234"};
     IoInfoLButtonDown(X(12), Y(0));
     EXPECT_EQ(Selected(), 3);
     EXPECT_EQ(+IoDefNode(SelectedIORegister.LastNode)->FirstStrItem, 3);
     char input[16];
     IoDefGetInput(0, input);
-    EXPECT_STREQ(input, "XYZ12345");
+    EXPECT_STREQ(input, "XYZ1234");
+    EXPECT_EQ(beeps, 1);
     IoDefSetInput(0, "12345678");
 }
 

@@ -136,7 +136,7 @@ TEST_F(IoLanguageTest, RegisterDetailFillsFieldsAndValues) {
         "  value (31, 33) \"COUNT\" = put : [%02x], get : [%x];",
         "  value (1) \"PLAIN\" = put : [no percent];",
         "};",
-        "S : \"Other\" = { }, { value (0) \"Z\" = put : [%d]; };",
+        "S : \"Other\" = { size byte; }, { value (0) \"Z\" = put : [%d]; };",
     };
     ASSERT_EQ(Load(file), 0) << IoDefState.ErrorCode << " line " << IoDefState.ErrorLine;
     ASSERT_EQ(Detail("R"), 0) << IoDefState.ErrorCode << " line " << IoDefState.ErrorLine;
@@ -232,22 +232,22 @@ TEST_F(IoLanguageTest, MalformedFilesRecordTheFirstErrorWithItsLine) {
     const std::string longString = "\"" + std::string(129, 's') + "\"";
     const Case cases[] = {
         {"empty file", {"// nothing", ""}, IoErrNoItems, 0, 3},
-        {"only inactive text", {"#if 0", "R : \"r\" = { }, { };", "#endif"}, IoErrNoItems, 0, 4},
+        {"only inactive text", {"#if 0", "R : \"r\" = { size byte; }, { };", "#endif"}, IoErrNoItems, 0, 4},
         {"unclosed register block", {"R : \"r\" = { size byte;", ""}, IoErrSyntax, 0, 3},
-        {"unclosed group", {"$G : \"g\" = {", "R : \"r\" = { }, { };"}, IoErrMissing, '}', 3},
+        {"unclosed group", {"$G : \"g\" = {", "R : \"r\" = { size byte; }, { };"}, IoErrMissing, '}', 3},
         {"empty group", {"$G : \"g\" = { };"}, IoErrSyntax, 0, 1},
         {"missing semicolon", {"R : \"r\" = { size byte }, { };"}, IoErrMissing, ';', 1},
         {"bad number", {"R : \"r\" = { address zz; }, { };"}, IoErrSyntax, 0, 1},
         {"bad size", {"R : \"r\" = {", " size 2; }, { };"}, IoErrSyntax, 0, 2},
         {"valid option not N", {"R : \"r\" = { valid 1 : Xx, 2; }, { };"}, IoErrSyntax, 0, 1},
-        {"flag option not S", {"R : \"r\" = { }, { flag : Q (0) \"F\" = 0 : \"a\"; };"}, IoErrSyntax, 0, 1},
-        {"bit list without number", {"R : \"r\" = { }, { value (x) \"F\" = put : [a]; };"}, IoErrSyntax, 0, 1},
-        {"string of 129 characters", {"R : \"r\" = { }, { };", "help = " + longString + ";"}, IoErrLongString, 0, 2},
-        {"unclosed string", {"R : \"r", "\" = { }, { };", "S : \"oops = { }, { };"}, IoErrLongString, 0, 4},
-        {"trailing garbage", {"R : \"r\" = { }, { };", "}"}, IoErrSyntax, 0, 3},
-        {"directive left by the preprocessor", {"R : \"r\" = { }, { };", "#if(A)", "#endif"}, IoErrSyntax, 0, 2},
-        {"overlong line", {"R : \"r\" = { }, { };", std::string(1100, ' ') + "x"}, IoErrLongString, 0, 2},
-        {"layout not first in its block", {"R : \"r\" = { }, { };", "%L : \"l\" = { };"}, IoErrSyntax, 0, 2},
+        {"flag option not S", {"R : \"r\" = { size byte; }, { flag : Q (0) \"F\" = 0 : \"a\"; };"}, IoErrSyntax, 0, 1},
+        {"bit list without number", {"R : \"r\" = { size byte; }, { value (x) \"F\" = put : [a]; };"}, IoErrSyntax, 0, 1},
+        {"string of 129 characters", {"R : \"r\" = { size byte; }, { };", "help = " + longString + ";"}, IoErrLongString, 0, 2},
+        {"unclosed string", {"R : \"r", "\" = { size byte; }, { };", "S : \"oops = { size byte; }, { };"}, IoErrLongString, 0, 4},
+        {"trailing garbage", {"R : \"r\" = { size byte; }, { };", "}"}, IoErrSyntax, 0, 3},
+        {"directive left by the preprocessor", {"R : \"r\" = { size byte; }, { };", "#if(A)", "#endif"}, IoErrSyntax, 0, 2},
+        {"overlong line", {"R : \"r\" = { size byte; }, { };", std::string(1100, ' ') + "x"}, IoErrLongString, 0, 2},
+        {"layout not first in its block", {"R : \"r\" = { size byte; }, { };", "%L : \"l\" = { };"}, IoErrSyntax, 0, 2},
     };
     // The scanner reads one character ahead, so an error found at the end
     // of the file names the line after the last one.
@@ -264,8 +264,8 @@ TEST_F(IoLanguageTest, MalformedFilesRecordTheFirstErrorWithItsLine) {
 }
 
 TEST_F(IoLanguageTest, DetailErrorsShowOnlyWhenTheItemIsLoaded) {
-    ASSERT_EQ(Load({"$G : \"g\" = { A : \"a\" = { }, {", "  help = \"early\";", "}; };",
-                    "B : \"b\" = { }, { };"}),
+    ASSERT_EQ(Load({"$G : \"g\" = { A : \"a\" = { size byte; }, {", "  help = \"early\";", "}; };",
+                    "B : \"b\" = { size byte; }, { };"}),
               0);
     EXPECT_EQ(Detail("B"), 0);
     EXPECT_EQ(Detail("A"), -1);
@@ -281,9 +281,9 @@ TEST_F(IoLanguageTest, DetailErrorsShowOnlyWhenTheItemIsLoaded) {
 
 TEST_F(IoLanguageTest, MoreNodesThanThePoolHoldsStopTheLoad) {
     std::string text;
-    for (int i = 0; i < 8300; ++i) text += "R" + std::to_string(i) + " : \"r\" = { }, { };\r\n";
+    for (int i = 0; i < 8300; ++i) text += "R" + std::to_string(i) + " : \"r\" = { size byte; }, { };\r\n";
     EXPECT_EQ(LoadBytes(text), -1);
-    EXPECT_EQ(IoDefState.ErrorCode, IoErrInternal);
+    EXPECT_EQ(IoDefState.ErrorCode, IoErrTooLarge);
     EXPECT_LE(IoDefState.NextNode, IoPoolPages * IoNodesPerPage + 1);
 }
 

@@ -103,7 +103,8 @@ TEST_F(PreprocTest, LineEndsAndEndOfInput) {
     const Case cases[] = {
         {"a line ends at CR LF, at a bare LF and at a bare CR", "a\nb\r\nc\rd\r\n", {"a", "b", "c", "d"}},
         {"empty lines of a file written with LF alone", "a\n\nb\n", {"a", "", "b"}},
-        {"a last line without a carriage return is dropped", "a\r\nb", {"a"}},
+        {"a last line without a line end is read", "a\r\nb", {"a", "b"}},
+        {"a line end at the end adds no line", "a\r\nb\n", {"a", "b"}},
         {"Ctrl-Z at the start of a line ends the input", "a\r\n\x1a" "b\r\n", {"a"}},
         {"Ctrl-Z after text ends the line and then the input", "a\x1a" "b\r\n", {"a"}},
     };

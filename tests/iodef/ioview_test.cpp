@@ -53,11 +53,11 @@ TEST(IoBits, ExtractAndInsertFollowTheMask) {
 TEST_F(IoViewTest, TreeLinesMarksAndNames) {
     Open({
         "$G : \"Group\" = {",
-        "  $SUB : \"Sub group\" = { R2 : \"r2\" = { }, { }; };",
+        "  $SUB : \"Sub group\" = { R2 : \"r2\" = { size byte; }, { }; };",
         "  help = \"sub\";",
-        "  R : \"Reg\" = { }, { };",
+        "  R : \"Reg\" = { size byte; }, { };",
         "  help = \"reg\";",
-        "  PLAIN : \"Plain\" = { }, { };",
+        "  PLAIN : \"Plain\" = { size byte; }, { };",
         "};",
     });
     ASSERT_EQ(itemCount, 1u);
@@ -348,21 +348,21 @@ TEST_F(IoViewTest, DifferencePainterRunsByAttributeAndDoubleByteCells) {
 }
 
 TEST_F(IoViewTest, ErrorLineNamesFileLineAndCharacter) {
-    Open({"R : \"r\" = { }, { };", "X : \"x\" = { size byte }, { };"}, true);
+    Open({"R : \"r\" = { size byte; }, { };", "X : \"x\" = { size byte }, { };"}, true);
     ASSERT_EQ(itemCount, 0u);
     IoInfoRedraw(false);
     ASSERT_EQ(errors.size(), 1u);
     LoadStringTable();
     EXPECT_EQ(errors[0], std::string("DLVV850E2.IO:2: ';' ") + LoadString(1387));
 
-    // No file: the message alone.
+    // No file: the file's name, the message and the directory looked in.
     std::filesystem::remove(dir / "DLVV850E2.IO");
     uint32_t top;
     itemCount = IoTreeReload(&top);
     errors.clear();
     IoInfoRedraw(false);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], LoadString(1383));
+    EXPECT_EQ(errors[0], std::string("DLVV850E2.IO: ") + LoadString(1383) + " (" + IoDefDirectory() + ")");
 }
 
 }  // namespace
@@ -382,7 +382,8 @@ TEST_F(IoViewTest, ExampleDefinitionFileShowsEveryItem) {
     // Every register and layout loads its detail and shows a view.
     for (uint32_t line = 0; line < itemCount; ++line) {
         Select(line);
-        uint16_t argument, errorLine;
+        uint16_t argument;
+        uint32_t errorLine;
         ASSERT_EQ(IoDefError(&argument, &errorLine), 0) << "line " << errorLine;
         EXPECT_NE(SelectedIORegister.ViewMode, IoViewNothing) << line;
     }
@@ -393,6 +394,16 @@ TEST_F(IoViewTest, ExampleDefinitionFileShowsEveryItem) {
     EXPECT_EQ(view[4].substr(20, 11), "STOP  COUNT");
     EXPECT_NE(view[5].find("fXX/2"), std::string::npos);
     EXPECT_NE(view[6].find("PWM"), std::string::npos);
+
+    // PM0's title lines stand above its field's row: no row shows two texts.
+    WriteBytes(0xFFFFF420, {0xF3});
+    SelectName("PM0");
+    const std::vector<std::string> pm0 = View();
+    ASSERT_GE(pm0.size(), 8u);
+    EXPECT_EQ(pm0[4], Row(pm0[4].size(), {{20, "mixed:"}}));
+    EXPECT_EQ(pm0[5], Row(pm0[5].size(), {{20, "see the bits"}}));
+    EXPECT_EQ(pm0[6], Row(pm0[6].size(), {{2, "PM07-PM04"}, {17, " : all inputs"}}));
+    EXPECT_EQ(pm0[7], Row(pm0[7].size(), {{2, "PM03-PM00"}, {17, " : 3"}}));
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ protected:
         uint32_t top = 0;
         itemCount = IoTreeOpen(&top);
         cursorLine = top;
-        uint16_t argument = 0, line = 0;
+        uint16_t argument = 0;
+        uint32_t line = 0;
         if (!faulty) {
             EXPECT_EQ(IoDefError(&argument, &line), 0) << "line " << line;
         }

@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 
 #include "iodef/iodefdb.h"
 #include "proginfo/symstore.h"
+#include "shell/qttext.h"
 #include "shell/windowmenus.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
@@ -104,7 +107,7 @@ protected:
 
     TIOWindow* Io() { return static_cast<TIOWindow*>(WindowTable[KindIO]); }
 
-    // The I/O window shown at a size of its own and active.
+    // The I/O window shown at a size of its own (0: the project's) and active.
     void ShowIoWindow(int width = 760, int height = 360) {
         ASSERT_NE(dynamic_cast<TIOWindow*>(WindowTable[KindIO]), nullptr);
         // The core has loaded the program and waits for a command: it no
@@ -113,7 +116,7 @@ protected:
         WaitForStop();
         Spin(50);
         Io()->showNormal();
-        Io()->setGeometry(0, 0, width, height);
+        if (width) Io()->setGeometry(0, 0, width, height);
         Frame->MdiClient()->setActiveSubWindow(Io());
         Spin(60);
     }
@@ -376,4 +379,163 @@ TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(Io()->grab().save(dir + "/io_window.png"));
+}
+
+TEST_F(IoWindowTest, TheDetailPanesBarsAppearWhenItsViewIsLargerAndScrollIt) {
+    // The project's I/O window: its pane shows fewer columns than a byte
+    // register's view of 46.
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 0, 0));
+    Frame->MdiClient()->setActiveSubWindow(Io());
+    Spin(80);
+    QScrollBar* across = Io()->Info->horizontalScrollBar();
+    QScrollBar* down = Io()->Info->verticalScrollBar();
+    ASSERT_EQ(IoInfo.ContentWidth, IoBitCellColumn(1, 0) + 1);
+    ASSERT_LT(IoInfoVisibleColumns(), IoInfo.ContentWidth);
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_EQ(across->maximum(), IoInfo.ContentWidth - IoInfoVisibleColumns());
+    EXPECT_EQ(down->isVisible(), IoInfo.ContentHeight > IoInfoVisibleRows());
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Io()->grab().save(dir + "/io_window_saved_size.png"));
+
+    // The bar's far end shows the last bit column at the pane's right edge.
+    across->triggerAction(QAbstractSlider::SliderToMaximum);
+    Spin(50);
+    EXPECT_EQ(IoInfo.HScroll, across->maximum());
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_EQ(IoInfo.HScroll + IoInfoVisibleColumns(), IoInfo.ContentWidth);
+    EXPECT_TRUE(Io()->grab().save(dir + "/io_window_last_bit_column.png"));
+    // A step back by the bar's arrow.
+    across->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Spin(30);
+    EXPECT_EQ(IoInfo.HScroll, across->maximum() - 1);
+
+    // In a pane larger than the view neither bar shows, and the view starts at its origin.
+    Io()->setGeometry(0, 0, 1100, 600);
+    Spin(80);
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_FALSE(down->isVisible());
+    EXPECT_EQ(IoInfo.HScroll, 0);
+    // Narrow again: the bar comes back.
+    Io()->setGeometry(0, 0, 330, 400);
+    Spin(80);
+    EXPECT_TRUE(across->isVisible());
+}
+
+TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItWasLeft) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
+    Io()->DoCommand(IoCmdShowHelp);
+    Spin(30);
+    TIOHelp* help = Io()->HelpPopup;
+    ASSERT_TRUE(help->isVisible());
+    // A tool window owned by the frame: the window manager keeps it above the frame.
+    EXPECT_EQ(help->windowType(), Qt::Tool);
+    ASSERT_NE(help->windowHandle(), nullptr);
+    EXPECT_EQ(help->windowHandle()->transientParent(), Frame->windowHandle());
+
+    // Asked for again while open, it comes forward.
+    struct Raised : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ZOrderChange) ++Count;
+            return false;
+        }
+    } raised;
+    help->installEventFilter(&raised);
+    Io()->DoCommand(IoCmdShowHelp);
+    Spin(30);
+    help->removeEventFilter(&raised);
+    EXPECT_GE(raised.Count, 1);
+
+    // Moved and closed, it opens again where it was left.
+    help->move(help->pos() + QPoint(40, 30));
+    const QPoint left = help->pos();
+    help->close();
+    ASSERT_FALSE(help->isVisible());
+    Io()->DoCommand(IoCmdShowHelp);
+    Spin(30);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->pos(), left);
+
+    // Its width takes in its title even when the help is short.
+    const QString title = QString::fromUtf8("A title rather longer than the one line of help under it");
+    IoHelpRequest request{Cp932FromQtText(title), IoDefNode(SelectedIORegister.LastNode)->HelpOffset, 0, 0, 40, 40,
+                          false};
+    Io()->ShowHelp(request);
+    Spin(30);
+    EXPECT_GT(help->width(), QFontMetrics(QApplication::font()).horizontalAdvance(title));
+}
+
+TEST_F(IoWindowTest, ADetailThatFailsToLoadEmptiesTheTreeAndShowsTheError) {
+    namespace fs = std::filesystem;
+    const fs::path defs = fs::temp_directory_path() / ("delvaro_iodefs_" + std::to_string(getpid()));
+    fs::create_directories(defs);
+    std::ofstream(defs / "DLVV850E2.IO", std::ios::binary)
+        << "#if CPUID_0120\r\n"
+           "GOOD : \"good\" = { address 0xFFFFF400; size byte; }, { value (7-0) \"V\" = put : [%x]; };\r\n"
+           "BAD : \"bad\" = { address 0xFFFFF402; size byte; }, {\r\n"
+           "  help = \"a help before any field\";\r\n"
+           "};\r\n"
+           "OTHER : \"other\" = { address 0xFFFFF404; size byte; }, { };\r\n"
+           "#endif\r\n";
+    IoDefDatabase.Directory = defs.string() + "/";
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
+    ASSERT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
+    QTest::keyClick(Io()->Canvas, Qt::Key_Down);   // to BAD
+    Spin(80);
+    // No line of the old tree remains: the list is empty and painted so.
+    EXPECT_EQ(Io()->ItemCount, 0u);
+    EXPECT_EQ(TreeLine(0), "");
+    const QImage tree = Io()->Canvas->grab(QRect(0, 0, static_cast<int>(Io()->TreeWidth) - 20, 100)).toImage();
+    const QRgb background = tree.pixel(1, 1);
+    int other = 0;
+    for (int y = 0; y < tree.height(); ++y)
+        for (int x = 0; x < tree.width(); ++x) other += tree.pixel(x, y) != background;
+    EXPECT_EQ(other, 0) << "pixels of text left in the tree";
+    // The pane names the fault at its line of the file.
+    EXPECT_EQ(IoInfoErrorText().rfind("DLVV850E2.IO:4: ", 0), 0u) << IoInfoErrorText();
+    // The file mended, a reload brings the tree back.
+    std::ofstream(defs / "DLVV850E2.IO", std::ios::binary)
+        << "GOOD : \"good\" = { address 0xFFFFF400; size byte; }, { value (7-0) \"V\" = put : [%x]; };\r\n"
+           "BAD : \"bad\" = { address 0xFFFFF402; size byte; }, { };\r\n"
+           "OTHER : \"other\" = { address 0xFFFFF404; size byte; }, { };\r\n";
+    Io()->DoCommand(IoCmdReload);
+    Spin(50);
+    EXPECT_EQ(Io()->ItemCount, 3u);
+    fs::remove_all(defs);
+}
+
+TEST_F(IoWindowTest, AValueTypedIntoTheBoxIsTakenWhole) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("TIMERS", "TM0"));
+    ASSERT_NE(PaneRow(IoFirstFieldRow).find("COUNT"), std::string::npos) << PaneRow(IoFirstFieldRow);
+    const uint16_t column = IoFieldValueColumn + SelectedIORegister.Node.NameOverflow;
+    std::vector<bool> stayedOpen;
+    ChooseFromNextMenu(QString::fromUtf8("値の変更"));
+    TypeIntoNextInputBox({"123456", "200"}, &stayedOpen);
+    QTest::mouseClick(Io()->Info->viewport(), Qt::LeftButton, {}, Cell(column, IoFirstFieldRow));
+    Spin(50);
+    // 123456 does not fit 16 bits: refused, the box stays; 200 is taken as typed.
+    EXPECT_EQ(stayedOpen, (std::vector<bool>{true, false}));
+    const uint32_t value = SelectedIORegister.Node.DefaultValue;
+    EXPECT_EQ(value, 200u);
+}
+
+TEST_F(IoWindowTest, DefinitionsThatCannotBeKeptAcrossAProgramLoadAreReportedInTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
+    // The pool file cannot be written where the program runs: a directory has its name.
+    std::filesystem::create_directory(Dir / IoPoolFileName);
+    TypeLine("L SAMPLE.ELF");
+    WaitForStop();
+    Spin(300);
+    EXPECT_EQ(Io()->ItemCount, 0u);
+    EXPECT_NE(IoInfoErrorText().find(CoreText("定義ファイルを読み込み直してください")), std::string::npos)
+        << IoInfoErrorText();
+    // The window's reload brings the definitions back.
+    std::filesystem::remove(Dir / IoPoolFileName);
+    Io()->DoCommand(IoCmdReload);
+    Spin(50);
+    EXPECT_GT(Io()->ItemCount, 0u);
+    EXPECT_EQ(IoInfoErrorText(), "");
 }
