@@ -108,8 +108,8 @@ def main():
     p.add_argument("--only", choices=("sim", "list"))
     a = p.parse_args()
     n = max(a.pairs, 5)
-    bench = os.path.join(a.build, "bin", "hvxsim_bench")
-    cli = os.path.join(a.build, "bin", "delvaro-cli")
+    bench = os.path.abspath(os.path.join(a.build, "bin", "hvxsim_bench"))
+    cli = os.path.abspath(os.path.join(a.build, "bin", "delvaro-cli"))
     run, objdump, readelf = tool("v850-elf-run"), tool("v850-elf-objdump"), shutil.which("readelf") or tool("v850-elf-readelf")
     regions = [f"--memory-region={r}" for r in a.memory_region]
     sim = os.path.abspath(a.sim_program)

@@ -20,7 +20,7 @@ constexpr uint64_t InteractiveBatch = 20000;
 // How long a status poll of a running target waits for its stop before it
 // answers "running": the caller's poll loop sleeps instead of spinning, and
 // its break key and clock are looked at this often.
-constexpr uint32_t StatusPollWaitUs = 1000;
+constexpr uint32_t StatusPollWaitUs = 5000;
 
 // What a status poll reports of a running target, as the last batch left it,
 // so that a poll in interactive mode needs not wait for the lock. The worker
