@@ -8,7 +8,8 @@ goes first; a figure is the median of the pairs' ratios.
 Usage: run_bench.py --build DIR --sim-program ELF --list-program ELF
                     [--memory-region ADDR,SIZE ...] [--pairs N] [--only sim|list]
 
-  --sim-program     the program the simulator figures run (to _exit_point)
+  --sim-program     the program the simulator figures and the debugger's G
+                    run (from _start to _exit_point)
   --list-program    the program the listing and loading figures use (the
                     loading figure wants one of at least 10 MB of DWARF)
   --memory-region   the reference simulator's memory map (as v850-elf-run
