@@ -161,11 +161,12 @@ def debugger_rows(rows, n, cli, run, sim, regions, memory_regions):
         f.write("G =_start,_exit_point\n")
     realtime = {k: v for k, v in os.environ.items() if k != "HVXSIM_MODE"}
     deterministic = dict(realtime, HVXSIM_MODE="step:100000")
-    cpu_rates = []
+    cpu_rates, cpu_seconds = [], {id(realtime): [], id(deterministic): []}
 
     def session(env):
         with open(path) as f:
             wall, cpu = usage([cli, "-XG", "-B1000000", sim], stdin=f, cwd=work, env=env)
+        cpu_seconds[id(env)].append(cpu)
         if env is realtime:
             cpu_rates.append(cpu / wall)
         return wall
@@ -173,7 +174,11 @@ def debugger_rows(rows, n, cli, run, sim, regions, memory_regions):
     r, x, y = pairs(n, lambda: session(realtime), lambda: timed([run, *regions, sim]))
     rows.append(("debugger G, real-time mode / v850-elf-run", r, f"{x:.3f} s vs {y:.3f} s"))
     r, x, y = pairs(n, lambda: session(realtime), lambda: session(deterministic))
-    rows.append(("debugger G, real-time / deterministic mode", r, f"{x:.3f} s vs {y:.3f} s"))
+    # On a loaded machine the wall time is mostly waiting for a core; the
+    # CPU seconds show the work itself.
+    cpu_x, cpu_y = (statistics.median(cpu_seconds[id(e)]) for e in (realtime, deterministic))
+    rows.append(("debugger G, real-time / deterministic mode", r,
+                 f"{x:.3f} s vs {y:.3f} s (CPU {cpu_x:.3f} s vs {cpu_y:.3f} s)"))
     rows.append(("debugger G: CPU seconds per wall second", statistics.median(cpu_rates),
                  f"real-time mode, {min(cpu_rates):.2f} to {max(cpu_rates):.2f}"))
     shutil.rmtree(work, ignore_errors=True)
