@@ -8,7 +8,8 @@ goes first; a figure is the median of the pairs' ratios.
 Usage: run_bench.py --build DIR --sim-program ELF --list-program ELF
                     [--memory-region ADDR,SIZE ...] [--pairs N] [--only sim|list]
 
-  --sim-program     the program the simulator figures run (to _exit_point)
+  --sim-program     the program the simulator figures and the debugger's G
+                    run (from _start to _exit_point)
   --list-program    the program the listing and loading figures use (the
                     loading figure wants one of at least 10 MB of DWARF)
   --memory-region   the reference simulator's memory map (as v850-elf-run
@@ -40,6 +41,15 @@ def timed(args, stdin=None, cwd=None):
     start = time.perf_counter()
     subprocess.run(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, check=False)
     return time.perf_counter() - start
+
+
+def usage(args, stdin=None, cwd=None, env=None):
+    """Wall seconds and CPU seconds (user and system, every thread) of a
+    command, its output thrown away."""
+    start = time.perf_counter()
+    child = subprocess.Popen(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, env=env)
+    _, _, used = os.wait4(child.pid, 0)
+    return time.perf_counter() - start, used.ru_utime + used.ru_stime
 
 
 def peak_memory(args, stdin=None, cwd=None):
@@ -99,8 +109,8 @@ def main():
     p.add_argument("--only", choices=("sim", "list"))
     a = p.parse_args()
     n = max(a.pairs, 5)
-    bench = os.path.join(a.build, "bin", "hvxsim_bench")
-    cli = os.path.join(a.build, "bin", "delvaro-cli")
+    bench = os.path.abspath(os.path.join(a.build, "bin", "hvxsim_bench"))
+    cli = os.path.abspath(os.path.join(a.build, "bin", "delvaro-cli"))
     run, objdump, readelf = tool("v850-elf-run"), tool("v850-elf-objdump"), shutil.which("readelf") or tool("v850-elf-readelf")
     regions = [f"--memory-region={r}" for r in a.memory_region]
     sim = os.path.abspath(a.sim_program)
@@ -109,6 +119,7 @@ def main():
     rows = []
     if a.only != "list":
         simulator_rows(rows, n, bench, run, sim, regions)
+        debugger_rows(rows, n, cli, run, sim, regions, a.memory_region)
     if a.only != "sim":
         listing_rows(rows, n, cli, objdump, readelf, big, a.memory_region)
 
@@ -129,15 +140,54 @@ def simulator_rows(rows, n, bench, run, sim, regions):
     rows.append(("worker-thread / deterministic mode", r, f"{x:.3f} s vs {y:.3f} s"))
 
 
-def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):
-    # The debugger's configuration maps what the reference simulator maps;
-    # without regions, the whole of the program's image.
-    work = tempfile.mkdtemp(prefix="delvaro-bench-")
-    first, last = text_range(big)
+def debugger_config(work, memory_regions, program):
+    """The debugger's configuration in work: it maps what the reference
+    simulator maps; without regions, the whole of the program's image."""
+    first, last = text_range(program)
     with open(os.path.join(work, "DLVV850E2T.CFG"), "w") as cfg:
         for region in memory_regions or [f"0,{max(last + 1, 0x1000000):#x}"]:
             start, size = (int(v, 0) for v in region.split(","))
             cfg.write(f"MAP {start:08X},{start + size - 1:08X}\n")
+
+
+def debugger_rows(rows, n, cli, run, sim, regions, memory_regions):
+    # What a user runs: the debugger's own G from the start to the program's
+    # end, as a whole session of delvaro-cli (start, load, G, exit), in the
+    # default real-time mode and in deterministic mode.
+    work = tempfile.mkdtemp(prefix="delvaro-bench-")
+    debugger_config(work, memory_regions, sim)
+    path = os.path.join(work, "commands.txt")
+    with open(path, "w") as f:
+        f.write("G =_start,_exit_point\n")
+    realtime = {k: v for k, v in os.environ.items() if k != "HVXSIM_MODE"}
+    deterministic = dict(realtime, HVXSIM_MODE="step:100000")
+    cpu_rates, cpu_seconds = [], {id(realtime): [], id(deterministic): []}
+
+    def session(env):
+        with open(path) as f:
+            wall, cpu = usage([cli, "-XG", "-B1000000", sim], stdin=f, cwd=work, env=env)
+        cpu_seconds[id(env)].append(cpu)
+        if env is realtime:
+            cpu_rates.append(cpu / wall)
+        return wall
+
+    r, x, y = pairs(n, lambda: session(realtime), lambda: timed([run, *regions, sim]))
+    rows.append(("debugger G, real-time mode / v850-elf-run", r, f"{x:.3f} s vs {y:.3f} s"))
+    r, x, y = pairs(n, lambda: session(realtime), lambda: session(deterministic))
+    # On a loaded machine the wall time is mostly waiting for a core; the
+    # CPU seconds show the work itself.
+    cpu_x, cpu_y = (statistics.median(cpu_seconds[id(e)]) for e in (realtime, deterministic))
+    rows.append(("debugger G, real-time / deterministic mode", r,
+                 f"{x:.3f} s vs {y:.3f} s (CPU {cpu_x:.3f} s vs {cpu_y:.3f} s)"))
+    rows.append(("debugger G: CPU seconds per wall second", statistics.median(cpu_rates),
+                 f"real-time mode, {min(cpu_rates):.2f} to {max(cpu_rates):.2f}"))
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):
+    work = tempfile.mkdtemp(prefix="delvaro-bench-")
+    first, last = text_range(big)
+    debugger_config(work, memory_regions, big)
     base = [cli, "-XG", "-B1000000", big]
 
     def session(commands, measure=timed):

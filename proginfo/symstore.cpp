@@ -49,13 +49,24 @@ uint32_t NamePageLimit() {
     return n < NameStoreMaxPages ? n : NameStoreMaxPages;
 }
 
+// Empties the blocks. As many as the limit lets the store take stay taken
+// for the next fill: a reload (or a fuzzer's next input) reuses them rather
+// than giving them back and taking them from the system again.
 void FreeBlocks() {
-    for (int i = 0; i < SymbolStore.BlockCount; ++i) {
+    for (uint32_t i = LimitB() + 1; i < StoreMaxBlocks; ++i) {
         if (SymbolStore.Blocks[i]) FreeGlobal(SymbolStore.Blocks[i]);
         SymbolStore.Blocks[i] = nullptr;
     }
     SymbolStore.BlockCount = 0;
     SymbolStore.BlockFill = StoreBlockSize;
+}
+
+// The next block: one kept from before the last reset, cleared as a fresh
+// one is, or a fresh one.
+void TakeNextBlock() {
+    uint8_t*& kept = SymbolStore.Blocks[SymbolStore.BlockCount++];
+    if (kept) std::memset(kept, 0, StoreBlockSize);
+    else kept = static_cast<uint8_t*>(AllocGlobal(StoreBlockSize));
 }
 
 // Writes a length prefix (one byte below 128, else two) and returns its size.
@@ -151,7 +162,7 @@ uint8_t* AllocFromBlocks(uint32_t n) {
     if (SymbolStore.BlockFill + n > StoreBlockSize) {
         if (SymbolStore.BlockCount > static_cast<int32_t>(LimitB()) || SymbolStore.BlockCount >= StoreMaxBlocks)
             return nullptr;
-        SymbolStore.Blocks[SymbolStore.BlockCount++] = static_cast<uint8_t*>(AllocGlobal(StoreBlockSize));
+        TakeNextBlock();
         SymbolStore.BlockFill = 0;
     }
     uint8_t* block = SymbolStore.BlockCount ? SymbolStore.Blocks[SymbolStore.BlockCount - 1] : nullptr;

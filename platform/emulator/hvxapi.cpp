@@ -415,17 +415,19 @@ namespace {
 // fault that counts calls, and the connection is the open one.
 bool QuickPollAllowed(uint32_t handle) {
     return SimUnit.open && handle == SimHandle && !SimUnit.log && !SimUnit.lost && SimUnit.lostAfter < 0 &&
-           !SimControl.deterministic && SimControl.shownRunning.load(std::memory_order_acquire);
+           !SimControl.deterministic && SimControl.shown.running.load(std::memory_order_acquire);
 }
 
 }  // namespace
 
 int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
-    if (status && QuickPollAllowed(handle)) {
+    // The poll of a running target waits a moment for its stop, as a unit's
+    // answer takes its time; a stop meanwhile is answered as any stop.
+    if (status && QuickPollAllowed(handle) && !ControlWaitShownStop()) {
         std::memset(status, 0, sizeof *status);
-        const uint64_t cycles = SimControl.shownCycles.load(std::memory_order_relaxed);
+        const uint64_t cycles = SimControl.shown.cycles.load(std::memory_order_relaxed);
         status->state = static_cast<uint8_t>(HVX_ST_RUNNING | (SimUnit.faultPower ? HVX_ST_POWER_FAULT : 0));
-        status->pc = SimControl.shownPc.load(std::memory_order_relaxed);
+        status->pc = SimControl.shown.pc.load(std::memory_order_relaxed);
         status->cyclesLow = static_cast<uint32_t>(cycles);
         status->cyclesHigh = static_cast<uint32_t>(cycles >> 32);
         return HVX_OK;
@@ -445,7 +447,7 @@ int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
 
 int32_t HvxGetBreakStatus(uint32_t handle, uint32_t *status) {
     if (status && QuickPollAllowed(handle)) {
-        *status = SimControl.shownStatus.load(std::memory_order_relaxed);
+        *status = SimControl.shown.status.load(std::memory_order_relaxed);
         return HVX_OK;
     }
     Call call("HvxGetBreakStatus");

@@ -1,8 +1,13 @@
 // Run control and the worker thread.
 #include "platform/emulator/simcontrol.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcpu.h"
@@ -31,10 +36,24 @@ uint32_t ControlBreakStatus() {
 }
 
 void ControlPublish() {
-    SimControl.shownCycles.store(SimCpu.cycles, std::memory_order_relaxed);
-    SimControl.shownPc.store(SimCpu.pc, std::memory_order_relaxed);
-    SimControl.shownStatus.store(ControlBreakStatus(), std::memory_order_relaxed);
-    SimControl.shownRunning.store(SimControl.running, std::memory_order_release);
+    SimShownRec &shown = SimControl.shown;
+    shown.cycles.store(SimCpu.cycles, std::memory_order_relaxed);
+    shown.pc.store(SimCpu.pc, std::memory_order_relaxed);
+    shown.status.store(ControlBreakStatus(), std::memory_order_relaxed);
+    // A stop wakes a status poll sleeping on the word (a wake nobody waits
+    // for costs one system call per stop).
+    if (shown.running.exchange(SimControl.running ? 1 : 0, std::memory_order_release) && !SimControl.running)
+        syscall(SYS_futex, &shown.running, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+bool ControlWaitShownStop() {
+    std::atomic<uint32_t> &word = SimControl.shown.running;
+    if (!word.load(std::memory_order_acquire)) return true;
+    timespec wait = {0, static_cast<long>(StatusPollWaitUs) * 1000L};
+    // Returns at the wake, at the timeout, on a signal, or at once when the
+    // word is no longer 1.
+    syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 1, &wait, nullptr, 0);
+    return !word.load(std::memory_order_acquire);
 }
 
 namespace {

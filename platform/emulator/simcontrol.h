@@ -17,6 +17,21 @@
 
 constexpr uint64_t DefaultStepBudget = 100000;
 constexpr uint64_t InteractiveBatch = 20000;
+// How long a status poll of a running target waits for its stop before it
+// answers "running": the caller's poll loop sleeps instead of spinning, and
+// its break key and clock are looked at this often.
+constexpr uint32_t StatusPollWaitUs = 5000;
+
+// What a status poll reports of a running target, as the last batch left it,
+// so that a poll in interactive mode needs not wait for the lock. The worker
+// writes it once a batch and the debugger's thread reads it at every poll:
+// it has a cache line of its own, away from the lock and the CPU's state.
+struct alignas(64) SimShownRec {
+    std::atomic<uint32_t> running{0};   // 1 while running; the word a waiting poll sleeps on
+    std::atomic<uint32_t> pc{0};
+    std::atomic<uint32_t> status{0};    // the break status word
+    std::atomic<uint64_t> cycles{0};
+};
 
 struct SimControlRec {
     std::mutex lock;
@@ -31,12 +46,7 @@ struct SimControlRec {
     bool deterministic = false;
     uint64_t stepBudget = DefaultStepBudget;
 
-    // What a status poll reports of a running target, as the last batch left
-    // it, so that a poll in interactive mode needs not wait for the lock.
-    std::atomic<bool> shownRunning{false};
-    std::atomic<uint64_t> shownCycles{0};
-    std::atomic<uint32_t> shownPc{0};
-    std::atomic<uint32_t> shownStatus{0};   // the break status word
+    SimShownRec shown;
 };
 
 extern SimControlRec SimControl;
@@ -61,6 +71,9 @@ void ControlSetMode(bool deterministic, uint64_t budget);
 // Updates the shown state from the machine (called with the lock held after
 // anything that changes it).
 void ControlPublish();
+// Waits up to StatusPollWaitUs for the shown state to leave "running" (called
+// without the lock, from the debugger's thread); true when it has stopped.
+bool ControlWaitShownStop();
 // The break status word of the machine now.
 uint32_t ControlBreakStatus();
 

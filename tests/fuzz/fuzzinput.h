@@ -1,7 +1,8 @@
 // What the fuzz targets share: the input cut into the parts a reader takes,
-// a fresh program-information store around each input, and files of the
-// input for the readers that open files.
+// a fresh program-information store around each input (its blocks reused),
+// and files of the input for the readers that open files.
 #pragma once
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,11 +78,21 @@ inline std::string WorkDirectory() {
     return dir;
 }
 
+// The input as the file name in the work directory. The file stays open
+// from one input to the next and is rewritten in place: creating and
+// truncating it anew for every input costs more than most readers take.
 inline std::string WriteInputFile(const std::string& name, const uint8_t* data, size_t size) {
+    static std::map<std::string, int> files;
     const std::string path = WorkDirectory() + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    int& fd = files[path];
+    if (fd <= 0) fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd > 0) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0) std::fputs("fuzz: input file not cut\n", stderr);
     }
     return path;
 }

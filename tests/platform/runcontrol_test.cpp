@@ -249,4 +249,40 @@ TEST_F(RunControlTest, InteractiveModeServesCallsWhileRunning) {
     EXPECT_EQ(Reg(HVX_REG_PC), 16u);
 }
 
+// The poll of a running target in interactive mode sleeps until the worker's
+// stop or a moment passes: every poll answers running with the worker's last
+// PC and cycle count, and the poll that sees the stop answers it with the
+// same count of instructions as deterministic mode.
+TEST_F(RunControlTest, InteractivePollsAnswerTheStopWithTheExactCount) {
+    const std::string reply = Command("load " + std::string(FIXTURE_DIR) + "/bench_prog_e2.elf");
+    const size_t at = reply.find("entry 0x");
+    ASSERT_NE(at, std::string::npos) << reply;
+    const uint32_t entry = static_cast<uint32_t>(std::stoul(reply.substr(at + 6), nullptr, 16));
+    const uint32_t exitPoint = Symbol("_exit_point");
+    ASSERT_EQ(SetBreak(exitPoint), 0);
+    auto cycles = [](const HvxStatusBlock &s) { return uint64_t{s.cyclesHigh} << 32 | s.cyclesLow; };
+    auto runToExit = [&](const char *mode) {
+        EXPECT_EQ(Command(mode), mode);
+        SetReg(HVX_REG_PC, entry);
+        HvxStatusBlock s{};
+        EXPECT_EQ(HvxInfo(h, &s), 0);
+        const uint64_t start = cycles(s);
+        uint64_t last = start;
+        EXPECT_EQ(HvxRun(h), 0);
+        for (int polls = 0; polls < 30000; ++polls) {
+            EXPECT_EQ(HvxInfo(h, &s), 0);
+            EXPECT_GE(cycles(s), last) << mode;
+            last = cycles(s);
+            if (!(s.state & HVX_ST_RUNNING)) break;
+        }
+        EXPECT_FALSE(s.state & HVX_ST_RUNNING) << mode;
+        EXPECT_EQ(s.pc, exitPoint) << mode;
+        EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_EXEC_BREAK) << mode;
+        return cycles(s) - start;
+    };
+    const uint64_t deterministic = runToExit("mode step 100000");
+    EXPECT_GT(deterministic, 1000000u);   // long enough for many batches of the worker
+    EXPECT_EQ(runToExit("mode interactive"), deterministic);
+}
+
 }  // namespace

@@ -184,6 +184,30 @@ TEST_F(SymStoreTest, BlockLimitAllowsAtMostBPlusOneBlocks) {
     }
 }
 
+// A reset keeps the blocks the limit allows and hands them out again
+// cleared, as fresh ones; those beyond a lowered limit are given back.
+TEST_F(SymStoreTest, ResetReusesItsBlocksCleared) {
+    uint8_t* first = SymbolStore.Blocks[0];
+    uint8_t* whole = AllocFromBlocks(StoreBlockSize);
+    ASSERT_NE(whole, nullptr);
+    std::memset(whole, 0xAB, StoreBlockSize);
+    ResetSymbolTables();
+    EXPECT_EQ(SymbolStore.Blocks[0], first);
+    uint8_t* again = AllocFromBlocks(StoreBlockSize);
+    EXPECT_EQ(again, whole);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(again, again + StoreBlockSize), std::vector<uint8_t>(StoreBlockSize, 0));
+
+    StoreBlockLimit = 8;
+    AllocSymbolTables();
+    while (AllocFromBlocks(StoreBlockSize)) {
+    }
+    ASSERT_EQ(SymbolStore.BlockCount, 9);
+    StoreBlockLimit = 4;
+    ResetSymbolTables();
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(SymbolStore.Blocks[i] != nullptr, i < 5) << i;
+}
+
 TEST_F(SymStoreTest, FreedPagesAreTakenAgainFirst) {
     StorePage a = AllocStorePage();
     StorePage b = AllocStorePage();
