@@ -75,7 +75,8 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
 
 // The real box of the platform, unless the program runs without a screen.
 int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
-    if (QGuiApplication::platformName() == "offscreen") return (style & 0xF) == BoxYesNo ? AnswerYes : AnswerOk;
+    if (QGuiApplication::platformName() == "offscreen")
+        return (style & 0xF) == BoxYesNo ? AnswerYes : (style & 0xF) == BoxYesNoCancel ? AnswerCancel : AnswerOk;
     QMessageBox box;
     box.setWindowTitle(QString::fromUtf8(caption));
     box.setText(QString::fromUtf8(text));
@@ -87,8 +88,9 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned sty
     const unsigned buttons = style & 0xF;
     QMessageBox::StandardButton first = QMessageBox::Ok, second = QMessageBox::NoButton;
     if (buttons == BoxOkCancel) second = QMessageBox::Cancel;
-    if (buttons == BoxYesNo) first = QMessageBox::Yes, second = QMessageBox::No;
+    if (buttons == BoxYesNo || buttons == BoxYesNoCancel) first = QMessageBox::Yes, second = QMessageBox::No;
     box.setStandardButtons(second == QMessageBox::NoButton ? first : (first | second));
+    if (buttons == BoxYesNoCancel) box.addButton(QMessageBox::Cancel);
     box.setDefaultButton((style & BoxDefButton2) && second != QMessageBox::NoButton ? second : first);
     switch (box.exec()) {
     case QMessageBox::Cancel: return AnswerCancel;
@@ -171,9 +173,17 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     InstallWindowRequestHandlers();
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
+    ResetProjectValues();
+    RemoveStaleProjectWrite();
     LoadProjectSection(SecOpt);
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
+    if (FillMissingLayouts()) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s holds no window layout: the windows take the default layout",
+                      ProjectFileName);
+        ShowMessageBox(text, "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
+    }
     InstallMenusAndBars(this);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
     if (r.Right > r.Left && r.Bottom > r.Top) {
@@ -194,6 +204,7 @@ DV_Frame::~DV_Frame() {
     disconnect(Client, nullptr, this, nullptr);
     if (!Destroyed) EvDestroy();
     if (MainFrame == this) MainFrame = nullptr;
+    ProjectHooks = {};   // the windows they reach go with the frame
 }
 
 // An error the core reported during its start-up: OK ends the program.
@@ -312,8 +323,12 @@ bool DV_Frame::CanClose() {
             CommandRunState = RunStateIdle;
             return false;
         }
+        // The memo first: when its text cannot be kept the user may go back to it.
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]); memo && !memo->Editor->CanClose()) {
+            CommandRunState = RunStateIdle;
+            return false;
+        }
         SaveWindowState();
-        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo])) memo->Editor->CanClose();
     }
     CoreExitCleanup();
     return true;
@@ -340,7 +355,7 @@ void DV_Frame::SaveWindowState() {
     }
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
-    for (int section : {SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}) SaveProjectSection(section);
+    SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
 }
 
@@ -429,11 +444,12 @@ int OwlMain(int argc, char** argv) {
     LoadStringTable();
     TMDIApp app(argc, argv);
     SetProgramDirectory(argv[0]);
+    // -D changes the directory: the one instance is counted where the program works.
+    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return -1;
     if (!AcquireSingleInstance()) {
         ShowMessageBox(CoreText("すでにDELVAROが起動しています"), "DELVARO ERROR", BoxOk | BoxIconStop);
         return -1;
     }
-    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return -1;
     app.InitMainWindow();
     DV_Frame& frame = *app.Frame;
     frame.SetupWindow();

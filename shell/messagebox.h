@@ -12,7 +12,7 @@
 
 // Box styles (the bits of the platform's message-box call).
 enum BoxStyle : unsigned {
-    BoxOk = 0, BoxOkCancel = 1, BoxYesNo = 4,
+    BoxOk = 0, BoxOkCancel = 1, BoxYesNoCancel = 3, BoxYesNo = 4,
     BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconExclamation = 0x30, BoxIconInformation = 0x40,
     BoxDefButton2 = 0x100, BoxTaskModal = 0x2000,
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QFileDialog>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
@@ -18,8 +19,10 @@
 #include <set>
 
 #include "core/codeview.h"
+#include "core/report.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
+#include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
 #include "shell/optiondialog.h"
@@ -41,6 +44,10 @@ void SaveShot(const QImage& image, const char* name) {
     const std::filesystem::path dir = std::filesystem::path(BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     image.save(QString::fromStdString((dir / name).string()));
+}
+
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 QPushButton* Button(QWidget* dialog, const char* name) { return dialog->findChild<QPushButton*>(name); }
@@ -121,7 +128,15 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     Spin(30);
     Action(CmTile)->trigger();
     Spin(30);
-    const int W = client->width() - 2, H = client->height() - 2;
+    // The tiling leaves the icons' rows free below it.
+    auto* icons = dynamic_cast<TMDICltNEW*>(client);
+    ASSERT_NE(icons, nullptr);
+    ASSERT_GT(icons->IconRowsHeight(), 0);
+    const int W = client->width() - 2, H = client->height() - 2 - icons->IconRowsHeight();
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && WindowTable[kind]->isMinimized() && WindowTable[kind]->isVisible())
+            for (int shown : {KindCode, KindCommand})
+                EXPECT_FALSE(WindowTable[kind]->geometry().intersects(WindowTable[shown]->geometry())) << kind;
     const WinLayoutRec& code = WindowLayouts[KindCode];
     const WinLayoutRec& command = WindowLayouts[KindCommand];
     EXPECT_EQ(code.Left, 0);
@@ -648,3 +663,143 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
 }
 
 }  // namespace
+
+TEST_F(ShellFrameTest, MemoBytesThatAreNoCp932TextComeBackAsTheyWere) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        const char* Text;   // what the editor shows of the code page's own characters
+    } cases[] = {
+        {"code page 932", "\x82\xA0\x82\xA2\r\nabc \xB1\xB2", "あい\nabc ｱｲ"},
+        {"UTF-8", "\xE3\x81\x82\xE3\x81\x84 x\r\n", nullptr},
+        {"Latin-1 and a cut-off lead byte", "caf\xE9\r\nend\x81", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = MemoTextOfBytes(c.Bytes);
+        if (c.Text) EXPECT_EQ(text, QString::fromUtf8(c.Text));
+        EXPECT_EQ(MemoFileBytes(text), c.Bytes);
+        // One character typed in front: the rest of the file is as it was.
+        EXPECT_EQ(MemoFileBytes("z" + text), "z" + c.Bytes);
+    }
+}
+
+TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheText) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    memo->showNormal();
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    QTest::keyClicks(memo->Editor, "notes");
+    QTest::keyClick(memo->Editor, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "");
+    QTest::keyClick(memo->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "notes");
+
+    // F3 into a read-only file: a box with the name and the reason, the file as it was.
+    WriteFileBytes(Dir / "Memo.DV", "old");
+    std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_read);
+    std::filesystem::remove(Dir / "boxes.log");
+    QTest::keyClick(memo->Editor, Qt::Key_F3);
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n");
+    EXPECT_TRUE(memo->Editor->document()->isModified());
+
+    // At exit the memo is not given up: Cancel goes back to it and the program runs on.
+    // The answers: the exit question, the failure box, the memo's question.
+    setenv("DELVARO_ANSWERS", "ok,ok,cancel", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(Frame->CanClose());
+    EXPECT_EQ(CommandRunState, RunStateIdle);
+    EXPECT_EQ(memo->Editor->toPlainText(), "notes");
+    // Yes saves it elsewhere; then the exit goes on.
+    DialogDriver = [this](QDialog* d) {
+        auto* files = dynamic_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString((Dir / "kept.txt").string()));
+        static_cast<QDialog*>(files)->accept();
+    };
+    setenv("DELVARO_ANSWERS", "ok,ok,yes", 1);
+    ReloadBoxSettings();
+    std::filesystem::remove(Dir / "boxes.log");
+    EXPECT_TRUE(Frame->CanClose()) << Boxes();
+    EXPECT_EQ(ReadBytes(Dir / "kept.txt"), "notes");
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    const std::string boxes = Boxes();
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVARO|メモを保存できません。"), std::string::npos) << boxes;
+    std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_all);
+}
+
+TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    std::filesystem::remove(Dir / "Memo.DV");
+    WriteFileBytes(Dir / "shared.txt", "");
+    std::filesystem::create_symlink("shared.txt", Dir / "Memo.DV");
+    memo->Editor->setPlainText("linked");
+    ASSERT_TRUE(memo->Editor->Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "Memo.DV"));
+    EXPECT_EQ(ReadBytes(Dir / "shared.txt"), "linked");
+
+    std::filesystem::create_directory(Dir / "memo_dir");
+    TEditMemo onDirectory(memo, (Dir / "memo_dir").string());
+    EXPECT_TRUE(onDirectory.FileName.empty());
+    EXPECT_FALSE(onDirectory.Save());
+}
+
+TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
+    StartFrame();
+    QMdiArea* client = Frame->MdiClient();
+    const int cascaded[] = {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindCode, KindCommand};
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && std::find(std::begin(cascaded), std::end(cascaded), kind) == std::end(cascaded))
+            WindowTable[kind]->showMinimized();
+    for (int kind : cascaded) WindowTable[kind]->showNormal();
+    Spin(30);
+    Action(CmCascade)->trigger();
+    Spin(30);
+    const QRect area = client->viewport()->rect();
+    std::set<int> lefts;
+    for (int kind : cascaded) {
+        const QRect g = WindowTable[kind]->geometry();
+        EXPECT_GE(g.width(), area.width() * 2 / 3) << kind;
+        EXPECT_GE(g.height(), area.height() / 2) << kind;
+        EXPECT_TRUE(area.contains(g)) << kind;
+        lefts.insert(g.left());
+    }
+    EXPECT_EQ(lefts.size(), 7u);   // each one offset from the one under it
+    SaveShot(Frame->grab().toImage(), "cascade_7_windows.png");
+
+    // A narrow frame: the icons of six minimized windows wrap into rows along the bottom.
+    for (int kind : cascaded)
+        if (kind != KindCode) WindowTable[kind]->showMinimized();
+    Frame->resize(520, 600);
+    Spin(50);
+    Action(CmArrangeIcons)->trigger();
+    Spin(30);
+    std::vector<QRect> placed;
+    for (int kind = 0; kind < WindowKindCount; ++kind) {
+        TDVWindow* w = WindowTable[kind];
+        if (!w || !w->isMinimized() || !w->isVisible()) continue;
+        const QRect g = w->geometry();
+        EXPECT_TRUE(client->viewport()->rect().contains(g)) << kind;
+        for (const QRect& other : placed) EXPECT_FALSE(g.intersects(other)) << kind;
+        placed.push_back(g);
+    }
+    EXPECT_GT(placed.size(), 6u);
+    std::set<int> rows;
+    for (const QRect& g : placed) rows.insert(g.top());
+    EXPECT_GT(rows.size(), 1u);
+    // A window minimized later takes its place among them at once.
+    WindowTable[KindCode]->showMinimized();
+    Spin(30);
+    for (const QRect& other : placed) EXPECT_FALSE(WindowTable[KindCode]->geometry().intersects(other));
+    EXPECT_TRUE(client->viewport()->rect().contains(WindowTable[KindCode]->geometry()));
+    SaveShot(Frame->grab().toImage(), "arranged_icons.png");
+}
