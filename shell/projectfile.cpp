@@ -337,7 +337,8 @@ bool FillMissingLayouts() {
     for (int kind = 0; kind < LayoutFrame; ++kind) {
         WinLayoutRec& r = WindowLayouts[kind];
         if (kind == InspectLayout || r.Rank || (kind != WatchLayout && WindowLayouts[WatchLayout].Rank)) continue;
-        r.Colour1 = DefaultBackground, r.Colour2 = DefaultText, r.Colour3 = DefaultEmphasis;
+        // Text in the colour of its background cannot be read: no colours were given.
+        if (r.Colour1 == r.Colour2) r.Colour1 = DefaultBackground, r.Colour2 = DefaultText, r.Colour3 = DefaultEmphasis;
         if (kind != WatchLayout || !anyRank) continue;
         // The windows without a line copy the watch window's layout: it
         // takes a free rank (the top one that is free) and a place of its own.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -802,4 +803,67 @@ TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
     for (const QRect& other : placed) EXPECT_FALSE(WindowTable[KindCode]->geometry().intersects(other));
     EXPECT_TRUE(client->viewport()->rect().contains(WindowTable[KindCode]->geometry()));
     SaveShot(Frame->grab().toImage(), "arranged_icons.png");
+}
+
+// Rank 0 on the lines of the code, command and watch windows (as a damaged
+// file has it): every window is still made, and the exit writes real ranks.
+TEST_F(ShellFrameTest, WindowsWhoseLinesHaveNoRankAreStillCreated) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    for (const char* key : {"Code Window=", "Command Window=", "Watch Window="}) {
+        const size_t at = project.find(key);
+        const size_t rank = project.find("],", at) + 2;   // show state, then the rank
+        const size_t comma = project.find(',', rank);
+        const size_t end = project.find(',', comma + 1);
+        project.replace(comma + 1, end - comma - 1, "0");
+    }
+    StartFrame(project);
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (kind != KindInspect) EXPECT_NE(WindowTable[kind], nullptr) << kind;
+    ASSERT_NE(CommandWindow, nullptr);
+    for (int kind : {KindCode, KindCommand, KindWatch}) {
+        EXPECT_TRUE(WindowTable[kind]->isVisible()) << kind;
+        EXPECT_FALSE(WindowTable[kind]->geometry().isEmpty()) << kind;
+    }
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    for (const char* key : {"Code Window=", "Command Window=", "Watch Window="}) {
+        const size_t at = saved.find(key);
+        const std::string line = saved.substr(at, saved.find('\r', at) - at);
+        EXPECT_EQ(line.find("],0,0,["), std::string::npos) << line;
+        EXPECT_EQ(line.find("],1,0,["), std::string::npos) << line;
+    }
+}
+
+// The dialogs of the shell take typed text in their first field, Enter is
+// OK, and a label's letter leads to its field.
+TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
+    StartFrame();
+    std::string pattern;
+    std::string typed;
+    DialogDriver = [&typed](QDialog* d) {
+        Spin(20);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        auto* combo = qobject_cast<QComboBox*>(focus);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(focus) || (combo && combo->isEditable())) << focus->metaObject()->className();
+        QTest::keyClicks(focus, "main");
+        SaveShot(d->grab().toImage(), "find_dialog_typed.png");
+        for (QLabel* label : d->findChildren<QLabel*>())
+            if (label->text().contains('&')) EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        QTest::keyClick(focus, Qt::Key_Return);
+        typed = "done";
+    };
+    EXPECT_TRUE(RunShellFindDialog(nullptr, &pattern));
+    EXPECT_EQ(typed, "done");
+    EXPECT_EQ(pattern, "main");
+
+    // The break-point dialog the same way: its address field first.
+    DialogDriver = [](QDialog* d) {
+        Spin(20);
+        auto* dialog = static_cast<BreakPointDialog*>(d);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->Address);
+        d->reject();
+    };
+    BreakPointDialog breakDialog(Frame);
+    ExecDialog(breakDialog);
 }
