@@ -46,6 +46,9 @@ extern StateFileRec StateFile;
 // (else the memo is read-only), then takes the history, the function-key
 // strings and the DEF macros from the state file.
 void LoadStateFile();
+// The store is being reset: the function-key texts and DEF handles kept in
+// it are forgotten (the state file brings them back after a load).
+void ForgetStoredStateStrings();
 // At the end of the program and before a reset of the store: writes the state
 // file (a new file renamed over the old one when complete). A failure is
 // reported in a box naming the file and the reason; the old file stays.
