@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
@@ -90,6 +91,11 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned sty
     if (buttons == BoxYesNo || buttons == BoxYesNoCancel) first = QMessageBox::Yes, second = QMessageBox::No;
     box.setStandardButtons(second == QMessageBox::NoButton ? first : (first | second));
     if (buttons == BoxYesNoCancel) box.addButton(QMessageBox::Cancel);
+    // The buttons in the program's own words.
+    const std::pair<QMessageBox::StandardButton, const char*> words[] = {
+        {QMessageBox::Ok, "了解"}, {QMessageBox::Cancel, "ｷｬﾝｾﾙ"}, {QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}};
+    for (const auto& [which, word] : words)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(word));
     box.setDefaultButton((style & BoxDefButton2) && second != QMessageBox::NoButton ? second : first);
     switch (box.exec()) {
     case QMessageBox::Cancel: return AnswerCancel;
@@ -246,7 +252,9 @@ void DV_Frame::SetupWindow() {
 }
 
 void DV_Frame::ShowFrame() {
-    show();
+    // The frame comes back as it was left, minimized included.
+    if (WindowLayouts[LayoutFrame].ShowState == 1) showMinimized();
+    else show();
     CreateDebugWindows();
 }
 

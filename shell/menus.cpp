@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -167,10 +168,27 @@ std::array<std::string, 2> SetupProgramArguments(bool withTarget, const std::str
 MenuCommands::MenuCommands(DV_Frame* frame) : QObject(frame), Frame(frame) {
     FrameCommands = this;
     HintMode = ProjectValues.HintFlag ? 1 : 2;
+    qApp->installEventFilter(this);
     auto* timer = new QTimer(this);
     timer->setInterval(EnablerTickMs);
     connect(timer, &QTimer::timeout, this, [this] { UpdateEnablers(); });
     timer->start();
+}
+
+bool MenuCommands::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (HintMode != 1 || !Frame || (type != QEvent::StatusTip && type != QEvent::MouseButtonPress &&
+                                    type != QEvent::MouseButtonRelease))
+        return false;
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (!button || !button->defaultAction() ||
+        (button->parentWidget() != Frame->ToolBar && button->parentWidget() != Frame->WindowBar))
+        return false;
+    switch (type) {
+    case QEvent::StatusTip: return QGuiApplication::mouseButtons() == Qt::NoButton;
+    case QEvent::MouseButtonPress: Frame->statusBar()->showMessage(button->defaultAction()->statusTip()); return false;
+    default: Frame->statusBar()->clearMessage(); return false;
+    }
 }
 
 MenuCommands::~MenuCommands() {
@@ -457,8 +475,7 @@ void InstallMenusAndBars(DV_Frame* frame) {
     const uint8_t flags = ProjectValues.BarFlags;
     frame->ToolBar = BuildToolBar(frame, flags & 2);
     frame->WindowBar = BuildWindowBar(frame, flags & 8);
-    frame->addToolBar(flags & 2 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->ToolBar);
-    frame->addToolBar(flags & 8 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->WindowBar);
+    frame->PlaceBars();
     frame->ToolBar->setVisible(flags & 1);
     frame->WindowBar->setVisible(flags & 4);
     frame->statusBar()->setVisible(ProjectValues.StatusBar & 1);
@@ -477,8 +494,25 @@ void DV_Frame::ToggleBarLocation(int which) {
     ProjectValues.BarFlags ^= leftBit;
     const bool left = ProjectValues.BarFlags & leftBit;
     const bool visible = bar->isVisible();
-    removeToolBar(bar);
     bar->setOrientation(left ? Qt::Vertical : Qt::Horizontal);
-    addToolBar(left ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
+    PlaceBars();
     bar->setVisible(visible);
+}
+
+// Each bar in its own row (or column) of its side, the tool bar first, so
+// that neither hides buttons of the other behind an extension button.
+void DV_Frame::PlaceBars() {
+    const bool toolVisible = !ToolBar->isHidden(), windowVisible = !WindowBar->isHidden();
+    if (BarsPlaced) {
+        removeToolBar(ToolBar);
+        removeToolBar(WindowBar);
+    }
+    BarsPlaced = true;
+    const Qt::ToolBarArea toolArea = ProjectValues.BarFlags & 2 ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+    const Qt::ToolBarArea windowArea = ProjectValues.BarFlags & 8 ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+    addToolBar(toolArea, ToolBar);
+    if (toolArea == windowArea) addToolBarBreak(windowArea);
+    addToolBar(windowArea, WindowBar);
+    ToolBar->setVisible(toolVisible);
+    WindowBar->setVisible(windowVisible);
 }

@@ -105,4 +105,7 @@ void BoxBeep() {
 void ShowHelpContext(uint32_t context) {
     LoadSettings();
     LogLine("HELP", std::to_string(context));
+    // No help text is installed with the program: the user is told so.
+    if (!BoxSettings.Scripted && BoxPresenter)
+        BoxPresenter(Cp932ToUtf8(CoreText("ヘルプはインストールされていません。")), "DELVARO", BoxOk | BoxIconInformation);
 }

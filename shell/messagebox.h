@@ -2,8 +2,9 @@
 // windowed program. With DELVARO_BOXES=FILE each box appends a line
 // "caption|text" (UTF-8, line feeds written as "\n") to FILE; with
 // DELVARO_ANSWERS=ok,cancel,yes,no,... the boxes take those answers in order
-// without showing (OK or Yes once the list has run out). Help has no
-// counterpart here: it logs "HELP|context" and opens nothing.
+// without showing (OK or Yes once the list has run out). Help logs
+// "HELP|context"; as no help text is installed, the user is shown a box
+// that says so (not when the boxes are scripted).
 //
 // Texts come in code page 932, as the rest of the program keeps them.
 #pragma once

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -434,6 +436,7 @@ TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
     DialogDriver = [&shown](QDialog* d) {
         shown = true;
         auto* dialog = static_cast<TOptDialog*>(d);
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("ｲﾍﾞﾝﾄ設定"));
         auto* record = qobject_cast<QComboBox*>(dialog->Control(101));
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->count(), EventCondCount);
@@ -866,4 +869,34 @@ TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
     };
     BreakPointDialog breakDialog(Frame);
     ExecDialog(breakDialog);
+}
+
+// The hint toggle: hints as the pointer enters a button (mode 2), or only
+// while it is pressed (mode 1); each bar in a row of its own.
+TEST_F(ShellFrameTest, TheBarsFollowTheHintModeAndEachHasItsOwnRow) {
+    StartFrame();
+    Frame->resize(1000, 650);
+    Spin(50);
+    EXPECT_NE(Frame->ToolBar->geometry().top(), Frame->WindowBar->geometry().top());
+    for (QToolBar* bar : {Frame->ToolBar, Frame->WindowBar})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->iconText().toStdString();
+    QWidget* go = Frame->ToolBar->widgetForAction(Action(411));
+    ASSERT_NE(go, nullptr);
+    auto hover = [&] {
+        Frame->statusBar()->clearMessage();
+        QStatusTipEvent tip(Action(411)->statusTip());
+        QCoreApplication::sendEvent(go, &tip);
+        return Frame->statusBar()->currentMessage();
+    };
+    ASSERT_EQ(FrameCommands->HintMode, 2);
+    EXPECT_EQ(hover(), Action(411)->statusTip());
+    Action(CmHint)->trigger();
+    EXPECT_EQ(FrameCommands->HintMode, 1);
+    EXPECT_EQ(hover(), "");
+    QTest::mousePress(go, Qt::LeftButton);
+    EXPECT_EQ(Frame->statusBar()->currentMessage(), Action(411)->statusTip());
+    QTest::mouseRelease(go, Qt::LeftButton);
+    Action(CmHint)->trigger();
+    EXPECT_EQ(hover(), Action(411)->statusTip());
 }
