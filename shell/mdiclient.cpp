@@ -165,7 +165,7 @@ void TMDICltNEW::CmCascadeChildren() {
         const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, shown.front()) + 4);
         const int W = viewport()->width(), H = std::max(viewport()->height() / 2, viewport()->height() - IconRowsHeight());
         const int n = static_cast<int>(shown.size());
-        const int w = std::max(W * 2 / 3, W - (n - 1) * step), h = std::max(H * 2 / 3, H - (n - 1) * step);
+        const int w = std::max(W / 2, W - (n - 1) * step), h = std::max(H / 2, H - (n - 1) * step);
         for (int i = 0; i < n; ++i) {
             // When the offsets would run the windows out of the client they start again at the top left.
             const int fit = std::max(1, std::min((W - w) / step, (H - h) / step) + 1);

@@ -772,7 +772,7 @@ TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
     std::set<int> lefts;
     for (int kind : cascaded) {
         const QRect g = WindowTable[kind]->geometry();
-        EXPECT_GE(g.width(), area.width() * 2 / 3) << kind;
+        EXPECT_GE(g.width(), area.width() / 2) << kind;
         EXPECT_GE(g.height(), area.height() / 2) << kind;
         EXPECT_TRUE(area.contains(g)) << kind;
         lefts.insert(g.left());
