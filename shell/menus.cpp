@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -325,10 +326,22 @@ void CmFontCommand() {
     if (!w) return;
     QFontDialog dialog(w->Font, MainFrame->FrameWidget());
     dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    const QFont before = dialog.currentFont();
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     const QFont chosen = dialog.selectedFont();
+    // OK without a change keeps the font as it is.
+    if (chosen == before) return;
+    // The windows draw on a grid of characters: a font of varying widths breaks it.
+    if (!QFontInfo(chosen).fixedPitch()) {
+        ShowMessageBox(CoreText("固定ピッチのフォントを選んでください"), "DELVARO", BoxOk | BoxIconExclamation);
+        return;
+    }
     WinLayoutRec f = w->Layout ? *w->Layout : WinLayoutRec{};
-    f.FontHeight = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : QFontMetrics(chosen).height());
+    // The em height in pixels (the dialog gives points), never the line height.
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : static_cast<int>(chosen.pointSizeF() * MainFrame->FrameWidget()->logicalDpiY() / 72.0 + 0.5);
+    f.FontHeight = -std::max(1, pixels);
     f.FontWeight = chosen.bold() ? 700 : 400;
     f.FontItalic = chosen.italic() ? 1 : 0;
     const std::string face = Cp932FromQtText(chosen.family());

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -899,4 +901,34 @@ TEST_F(ShellFrameTest, TheBarsFollowTheHintModeAndEachHasItsOwnRow) {
     QTest::mouseRelease(go, Qt::LeftButton);
     Action(CmHint)->trigger();
     EXPECT_EQ(hover(), Action(411)->statusTip());
+}
+
+// OK in the font dialog without a change keeps the font; a size chosen in
+// points becomes that em height in pixels, whatever the line height is.
+TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
+    StartFrame();
+    Focus(KindCode);
+    const WinLayoutRec before = WindowLayouts[KindCode];
+    DialogDriver = [](QDialog* d) {
+        SaveShot(d->grab().toImage(), "font_dialog.png");
+        d->accept();
+    };
+    for (int i = 0; i < 3; ++i) Action(CmFont)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, before.FontHeight);
+    EXPECT_STREQ(WindowLayouts[KindCode].FaceName, before.FaceName);
+
+    DialogDriver = [](QDialog* d) {
+        auto* fonts = static_cast<QFontDialog*>(d);
+        QFont font = fonts->currentFont();
+        font.setPointSize(12);
+        fonts->setCurrentFont(font);
+        d->accept();
+    };
+    Action(CmFont)->trigger();
+    const int pixels = static_cast<int>(12 * Frame->logicalDpiY() / 72.0 + 0.5);
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
+    DialogDriver = [](QDialog* d) { d->accept(); };
+    Action(CmFont)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
+    EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
 }
