@@ -1,10 +1,14 @@
 #include "core/statefile.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 
 #include "core/filereplace.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
+#include "core/report.h"
 #include "core/syslayer.h"
 #include "proginfo/sourcefiles.h"
 
@@ -38,13 +42,30 @@ bool TreatAsDamaged() {
 
 // The memo file is created when it does not exist; when neither works the
 // memo is read-only.
+// A memo that is no regular file (a directory in its place) is read-only too.
 void EnsureMemoFile() {
+    char path[1024];
+    ResolveFileName(MemoFileName, path, sizeof path);
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        MemoReadOnly = 1;
+        return;
+    }
     int32_t handle = FileOpen(MemoFileName, 0);
     if (handle <= 0) handle = FileCreate(MemoFileName);
     MemoReadOnly = handle <= 0 ? 1 : 0;
     if (handle > 0) FileClose(handle);
 }
 
+// The new files that writes cut off by a kill left beside the state file and
+// the memo go at start; the old files are whole.
+void RemoveStaleWrites() {
+    for (const char* name : {StateFileName, MemoFileName}) {
+        char path[1024];
+        ResolveFileName(name, path, sizeof path);
+        RemoveStaleReplacement(path);
+    }
+}
 
 }  // namespace
 
@@ -153,6 +174,7 @@ bool TakeStateImage(const uint8_t* data, uint32_t size) {
 }
 
 void LoadStateFile() {
+    RemoveStaleWrites();
     EnsureMemoFile();
     const int32_t handle = FileOpen(StateFileName, 0);
     if (handle <= 0) return;
@@ -174,5 +196,9 @@ void SaveStateFile() {
     const std::vector<uint8_t> image = BuildStateImage();
     char path[1024];
     ResolveFileName(StateFileName, path, sizeof path);
-    ReplaceFileContent(path, image.data(), image.size());
+    std::string reason;
+    if (ReplaceFileContent(path, image.data(), image.size(), &reason)) return;
+    std::string text = std::string("Can't Write ") + StateFileName + "\n(" + reason + ")";
+    constexpr unsigned StopIcon = 0x10;
+    SysMessageBox(text.c_str(), "DELVARO ERROR", MbOk | StopIcon);
 }

@@ -41,7 +41,8 @@ struct StateFileRec {
 };
 extern StateFileRec StateFile;
 
-// Start-up and after a reset of the store: makes sure the memo file exists
+// Start-up and after a reset of the store: removes the new files of writes
+// cut off by a kill (state file and memo), makes sure the memo file exists
 // (else the memo is read-only), then takes the history, the function-key
 // strings and the DEF macros from the state file.
 void LoadStateFile();
@@ -49,8 +50,8 @@ void LoadStateFile();
 // it are forgotten (the state file brings them back after a load).
 void ForgetStoredStateStrings();
 // At the end of the program and before a reset of the store: writes the state
-// file (under a temporary name, renamed over the old file when complete).
-// Failures are not reported.
+// file (a new file renamed over the old one when complete). A failure is
+// reported in a box naming the file and the reason; the old file stays.
 void SaveStateFile();
 
 // The file's image as SaveStateFile writes it; TakeStateImage takes an image

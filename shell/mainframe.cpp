@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <algorithm>
@@ -76,7 +77,8 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
 
 // The real box of the platform, unless the program runs without a screen.
 int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
-    if (QGuiApplication::platformName() == "offscreen") return (style & 0xF) == BoxYesNo ? AnswerYes : AnswerOk;
+    if (QGuiApplication::platformName() == "offscreen")
+        return (style & 0xF) == BoxYesNo ? AnswerYes : (style & 0xF) == BoxYesNoCancel ? AnswerCancel : AnswerOk;
     QMessageBox box;
     box.setWindowTitle(QString::fromUtf8(caption));
     box.setText(QString::fromUtf8(text));
@@ -88,8 +90,14 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned sty
     const unsigned buttons = style & 0xF;
     QMessageBox::StandardButton first = QMessageBox::Ok, second = QMessageBox::NoButton;
     if (buttons == BoxOkCancel) second = QMessageBox::Cancel;
-    if (buttons == BoxYesNo) first = QMessageBox::Yes, second = QMessageBox::No;
+    if (buttons == BoxYesNo || buttons == BoxYesNoCancel) first = QMessageBox::Yes, second = QMessageBox::No;
     box.setStandardButtons(second == QMessageBox::NoButton ? first : (first | second));
+    if (buttons == BoxYesNoCancel) box.addButton(QMessageBox::Cancel);
+    // The buttons in the program's own words.
+    const std::pair<QMessageBox::StandardButton, const char*> words[] = {
+        {QMessageBox::Ok, "了解"}, {QMessageBox::Cancel, "ｷｬﾝｾﾙ"}, {QMessageBox::Yes, "はい(&Y)"}, {QMessageBox::No, "いいえ(&N)"}};
+    for (const auto& [which, word] : words)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(word));
     box.setDefaultButton((style & BoxDefButton2) && second != QMessageBox::NoButton ? second : first);
     switch (box.exec()) {
     case QMessageBox::Cancel: return AnswerCancel;
@@ -166,9 +174,17 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     WindowsCreated = 0;
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
+    ResetProjectValues();
+    RemoveStaleProjectWrite();
     LoadProjectSection(SecOpt);
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
+    if (FillMissingLayouts()) {
+        char text[200];
+        std::snprintf(text, sizeof text, "%s holds no window layout: the windows take the default layout",
+                      ProjectFileName);
+        ShowMessageBox(text, "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
+    }
     InstallMenusAndBars(this);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
     if (r.Right > r.Left && r.Bottom > r.Top) {
@@ -232,7 +248,9 @@ void DV_Frame::SetupWindow() {
 }
 
 void DV_Frame::ShowFrame() {
-    show();
+    // The frame comes back as it was left, minimized included.
+    if (WindowLayouts[LayoutFrame].ShowState == 1) showMinimized();
+    else show();
     CreateDebugWindows();
 }
 
@@ -307,8 +325,12 @@ bool DV_Frame::CanClose() {
             CommandRunState = RunStateIdle;
             return false;
         }
+        // The memo first: when its text cannot be kept the user may go back to it.
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]); memo && !memo->Editor->CanClose()) {
+            CommandRunState = RunStateIdle;
+            return false;
+        }
         SaveWindowState();
-        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo])) memo->Editor->CanClose();
     }
     CoreExitCleanup();
     return true;
@@ -335,7 +357,7 @@ void DV_Frame::SaveWindowState() {
     }
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
-    for (int section : {SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}) SaveProjectSection(section);
+    SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Between top (0) and left (1): the tool bar (0) or the window bar (1).
     void ToggleBarLocation(int bar);
+    void PlaceBars();
+    bool BarsPlaced = false;
     QToolBar* ToolBar = nullptr;
     QToolBar* WindowBar = nullptr;
     QLabel* StatusText = nullptr;

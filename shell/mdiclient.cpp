@@ -1,6 +1,8 @@
 #include "shell/mdiclient.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/guiprotocol.h"
@@ -86,12 +88,39 @@ void TMDICltNEW::resizeEvent(QResizeEvent* e) {
     if (WindowsCreated && window()) RelayoutDebugWindows(this, window());
 }
 
-void TMDICltNEW::ArrangeIcons() {
-    // Minimized windows go in a row along the bottom of the client.
-    int x = 0;
+bool TMDICltNEW::eventFilter(QObject* watched, QEvent* e) {
+    // A window just minimized takes its place among the icons.
+    if (e->type() == QEvent::WindowStateChange)
+        if (auto* w = qobject_cast<QMdiSubWindow*>(watched); w && w->isMinimized())
+            QTimer::singleShot(0, this, [this] { ArrangeIcons(); });
+    return ZMDIClient::eventFilter(watched, e);
+}
+
+int TMDICltNEW::IconRowsHeight() const {
+    int x = 0, rows = 0, rowHeight = 0;
     for (QMdiSubWindow* w : subWindowList())
         if (w->isMinimized() && w->isVisible()) {
-            w->move(x, height() - w->height());
+            if (rows == 0 || (x > 0 && x + w->width() > viewport()->width())) ++rows, x = 0;
+            x += w->width();
+            rowHeight = std::max(rowHeight, w->height());
+        }
+    return rows * rowHeight;
+}
+
+void TMDICltNEW::ArrangeIcons() {
+    // Minimized windows go in rows along the bottom of the client, from the
+    // left, a new row above when one is full.
+    const int width = viewport()->width();
+    int x = 0, y = viewport()->height();
+    bool first = true;
+    for (QMdiSubWindow* w : subWindowList())
+        if (w->isMinimized() && w->isVisible()) {
+            if (first || (x > 0 && x + w->width() > width)) {
+                x = 0;
+                y -= w->height();
+                first = false;
+            }
+            w->move(x, std::max(0, y));
             x += w->width();
         }
 }
@@ -108,7 +137,9 @@ void TMDICltNEW::CmTileChildren() {
     const int W = width() - 2, H = height() - 2;
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = W, client.Bottom = H;
-    for (const TileRect& r : TileWindows(kinds, W, H)) {
+    // The icons of minimized windows keep their rows below the tiling.
+    const int tiled = std::max(H / 2, H - IconRowsHeight());
+    for (const TileRect& r : TileWindows(kinds, W, tiled)) {
         TDVWindow* w = WindowTable[r.Kind];
         WinLayoutRec& l = WindowLayouts[r.Kind];
         l.Left = r.Left, l.Top = r.Top, l.Right = r.Right, l.Bottom = r.Bottom;
@@ -124,7 +155,31 @@ void TMDICltNEW::CmCascadeChildren() {
     if (QMdiSubWindow* active = activeSubWindow(); active && active->isMaximized()) active->showNormal();
     for (int kind = 0; kind < WindowKindCount; ++kind)
         if (kind != 9 && WindowTable[kind] && !WindowTable[kind]->IsMinimizedNow()) WindowLayouts[kind].ResizeMark = 0;
-    cascadeSubWindows();
+    // Each window a title height below and right of the one under it, all of
+    // one size that takes most of the client; the active window on top.
+    std::vector<TDVWindow*> shown;
+    for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
+        if (auto* w = dynamic_cast<TDVWindow*>(sub); w && w->Kind != 9 && w->isVisible() && !w->IsMinimizedNow())
+            shown.push_back(w);
+    if (!shown.empty()) {
+        const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, shown.front()) + 4);
+        const int W = viewport()->width(), H = std::max(viewport()->height() / 2, viewport()->height() - IconRowsHeight());
+        const int n = static_cast<int>(shown.size());
+        const int w = std::max(W / 2, W - (n - 1) * step), h = std::max(H / 2, H - (n - 1) * step);
+        for (int i = 0; i < n; ++i) {
+            // When the offsets would run the windows out of the client they start again at the top left.
+            const int fit = std::max(1, std::min((W - w) / step, (H - h) / step) + 1);
+            const int x = (i % fit) * step, y = (i % fit) * step;
+            TDVWindow* win = shown[static_cast<size_t>(i)];
+            win->setGeometry(x, y, w, h);
+            win->raise();
+            WinLayoutRec& l = WindowLayouts[win->Kind];
+            l.Left = x, l.Top = y, l.Right = x + w, l.Bottom = y + h;
+            l.ShowState = 4;
+            win->SaveLayout();
+        }
+        setActiveSubWindow(shown.back());
+    }
     ArrangeIcons();
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = width() - 2, client.Bottom = height() - 2;

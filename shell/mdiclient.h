@@ -33,8 +33,11 @@ public:
     void CmTileChildren();
     void CmCascadeChildren();
     void ArrangeIcons();
+    // The height the rows of icons take at the bottom of the client.
+    int IconRowsHeight() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 };

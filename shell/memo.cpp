@@ -9,9 +9,20 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QFileDialog>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <string_view>
+
+#include "core/filereplace.h"
+#include "core/strings.h"
+#include "shell/messagebox.h"
+#include "shell/shelldialogs.h"
 
 #include "shell/qttext.h"
 #include "target/progress.h"
@@ -19,11 +30,79 @@
 #include "windows/consolewindow.h"
 #include "windows/windowlogic.h"
 
-std::string MemoFileBytes(const QString& text) {
-    const std::string bytes = Cp932FromQtText(text);
+namespace {
+
+// Bytes that are no code page 932 text stand in the editor as the private
+// characters U+F780..U+F7FF (the code page maps nothing there) and go back
+// to the file as the bytes they were, so that a memo in another code keeps
+// what it had when one character of it is edited.
+constexpr char32_t RawByteBase = 0xF700;
+
+void AppendRawByte(std::string& utf8, unsigned char byte) {
+    const char32_t c = RawByteBase + byte;
+    utf8 += static_cast<char>(0xE0 | (c >> 12));
+    utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+// The raw byte a UTF-8 sequence at p stands for, or -1.
+int RawByteAt(const char* p, size_t left) {
+    if (left < 3 || static_cast<unsigned char>(p[0]) != 0xEF) return -1;
+    const char32_t c = (char32_t{0xF} << 12) | ((static_cast<unsigned char>(p[1]) & 0x3Fu) << 6) |
+                       (static_cast<unsigned char>(p[2]) & 0x3Fu);
+    return c >= RawByteBase + 0x80 && c <= RawByteBase + 0xFF ? static_cast<int>(c - RawByteBase) : -1;
+}
+
+size_t Utf8Length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// Converts with iconv; `undecodable` puts what the bytes at the point of a
+// failure stand for into the output and returns how many input bytes it took.
+template <typename Undecodable>
+std::string Recode(const char* to, const char* from, std::string_view text, Undecodable undecodable) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (char c : bytes) {
+    out.reserve(text.size() + text.size() / 2 + 16);
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buffer[65536];
+    while (inLeft > 0) {
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            const size_t taken = std::min(inLeft, undecodable(out, in, inLeft));
+            in += taken;
+            inLeft -= taken;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string MemoFileBytes(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string cp932 = Recode("CP932", "UTF-8", std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                                     [](std::string& out, const char* p, size_t left) -> size_t {
+                                         const int raw = RawByteAt(p, left);
+                                         if (raw >= 0) {
+                                             out += static_cast<char>(raw);
+                                             return 3;
+                                         }
+                                         // A character the code page lacks.
+                                         out += '?';
+                                         return Utf8Length(static_cast<unsigned char>(*p));
+                                     });
+    // Line ends in the file are CR LF (no byte of a double-byte character is a line feed).
+    std::string out;
+    out.reserve(cp932.size() + cp932.size() / 16);
+    for (char c : cp932) {
         if (c == '\n') out += '\r';
         out += c;
     }
@@ -31,11 +110,16 @@ std::string MemoFileBytes(const QString& text) {
 }
 
 QString MemoTextOfBytes(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
-    return QtTextFromCp932(text);
+    std::string utf8 = Recode("UTF-8", "CP932", bytes, [](std::string& out, const char* p, size_t) -> size_t {
+        AppendRawByte(out, static_cast<unsigned char>(*p));
+        return 1;
+    });
+    // CR LF becomes one line end, in place (neither byte is part of a longer UTF-8 sequence).
+    size_t w = 0;
+    for (size_t r = 0; r < utf8.size(); ++r)
+        if (!(utf8[r] == '\r' && r + 1 < utf8.size() && utf8[r + 1] == '\n')) utf8[w++] = utf8[r];
+    utf8.resize(w);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 MemoCaret WordStarMove(char key, const std::vector<int>& lineLengths, MemoCaret caret, int visibleRows) {
@@ -60,31 +144,95 @@ MemoCaret WordStarMove(char key, const std::vector<int>& lineLengths, MemoCaret 
 
 // The editor ---------------------------------------------------------------------------
 
+namespace {
+
+// The whole memo file; false when it is no regular file or cannot be read.
+bool ReadMemoFile(const std::string& name, std::string* bytes) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        bytes->resize(done);
+    }
+    close(fd);
+    return ok;
+}
+
+void ShowWriteFailure(const std::string& name, const std::string& reason) {
+    const std::string text = "Can't Write " + name + "\n(" + reason + ")";
+    ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
+}
+
+}  // namespace
+
 TEditMemo::TEditMemo(TMemoWindow* owner, const std::string& fileName) : ZEditFile(owner), Owner(owner), FileName(fileName) {
     setObjectName("MemoEditor");
     setLineWrapMode(QPlainTextEdit::NoWrap);
     if (!FileName.empty()) {
-        std::ifstream in(FileName, std::ios::binary);
-        if (in) setPlainText(MemoTextOfBytes(std::string(std::istreambuf_iterator<char>(in), {})));
+        std::string bytes;
+        if (ReadMemoFile(FileName, &bytes)) setPlainText(MemoTextOfBytes(bytes));
+        else FileName.clear();   // no file to keep the memo in: read-only
     }
     document()->setModified(false);
 }
 
 TEditMemo::~TEditMemo() = default;
 
+bool TEditMemo::SaveTo(const std::string& name, bool report) {
+    std::string reason;
+    if (!ReplaceFileContent(name, MemoFileBytes(toPlainText()), &reason)) {
+        if (report) ShowWriteFailure(name, reason);
+        return false;
+    }
+    return true;
+}
+
 bool TEditMemo::Save() {
     if (FileName.empty()) return false;
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    const std::string bytes = MemoFileBytes(toPlainText());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return false;
+    if (!SaveTo(FileName, true)) return false;
     document()->setModified(false);
     return true;
 }
 
 bool TEditMemo::CanClose() {
-    if (document()->isModified() && !FileName.empty()) Save();
+    if (!document()->isModified() || FileName.empty()) return true;
+    while (!Save()) {
+        // The text is not given up silently: saved elsewhere, discarded, or kept open.
+        const int answer = ShowMessageBox(
+            CoreText("メモを保存できません。\n"
+                     "はい: 別のファイルに保存します\nいいえ: 変更を捨てて終了します\nキャンセル: メモに戻ります"),
+            "DELVARO", BoxYesNoCancel | BoxIconExclamation | BoxTaskModal);
+        if (answer == AnswerNo) {
+            document()->setModified(false);
+            return true;
+        }
+        if (answer != AnswerYes) return false;
+        QFileDialog dialog(Owner, QString::fromUtf8("メモの保存先"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) continue;
+        if (SaveTo(dialog.selectedFiles().front().toStdString(), true)) {
+            document()->setModified(false);
+            return true;
+        }
+    }
     return true;
+}
+
+// Clears the memo as one step of the editor's undo.
+void TEditMemo::ClearAll() {
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
 }
 
 bool TEditMemo::Find() {
@@ -155,7 +303,7 @@ void TEditMemo::keyPressEvent(QKeyEvent* e) {
         Owner->KeyPressed(e);
         if (Owner->KeyModifiers == 0x18) return;
         if (e->key() == Qt::Key_Delete) {
-            clear();
+            ClearAll();
             return;
         }
     }
@@ -225,8 +373,11 @@ TMemoWindow::TMemoWindow(QWidget* parent, const QString& title, const std::strin
     ApplyColours();
 }
 
+// A memo closed other than by the exit (which asks through CanClose) keeps
+// its text if the file takes it.
 TMemoWindow::~TMemoWindow() {
-    if (Editor) Editor->CanClose();
+    if (Editor && Editor->document()->isModified() && !Editor->FileName.empty() && Editor->SaveTo(Editor->FileName, false))
+        Editor->document()->setModified(false);
 }
 
 void TMemoWindow::ApplyColours() {

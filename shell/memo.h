@@ -12,7 +12,8 @@
 #include "shell/zwrappers.h"
 #include "windows/dvwindow.h"
 
-// The file's bytes and the editor's text.
+// The file's bytes and the editor's text. Bytes that are no code page 932
+// text come back as they were.
 std::string MemoFileBytes(const QString& text);
 QString MemoTextOfBytes(const std::string& bytes);
 
@@ -39,8 +40,14 @@ public:
     std::string SearchText;
     bool SearchDown = true;
 
+    // F3: writes the file; a failure is reported in a box naming the file
+    // and the reason, and the file keeps its old text.
     bool Save();
+    bool SaveTo(const std::string& name, bool report);
+    // At exit: a modified memo is saved; when that fails the user saves it
+    // elsewhere, discards it, or keeps the program running (false).
     bool CanClose();
+    void ClearAll();
     void CmFind();
     void CmFindNext();
     bool CeFindNext() const;

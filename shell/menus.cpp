@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -167,10 +169,27 @@ std::array<std::string, 2> SetupProgramArguments(bool withTarget, const std::str
 MenuCommands::MenuCommands(DV_Frame* frame) : QObject(frame), Frame(frame) {
     FrameCommands = this;
     HintMode = ProjectValues.HintFlag ? 1 : 2;
+    qApp->installEventFilter(this);
     auto* timer = new QTimer(this);
     timer->setInterval(EnablerTickMs);
     connect(timer, &QTimer::timeout, this, [this] { UpdateEnablers(); });
     timer->start();
+}
+
+bool MenuCommands::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (HintMode != 1 || !Frame || (type != QEvent::StatusTip && type != QEvent::MouseButtonPress &&
+                                    type != QEvent::MouseButtonRelease))
+        return false;
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (!button || !button->defaultAction() ||
+        (button->parentWidget() != Frame->ToolBar && button->parentWidget() != Frame->WindowBar))
+        return false;
+    switch (type) {
+    case QEvent::StatusTip: return QGuiApplication::mouseButtons() == Qt::NoButton;
+    case QEvent::MouseButtonPress: Frame->statusBar()->showMessage(button->defaultAction()->statusTip()); return false;
+    default: Frame->statusBar()->clearMessage(); return false;
+    }
 }
 
 MenuCommands::~MenuCommands() {
@@ -307,10 +326,22 @@ void CmFontCommand() {
     if (!w) return;
     QFontDialog dialog(w->Font, MainFrame->FrameWidget());
     dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    const QFont before = dialog.currentFont();
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     const QFont chosen = dialog.selectedFont();
+    // OK without a change keeps the font as it is.
+    if (chosen == before) return;
+    // The windows draw on a grid of characters: a font of varying widths breaks it.
+    if (!QFontInfo(chosen).fixedPitch()) {
+        ShowMessageBox(CoreText("固定ピッチのフォントを選んでください"), "DELVARO", BoxOk | BoxIconExclamation);
+        return;
+    }
     WinLayoutRec f = w->Layout ? *w->Layout : WinLayoutRec{};
-    f.FontHeight = -(chosen.pixelSize() > 0 ? chosen.pixelSize() : QFontMetrics(chosen).height());
+    // The em height in pixels (the dialog gives points), never the line height.
+    const int pixels = chosen.pixelSize() > 0
+                           ? chosen.pixelSize()
+                           : static_cast<int>(chosen.pointSizeF() * MainFrame->FrameWidget()->logicalDpiY() / 72.0 + 0.5);
+    f.FontHeight = -std::max(1, pixels);
     f.FontWeight = chosen.bold() ? 700 : 400;
     f.FontItalic = chosen.italic() ? 1 : 0;
     const std::string face = Cp932FromQtText(chosen.family());
@@ -457,8 +488,7 @@ void InstallMenusAndBars(DV_Frame* frame) {
     const uint8_t flags = ProjectValues.BarFlags;
     frame->ToolBar = BuildToolBar(frame, flags & 2);
     frame->WindowBar = BuildWindowBar(frame, flags & 8);
-    frame->addToolBar(flags & 2 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->ToolBar);
-    frame->addToolBar(flags & 8 ? Qt::LeftToolBarArea : Qt::TopToolBarArea, frame->WindowBar);
+    frame->PlaceBars();
     frame->ToolBar->setVisible(flags & 1);
     frame->WindowBar->setVisible(flags & 4);
     frame->statusBar()->setVisible(ProjectValues.StatusBar & 1);
@@ -475,8 +505,25 @@ void DV_Frame::ToggleBarLocation(int which) {
     ProjectValues.BarFlags ^= leftBit;
     const bool left = ProjectValues.BarFlags & leftBit;
     const bool visible = bar->isVisible();
-    removeToolBar(bar);
     bar->setOrientation(left ? Qt::Vertical : Qt::Horizontal);
-    addToolBar(left ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
+    PlaceBars();
     bar->setVisible(visible);
+}
+
+// Each bar in its own row (or column) of its side, the tool bar first, so
+// that neither hides buttons of the other behind an extension button.
+void DV_Frame::PlaceBars() {
+    const bool toolVisible = !ToolBar->isHidden(), windowVisible = !WindowBar->isHidden();
+    if (BarsPlaced) {
+        removeToolBar(ToolBar);
+        removeToolBar(WindowBar);
+    }
+    BarsPlaced = true;
+    const Qt::ToolBarArea toolArea = ProjectValues.BarFlags & 2 ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+    const Qt::ToolBarArea windowArea = ProjectValues.BarFlags & 8 ? Qt::LeftToolBarArea : Qt::TopToolBarArea;
+    addToolBar(toolArea, ToolBar);
+    if (toolArea == windowArea) addToolBarBreak(windowArea);
+    addToolBar(windowArea, WindowBar);
+    ToolBar->setVisible(toolVisible);
+    WindowBar->setVisible(windowVisible);
 }

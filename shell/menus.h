@@ -91,6 +91,11 @@ public:
     bool SetupRequested = false;
     bool LoadProgram(const std::string& fileName, bool reload);
     bool RunSetupProgram(bool withTarget);
+
+protected:
+    // The bars' hints follow the hint mode: 2 when the pointer enters a
+    // button, 1 only while a button is pressed.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 };
 extern MenuCommands* FrameCommands;
 

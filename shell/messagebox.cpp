@@ -69,7 +69,15 @@ void LogLine(const std::string& caption, const std::string& text) {
     }
 }
 
-int DefaultAnswer(unsigned style) { return (style & 0xF) == BoxYesNo ? AnswerYes : AnswerOk; }
+// Nobody answers: OK, Yes for a yes/no box, and for a box that offers Cancel
+// beside Yes and No, Cancel (it keeps what the user has).
+int DefaultAnswer(unsigned style) {
+    switch (style & 0xF) {
+    case BoxYesNo: return AnswerYes;
+    case BoxYesNoCancel: return AnswerCancel;
+    default: return AnswerOk;
+    }
+}
 
 }  // namespace
 
@@ -97,4 +105,7 @@ void BoxBeep() {
 void ShowHelpContext(uint32_t context) {
     LoadSettings();
     LogLine("HELP", std::to_string(context));
+    // No help text is installed with the program: the user is told so.
+    if (!BoxSettings.Scripted && BoxPresenter)
+        BoxPresenter(Cp932ToUtf8(CoreText("ヘルプはインストールされていません。")), "DELVARO", BoxOk | BoxIconInformation);
 }

@@ -2,8 +2,9 @@
 // windowed program. With DELVARO_BOXES=FILE each box appends a line
 // "caption|text" (UTF-8, line feeds written as "\n") to FILE; with
 // DELVARO_ANSWERS=ok,cancel,yes,no,... the boxes take those answers in order
-// without showing (OK or Yes once the list has run out). Help has no
-// counterpart here: it logs "HELP|context" and opens nothing.
+// without showing (OK or Yes once the list has run out). Help logs
+// "HELP|context"; as no help text is installed, the user is shown a box
+// that says so (not when the boxes are scripted).
 //
 // Texts come in code page 932, as the rest of the program keeps them.
 #pragma once
@@ -12,7 +13,7 @@
 
 // Box styles (the bits of the platform's message-box call).
 enum BoxStyle : unsigned {
-    BoxOk = 0, BoxOkCancel = 1, BoxYesNo = 4,
+    BoxOk = 0, BoxOkCancel = 1, BoxYesNoCancel = 3, BoxYesNo = 4,
     BoxIconStop = 0x10, BoxIconQuestion = 0x20, BoxIconExclamation = 0x30, BoxIconInformation = 0x40,
     BoxDefButton2 = 0x100, BoxTaskModal = 0x2000,
 };

@@ -86,7 +86,7 @@ constexpr DialogTemplate Templates[] = {
     {137, 105, "ｴﾐｭﾚｰｼｮﾝROM設定", RomControls, std::size(RomControls)},
     {148, 68, "TENV", nullptr, 0},
     {550, 95, "EP", EpControls, std::size(EpControls)},
-    {551, 85, "EV", EvControls, std::size(EvControls)},
+    {551, 85, "ｲﾍﾞﾝﾄ設定", EvControls, std::size(EvControls)},
 };
 
 const DialogTemplate* TemplateOf(uint16_t resource) {

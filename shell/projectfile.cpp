@@ -1,6 +1,10 @@
 #include "shell/projectfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,12 +15,14 @@
 #include <vector>
 
 #include "core/argparse.h"
+#include "core/filereplace.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "proginfo/symstore.h"
+#include "shell/bars.h"
 #include "shell/messagebox.h"
 #include "shell/version.h"
 #include "target/breakpoints.h"
@@ -36,11 +42,17 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr uint16_t LayoutKeyStringBase = 600;   // window line n is string 600 + n
 constexpr int MaxGroupValues = 9;
-constexpr char CurrentDirectoryWord[] = "@Current\r\n";
+constexpr char CurrentDirectoryWord[] = "@Current";
 
 // The groups of a window line, in order, each with its exact value count:
 // rectangle, show state, rank, colours, resize mark, font.
 constexpr int WindowLineGroups[] = {4, 1, 1, 3, 1, 9};
+
+// What a window or bar without a line in the file gets: black text on white,
+// dark red emphasis; the tool bar and the window bar shown at the top.
+constexpr uint32_t DefaultBackground = 0xFFFFFF, DefaultText = 0, DefaultEmphasis = 0xC0;
+constexpr uint8_t DefaultBarFlags = 5;
+constexpr int RankLimit = 13;
 
 const char* KeyText(int key) { return LoadString(static_cast<uint16_t>(LayoutKeyStringBase + key)); }
 
@@ -57,28 +69,85 @@ std::string ProjectPath() {
     return path;
 }
 
-// The whole file, or false when it cannot be read.
-bool ReadProjectFile(std::string* text) {
-    std::ifstream in(ProjectPath(), std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Where the body of the section that starts at `from` ends: at the first of
-// the later section names, in table order, found after it.
-size_t BodyEnd(const std::string& text, int section, size_t from) {
-    for (int later = section + 1; later < ProjectSectionCount; ++later) {
-        const size_t at = text.find(ProjectSectionNames[later], from);
-        if (at != std::string::npos) return at;
+// The whole file, or false with the system's reason when it cannot be read
+// (a directory in its place included).
+bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
+    const std::string path = ProjectPath();
+    auto fail = [&](int error) {
+        if (reason) *reason = std::strerror(error);
+        return false;
+    };
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        return fail(error);
     }
-    return std::string::npos;
+    text->clear();
+    text->reserve(static_cast<size_t>(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return fail(error);
+        }
+        if (n == 0) break;
+        text->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
 }
 
-size_t SkipLineEnd(const std::string& text, size_t at) {
+// Lines end at CR LF, LF or a lone CR, whichever the file has.
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+size_t EndOfLine(const std::string& text, size_t at) {
+    while (at < text.size() && !IsLineEnd(text[at])) ++at;
+    return at;
+}
+
+size_t NextLine(const std::string& text, size_t at) {
+    at = EndOfLine(text, at);
     if (at < text.size() && text[at] == '\r') ++at;
     if (at < text.size() && text[at] == '\n') ++at;
     return at;
+}
+
+// The text without its one final line end.
+std::string WithoutFinalLineEnd(std::string body) {
+    if (!body.empty() && body.back() == '\n') body.pop_back();
+    if (!body.empty() && body.back() == '\r') body.pop_back();
+    return body;
+}
+
+// The section whose name the line at `at` holds (nothing but blanks after
+// it), or -1.
+int SectionOfLine(const std::string& text, size_t at) {
+    if (at >= text.size() || text[at] != '%') return -1;
+    const size_t end = EndOfLine(text, at);
+    for (int section = 0; section < ProjectSectionCount; ++section) {
+        const size_t n = std::strlen(ProjectSectionNames[section]);
+        if (end - at < n || text.compare(at, n, ProjectSectionNames[section]) != 0) continue;
+        size_t rest = at + n;
+        while (rest < end && (text[rest] == ' ' || text[rest] == '\t' || text[rest] == CtrlZ)) ++rest;
+        if (rest == end) return section;
+    }
+    return -1;
+}
+
+// The start of the first line at or after `from` that holds a section name
+// (`section`, or any with -1), npos when none does.
+size_t FindSectionLine(const std::string& text, size_t from, int section) {
+    for (size_t at = from; at < text.size(); at = NextLine(text, at)) {
+        const int found = SectionOfLine(text, at);
+        if (found >= 0 && (section < 0 || found == section)) return at;
+    }
+    return std::string::npos;
 }
 
 // The debugger windows' ranks made 1..13, each once, in the order of the
@@ -102,19 +171,14 @@ void ReapplyToWindows() {
     if (ProjectHooks.ReapplyLayouts) ProjectHooks.ReapplyLayouts();
 }
 
-// Reads the lines of a layout section from `text` starting after its name.
-// Returns true when a line starting with "%" ended it, false when the end of
-// the text came first.
+// Reads the lines of a layout section from `text`, starting with the line
+// after its name at `at`. Returns true when a line starting with "%" ended
+// it, false when the end of the text came first.
 bool ReadLayoutLines(const std::string& text, size_t at, int argument) {
-    const size_t nameEnd = text.find('\n', at);
-    at = nameEnd == std::string::npos ? text.size() : nameEnd + 1;
-    while (at < text.size()) {
+    for (at = NextLine(text, at); at < text.size(); at = NextLine(text, at)) {
         if (text[at] == CtrlZ) return false;
         if (text[at] == '%') return true;
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string line = text.substr(at, EndOfLine(text, at) - at);
         for (int key = 0; key <= KeyOptWinStatus; ++key) {
             if (key >= LayoutCount && key < KeyToolBar) continue;
             if (key >= KeyToolBar && argument != 0) break;
@@ -125,7 +189,6 @@ bool ReadLayoutLines(const std::string& text, size_t at, int argument) {
                 break;
             }
         }
-        at = end < text.size() ? end + 1 : end;
     }
     return false;
 }
@@ -159,24 +222,29 @@ void ReadTextSection(int section, const std::string& body) {
         break;
     case SecOpt: {
         if (body.empty()) break;
-        std::string kept = body;
-        if (kept.size() >= 2 && kept.compare(kept.size() - 2, 2, "\r\n") == 0) kept.resize(kept.size() - 2);
+        const std::string kept = WithoutFinalLineEnd(body);
         ProjectValues.KeptOptText = kept;
         ProjectValues.HaveOptText = true;
         PutOptTextInFront(kept);
         break;
     }
-    case SecDir:
-        // A directory too long for the buffer is not cut into another path:
-        // the current directory stands in for it.
-        if (body.empty() || body == CurrentDirectoryWord || body.size() - 2 >= sizeof ProjectValues.ProjectDirectory) {
+    case SecDir: {
+        const std::string directory = WithoutFinalLineEnd(body);
+        ProjectValues.KeptDirText.clear();
+        if (directory.empty() || directory == CurrentDirectoryWord) {
             SetCurrentDirectoryAsProject();
+        } else if (directory.size() >= sizeof ProjectValues.ProjectDirectory) {
+            // A directory too long for the buffer is not cut into another
+            // path: the current directory stands in for it, and the line is
+            // written back as it was.
+            SetCurrentDirectoryAsProject();
+            ProjectValues.KeptDirText = directory;
         } else {
-            const size_t n = body.size() >= 2 ? body.size() - 2 : 0;
-            std::memcpy(ProjectValues.ProjectDirectory, body.data(), n);
-            ProjectValues.ProjectDirectory[n] = 0;
+            std::memcpy(ProjectValues.ProjectDirectory, directory.data(), directory.size());
+            ProjectValues.ProjectDirectory[directory.size()] = 0;
         }
         break;
+    }
     case SecPrj:
         if (body.empty()) break;
         ProjectValues.KeptPrjText = body;
@@ -193,14 +261,13 @@ bool ReadSection(int argument, bool* opened) {
     std::string text;
     *opened = ReadProjectFile(&text);
     if (!*opened) return false;
-    text.push_back(CtrlZ);
-    const size_t at = text.find(ProjectSectionNames[section]);
+    while (!text.empty() && text.back() == CtrlZ) text.pop_back();
+    const size_t at = FindSectionLine(text, 0, section);
     if (at == std::string::npos) return false;
     if (section == SecBrk || section == SecOpt || section == SecDir || section == SecPrj) {
-        size_t start = SkipLineEnd(text, at + std::strlen(ProjectSectionNames[section]));
-        const size_t end = BodyEnd(text, section, at + 1);
-        if (end == std::string::npos) return false;
-        if (start > end) start = end;
+        const size_t start = NextLine(text, at);
+        size_t end = FindSectionLine(text, start, -1);
+        if (end == std::string::npos) end = text.size();
         ReadTextSection(section, text.substr(start, end - start));
         return false;
     }
@@ -210,6 +277,7 @@ bool ReadSection(int argument, bool* opened) {
 }
 
 std::string DirectoryBody() {
+    if (!ProjectValues.KeptDirText.empty()) return ProjectValues.KeptDirText + "\r\n";
     if (!ProjectValues.ProjectDirectory[0]) return {};
     return std::string(ProjectValues.ProjectDirectory) + "\r\n";
 }
@@ -233,27 +301,24 @@ std::string NewBody(int section) {
     return body;
 }
 
-// Writes the text to a new file beside the project file and renames it over
-// the old one, so that a failed write leaves the old file as it was.
-bool WriteWhole(const std::string& text) {
-    const std::string path = ProjectPath();
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
+// The text with one section written anew: its old body ends at the next
+// section line, whatever section that is; an absent section goes in where
+// "%END" stands, or at the end of a file without "%END".
+void PutSection(std::string& text, int section) {
+    size_t at = FindSectionLine(text, 0, section);
+    size_t oldEnd;
+    if (at == std::string::npos) {
+        at = FindSectionLine(text, 0, SecEnd);
+        if (at == std::string::npos) {
+            if (!text.empty() && !IsLineEnd(text.back())) text += "\r\n";
+            at = text.size();
         }
+        oldEnd = at;
+    } else {
+        oldEnd = FindSectionLine(text, NextLine(text, at), -1);
+        if (oldEnd == std::string::npos) oldEnd = text.size();
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    text = text.substr(0, at) + ProjectSectionNames[section] + "\r\n" + NewBody(section) + text.substr(oldEnd);
 }
 
 }  // namespace
@@ -263,6 +328,40 @@ void ResetProjectValues() {
     ProjectValues = ProjectValuesRec{};
     ProjectValues.ToolBarList[0] = ToolBarEnd;
 }
+
+bool FillMissingLayouts() {
+    constexpr int WatchLayout = 0, InspectLayout = 9;
+    bool anyRank = false;
+    for (int kind = 0; kind < LayoutFrame; ++kind)
+        if (kind != InspectLayout && WindowLayouts[kind].Rank) anyRank = true;
+    for (int kind = 0; kind < LayoutFrame; ++kind) {
+        WinLayoutRec& r = WindowLayouts[kind];
+        if (kind == InspectLayout || r.Rank || (kind != WatchLayout && WindowLayouts[WatchLayout].Rank)) continue;
+        // Text in the colour of its background cannot be read: no colours were given.
+        if (r.Colour1 == r.Colour2) r.Colour1 = DefaultBackground, r.Colour2 = DefaultText, r.Colour3 = DefaultEmphasis;
+        if (kind != WatchLayout || !anyRank) continue;
+        // The windows without a line copy the watch window's layout: it
+        // takes a free rank (the top one that is free) and a place of its own.
+        for (int rank = RankLimit; rank >= 1 && !r.Rank; --rank) {
+            bool taken = false;
+            for (int other = 0; other < LayoutFrame; ++other)
+                if (other != InspectLayout && WindowLayouts[other].Rank == rank) taken = true;
+            if (!taken) r.Rank = static_cast<uint8_t>(rank);
+        }
+        if (r.Right <= r.Left || r.Bottom <= r.Top) r.Left = 0, r.Top = 0, r.Right = 560, r.Bottom = 300;
+    }
+    ProjectValuesRec& pv = ProjectValues;
+    if (!pv.ToolBarLineRead) {
+        pv.BarFlags = DefaultBarFlags;
+        int n = 0;
+        for (int id : DefaultToolBarList) pv.ToolBarList[n++] = static_cast<int16_t>(id);
+        pv.ToolBarList[n] = ToolBarEnd;
+    }
+    if (!pv.StatusBarLineRead) pv.StatusBar = 1;
+    return !anyRank;
+}
+
+void RemoveStaleProjectWrite() { RemoveStaleReplacement(ProjectPath()); }
 
 uint32_t ParseLayoutNumber(const char** text, int radix) {
     const char* p = *text;
@@ -354,13 +453,14 @@ void ApplyLayoutLine(int key, const char* text) {
     case KeyToolBar: {
         if (!group(1)) return;
         pv.BarFlags = static_cast<uint8_t>(v[0]);
+        pv.ToolBarLineRead = true;
         int n = 0;
         while (n < ToolBarListSize - 1 && ParseLayoutValues(v, &text) == 1) pv.ToolBarList[n++] = static_cast<int16_t>(v[0]);
         pv.ToolBarList[n] = ToolBarEnd;
         break;
     }
     case KeyStatusBar:
-        if (group(1)) pv.StatusBar = static_cast<uint8_t>(v[0]);
+        if (group(1)) pv.StatusBar = static_cast<uint8_t>(v[0]), pv.StatusBarLineRead = true;
         break;
     case KeyResizeStatus:
         if (group(2)) pv.ResizeMode = static_cast<uint16_t>(v[0]), pv.HintFlag = static_cast<uint16_t>(v[1]);
@@ -435,41 +535,25 @@ void LoadProjectSection(int argument) {
     if (TgtOpen()) ExitRequested = 1;
 }
 
-bool SaveProjectSection(int section) {
+bool SaveProjectSections(std::initializer_list<int> sections) {
     if (ProjectHooks.CloseInspectWindows) ProjectHooks.CloseInspectWindows();
-    std::string text;
-    if (!ReadProjectFile(&text)) {
-        ShowFileBox("Can't Write %s");
-        return false;
+    std::string text, reason;
+    bool written = ReadProjectFile(&text, &reason);
+    if (written) {
+        while (!text.empty() && text.back() == CtrlZ) text.pop_back();
+        for (int section : sections) PutSection(text, section);
+        text.push_back(CtrlZ);
+        written = ReplaceFileContent(ProjectPath(), text, &reason);
     }
-    while (!text.empty() && text.back() == CtrlZ) text.pop_back();
-    const char* name = ProjectSectionNames[section];
-    size_t at = text.find(name);
-    size_t oldEnd;
-    if (at == std::string::npos) {
-        at = text.find(ProjectSectionNames[SecEnd]);
-        if (at == std::string::npos) {
-            ShowFileBox("Can't Write %s");
-            return false;
-        }
-        oldEnd = at;   // inserted in front of "%END"
-    } else {
-        oldEnd = BodyEnd(text, section, at + 1);
-        if (oldEnd == std::string::npos) oldEnd = text.size();
+    if (!written) {
+        char box[600];
+        std::snprintf(box, sizeof box, "Can't Write %s\n(%s)", ProjectFileName, reason.c_str());
+        ShowMessageBox(box, "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
     }
-    std::string out;
-    if (section != SecSys) out = text.substr(0, at);
-    out += name;
-    out += "\r\n";
-    out += NewBody(section);
-    out += text.substr(oldEnd);
-    out.push_back(CtrlZ);
-    if (!WriteWhole(out)) {
-        ShowFileBox("Can't Write %s");
-        return false;
-    }
-    return true;
+    return written;
 }
+
+bool SaveProjectSection(int section) { return SaveProjectSections({section}); }
 
 std::string BreakListText(const char* text) {
     if (text) {

@@ -10,6 +10,7 @@
 // frame fills.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 constexpr char ProjectFileName[] = "DLVV850E2T.ZPJ";
@@ -52,14 +53,16 @@ constexpr int16_t ToolBarEnd = -2;
 struct ProjectValuesRec {
     uint8_t BarFlags;                    // "Tool Bar": 1 tool bar shown, 2 at the left, 4 window bar shown, 8 at the left
     uint8_t StatusBar;                   // "Status Bar": 1 shown
-    int16_t ToolBarList[ToolBarListSize];// command ids, -1 separators, -2 the end
+    int16_t ToolBarList[ToolBarListSize] = {ToolBarEnd};   // command ids, -1 separators, -2 the end
     uint16_t ResizeMode;                 // "ReSize Status": window-resize mode
     uint16_t HintFlag;                   //                  1 when the bars' hint mode is 1
     uint16_t OptWin[7];                  // "OptWin Status": register, backtrace, stack, local, option word, I/O settings, I/O splitter
     char ProjectDirectory[256];
+    std::string KeptDirText;             // a %DIR line too long for ProjectDirectory, written back as read
     std::string KeptOptText;             // %OPT body without its final CR LF; empty none
     std::string KeptPrjText;             // %PRJ body with its final CR LF; empty none
     bool HaveOptText, HavePrjText;
+    bool ToolBarLineRead, StatusBarLineRead;
 };
 extern ProjectValuesRec ProjectValues;
 constexpr int OptWinOptionWord = 4;      // bit 0: the core's default radix is 10
@@ -80,13 +83,23 @@ extern ProjectHooksRec ProjectHooks;
 // non-zero argument re-applies the layouts to the windows; 0x100 re-applies %SYS.
 constexpr int ReapplyLayout = 0x100;
 
-// Puts every value of this unit back to its start-up state (all zero).
+// Puts every value of this unit back to its start-up state (all zero, an
+// empty tool-bar list).
 void ResetProjectValues();
+// Removes the new file a write of the project file cut off left behind.
+void RemoveStaleProjectWrite();
+// After %SYS was read at start: a window without a line of its own (and no
+// watch-window line to copy) gets the default colours, the watch window a
+// place and a rank when other windows have one, and bars without their lines
+// the default bars. True when the file held no window line at all.
+bool FillMissingLayouts();
 // Reads one section (see ReapplyLayout). A missing file shows "Can't Open"
 // and sets ExitRequested.
 void LoadProjectSection(int argument);
-// Rewrites one section through a new file renamed over the old one. Returns
-// false after the "Can't Write" box.
+// Rewrites sections, in the order given, with one write of the whole file (a
+// new file renamed over the old one). Returns false after one "Can't Write"
+// box naming the file and the reason; the old file is then as it was.
+bool SaveProjectSections(std::initializer_list<int> sections);
 bool SaveProjectSection(int section);
 
 // The line parser.

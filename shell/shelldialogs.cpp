@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -172,9 +173,67 @@ ShellDialog::ShellDialog(QWidget* parent, const char* caption, uint32_t help, co
 
 void ShellDialog::CmHelp() { ShowHelpContext(HelpContext); }
 
+namespace {
+
+// The widget that follows a label in its layout row: the next item of a box
+// layout, the cell to the right in a grid.
+QWidget* WidgetAfter(QLayout* layout, QWidget* label) {
+    if (!layout) return nullptr;
+    const int index = layout->indexOf(label);
+    if (index >= 0) {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            QLayoutItem* next = grid->itemAtPosition(row, column + columns);
+            return next ? next->widget() : nullptr;
+        }
+        QLayoutItem* next = layout->itemAt(index + 1);
+        return next ? next->widget() : nullptr;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = WidgetAfter(layout->itemAt(i)->layout(), label)) return w;
+    return nullptr;
+}
+
+bool TakesText(const QWidget* w) {
+    if (!w->isEnabled() || !w->isVisibleTo(w->window()) || w->focusPolicy() == Qt::NoFocus) return false;
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QComboBox*>(w->parentWidget());
+}
+
+}  // namespace
+
+// A label's "&" letter moves to the field it names; the first field that
+// takes text has the focus, and the buttons come last in the tab order, so
+// that typing goes into the field and Enter presses OK.
+void ShellDialog::PrepareFocus() {
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->buddy() || !label->text().contains('&')) continue;
+        QWidget* field = WidgetAfter(label->parentWidget() ? label->parentWidget()->layout() : nullptr, label);
+        if (field) label->setBuddy(field);
+    }
+    QList<QWidget*> chain, buttons;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w->window() != this || w->focusPolicy() == Qt::NoFocus) continue;
+        const QString name = w->objectName();
+        (name == "ok" || name == "cancel" || name == "help" ? buttons : chain).push_back(w);
+    }
+    chain += buttons;
+    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+    for (QWidget* w : chain)
+        if (TakesText(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+}
+
 void ShellDialog::showEvent(QShowEvent* e) {
     adjustSize();
     CenterOnFrame(this);
+    if (!FocusPrepared) {
+        FocusPrepared = true;
+        PrepareFocus();
+    }
     QDialog::showEvent(e);
 }
 

@@ -84,6 +84,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    void PrepareFocus();
+    bool FocusPrepared = false;
 };
 
 // 108 "各種状態の設定": the symbol case check box; the mode buttons disabled.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/statefile.h"
@@ -209,15 +210,49 @@ TEST_F(StateFileTest, LongStringsStayReadable) {
     EXPECT_EQ(DefText(0), "N 10");
 }
 
-TEST_F(StateFileTest, FailedSaveLeavesTheOldFile) {
+std::vector<std::string> StateBoxes;
+int RecordBox(const char* text, const char* title, unsigned) {
+    StateBoxes.push_back(std::string(title) + "|" + text);
+    return 1;
+}
+
+TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
+    StateBoxes.clear();
+    const auto hooks = HostHooks;
+    HostHooks.MessageBox = RecordBox;
     FillState();
     SaveStateFile();
+    EXPECT_TRUE(StateBoxes.empty());
     const std::vector<uint8_t> before = ReadBytes(dir / StateFileName);
-    // The temporary file cannot be created: the old state file stays as it was.
+    // The new file cannot be created: the old state file stays as it was.
     fs::create_directory(dir / (std::string(StateFileName) + ".new"));
     HistoryAdd("not saved");
     SaveStateFile();
     EXPECT_EQ(ReadBytes(dir / StateFileName), before);
+    fs::remove(dir / (std::string(StateFileName) + ".new"));
+    // A read-only state file is the user's: reported, kept, its mode too.
+    fs::permissions(dir / StateFileName, fs::perms::owner_read);
+    SaveStateFile();
+    EXPECT_EQ(ReadBytes(dir / StateFileName), before);
+    EXPECT_EQ(fs::status(dir / StateFileName).permissions(), fs::perms::owner_read);
+    HostHooks = hooks;
+    ASSERT_EQ(StateBoxes.size(), 2u);
+    EXPECT_EQ(StateBoxes[0], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(Is a directory)");
+    EXPECT_EQ(StateBoxes[1], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(Permission denied)");
+}
+
+TEST_F(StateFileTest, StartRemovesCutOffWritesAndADirectoryMemoIsReadOnly) {
+    WriteBytes(dir / (std::string(StateFileName) + ".new"), {1, 2, 3});
+    WriteBytes(dir / (std::string(MemoFileName) + ".new"), {4});
+    LoadStateFile();
+    EXPECT_FALSE(fs::exists(dir / (std::string(StateFileName) + ".new")));
+    EXPECT_FALSE(fs::exists(dir / (std::string(MemoFileName) + ".new")));
+    EXPECT_EQ(MemoReadOnly, 0);
+    EXPECT_TRUE(fs::is_regular_file(dir / MemoFileName));
+    fs::remove(dir / MemoFileName);
+    fs::create_directory(dir / MemoFileName);
+    LoadStateFile();
+    EXPECT_EQ(MemoReadOnly, 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The windowed program run as a program on Qt's offscreen platform, its boxes
 // logged and answered through DELVARO_BOXES and DELVARO_ANSWERS.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,4 +139,46 @@ TEST_F(DelvaroTest, AStartUpErrorOfTheCoreAnsweredOkEndsTheProgramWithoutFiles) 
     EXPECT_EQ(boxes.find("Exit DELVARO"), std::string::npos) << boxes;
     EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
     EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), project);
+}
+
+TEST_F(DelvaroTest, TheOneInstanceIsCountedInTheDirectoryOfMinusD) {
+    const fs::path project = dir / "PROJ";
+    fs::create_directories(project);
+    for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ"}) fs::copy_file(fs::path(EXAMPLES_DIR) / f, project / f);
+    // A program runs in PROJ: its lock is held there.
+    const int held = open((project / ".DELVARO-V850E2-XS.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string command = Command("");
+    command.replace(command.find(" >out.txt"), 0, " -DPROJ");
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 255);
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|すでにDELVAROが起動しています\n");
+    // Nothing of PROJ was written by the refused program, and none in the parent directory.
+    EXPECT_FALSE(fs::exists(project / "DLVV850E2T.DAT"));
+    EXPECT_FALSE(fs::exists(dir / ".DELVARO-V850E2-XS.lock"));
+    close(held);
+}
+
+TEST_F(DelvaroTest, AProjectWithoutToolBarLineGetsTheDefaultBarsAndAReadOnlyProjectIsReportedOnce) {
+    CopyExample();
+    std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.erase(at, project.find('\n', at) + 1 - at);
+    WriteFileBytes(dir / "DLVV850E2T.ZPJ", project);
+    WriteFileBytes(dir / "init.mcr", "EXIT\r\n");
+    ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
+    const std::string written = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(written.find("Tool Bar=5,406,407,-1,411,"), std::string::npos) << written;
+    const size_t bar = written.find("Tool Bar=");
+    EXPECT_EQ(written.substr(bar, written.find('\r', bar) - bar).find(",0"), std::string::npos) << written;
+
+    // A read-only project file: one box with the name and the reason; the file stays as it was.
+    fs::remove(dir / "boxes.log");
+    fs::permissions(dir / "DLVV850E2T.ZPJ", fs::perms::owner_read | fs::perms::group_read);
+    ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n"
+                       "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
+    EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), written);
+    EXPECT_EQ(fs::status(dir / "DLVV850E2T.ZPJ").permissions(), fs::perms::owner_read | fs::perms::group_read);
 }

@@ -28,3 +28,17 @@ TEST(MessageBoxService, WithoutScriptOrScreenABoxTakesItsDefault) {
     EXPECT_EQ(ShowMessageBox("b", "DELVARO", BoxOkCancel | BoxDefButton2), AnswerOk);
     EXPECT_EQ(dir.Boxes(), "DELVARO|a\nDELVARO|b\n");
 }
+
+TEST(MessageBoxService, HelpSaysThatNoHelpIsInstalled) {
+    ShellDir dir("delvaro_boxes_");
+    static std::string shown;
+    shown.clear();
+    BoxPresenter = [](const std::string& text, const std::string&, unsigned) {
+        shown = text;
+        return static_cast<int>(AnswerOk);
+    };
+    ShowHelpContext(1042);
+    BoxPresenter = nullptr;
+    EXPECT_EQ(shown, "ヘルプはインストールされていません。");
+    EXPECT_EQ(dir.Boxes(), "HELP|1042\n");
+}

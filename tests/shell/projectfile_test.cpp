@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
@@ -119,7 +122,7 @@ TEST_F(ProjectFileTest, ReadsTheSystemSectionAndWritesItBackByteForByte) {
     EXPECT_FALSE(std::filesystem::exists(dir.Dir / (std::string(ProjectFileName) + ".new")));
 }
 
-TEST_F(ProjectFileTest, SavingInsertsAnAbsentSectionBeforeEndAndDropsTextBeforeSys) {
+TEST_F(ProjectFileTest, SavingInsertsAnAbsentSectionBeforeEndAndKeepsTextBeforeSys) {
     WriteFileBytes(dir.Dir / ProjectFileName, "junk\r\n%SYS\r\n" + CodeLine + "%DIR\r\n@Current\r\n%END\r\n\x1a\x1a");
     LoadProjectSection(SecDir);
     ASSERT_TRUE(SaveProjectSection(SecUsr2));
@@ -131,7 +134,8 @@ TEST_F(ProjectFileTest, SavingInsertsAnAbsentSectionBeforeEndAndDropsTextBeforeS
     ASSERT_TRUE(SaveProjectSection(SecSys));
     ASSERT_TRUE(SaveProjectSection(SecDir));
     text = ReadFileBytes(dir.Dir / ProjectFileName);
-    EXPECT_EQ(text.rfind("%SYS", 0), 0u) << text;
+    // What the user wrote in front of the sections stays.
+    EXPECT_EQ(text.rfind("junk\r\n%SYS\r\n", 0), 0u) << text;
     // "@Current" goes back as the directory it stood for.
     EXPECT_NE(text.find("%DIR\r\n" + std::filesystem::current_path().string() + "\r\n%"), std::string::npos) << text;
     // Saving twice does not grow the directory line.
@@ -139,16 +143,165 @@ TEST_F(ProjectFileTest, SavingInsertsAnAbsentSectionBeforeEndAndDropsTextBeforeS
     EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), text);
 }
 
-TEST_F(ProjectFileTest, FailuresAreReportedAndLeaveTheFileAsItWas) {
+// A file as the program writes it once a user layout and %TRC exist, with any
+// of the three line ends, also cut off before "%END": every section is read,
+// and the exit's one write keeps every section it does not write itself.
+TEST_F(ProjectFileTest, ExitWriteKeepsEverySectionWhateverTheLineEndsAndOrder) {
+    struct Case {
+        const char* Name;
+        const char* LineEnd;
+        bool WithEnd;
+    } cases[] = {
+        {"CR LF", "\r\n", true}, {"LF", "\n", true}, {"CR", "\r", true}, {"LF without %END", "\n", false},
+        {"CR LF without %END", "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetProjectValues();
+        HistoryRecord.Flags = 0;
+        StartupCommandBuffer[0] = 0;
+        const std::string nl = c.LineEnd;
+        auto lines = [&](const std::string& crlf) {
+            std::string out;
+            for (size_t at = 0; at < crlf.size();) {
+                const size_t end = crlf.find("\r\n", at);
+                out += crlf.substr(at, end - at) + nl;
+                at = end + 2;
+            }
+            return out;
+        };
+        const std::string trc = "%TRC" + nl + lines(CodeLine);
+        const std::string usr1 = "%USR1" + nl + lines(Code1Line);
+        std::string file = "%SYS" + nl + lines(SysBody()) + "%BRK" + nl + "%OPT" + nl + "-XG SAMPLE.ELF" + nl + "%DIR" +
+                           nl + "@Current" + nl + "%PRJ" + nl + "free" + nl + trc + usr1;
+        if (c.WithEnd) file += "%END" + nl;
+        WriteFileBytes(dir.Dir / ProjectFileName, file + "\x1a");
+        LoadProjectSection(SecOpt);
+        LoadProjectSection(SecSys);
+        for (int section : {SecDir, SecPrj}) LoadProjectSection(section);
+        EXPECT_EQ(WindowLayouts[13].Rank, 11);
+        EXPECT_STREQ(WindowLayouts[13].FaceName, "Terminal");
+        EXPECT_EQ(ProjectValues.ToolBarList[2], 404);
+        EXPECT_EQ(ProjectValues.OptWin[6], 7);
+        EXPECT_EQ(ProjectValues.KeptOptText, "-XG SAMPLE.ELF");
+        EXPECT_EQ(std::string(ProjectValues.ProjectDirectory), std::filesystem::current_path().string());
+
+        ArgParseState.Radix = 16;
+        ASSERT_TRUE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+        const std::string text = ReadFileBytes(dir.Dir / ProjectFileName);
+        EXPECT_NE(text.find(trc + usr1), std::string::npos) << text;
+        EXPECT_NE(text.find("%OPT\r\n-XG SAMPLE.ELF\r\n%DIR\r\n" + std::filesystem::current_path().string() + "\r\n%PRJ"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("@Curren"), std::string::npos) << text;
+        EXPECT_NE(text.find("%END\r\n\x1a"), std::string::npos) << text;
+        EXPECT_EQ(text.find("%SYS"), text.rfind("%SYS"));
+        EXPECT_EQ(dir.Boxes(), "");
+        // Read again, the file gives the same layouts and writes the same bytes.
+        ResetProjectValues();
+        StartupCommandBuffer[0] = 0;
+        for (int section : {SecOpt, SecSys, SecDir, SecPrj}) LoadProjectSection(section);
+        EXPECT_EQ(WindowLayouts[13].Rank, 11);
+        ASSERT_TRUE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+        EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), text);
+    }
+}
+
+TEST_F(ProjectFileTest, AFailedWriteIsOneBoxWithTheReasonAndKeepsTheFileItsModeAndItsLink) {
+    const std::string file = "%SYS\r\n" + CodeLine + "%BRK\r\n%END\r\n\x1a";
+    // A file made read-only is reported, not replaced.
+    WriteFileBytes(dir.Dir / ProjectFileName, file);
+    std::filesystem::permissions(dir.Dir / ProjectFileName, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), file);
+    EXPECT_EQ(std::filesystem::status(dir.Dir / ProjectFileName).permissions(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
+    std::filesystem::permissions(dir.Dir / ProjectFileName, std::filesystem::perms::owner_all);
+
+    // A full disk (here the file-size limit) leaves the old file and no new one.
+    std::filesystem::remove(dir.Dir / "boxes.log");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = SaveProjectSections({SecSys, SecEnd});
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), file);
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir / (std::string(ProjectFileName) + ".new")));
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(File too large)\n");
+
+    // A project file that is a link to a shared one is written through the link.
+    std::filesystem::rename(dir.Dir / ProjectFileName, dir.Dir / "shared.zpj");
+    std::filesystem::create_symlink("shared.zpj", dir.Dir / ProjectFileName);
+    ASSERT_TRUE(SaveProjectSection(SecPrj));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Dir / ProjectFileName));
+    EXPECT_NE(ReadFileBytes(dir.Dir / "shared.zpj").find("%PRJ\r\n%END"), std::string::npos);
+
+    // A new file a kill left behind goes at the next start.
+    WriteFileBytes(dir.Dir / "shared.zpj.new", "half");
+    RemoveStaleProjectWrite();
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir / "shared.zpj.new"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Dir / "shared.zpj"));
+}
+
+TEST_F(ProjectFileTest, AMissingFileOrADirectoryInItsPlaceCannotBeOpenedNorWritten) {
     LoadProjectSection(SecSys);
     EXPECT_EQ(ExitRequested, 1);
     EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
     ExitRequested = 0;
-    const std::string noEnd = "%SYS\r\n" + CodeLine;
-    WriteFileBytes(dir.Dir / ProjectFileName, noEnd);
     EXPECT_FALSE(SaveProjectSection(SecBrk));
-    EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), noEnd);
-    EXPECT_NE(dir.Boxes().find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.Dir / ProjectFileName));
+    EXPECT_NE(dir.Boxes().find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(No such file or directory)\n"),
+              std::string::npos);
+
+    std::filesystem::remove(dir.Dir / "boxes.log");
+    std::filesystem::create_directory(dir.Dir / ProjectFileName);
+    LoadProjectSection(SecOpt);
+    EXPECT_EQ(ExitRequested, 1);
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
+    EXPECT_FALSE(SaveProjectSection(SecSys));
+    EXPECT_NE(dir.Boxes().find("Can't Write DLVV850E2T.ZPJ\\n(Is a directory)"), std::string::npos);
+}
+
+// Windows and bars the file says nothing of are usable: default colours, a
+// place and a rank for the watch window the others copy, the default bars.
+TEST_F(ProjectFileTest, WhatTheFileLacksTakesTheDefaults) {
+    struct Case {
+        const char* Name;
+        std::string Body;
+        bool NoLayout;
+    } cases[] = {
+        {"empty", "", true},
+        {"only %END", "%END\r\n", true},
+        {"%SYS without lines", "%SYS\r\n%END\r\n", true},
+        {"the code window without the watch window", "%SYS\r\n" + CodeLine + "%END\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetProjectValues();
+        WriteFileBytes(dir.Dir / ProjectFileName, c.Body);
+        LoadProjectSection(SecSys);
+        EXPECT_EQ(FillMissingLayouts(), c.NoLayout);
+        // With a watch-window layout the others copy it when their windows are made.
+        for (int kind : c.NoLayout ? std::vector<int>{0, 7, 11} : std::vector<int>{0}) {
+            EXPECT_EQ(WindowLayouts[kind].Colour1, 0xFFFFFFu) << kind;
+            EXPECT_EQ(WindowLayouts[kind].Colour2, 0u) << kind;
+        }
+        if (!c.NoLayout) {
+            EXPECT_EQ(WindowLayouts[0].Rank, 13);   // the watch window: the top free rank
+            EXPECT_GT(WindowLayouts[0].Right, WindowLayouts[0].Left);
+            EXPECT_EQ(WindowLayouts[12].Colour3, 255u);   // the code window keeps its line
+            EXPECT_EQ(WindowLayouts[12].Rank, 12);
+        }
+        EXPECT_EQ(ProjectValues.BarFlags, 5);
+        EXPECT_EQ(ProjectValues.StatusBar, 1);
+        EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=5,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+    }
+    // The values as the program starts: an empty tool-bar list, never 64 zero ids.
+    ProjectValues = ProjectValuesRec{};
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=0\r\n");
 }
 
 TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
@@ -178,10 +331,13 @@ TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {
     EXPECT_EQ(WindowLayouts[8].Rank, 0);
 }
 
-TEST_F(ProjectFileTest, ADirectoryTooLongForItsBufferIsNotCutIntoAnotherPath) {
-    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/" + std::string(300, 'd') + "\r\n%PRJ\r\n%END\r\n\x1a");
+TEST_F(ProjectFileTest, ADirectoryTooLongForItsBufferIsNotCutIntoAnotherPathAndIsKept) {
+    const std::string longDirectory = "/" + std::string(300, 'd');
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n" + longDirectory + "\r\n%PRJ\r\n%END\r\n\x1a");
     LoadProjectSection(SecDir);
     EXPECT_EQ(std::string(ProjectValues.ProjectDirectory), std::filesystem::current_path().string());
+    ASSERT_TRUE(SaveProjectSection(SecDir));
+    EXPECT_NE(ReadFileBytes(dir.Dir / ProjectFileName).find("%DIR\r\n" + longDirectory + "\r\n%PRJ"), std::string::npos);
     WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%DIR\r\n/work/project\r\n%PRJ\r\n%END\r\n\x1a");
     LoadProjectSection(SecDir);
     EXPECT_STREQ(ProjectValues.ProjectDirectory, "/work/project");

@@ -5,11 +5,17 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +24,10 @@
 #include <set>
 
 #include "core/codeview.h"
+#include "core/report.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
+#include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
 #include "shell/optiondialog.h"
@@ -41,6 +49,10 @@ void SaveShot(const QImage& image, const char* name) {
     const std::filesystem::path dir = std::filesystem::path(BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     image.save(QString::fromStdString((dir / name).string()));
+}
+
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 QPushButton* Button(QWidget* dialog, const char* name) { return dialog->findChild<QPushButton*>(name); }
@@ -121,7 +133,15 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     Spin(30);
     Action(CmTile)->trigger();
     Spin(30);
-    const int W = client->width() - 2, H = client->height() - 2;
+    // The tiling leaves the icons' rows free below it.
+    auto* icons = dynamic_cast<TMDICltNEW*>(client);
+    ASSERT_NE(icons, nullptr);
+    ASSERT_GT(icons->IconRowsHeight(), 0);
+    const int W = client->width() - 2, H = client->height() - 2 - icons->IconRowsHeight();
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && WindowTable[kind]->isMinimized() && WindowTable[kind]->isVisible())
+            for (int shown : {KindCode, KindCommand})
+                EXPECT_FALSE(WindowTable[kind]->geometry().intersects(WindowTable[shown]->geometry())) << kind;
     const WinLayoutRec& code = WindowLayouts[KindCode];
     const WinLayoutRec& command = WindowLayouts[KindCommand];
     EXPECT_EQ(code.Left, 0);
@@ -418,6 +438,7 @@ TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
     DialogDriver = [&shown](QDialog* d) {
         shown = true;
         auto* dialog = static_cast<TOptDialog*>(d);
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("ｲﾍﾞﾝﾄ設定"));
         auto* record = qobject_cast<QComboBox*>(dialog->Control(101));
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->count(), EventCondCount);
@@ -648,3 +669,266 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
 }
 
 }  // namespace
+
+TEST_F(ShellFrameTest, MemoBytesThatAreNoCp932TextComeBackAsTheyWere) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        const char* Text;   // what the editor shows of the code page's own characters
+    } cases[] = {
+        {"code page 932", "\x82\xA0\x82\xA2\r\nabc \xB1\xB2", "あい\nabc ｱｲ"},
+        {"UTF-8", "\xE3\x81\x82\xE3\x81\x84 x\r\n", nullptr},
+        {"Latin-1 and a cut-off lead byte", "caf\xE9\r\nend\x81", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = MemoTextOfBytes(c.Bytes);
+        if (c.Text) EXPECT_EQ(text, QString::fromUtf8(c.Text));
+        EXPECT_EQ(MemoFileBytes(text), c.Bytes);
+        // One character typed in front: the rest of the file is as it was.
+        EXPECT_EQ(MemoFileBytes("z" + text), "z" + c.Bytes);
+    }
+}
+
+TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheText) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    memo->showNormal();
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    QTest::keyClicks(memo->Editor, "notes");
+    QTest::keyClick(memo->Editor, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "");
+    QTest::keyClick(memo->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "notes");
+
+    // F3 into a read-only file: a box with the name and the reason, the file as it was.
+    WriteFileBytes(Dir / "Memo.DV", "old");
+    std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_read);
+    std::filesystem::remove(Dir / "boxes.log");
+    QTest::keyClick(memo->Editor, Qt::Key_F3);
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n");
+    EXPECT_TRUE(memo->Editor->document()->isModified());
+
+    // At exit the memo is not given up: Cancel goes back to it and the program runs on.
+    // The answers: the exit question, the failure box, the memo's question.
+    setenv("DELVARO_ANSWERS", "ok,ok,cancel", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(Frame->CanClose());
+    EXPECT_EQ(CommandRunState, RunStateIdle);
+    EXPECT_EQ(memo->Editor->toPlainText(), "notes");
+    // Yes saves it elsewhere; then the exit goes on.
+    DialogDriver = [this](QDialog* d) {
+        auto* files = dynamic_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString((Dir / "kept.txt").string()));
+        static_cast<QDialog*>(files)->accept();
+    };
+    setenv("DELVARO_ANSWERS", "ok,ok,yes", 1);
+    ReloadBoxSettings();
+    std::filesystem::remove(Dir / "boxes.log");
+    EXPECT_TRUE(Frame->CanClose()) << Boxes();
+    EXPECT_EQ(ReadBytes(Dir / "kept.txt"), "notes");
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    const std::string boxes = Boxes();
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVARO|メモを保存できません。"), std::string::npos) << boxes;
+    std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_all);
+}
+
+TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    std::filesystem::remove(Dir / "Memo.DV");
+    WriteFileBytes(Dir / "shared.txt", "");
+    std::filesystem::create_symlink("shared.txt", Dir / "Memo.DV");
+    memo->Editor->setPlainText("linked");
+    ASSERT_TRUE(memo->Editor->Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "Memo.DV"));
+    EXPECT_EQ(ReadBytes(Dir / "shared.txt"), "linked");
+
+    std::filesystem::create_directory(Dir / "memo_dir");
+    TEditMemo onDirectory(memo, (Dir / "memo_dir").string());
+    EXPECT_TRUE(onDirectory.FileName.empty());
+    EXPECT_FALSE(onDirectory.Save());
+}
+
+TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
+    StartFrame();
+    QMdiArea* client = Frame->MdiClient();
+    const int cascaded[] = {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindCode, KindCommand};
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (WindowTable[kind] && std::find(std::begin(cascaded), std::end(cascaded), kind) == std::end(cascaded))
+            WindowTable[kind]->showMinimized();
+    for (int kind : cascaded) WindowTable[kind]->showNormal();
+    Spin(30);
+    Action(CmCascade)->trigger();
+    Spin(30);
+    const QRect area = client->viewport()->rect();
+    std::set<int> lefts;
+    for (int kind : cascaded) {
+        const QRect g = WindowTable[kind]->geometry();
+        EXPECT_GE(g.width(), area.width() / 2) << kind;
+        EXPECT_GE(g.height(), area.height() / 2) << kind;
+        EXPECT_TRUE(area.contains(g)) << kind;
+        lefts.insert(g.left());
+    }
+    EXPECT_EQ(lefts.size(), 7u);   // each one offset from the one under it
+    SaveShot(Frame->grab().toImage(), "cascade_7_windows.png");
+
+    // A narrow frame: the icons of six minimized windows wrap into rows along the bottom.
+    for (int kind : cascaded)
+        if (kind != KindCode) WindowTable[kind]->showMinimized();
+    Frame->resize(520, 600);
+    Spin(50);
+    Action(CmArrangeIcons)->trigger();
+    Spin(30);
+    std::vector<QRect> placed;
+    for (int kind = 0; kind < WindowKindCount; ++kind) {
+        TDVWindow* w = WindowTable[kind];
+        if (!w || !w->isMinimized() || !w->isVisible()) continue;
+        const QRect g = w->geometry();
+        EXPECT_TRUE(client->viewport()->rect().contains(g)) << kind;
+        for (const QRect& other : placed) EXPECT_FALSE(g.intersects(other)) << kind;
+        placed.push_back(g);
+    }
+    EXPECT_GT(placed.size(), 6u);
+    std::set<int> rows;
+    for (const QRect& g : placed) rows.insert(g.top());
+    EXPECT_GT(rows.size(), 1u);
+    // A window minimized later takes its place among them at once.
+    WindowTable[KindCode]->showMinimized();
+    Spin(30);
+    for (const QRect& other : placed) EXPECT_FALSE(WindowTable[KindCode]->geometry().intersects(other));
+    EXPECT_TRUE(client->viewport()->rect().contains(WindowTable[KindCode]->geometry()));
+    SaveShot(Frame->grab().toImage(), "arranged_icons.png");
+}
+
+// Rank 0 on the lines of the code, command and watch windows (as a damaged
+// file has it): every window is still made, and the exit writes real ranks.
+TEST_F(ShellFrameTest, WindowsWhoseLinesHaveNoRankAreStillCreated) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    for (const char* key : {"Code Window=", "Command Window=", "Watch Window="}) {
+        const size_t at = project.find(key);
+        const size_t rank = project.find("],", at) + 2;   // show state, then the rank
+        const size_t comma = project.find(',', rank);
+        const size_t end = project.find(',', comma + 1);
+        project.replace(comma + 1, end - comma - 1, "0");
+    }
+    StartFrame(project);
+    for (int kind = 0; kind < WindowKindCount; ++kind)
+        if (kind != KindInspect) EXPECT_NE(WindowTable[kind], nullptr) << kind;
+    ASSERT_NE(CommandWindow, nullptr);
+    for (int kind : {KindCode, KindCommand, KindWatch}) {
+        EXPECT_TRUE(WindowTable[kind]->isVisible()) << kind;
+        EXPECT_FALSE(WindowTable[kind]->geometry().isEmpty()) << kind;
+    }
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    for (const char* key : {"Code Window=", "Command Window=", "Watch Window="}) {
+        const size_t at = saved.find(key);
+        const std::string line = saved.substr(at, saved.find('\r', at) - at);
+        EXPECT_EQ(line.find("],0,0,["), std::string::npos) << line;
+        EXPECT_EQ(line.find("],1,0,["), std::string::npos) << line;
+    }
+}
+
+// The dialogs of the shell take typed text in their first field, Enter is
+// OK, and a label's letter leads to its field.
+TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
+    StartFrame();
+    std::string pattern;
+    std::string typed;
+    DialogDriver = [&typed](QDialog* d) {
+        Spin(20);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        auto* combo = qobject_cast<QComboBox*>(focus);
+        EXPECT_TRUE(qobject_cast<QLineEdit*>(focus) || (combo && combo->isEditable())) << focus->metaObject()->className();
+        QTest::keyClicks(focus, "main");
+        SaveShot(d->grab().toImage(), "find_dialog_typed.png");
+        for (QLabel* label : d->findChildren<QLabel*>())
+            if (label->text().contains('&')) EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        QTest::keyClick(focus, Qt::Key_Return);
+        typed = "done";
+    };
+    EXPECT_TRUE(RunShellFindDialog(nullptr, &pattern));
+    EXPECT_EQ(typed, "done");
+    EXPECT_EQ(pattern, "main");
+
+    // The break-point dialog the same way: its address field first.
+    DialogDriver = [](QDialog* d) {
+        Spin(20);
+        auto* dialog = static_cast<BreakPointDialog*>(d);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->Address);
+        d->reject();
+    };
+    BreakPointDialog breakDialog(Frame);
+    ExecDialog(breakDialog);
+}
+
+// The hint toggle: hints as the pointer enters a button (mode 2), or only
+// while it is pressed (mode 1); each bar in a row of its own.
+TEST_F(ShellFrameTest, TheBarsFollowTheHintModeAndEachHasItsOwnRow) {
+    StartFrame();
+    Frame->resize(1000, 650);
+    Spin(50);
+    EXPECT_NE(Frame->ToolBar->geometry().top(), Frame->WindowBar->geometry().top());
+    for (QToolBar* bar : {Frame->ToolBar, Frame->WindowBar})
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->iconText().toStdString();
+    QWidget* go = Frame->ToolBar->widgetForAction(Action(411));
+    ASSERT_NE(go, nullptr);
+    auto hover = [&] {
+        Frame->statusBar()->clearMessage();
+        QStatusTipEvent tip(Action(411)->statusTip());
+        QCoreApplication::sendEvent(go, &tip);
+        return Frame->statusBar()->currentMessage();
+    };
+    ASSERT_EQ(FrameCommands->HintMode, 2);
+    EXPECT_EQ(hover(), Action(411)->statusTip());
+    Action(CmHint)->trigger();
+    EXPECT_EQ(FrameCommands->HintMode, 1);
+    EXPECT_EQ(hover(), "");
+    QTest::mousePress(go, Qt::LeftButton);
+    EXPECT_EQ(Frame->statusBar()->currentMessage(), Action(411)->statusTip());
+    QTest::mouseRelease(go, Qt::LeftButton);
+    Action(CmHint)->trigger();
+    EXPECT_EQ(hover(), Action(411)->statusTip());
+}
+
+// OK in the font dialog without a change keeps the font; a size chosen in
+// points becomes that em height in pixels, whatever the line height is.
+TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
+    StartFrame();
+    Focus(KindCode);
+    const WinLayoutRec before = WindowLayouts[KindCode];
+    DialogDriver = [](QDialog* d) {
+        SaveShot(d->grab().toImage(), "font_dialog.png");
+        d->accept();
+    };
+    for (int i = 0; i < 3; ++i) Action(CmFont)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, before.FontHeight);
+    EXPECT_STREQ(WindowLayouts[KindCode].FaceName, before.FaceName);
+
+    DialogDriver = [](QDialog* d) {
+        auto* fonts = static_cast<QFontDialog*>(d);
+        QFont font = fonts->currentFont();
+        font.setPointSize(12);
+        fonts->setCurrentFont(font);
+        d->accept();
+    };
+    Action(CmFont)->trigger();
+    const int pixels = static_cast<int>(12 * Frame->logicalDpiY() / 72.0 + 0.5);
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
+    DialogDriver = [](QDialog* d) { d->accept(); };
+    Action(CmFont)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
+    EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+}

@@ -54,7 +54,7 @@ TEST_F(FrameTest, CreatesEveryWindowInTheOrderOfItsRank) {
     EXPECT_EQ(static_cast<TCODEWindow*>(WindowTable[KindCode])->Twin, WindowTable[KindCode1]);
     EXPECT_TRUE(static_cast<TCODEWindow*>(WindowTable[KindCode])->TimerActive);
     EXPECT_TRUE(WindowTable[KindWatch]->isMinimized());
-    EXPECT_EQ(WindowTable[KindCode]->geometry(), QRect(0, 0, 760, 400));
+    EXPECT_EQ(WindowTable[KindCode]->geometry(), QRect(0, 0, 760, 310));
     EXPECT_EQ(WindowsCreated, 1);
 }
 
