@@ -18,6 +18,7 @@
 #include <set>
 
 #include "core/codeview.h"
+#include "core/report.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
 #include "shell/memo.h"
@@ -648,3 +649,35 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
 }
 
 }  // namespace
+
+// ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
+// while the target is stopped with a module to list.
+TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
+    StartFrame();
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmModule)->isEnabled());
+    std::vector<std::string> opened;
+    DialogDriver = [&](QDialog* d) {
+        opened.push_back(d->objectName().toStdString());
+        d->reject();
+    };
+    Action(CmModule)->trigger();
+    for (int i = 0; i < 50 && opened.empty(); ++i) Spin(20);
+    EXPECT_EQ(opened, std::vector<std::string>{"ModuleDialog"});
+    EXPECT_EQ(StatusWord, 0) << LoadString(static_cast<uint16_t>(StatusWord & 0xFFF));
+}
+
+// The program the project names is loaded at start-up as the Load command
+// loads it: a missing one gets the load error box, and the debugger goes on.
+TEST_F(ShellFrameTest, AMissingStartupProgramGetsTheLoadErrorBox) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("SAMPLE.ELF");
+    ASSERT_NE(at, std::string::npos);
+    project.replace(at, 10, "MISSING.ELF");
+    StartFrame(project);
+    Spin(50);
+    EXPECT_NE(Boxes().find("ﾛｰﾄﾞｴﾗｰ|"), std::string::npos) << Boxes();
+    ASSERT_NE(MainFrame, nullptr);
+    // The Load command still works afterwards.
+    ASSERT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
+}
