@@ -20,6 +20,7 @@
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 #include "shell/windowmenus.h"
+#include "windows/listwindow.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"

@@ -8,7 +8,8 @@
 
 #include "core/codeview.h"
 #include "windows/consolewindow.h"
-#include "windows/listwindow.h"
+
+struct ListCommandState;
 
 constexpr int TimerIntervalMs = 55;
 
