@@ -31,6 +31,15 @@ struct Spot {
 };
 constexpr Spot CodeSpot{300, 260};
 constexpr Spot CommandSpot{300, 560};
+// The menu bar's titles that keep their places when a window's menu merges.
+constexpr Spot FileMenu{29, 8};
+constexpr Spot RunMenu{251, 8};
+// The status bar: its message part and the PC field.
+constexpr Spot StatusMessage{100, 639};
+struct Area {
+    int X, Y, W, H;
+};
+constexpr Area PcField{880, 632, 110, 16};
 
 class DelvaroApp : public ::testing::Test {
 protected:
@@ -104,6 +113,44 @@ protected:
     // The program takes the input of a few timer ticks.
     void Settle(int ms = 250) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+    // Opens a menu of the bar with the mouse and chooses an item by its key.
+    void Menu(Spot title, const std::string& item) {
+        Click(title);
+        Settle(300);
+        Key(item);
+    }
+
+    // Where the frame's client area is on the screen.
+    Spot FrameOrigin() {
+        std::string info;
+        X.Run("xwininfo -id " + Frame, &info);
+        std::smatch m;
+        Spot o{0, 0};
+        if (std::regex_search(info, m, std::regex("Absolute upper-left X: +(-?[0-9]+)"))) o.X = std::stoi(m[1]);
+        if (std::regex_search(info, m, std::regex("Absolute upper-left Y: +(-?[0-9]+)"))) o.Y = std::stoi(m[1]);
+        return o;
+    }
+    // The colour of a pixel of the frame ("r,g,b").
+    std::string PixelAt(Spot s) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop 1x1+" + std::to_string(o.X + s.X) + "+" + std::to_string(o.Y + s.Y) +
+                  " +repage txt:-",
+              &out);
+        std::smatch m;
+        if (std::regex_search(out, m, std::regex("srgb\\(([0-9]+,[0-9]+,[0-9]+)\\)"))) return m[1];
+        return {};
+    }
+    // A digest of the pixels of an area of the frame.
+    std::string AreaPixels(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage gray:- | md5sum",
+              &out);
+        return out;
+    }
+
     // Whether a top-level window with exactly this name is shown.
     bool WindowShown(const std::string& title) {
         std::string out;
@@ -154,7 +201,7 @@ protected:
         if (!std::regex_search(registers, m, std::regex("PC:([0-9A-F]{8})"))) return 0xFFFFFFFF;
         return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
     }
-    uint32_t Pc() { return PcOf(Command({"R"})); }
+    uint32_t Pc() { return PcOf(Command({"R"}, 8)); }
 
     // Waits until the PC stands still at a value other than `from`.
     uint32_t WaitPcMoved(uint32_t from, double seconds = 20) {

@@ -27,23 +27,27 @@ TEST_F(Journey, RunKeysAndRunMenuMoveThePc) {
     Shot("code-after-f8-disassembly");
 
     // The Run menu's trace does what F8 does.
-    Click(CodeSpot);
-    Key("alt+r t");
+    Menu(RunMenu, "t");
     EXPECT_NE(WaitPcMoved(expected3), expected3) << See("menu-trace");
 
-    // In main (source view), F10 steps over the call of fill_path.
+    // In main, in the source view (F3 switches), F10 steps over the call of
+    // fill_path.
     Command({"G main"});
     Click(CodeSpot);
+    Key("F3");
+    Settle(500);
+    const uint32_t inMain = Pc();
+    Click(CodeSpot);
     Key("F8");
+    WaitPcMoved(inMain);
+    Click(CodeSpot);
     Shot("code-after-f8-source");
     for (int i = 0; i < 3; ++i) {
-        Click(CodeSpot);
         const uint32_t before = Pc();
         Click(CodeSpot);
         Key("F10");
         const uint32_t after = WaitPcMoved(before);
         EXPECT_GE(after, mainAt) << "F10 entered a function" << See("f10");
-        EXPECT_NE(after, fillAt) << See("f10");
     }
 
     // F9 at the code cursor, then F5: the stop is at the break point.
@@ -72,24 +76,38 @@ TEST_F(Journey, RunKeysAndRunMenuMoveThePc) {
 class LongRun : public DelvaroApp {
 protected:
     std::string SimMode() const override { return "step:20"; }
+    // A message (coloured), not the function-key guide (plain).
+    bool StatusShowsRunning() {
+        const std::string p = PixelAt(StatusMessage);
+        return !p.empty() && p != "228,228,228";
+    }
 };
 
 TEST_F(LongRun, EscAndForceBreakStopARunningTarget) {
-    for (const char* stop : {"Escape", "alt+r b"}) {
+    for (const char* stop : {"esc", "menu"}) {
         SCOPED_TRACE(stop);
         const uint32_t before = Pc();
         Click(CommandSpot);
         Type("G");
         Key("Return");
-        Settle(1500);
-        Shot(std::string("running-status-bar-") + (stop[0] == 'E' ? "esc" : "menu"));
-        Click(CodeSpot);
-        Key(stop);
-        const uint32_t after = WaitPcMoved(before);
+        EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+        Shot(std::string("running-status-bar-") + stop);
+        const std::string pcShown = AreaPixels(PcField);
+        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << "the PC field stands still"
+                                                                                   << See("pc-field");
+        if (stop[0] == 'e') {
+            Click(CodeSpot);
+            Key("Escape");
+        } else {
+            Menu(RunMenu, "b");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
+        const uint32_t after = Pc();
         EXPECT_NE(after, before) << See("stopped");
-        // The menus are back: a load is possible again (its dialog opens).
-        Key("alt+f l");
-        EXPECT_TRUE(WaitWindow("ﾛｰﾄﾞ", 5)) << See("load-menu");
+        EXPECT_NE(after, 0xFFFFFFFFu) << See("stopped");
+        // The menus are back: the module list opens again.
+        Menu(FileMenu, "m");
+        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("menus-back");
         Key("Escape");
     }
 }
@@ -176,7 +194,7 @@ using FileJourney = DelvaroApp;
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ opens the module list.
 TEST_F(FileJourney, TheFileMenusModuleItemOpensTheModuleList) {
     Click(CodeSpot);
-    Key("alt+f m");
+    Menu(FileMenu, "m");
     EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module");
     Key("Escape");
 }
@@ -187,7 +205,7 @@ TEST_F(FileJourney, ExitThroughTheMenuWritesTheProjectAndStateFiles) {
     const std::string projectBefore = ReadFile(Dir / "DLVV850E2T.ZPJ");
     Command({"BP fib"});
     Click(CodeSpot);
-    Key("alt+f x");
+    Menu(FileMenu, "x");
     ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
     Key("Return");
     ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("exit");

@@ -7,6 +7,7 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,9 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::str
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
+    // A test program killed by its time limit takes its X server and
+    // programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
