@@ -351,7 +351,7 @@ int RunKeyAction(int action) {
     // In the code view the caret is the cursor: it goes where the key (a
     // move, a switch of the view) put the cursor, not only at the next prompt.
     if (CodeFocus) {
-        const int column = CoreHooks.CodeCaretColumn ? CoreHooks.CodeCaretColumn() : 0;
+        const int column = CodeCaretColumn();
         GuiInputEvent.CaretColumn = static_cast<uint16_t>(column);
         GuiInputEvent.CaretRow = CodeCursorRow;
     }
