@@ -82,7 +82,15 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure()) std::printf("screenshot of the failure: %s\n", Shot("failed").c_str());
+        if (HasFailure()) {
+            std::printf("screenshot of the failure: %s\n", Shot("failed").c_str());
+            int status = 0;
+            if (Pid > 0 && waitpid(Pid, &status, WNOHANG) == Pid) {
+                std::printf("the program had ended: %s %d\n", WIFSIGNALED(status) ? "signal" : "status",
+                            WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+                Pid = -1;
+            }
+        }
         Stop(Pid, 1);
         if (!HasFailure()) fs::remove_all(Dir);
         else std::printf("the program's directory is kept: %s\n", Dir.c_str());

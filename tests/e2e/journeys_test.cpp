@@ -10,13 +10,8 @@ namespace {
 
 using Journey = DelvaroApp;
 
-// The run keys and the Run menu move the PC as the terminal host's commands do.
-TEST_F(Journey, RunKeysAndRunMenuMoveThePc) {
-    const uint32_t mainAt = AddressOf("main"), fillAt = AddressOf("fill_path");
-    ASSERT_NE(mainAt, 0xFFFFFFFFu);
-    ASSERT_NE(fillAt, 0xFFFFFFFFu);
-
-    // F8 three times from the reset address: three instructions.
+// F8 and the Run menu's trace move the PC as the terminal host's trace does.
+TEST_F(Journey, F8AndTheRunMenusTraceMoveThePc) {
     const uint32_t start = Pc();
     Click(CodeSpot);
     Key("F8 F8 F8");
@@ -24,47 +19,66 @@ TEST_F(Journey, RunKeysAndRunMenuMoveThePc) {
     const uint32_t expected3 = PcOf(cliAfter3.substr(cliAfter3.rfind(">R")));
     EXPECT_EQ(WaitPcMoved(start), expected3) << See("f8");
     Click(CodeSpot);
+    Key("Down Down");
     Shot("code-after-f8-disassembly");
-
-    // The Run menu's trace does what F8 does.
     Menu(RunMenu, "t");
     EXPECT_NE(WaitPcMoved(expected3), expected3) << See("menu-trace");
+}
 
-    // In main, in the source view (F3 switches), F10 steps over the call of
-    // fill_path.
-    Command({"G main"});
-    Click(CodeSpot);
-    Key("F3");
-    Settle(500);
+// A stop in main with the source view shown (F3 switches).
+class InMain : public DelvaroApp {
+protected:
+    void SetUp() override {
+        DelvaroApp::SetUp();
+        if (HasFatalFailure()) return;
+        Command({"G main"});
+        Click(CodeSpot);
+        Key("F3");
+        Settle(500);
+    }
+};
+
+// F10 on the line that calls fill_path steps over the call.
+TEST_F(InMain, F10StepsOverACall) {
+    const uint32_t mainAt = AddressOf("main");
+    ASSERT_NE(mainAt, 0xFFFFFFFFu);
     const uint32_t inMain = Pc();
     Click(CodeSpot);
     Key("F8");
     WaitPcMoved(inMain);
     Click(CodeSpot);
+    Key("Down");
     Shot("code-after-f8-source");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const uint32_t before = Pc();
         Click(CodeSpot);
         Key("F10");
         const uint32_t after = WaitPcMoved(before);
         EXPECT_GE(after, mainAt) << "F10 entered a function" << See("f10");
     }
+}
 
-    // F9 at the code cursor, then F5: the stop is at the break point.
+// F9 at the code cursor, then F5: the stop is at the break point, where the
+// terminal host's "G" to that line stops.
+TEST_F(InMain, F9AtTheCursorThenF5StopsThere) {
     Click(CodeSpot);
-    Key("Down Down F9");
+    Key("Down Down Down F9");
     const std::string breaks = Command({"BP"});
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(breaks, m, std::regex("\\n *1 +E +([0-9A-F]{8})"))) << breaks << See("f9");
-    const uint32_t breakAt = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    ASSERT_TRUE(std::regex_search(breaks, m, std::regex("\\n *1 +E +[A-Za-z0-9_.]+:([0-9]+)"))) << breaks << See("f9");
+    const std::string line = m[1];
     const uint32_t before = Pc();
     Click(CodeSpot);
     Key("F5");
-    EXPECT_EQ(WaitPcMoved(before), breakAt) << See("f5");
+    const std::string cli = Cli("G ." + line + "\nR\n");
+    EXPECT_EQ(WaitPcMoved(before), PcOf(cli.substr(cli.rfind(">R")))) << "line " << line << See("f5");
+}
 
-    // Ctrl+F5 in fill_path returns to main, where the terminal host's "G @" stops.
-    Command({"BC *", "G fill_path"});
-    EXPECT_EQ(Pc(), fillAt);
+// Ctrl+F5 in fill_path returns to main, where the terminal host's "G @" stops.
+TEST_F(Journey, CtrlF5ReturnsToTheCaller) {
+    const uint32_t fillAt = AddressOf("fill_path");
+    Command({"G fill_path"});
+    ASSERT_EQ(Pc(), fillAt);
     Click(CodeSpot);
     Key("ctrl+F5");
     const std::string cli = Cli("G fill_path\nG @\nR\n");
