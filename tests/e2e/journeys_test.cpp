@@ -203,6 +203,34 @@ TEST_F(ListJourney, AnInspectWindowOnAStructureListsItsMembers) {
     Key("Escape");
 }
 
+// Each list window's dialog opens, takes typed text in its first field and
+// does what OK says.
+TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+    const struct {
+        const char* Window;
+        const char* OpenKey;
+        const char* Typed;
+        const char* PageShows;
+    } cases[] = {
+        {"watch", "Insert", "counter", "counter"},
+        {"memory", "a", "100", "00000100"},
+        {"register", "Return", "1234", "00001234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Window);
+        Click(ButtonOf(c.Window));
+        Settle(400);
+        Key(c.OpenKey);
+        Settle(600);
+        Shot(std::string("dialog-") + c.Window);
+        Type(c.Typed);
+        Key("Return");
+        Settle(600);
+        const std::string page = CopyPage();
+        EXPECT_NE(page.find(c.PageShows), std::string::npos) << page << See(std::string("dialog-done-") + c.Window);
+    }
+}
+
 using FileJourney = DelvaroApp;
 
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ opens the module list.

@@ -572,7 +572,8 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     QMenuBar* bar = Frame->menuBar();
     Focus(KindCode);
     const QStringList own = ShownPopups(bar);
-    ASSERT_EQ(own.size(), 8);
+    ASSERT_EQ(own.size(), 9);
+    EXPECT_EQ(own[5], QString::fromUtf8("ｺｰﾄﾞ(&C)"));
 
     Focus(KindMemory);
     QStringList shown = ShownPopups(bar);
@@ -680,4 +681,58 @@ TEST_F(ShellFrameTest, AMissingStartupProgramGetsTheLoadErrorBox) {
     ASSERT_NE(MainFrame, nullptr);
     // The Load command still works afterwards.
     ASSERT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
+}
+
+// The code windows and the command window have their menus too: the view
+// switch, the cursor places, fixing and flipping, watch and inspect; the
+// command window's history, symbol expansion and paste.
+TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
+    StartFrame();
+    Focus(KindCode);
+    QMenu* code = FrameWindowMenus->ObjectPopup();
+    ASSERT_NE(code, nullptr);
+    for (int id : {445, 446, 447, 448, 449, 450, 451, 452, 453, 422, 423})
+        EXPECT_NE(ItemOf(code, id), nullptr) << id;
+    FrameCommands->UpdateEnablers();
+    // The switch names the other view, and goes there.
+    const int mode = CodeViewMode;
+    ASSERT_TRUE(ItemOf(code, 445)->isEnabled());
+    EXPECT_EQ(ItemOf(code, 445)->text().toStdString(), std::string(mode == 2 ? "ｱｾﾝﾌﾞﾗ(&A)\tF3" : "ｿｰｽ(&S)\tF3"));
+    ItemOf(code, 445)->trigger();
+    Spin(100);
+    EXPECT_NE(CodeViewMode, mode);
+    // Flip mode ties both code windows, and shows in the title.
+    auto* first = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    first->Twin->showNormal();
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(ItemOf(code, 453)->isEnabled());
+    ItemOf(code, 453)->trigger();
+    Spin(20);
+    EXPECT_EQ(first->FixMode, 3);
+    EXPECT_EQ(first->Twin->FixMode, 3);
+    EXPECT_NE(first->windowTitle().toStdString().find("[Flip Mode]"), std::string::npos);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(ItemOf(code, 453)->isChecked());
+    ItemOf(code, 453)->trigger();
+    EXPECT_EQ(first->FixMode, 0);
+    // Fixing to the file of the PC.
+    TypeLine("G main");
+    WaitForStop();
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(ItemOf(code, 451)->isEnabled());
+    ItemOf(code, 451)->trigger();
+    EXPECT_EQ(first->FixMode, 1);
+    EXPECT_EQ(first->Twin->FixMode, 0x8001);
+    EXPECT_NE(first->windowTitle().toStdString().find("[SAMPLE.C]"), std::string::npos)
+        << first->windowTitle().toStdString();
+    // The tool bar's watch button works with the code window active.
+    FrameCommands->UpdateEnablers();
+    EXPECT_EQ(FrameCommands->Action(422)->isEnabled(), ItemOf(code, 422)->isEnabled());
+
+    Focus(KindCommand);
+    QMenu* command = FrameWindowMenus->ObjectPopup();
+    ASSERT_NE(command, nullptr);
+    for (int id : {484, 485, 409}) EXPECT_NE(ItemOf(command, id), nullptr) << id;
 }
