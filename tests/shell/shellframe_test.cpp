@@ -613,8 +613,13 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     EXPECT_NE(ItemOf(edit, 24321), nullptr);
     EXPECT_EQ(ItemOf(edit, CmPaste), nullptr);
 
-    // A window without a menu of its own: the frame's popups alone again.
+    // The command window's own menu takes the place of the others.
     Focus(KindCommand);
+    shown = ShownPopups(bar);
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[5], QString::fromUtf8("ｺﾏﾝﾄﾞ(&C)"));
+    // Back in the code window, its own menu again.
+    Focus(KindCode);
     EXPECT_EQ(ShownPopups(bar), own);
 }
 
