@@ -1,6 +1,7 @@
 #include "hostlib/coreglobals.h"
 
 #include "core/argparse.h"
+#include "core/codesearch.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
@@ -24,6 +25,7 @@ void ResetCoreGlobals() {
     ResetKeyboardState();
     ResetLineEditorState();
     ResetCodeViewMode();
+    ResetCodeSearch();
     ResetOutputState();
     ResetStopWatchdog();
     ResetRunControl();

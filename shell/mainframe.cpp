@@ -38,6 +38,7 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 #include "windows/codewindows.h"
+#include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
 #include "windows/listwindow.h"
 
@@ -135,6 +136,8 @@ void ResetWindowState() {
     CommandWindow = nullptr;
     InspectWindowList.clear();
     InspectCreating = 0;
+    LastInspectExpr.clear();
+    LastInspectCount = 0;
     PendingActivateKind = 0;
     TimerTicks = 0;
     SelectionWindow = nullptr;
