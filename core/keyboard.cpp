@@ -347,7 +347,15 @@ int ActCopyPage() {  // 71
 int RunKeyAction(int action) {
     KeyState.EditLetter = 0;
     if (action <= 0 || action >= KeyActionCount) return 0;
-    return KeyActionTable[action]();
+    const int result = KeyActionTable[action]();
+    // In the code view the caret is the cursor: it goes where the key (a
+    // move, a switch of the view) put the cursor, not only at the next prompt.
+    if (CodeFocus) {
+        const int column = CodeCaretColumn();
+        GuiInputEvent.CaretColumn = static_cast<uint16_t>(column);
+        GuiInputEvent.CaretRow = CodeCursorRow;
+    }
+    return result;
 }
 
 void AdvancePrefix() {

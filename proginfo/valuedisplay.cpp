@@ -324,6 +324,10 @@ void FormatStruct(const ExprValue& v, int mode) {
         base.Where = v.Value;
     }
     base.Flags = 0;
+    // The structure is the first value shown, not one of its members: its
+    // note goes first, and takes the count once the members are out.
+    const bool noted = ValueDisplay.ExpansionKind == 0;
+    NoteExpansion(v, ExpandStruct, 0, TypeSize(v.Type));
     uint32_t count = 0;
     ForEachMember(base, [&](ExprValue& member, const std::string& name) {
         if (mode == FormatModeFull) {
@@ -341,7 +345,7 @@ void FormatStruct(const ExprValue& v, int mode) {
         ++count;
         return true;
     });
-    NoteExpansion(v, ExpandStruct, count, TypeSize(v.Type));
+    if (noted) ValueDisplay.ExpansionCount = count;
     if (mode == FormatModeFull && count && ListPause()) return;
     ConsolePutc('}');
 }

@@ -25,6 +25,7 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "proginfo/loader.h"
+#include "proginfo/modules.h"
 #include "shell/aboutdialogs.h"
 #include "shell/appstart.h"
 #include "shell/optiondialog.h"
@@ -130,7 +131,7 @@ CommandStateRec CommandState(int id, const EnableInputs& in) {
     switch (id) {
     case CmFileLoad: return {idle, false};
     case CmFileReload: return {idle && in.LastFileKnown, false};
-    case CmModule: return {in.LastFileKnown, false};
+    case CmModule: return {idle && in.ModuleKnown, false};
     case CmGo: case CmTrace: case CmStep: case CmReturn: return {runAllowed, false};
     case CmCome: case CmBreakpoint: return {runAllowed && codeActive, false};
     case CmForceBreak: return {!idle, false};
@@ -152,6 +153,7 @@ EnableInputs CurrentEnableInputs() {
     in.InspectOpen = !InspectWindowList.empty();
     in.TraceOff = (HistoryRecord.Flags & HistTraceOff) != 0;
     in.LastFileKnown = LastLoadName[0] != 0;
+    in.ModuleKnown = ModuleTable.Count != 0;
     in.ActiveKind = ActiveWindowKind;
     in.ResizeMode = WindowResizeMode != 0;
     in.HintMode = FrameCommands ? FrameCommands->HintMode : 1;
@@ -454,7 +456,8 @@ void MenuCommands::Command(int id) {
         return;
     case CmFind: SendKeyToActive(Qt::Key_F4, Qt::NoModifier); return;
     case CmFindNext: SendKeyToActive(Qt::Key_F4, Qt::ControlModifier); return;
-    case CmModule: SendKeyToActive(Qt::Key_F6, Qt::NoModifier); return;
+    // The core answers with the module dialog.
+    case CmModule: PostRunKey(EvModuleList); return;
     case CmCodeWindow:
         ActivateDebugWindow(12);
         if (CurrentCodeWindow) static_cast<TDVWindow*>(CurrentCodeWindow)->MouseState = 0;

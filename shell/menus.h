@@ -46,6 +46,7 @@ struct EnableInputs {
     bool InspectOpen;      // an inspect window exists
     bool TraceOff;         // the history record's trace-disabled flag
     bool LastFileKnown;    // a program was loaded (reload has a name)
+    bool ModuleKnown;      // the program information holds a module
     int ActiveKind;        // ActiveWindowKind
     bool ResizeMode;
     int HintMode;          // 1 or 2

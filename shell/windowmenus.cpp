@@ -9,6 +9,8 @@
 #include "shell/mainframe.h"
 #include "shell/memo.h"
 #include "shell/qttext.h"
+#include "core/codeview.h"
+#include "windows/codewindows.h"
 #include "windows/historywindow.h"
 #include "windows/listwindow.h"
 #include "windows/stackwindows.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr uint16_t WatchMenu = 4096, MemoryMenu = 4097, RegisterMenu = 4098, StackMenu = 4099, LocalMenu = 4100,
                    BacktraceMenu = 4101, BreakMenu = 4102, MemoMenu = 4103, HistoryMenu = 4104,
-                   InspectMenu = 4105, IoMenu = 4106;
+                   InspectMenu = 4105, IoMenu = 4106, CommandMenu = 4107, CodeMenu = 4108, Code1Menu = 4109;
 
 // The memo's edit commands (the edit control's own).
 enum MemoCommand : int { EdUndo = 24321, EdCut, EdCopy, EdPaste, EdDelete, EdClear };
@@ -130,6 +132,43 @@ const WindowMenuRow WindowMenuRows[] = {
     {InspectMenu, GroupObject, MenuItem, 443, "変更(&C)..\tF10 , C"},
     {InspectMenu, GroupObject, MenuItem, 444, "基数変更(&D)\tF5"},
 
+    {CommandMenu, GroupObject, MenuPopup, 0, "ｺﾏﾝﾄﾞ(&C)"},
+    {CommandMenu, GroupObject, MenuItem, 484, "ﾋｽﾄﾘ(&H)\tShift+F2"},
+    {CommandMenu, GroupObject, MenuItem, 485, "ｼﾝﾎﾞﾙ展開(&S)\tShift+F6"},
+    {CommandMenu, GroupObject, MenuItem, 409, "貼り付け(&P)\tShift+Ins"},
+
+    {CodeMenu, GroupObject, MenuPopup, 0, "ｺｰﾄﾞ(&C)"},
+    {CodeMenu, GroupObject, MenuItem, 445, "ｱｾﾝﾌﾞﾗ(&A)\tF3"},
+    {CodeMenu, GroupObject, MenuItem, 447, "ﾓｼﾞｭｰﾙ(&M)..\tF1"},
+    {CodeMenu, GroupObject, MenuItem, 446, "行番号(&L)..\tCtrl+QL"},
+    {CodeMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {CodeMenu, GroupObject, MenuItem, 448, "先頭(&T)\tCtrl+QR"},
+    {CodeMenu, GroupObject, MenuItem, 449, "最後(&B)\tCtrl+QC"},
+    {CodeMenu, GroupObject, MenuItem, 450, "PC位置(&P)\tCtrl+QP"},
+    {CodeMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {CodeMenu, GroupObject, MenuItem, 451, "ﾌｧｲﾙ固定(&F)"},
+    {CodeMenu, GroupObject, MenuItem, 452, "関数固定(&U)"},
+    {CodeMenu, GroupObject, MenuItem, 453, "ﾌﾘｯﾌﾟ(&X)"},
+    {CodeMenu, GroupObject, MenuSeparator, 0, nullptr},
+    {CodeMenu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
+    {CodeMenu, GroupObject, MenuItem, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
+
+    {Code1Menu, GroupObject, MenuPopup, 0, "ｺｰﾄﾞ(&C)"},
+    {Code1Menu, GroupObject, MenuItem, 445, "ｱｾﾝﾌﾞﾗ(&A)\tF3"},
+    {Code1Menu, GroupObject, MenuItem, 447, "ﾓｼﾞｭｰﾙ(&M)..\tF1"},
+    {Code1Menu, GroupObject, MenuItem, 446, "行番号(&L)..\tCtrl+QL"},
+    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
+    {Code1Menu, GroupObject, MenuItem, 448, "先頭(&T)\tCtrl+QR"},
+    {Code1Menu, GroupObject, MenuItem, 449, "最後(&B)\tCtrl+QC"},
+    {Code1Menu, GroupObject, MenuItem, 450, "PC位置(&P)\tCtrl+QP"},
+    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
+    {Code1Menu, GroupObject, MenuItem, 451, "ﾌｧｲﾙ固定(&F)"},
+    {Code1Menu, GroupObject, MenuItem, 452, "関数固定(&U)"},
+    {Code1Menu, GroupObject, MenuItem, 453, "ﾌﾘｯﾌﾟ(&X)"},
+    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
+    {Code1Menu, GroupObject, MenuItem, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
+    {Code1Menu, GroupObject, MenuItem, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
+
     {IoMenu, GroupObject, MenuPopup, 0, "I/O(&I)"},
     {IoMenu, GroupObject, MenuItem, 499, "略称(&N)"},
     {IoMenu, GroupObject, MenuItem, 500, "名称(&T)"},
@@ -190,6 +229,8 @@ bool MemoCommand(TMemoWindow* memo, int id, bool run) {
 // The state of a window command for the active window.
 ListCommandState WindowCommandState(TDVWindow* w, int id) {
     if (auto* list = dynamic_cast<TSubWindow*>(w)) return list->QueryCommand(id);
+    if (auto* code = dynamic_cast<TCODEWindow*>(w)) return code->QueryCommand(id);
+    if (auto* command = dynamic_cast<TCMDWindow*>(w)) return command->QueryCommand(id);
     if (auto* memo = dynamic_cast<TMemoWindow*>(w)) return {MemoCommand(memo, id, false), false};
     return {};
 }
@@ -197,6 +238,9 @@ ListCommandState WindowCommandState(TDVWindow* w, int id) {
 // The text of an item that follows the window's state (the break window's
 // toggle, the history window's display switches); empty: the row's own.
 QString ItemText(TDVWindow* w, int id) {
+    // The code windows' switch and line items follow the view.
+    if (dynamic_cast<TCODEWindow*>(w) && (id == 445 || id == 446))
+        return QtTextFromCp932(LoadString(static_cast<uint16_t>((id == 445 ? 1001 : 1003) + (CodeViewMode == 2 ? 0 : 1))));
     if (auto* b = dynamic_cast<TBreakWindow*>(w); b && id == 462) return QtTextFromCp932(b->ToggleText());
     if (auto* h = dynamic_cast<THistoryWindow*>(w)) {
         const char* text = h->MenuText(id);
@@ -212,6 +256,8 @@ bool RunWindowCommand(int id) {
     TDVWindow* w = ActiveWindow();
     if (!w || !WindowCommandState(w, id).Enabled) return false;
     if (auto* list = dynamic_cast<TSubWindow*>(w)) return list->DoCommand(id);
+    if (auto* code = dynamic_cast<TCODEWindow*>(w)) return code->DoCommand(id);
+    if (auto* command = dynamic_cast<TCMDWindow*>(w)) return command->DoCommand(id);
     if (auto* memo = dynamic_cast<TMemoWindow*>(w)) {
         MemoCommand(memo, id, true);
         return true;

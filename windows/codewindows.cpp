@@ -12,11 +12,15 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/modules.h"
 #include "proginfo/scopes.h"
+#include "proginfo/symbols.h"
+#include "proginfo/watches.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 #include "shell/windowmenus.h"
+#include "windows/listwindow.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
@@ -303,6 +307,167 @@ void TCODEWindow::CmLineNumber() {
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     SyncThumb();
     Repaint();
+}
+
+namespace {
+
+// The range and name of the module (kind 1) or the function (kind 0) holding
+// the PC; false when there is none.
+bool FindPcRange(int kind, uint32_t& start, uint32_t& length, std::string& name) {
+    const uint32_t pc = GetTargetPC();
+    char text[1024] = {};
+    if (kind == 1) {
+        for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
+            const ModuleEntry* m = ModuleRecord(n);
+            if (!m || !m->LineCount || pc < m->Lowest || pc > m->Highest) continue;
+            start = m->Lowest;
+            length = m->Span + 1;
+            FetchName(m->Name, text, sizeof text);
+            name = PathFileName(text);
+            return true;
+        }
+        return false;
+    }
+    const uint32_t pos = SymbolIndexAt(pc);
+    if (!pos) return false;
+    const SymbolEntry* e = SymbolByAddrIndex(pos - 1);
+    start = e->Value;
+    length = pos < SymbolTable.Count ? SymbolByAddrIndex(pos)->Value - e->Value : 1024;
+    if (!length) length = 1;
+    FetchName(e->Name, text, sizeof text);
+    name = text[0] == '_' ? text + 1 : text;
+    return true;
+}
+
+bool CoreBusy() { return (CoreWaitState & 8) != 0; }
+bool TargetStopped() { return !(TargetRunState & 1); }
+
+}  // namespace
+
+ListCommandState TCODEWindow::QueryCommand(int id) {
+    const bool idle = TargetStopped() && !CoreBusy();
+    const bool source = CodeViewMode == 2;
+    const bool twin = Twin && !Twin->Minimized;
+    uint32_t start = 0, length = 0;
+    std::string name;
+    switch (id) {
+    case 445:
+    case 447: return {ModuleTable.Count != 0 && idle, false};
+    case 446: return {(source || TargetStopped()) && !CoreBusy(), false};
+    case 448:
+    case 449: return {source && !CoreBusy(), false};
+    case 450: return {idle, false};
+    case 451:
+    case 452: {
+        const uint16_t mine = id == 451 ? 1 : 2;
+        const bool enabled = !(FixMode & 0x8000) && twin && TargetStopped() &&
+                             FindPcRange(id == 451 ? 1 : 0, start, length, name);
+        return {enabled, (FixMode & 0xF) == mine};
+    }
+    case 453: return {twin, FixMode == 3 && twin};
+    case 422: return {source && idle && WatchTable.Count < WatchMax, false};
+    case 423: return {source && idle, false};
+    default: return {};
+    }
+}
+
+bool TCODEWindow::DoCommand(int id) {
+    switch (id) {
+    case 445:
+        if (CheckNotRunning()) PostRunKey(CodeViewMode == 2 ? EvDisassemblyView : EvSourceView);
+        return true;
+    case 447: PostRunKey(EvModuleList); return true;
+    case 446: CmLineNumber(); return true;
+    case 448:
+    case 449:
+        GuiInputEvent.KeyCode = id == 448 ? EvTop : EvBottom;
+        GuiInputEvent.WindowKind = Kind;
+        RunCore();
+        return true;
+    case 450: CmGotoPC(); return true;
+    case 451:
+    case 452: {
+        const uint16_t mine = id == 451 ? 1 : 2;
+        if (!Twin) return false;
+        if (FixMode == mine) {
+            FixMode = Twin->FixMode = 0;
+        } else {
+            std::string name;
+            if (!FindPcRange(id == 451 ? 1 : 0, FixStart, FixLength, name)) return false;
+            Twin->FixStart = FixStart;
+            Twin->FixLength = FixLength;
+            FixMode = mine;
+            Twin->FixMode = static_cast<uint16_t>(0x8000 | mine);
+            FixName = id == 451 ? "[" + name + "]" : "[" + name + "()]";
+        }
+        Title.clear();
+        SetTitle();
+        return true;
+    }
+    case 453:
+        if (!Twin) return false;
+        if (FixMode == 3) {
+            FixMode = Twin->FixMode = 0;
+        } else {
+            FixMode = Twin->FixMode = 3;
+            FixName = Twin->FixName = "[Flip Mode]";
+        }
+        Title.clear();
+        SetTitle();
+        return true;
+    case 422:
+    case 423: WatchOrInspect(id == 422); return true;
+    default: return false;
+    }
+}
+
+// The word under the core's cursor, or else the typed expression of the dialog.
+void TCODEWindow::WatchOrInspect(bool watch) {
+    StatusWord = 0;
+    SuppressBeep = 1;
+    GuiInputEvent.Character = watch ? 0x17 : 0x09;
+    GuiInputEvent.KeyCode = 0;
+    GuiInputEvent.Modifiers = 16;
+    RunCore();
+    SuppressBeep = 0;
+    while (StatusWord != 0) {
+        StatusWord = 0;
+        std::string text;
+        InsWatchString dialog(this, watch ? 0 : 1, &text);
+        if (ExecDialog(dialog) != QDialog::Accepted || text.empty()) return;
+        if (watch) {
+            CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
+            PostRunKey(EvWatch);
+        } else {
+            QueueCommandText(text.c_str(), 0);
+            GuiRequest.Arg0 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretCol)) * CharWidth);
+            GuiRequest.Arg1 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretRow)) * LineHeight);
+            PostRunKey(EvInspect);
+        }
+        RunCore();
+    }
+}
+
+ListCommandState TCMDWindow::QueryCommand(int id) {
+    switch (id) {
+    case 484:
+    case 485: return {true, false};
+    case 409: return {!QGuiApplication::clipboard()->text().isEmpty() && !CoreBusy(), false};
+    default: return {};
+    }
+}
+
+bool TCMDWindow::DoCommand(int id) {
+    switch (id) {
+    case 484:
+    case 485:
+        GuiInputEvent.KeyCode = id == 484 ? 99 : 0x67;
+        GuiInputEvent.Modifiers = 1;
+        RunCore();
+        return true;
+    case 409: CmPaste(); return true;
+    default: return false;
+    }
 }
 
 void TCODEWindow::EvTimer() {

@@ -9,6 +9,8 @@
 #include "core/codeview.h"
 #include "windows/consolewindow.h"
 
+struct ListCommandState;
+
 constexpr int TimerIntervalMs = 55;
 
 class TCODEWindow : public TMainWindow {
@@ -43,6 +45,11 @@ public:
     // view shows that place.
     void CmLineNumber();
     void StartTimer();
+    // The commands of the code windows' menu (and the tool bar's watch and
+    // inspect): whether one is offered now, and running it.
+    ListCommandState QueryCommand(int id);
+    bool DoCommand(int id);
+    void WatchOrInspect(bool watch);
     // The 55 ms timer (and every timer message PostRunKey posts).
     void EvTimer();
 
@@ -58,6 +65,8 @@ public:
     TCMDWindow(QWidget* parent, const QString& title);
     void RunCore() override;
     void CmPaste();
+    ListCommandState QueryCommand(int id);
+    bool DoCommand(int id);
 };
 
 // The text handed to the core as typed input by a paste.

@@ -50,6 +50,7 @@ TEST(MenuTable, EveryIdAndTextOfMenu100InOrder) {
 EnableInputs IdleInputs() {
     EnableInputs in{};
     in.LastFileKnown = true;
+    in.ModuleKnown = true;
     in.ActiveKind = 12;
     in.HintMode = 1;
     return in;
@@ -83,8 +84,15 @@ TEST(Enablers, LoadedProgramCodeWindowTraceAndChecks) {
     EnableInputs in = IdleInputs();
     in.LastFileKnown = false;
     EXPECT_FALSE(Enabled(407, in));
-    EXPECT_FALSE(Enabled(447, in));
     EXPECT_TRUE(Enabled(406, in));
+    // The module list needs a stopped target and a module to list.
+    in = IdleInputs();
+    EXPECT_TRUE(Enabled(447, in));
+    in.ModuleKnown = false;
+    EXPECT_FALSE(Enabled(447, in));
+    in = IdleInputs();
+    in.TargetRunning = true;
+    EXPECT_FALSE(Enabled(447, in));
     in = IdleInputs();
     in.ActiveKind = 11;
     EXPECT_FALSE(Enabled(412, in));

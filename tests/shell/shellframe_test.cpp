@@ -592,7 +592,8 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     QMenuBar* bar = Frame->menuBar();
     Focus(KindCode);
     const QStringList own = ShownPopups(bar);
-    ASSERT_EQ(own.size(), 8);
+    ASSERT_EQ(own.size(), 9);
+    EXPECT_EQ(own[5], QString::fromUtf8("ｺｰﾄﾞ(&C)"));
 
     Focus(KindMemory);
     QStringList shown = ShownPopups(bar);
@@ -632,8 +633,13 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     EXPECT_NE(ItemOf(edit, 24321), nullptr);
     EXPECT_EQ(ItemOf(edit, CmPaste), nullptr);
 
-    // A window without a menu of its own: the frame's popups alone again.
+    // The command window's own menu takes the place of the others.
     Focus(KindCommand);
+    shown = ShownPopups(bar);
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[5], QString::fromUtf8("ｺﾏﾝﾄﾞ(&C)"));
+    // Back in the code window, its own menu again.
+    Focus(KindCode);
     EXPECT_EQ(ShownPopups(bar), own);
 }
 
@@ -931,4 +937,76 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     Action(CmFont)->trigger();
     EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
     EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+}
+
+// ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
+// while the target is stopped with a module to list.
+TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
+    StartFrame();
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(CmModule)->isEnabled());
+    std::vector<std::string> opened;
+    DialogDriver = [&](QDialog* d) {
+        opened.push_back(d->objectName().toStdString());
+        d->reject();
+    };
+    Action(CmModule)->trigger();
+    for (int i = 0; i < 50 && opened.empty(); ++i) Spin(20);
+    EXPECT_EQ(opened, std::vector<std::string>{"ModuleDialog"});
+    EXPECT_EQ(StatusWord, 0) << LoadString(static_cast<uint16_t>(StatusWord & 0xFFF));
+}
+
+
+// The code windows and the command window have their menus too: the view
+// switch, the cursor places, fixing and flipping, watch and inspect; the
+// command window's history, symbol expansion and paste.
+TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
+    StartFrame();
+    Focus(KindCode);
+    QMenu* code = FrameWindowMenus->ObjectPopup();
+    ASSERT_NE(code, nullptr);
+    for (int id : {445, 446, 447, 448, 449, 450, 451, 452, 453, 422, 423})
+        EXPECT_NE(ItemOf(code, id), nullptr) << id;
+    FrameCommands->UpdateEnablers();
+    // The switch names the other view, and goes there.
+    const int mode = CodeViewMode;
+    ASSERT_TRUE(ItemOf(code, 445)->isEnabled());
+    EXPECT_EQ(ItemOf(code, 445)->text().toStdString(), std::string(mode == 2 ? "ｱｾﾝﾌﾞﾗ(&A)\tF3" : "ｿｰｽ(&S)\tF3"));
+    ItemOf(code, 445)->trigger();
+    Spin(100);
+    EXPECT_NE(CodeViewMode, mode);
+    // Flip mode ties both code windows, and shows in the title.
+    auto* first = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    first->Twin->showNormal();
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(ItemOf(code, 453)->isEnabled());
+    ItemOf(code, 453)->trigger();
+    Spin(20);
+    EXPECT_EQ(first->FixMode, 3);
+    EXPECT_EQ(first->Twin->FixMode, 3);
+    EXPECT_NE(first->windowTitle().toStdString().find("[Flip Mode]"), std::string::npos);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(ItemOf(code, 453)->isChecked());
+    ItemOf(code, 453)->trigger();
+    EXPECT_EQ(first->FixMode, 0);
+    // Fixing to the file of the PC.
+    TypeLine("G main");
+    WaitForStop();
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(ItemOf(code, 451)->isEnabled());
+    ItemOf(code, 451)->trigger();
+    EXPECT_EQ(first->FixMode, 1);
+    EXPECT_EQ(first->Twin->FixMode, 0x8001);
+    EXPECT_NE(first->windowTitle().toStdString().find("[SAMPLE.C]"), std::string::npos)
+        << first->windowTitle().toStdString();
+    // The tool bar's watch button works with the code window active.
+    FrameCommands->UpdateEnablers();
+    EXPECT_EQ(FrameCommands->Action(422)->isEnabled(), ItemOf(code, 422)->isEnabled());
+
+    Focus(KindCommand);
+    QMenu* command = FrameWindowMenus->ObjectPopup();
+    ASSERT_NE(command, nullptr);
+    for (int id : {484, 485, 409}) EXPECT_NE(ItemOf(command, id), nullptr) << id;
 }

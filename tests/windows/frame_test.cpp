@@ -141,6 +141,33 @@ TEST_F(FrameTest, TheCaretFollowsTheLineEditor) {
               rows.end());
 }
 
+// In the code window the caret is the code cursor: it moves with every
+// cursor key, in the disassembly (where it is the only mark of the cursor)
+// and in the source view.
+TEST_F(FrameTest, TheCaretFollowsTheCodeCursor) {
+    StartFrame();
+    Focus(KindCode);
+    auto* code = static_cast<TMainWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    for (const char* view : {"disassembly", "source"}) {
+        SCOPED_TRACE(view);
+        if (view[0] == 's') {
+            QTest::keyClick(canvas, Qt::Key_F3);
+            Spin(50);
+            ASSERT_EQ(CodeViewMode, 2);
+        }
+        const uint16_t start = code->CaretRow;
+        ASSERT_NE(start, 0xFFFF);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::keyClick(canvas, Qt::Key_Down);
+            EXPECT_EQ(code->CaretRow, start + i);
+            EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
+        }
+        QTest::keyClick(canvas, Qt::Key_Up);
+        EXPECT_EQ(code->CaretRow, start + 2);
+    }
+}
+
 TEST_F(FrameTest, ARunKeyReachesTheTargetOnceTheUserInterfaceWasIdle) {
     StartFrame();
     Focus(KindCode);

@@ -382,6 +382,20 @@ TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     EXPECT_EQ(w->ItemCount, 4u);
 }
 
+// A structure lists one line per member below its heading, whatever notes
+// its members' values left while it was shown.
+TEST_F(ListWindowsTest, AnInspectWindowOnAStructureListsEachMember) {
+    StartAt("fill_path");
+    TypeLine("INS path[1]");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
+    auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->ItemCount, 3u) << AllLines(w);
+    EXPECT_NE(Line(w, 1).find("x"), std::string::npos) << AllLines(w);
+    EXPECT_NE(Line(w, 2).find("y"), std::string::npos) << AllLines(w);
+}
+
 // The core's inspect gives the cursor's cell, which the window side turns into
 // a point of the code window and then of the MDI client; the list windows' own
 // inspect (event 0x8100) comes with its point already in the MDI client.

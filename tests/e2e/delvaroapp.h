@@ -1,0 +1,240 @@
+// The built windowed program under an X session of its own, driven as a user
+// drives it. Places on the screen come from the example's project file: the
+// frame at its layout, the code window over the command window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/xsession.h"
+#include "tests/testmain/clirun.h"
+
+namespace e2e {
+
+inline fs::path BuildDir() { return BUILD_DIR; }
+inline fs::path ShotDir() { return BuildDir() / "e2e-shots"; }
+// The programs under test: the build's, or those of another build named by
+// DELVARO_E2E_BIN (to run the journeys against an older program).
+inline fs::path ProgramDir() {
+    const char* other = std::getenv("DELVARO_E2E_BIN");
+    return other && *other ? fs::path(other) : BuildDir() / "bin";
+}
+
+constexpr char FrameTitle[] = "DELVARO-V850E2-XS";
+
+// Places inside the frame's client area (the example's layout: code window
+// at the top of the MDI area, the command window below it).
+struct Spot {
+    int X, Y;
+};
+constexpr Spot CodeSpot{300, 260};
+constexpr Spot CommandSpot{300, 560};
+// The menu bar's titles that keep their places when a window's menu merges.
+constexpr Spot FileMenu{29, 8};
+constexpr Spot RunMenu{251, 8};
+// The status bar: its message part and the PC field.
+constexpr Spot StatusMessage{100, 639};
+struct Area {
+    int X, Y, W, H;
+};
+constexpr Area PcField{880, 632, 110, 16};
+
+class DelvaroApp : public ::testing::Test {
+protected:
+    XSession X;
+    fs::path Dir;
+    fs::path Log;
+    pid_t Pid = -1;
+    std::string Frame;   // the frame's X window id
+    int OutputCount = 0;
+    bool WaitForReady = true;   // a test that expects a box first clears it
+
+    // The simulated unit's mode: step mode keeps results independent of speed.
+    virtual std::string SimMode() const { return "step:1000"; }
+
+    void SetUp() override {
+        ASSERT_TRUE(X.Start()) << "no X server for the end-to-end tests: " << X.Why;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Name = std::string(info->test_suite_name()) + "." + info->name();
+        Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        fs::copy(EXAMPLES_DIR, Dir, fs::copy_options::recursive);
+        fs::create_directories(ShotDir());
+        Log = Dir / "delvaro.log";
+        Prepare();
+        StartProgram();
+    }
+
+    // A test's changes to the directory before the program starts.
+    virtual void Prepare() {}
+
+    void StartProgram() {
+        Pid = Spawn({(ProgramDir() / "delvaro").string()},
+                    {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
+        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 30))
+            << "the frame did not appear; log:\n" << ReadFile(Log) << Shot("no-frame");
+        Frame = Frame.substr(0, Frame.find('\n'));
+        // Ready: the command window answers a command.
+        if (WaitForReady) ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready");
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            std::printf("screenshot of the failure: %s\n", Shot("failed").c_str());
+            int status = 0;
+            if (Pid > 0 && waitpid(Pid, &status, WNOHANG) == Pid) {
+                std::printf("the program had ended: %s %d\n", WIFSIGNALED(status) ? "signal" : "status",
+                            WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+                Pid = -1;
+            }
+        }
+        Stop(Pid, 1);
+        if (!HasFailure()) fs::remove_all(Dir);
+        else std::printf("the program's directory is kept: %s\n", Dir.c_str());
+    }
+
+    bool Running() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+
+    // A screenshot of the whole screen; returns its path.
+    std::string Shot(const std::string& label) {
+        const fs::path file = ShotDir() / (Name + "-" + label + ".png");
+        X.Run("import -window root " + Quote(file.string()));
+        return file.string();
+    }
+    // The failure note of an expectation: where to look.
+    std::string See(const std::string& label) { return "\nscreenshot: " + Shot(label); }
+
+    void Xdo(const std::string& arguments) { ASSERT_TRUE(X.Run("xdotool " + arguments)) << "xdotool " << arguments; }
+    void Key(const std::string& keys) {
+        Xdo("key --clearmodifiers --delay 60 " + keys);
+        Settle();
+    }
+    void Type(const std::string& text) { Xdo("type --delay 15 " + Quote(text)); }
+    void Click(Spot s, int button = 1) {
+        Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
+            std::to_string(button));
+        Settle();
+    }
+    // The program takes the input of a few timer ticks.
+    void Settle(int ms = 250) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    // Opens a menu of the bar with the mouse and chooses an item by its key.
+    void Menu(Spot title, const std::string& item) {
+        Click(title);
+        Settle(300);
+        Key(item);
+    }
+
+    // Where the frame's client area is on the screen.
+    Spot FrameOrigin() {
+        std::string info;
+        X.Run("xwininfo -id " + Frame, &info);
+        std::smatch m;
+        Spot o{0, 0};
+        if (std::regex_search(info, m, std::regex("Absolute upper-left X: +(-?[0-9]+)"))) o.X = std::stoi(m[1]);
+        if (std::regex_search(info, m, std::regex("Absolute upper-left Y: +(-?[0-9]+)"))) o.Y = std::stoi(m[1]);
+        return o;
+    }
+    // The colour of a pixel of the frame ("r,g,b").
+    std::string PixelAt(Spot s) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop 1x1+" + std::to_string(o.X + s.X) + "+" + std::to_string(o.Y + s.Y) +
+                  " +repage txt:-",
+              &out);
+        std::smatch m;
+        if (std::regex_search(out, m, std::regex("srgb\\(([0-9]+,[0-9]+,[0-9]+)\\)"))) return m[1];
+        return {};
+    }
+    // A digest of the pixels of an area of the frame.
+    std::string AreaPixels(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage gray:- | md5sum",
+              &out);
+        return out;
+    }
+
+    // Whether a top-level window with exactly this name is shown.
+    bool WindowShown(const std::string& title) {
+        std::string out;
+        return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &out) && !out.empty();
+    }
+    bool WaitWindow(const std::string& title, double seconds = 10) {
+        return WaitUntil([&] { return WindowShown(title); }, seconds);
+    }
+
+    // Types command lines into the command window with their output redirected
+    // into a new file, and returns what the file holds once the redirection
+    // ended (empty when it did not within the time).
+    std::string Command(const std::vector<std::string>& lines, double seconds = 20) {
+        const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
+        Click(CommandSpot);
+        Type("> " + file);
+        Key("Return");
+        for (const std::string& l : lines) {
+            Type(l);
+            Key("Return");
+        }
+        Type(">");
+        Key("Return");
+        std::string text;
+        // The redirection's own end (">") is the last line written.
+        WaitUntil(
+            [&] {
+                text = ReadFile(Dir / file);
+                size_t end = text.find_last_not_of("\r\n ");
+                return end != std::string::npos && text[end] == '>' && (end == 0 || text[end - 1] == '\n');
+            },
+            seconds);
+        return text;
+    }
+
+    // The text of the active window's page (ﾍﾟｰｼﾞ複写, Ctrl+Ins), through
+    // the clipboard.
+    std::string CopyPage() {
+        X.Run("xclip -selection clipboard -i /dev/null");
+        Key("ctrl+Insert");
+        std::string text;
+        WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
+        return text;
+    }
+
+    static uint32_t PcOf(const std::string& registers) {
+        std::smatch m;
+        if (!std::regex_search(registers, m, std::regex("PC:([0-9A-F]{8})"))) return 0xFFFFFFFF;
+        return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
+    uint32_t Pc() { return PcOf(Command({"R"}, 8)); }
+
+    // Waits until the PC stands still at a value other than `from`.
+    uint32_t WaitPcMoved(uint32_t from, double seconds = 20) {
+        uint32_t pc = from;
+        WaitUntil([&] { return (pc = Pc()) != from; }, seconds);
+        return pc;
+    }
+
+    // The answers of the terminal host on the same program: the oracle.
+    std::string Cli(const std::string& commands) {
+        const fs::path d = Dir / "cli";
+        fs::create_directories(d);
+        for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG", "DLVV850E2.IO"}) fs::copy_file(Dir / f, d / f, fs::copy_options::overwrite_existing);
+        return RunCli(d, commands, "-XG SAMPLE.ELF", "HVXSIM_MODE=" + SimMode()).Out;
+    }
+    // The address of a code symbol, from the terminal host's break list.
+    uint32_t AddressOf(const std::string& symbol) {
+        const std::string out = Cli("BP " + symbol + "\nBP\n");
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex("\\n *1 +E +([0-9A-F]{8})"))) return 0xFFFFFFFF;
+        return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
+
+private:
+    std::string Name;
+};
+
+}  // namespace e2e

@@ -1,0 +1,286 @@
+// Journeys through the windowed program as users take them: the built
+// delvaro on the example, under its own X server, driven by real key presses
+// and mouse clicks.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+using Journey = DelvaroApp;
+
+// F8 and the Run menu's trace move the PC as the terminal host's trace does.
+TEST_F(Journey, F8AndTheRunMenusTraceMoveThePc) {
+    const uint32_t start = Pc();
+    Click(CodeSpot);
+    Key("F8 F8 F8");
+    const std::string cliAfter3 = Cli("T\nT\nT\nR\n");
+    const uint32_t expected3 = PcOf(cliAfter3.substr(cliAfter3.rfind(">R")));
+    EXPECT_EQ(WaitPcMoved(start), expected3) << See("f8");
+    Click(CodeSpot);
+    Key("Down Down");
+    Shot("code-after-f8-disassembly");
+    Menu(RunMenu, "t");
+    EXPECT_NE(WaitPcMoved(expected3), expected3) << See("menu-trace");
+}
+
+// A stop in main with the source view shown (F3 switches).
+class InMain : public DelvaroApp {
+protected:
+    void SetUp() override {
+        DelvaroApp::SetUp();
+        if (HasFatalFailure()) return;
+        Command({"G main"});
+        Click(CodeSpot);
+        Key("F3");
+        Settle(500);
+    }
+};
+
+// F10 on the line that calls fill_path steps over the call.
+TEST_F(InMain, F10StepsOverACall) {
+    const uint32_t mainAt = AddressOf("main");
+    ASSERT_NE(mainAt, 0xFFFFFFFFu);
+    const uint32_t inMain = Pc();
+    Click(CodeSpot);
+    Key("F8");
+    WaitPcMoved(inMain);
+    Click(CodeSpot);
+    Key("Down");
+    Shot("code-after-f8-source");
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t before = Pc();
+        Click(CodeSpot);
+        Key("F10");
+        const uint32_t after = WaitPcMoved(before);
+        EXPECT_GE(after, mainAt) << "F10 entered a function" << See("f10");
+    }
+}
+
+// F9 at the code cursor, then F5: the stop is at the break point, where the
+// terminal host's "G" to that line stops.
+TEST_F(InMain, F9AtTheCursorThenF5StopsThere) {
+    Click(CodeSpot);
+    Key("Down Down Down F9");
+    const std::string breaks = Command({"BP"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(breaks, m, std::regex("\\n *1 +E +[A-Za-z0-9_.]+:([0-9]+)"))) << breaks << See("f9");
+    const std::string line = m[1];
+    const uint32_t before = Pc();
+    Click(CodeSpot);
+    Key("F5");
+    const std::string cli = Cli("G ." + line + "\nR\n");
+    EXPECT_EQ(WaitPcMoved(before), PcOf(cli.substr(cli.rfind(">R")))) << "line " << line << See("f5");
+}
+
+// Ctrl+F5 in fill_path returns to main, where the terminal host's "G @" stops.
+TEST_F(Journey, CtrlF5ReturnsToTheCaller) {
+    const uint32_t fillAt = AddressOf("fill_path");
+    Command({"G fill_path"});
+    ASSERT_EQ(Pc(), fillAt);
+    Click(CodeSpot);
+    Key("ctrl+F5");
+    const std::string cli = Cli("G fill_path\nG @\nR\n");
+    EXPECT_EQ(WaitPcMoved(fillAt), PcOf(cli.substr(cli.rfind(">R")))) << See("ctrl-f5");
+}
+
+// A long run: the status bar says so, the PC field moves, ESC and the Run
+// menu's force break stop it, and the menus come back.
+class LongRun : public DelvaroApp {
+protected:
+    std::string SimMode() const override { return "step:20"; }
+    // A message (coloured), not the function-key guide (plain).
+    bool StatusShowsRunning() {
+        const std::string p = PixelAt(StatusMessage);
+        return !p.empty() && p != "228,228,228";
+    }
+};
+
+TEST_F(LongRun, EscAndForceBreakStopARunningTarget) {
+    for (const char* stop : {"esc", "menu"}) {
+        SCOPED_TRACE(stop);
+        const uint32_t before = Pc();
+        Click(CommandSpot);
+        Type("G");
+        Key("Return");
+        EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+        Shot(std::string("running-status-bar-") + stop);
+        const std::string pcShown = AreaPixels(PcField);
+        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << "the PC field stands still"
+                                                                                   << See("pc-field");
+        if (stop[0] == 'e') {
+            Click(CodeSpot);
+            Key("Escape");
+        } else {
+            Menu(RunMenu, "b");
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
+        const uint32_t after = Pc();
+        EXPECT_NE(after, before) << See("stopped");
+        EXPECT_NE(after, 0xFFFFFFFFu) << See("stopped");
+        // The menus are back: the module list opens again.
+        Menu(FileMenu, "m");
+        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("menus-back");
+        Key("Escape");
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The list windows' buttons of the example's tool bar, in the frame.
+struct ToolButton {
+    const char* Name;
+    Spot At;
+};
+const ToolButton WindowButtons[] = {
+    {"watch", {665, 37}}, {"memory", {728, 37}}, {"register", {791, 37}}, {"stack", {860, 37}}, {"local", {928, 37}},
+};
+Spot ButtonOf(const std::string& name) {
+    for (const ToolButton& b : WindowButtons)
+        if (name == b.Name) return b.At;
+    ADD_FAILURE() << "no button " << name;
+    return {0, 0};
+}
+
+using ListJourney = DelvaroApp;
+
+// Each list window opened from the tool bar shows the loaded program's state,
+// not the zeros from before the load.
+TEST_F(ListJourney, ListWindowsFromTheToolBarShowContentAfterTheLoad) {
+    const struct {
+        const char* Button;
+        const char* Shows;
+    } cases[] = {
+        {"register", "FEDFFFF0"},   // the stack pointer the start-up code is about to set
+        {"memory", "E0"},           // the first code byte at address 0
+        {"stack", "00000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Button);
+        Click(ButtonOf(c.Button));
+        Settle(400);
+        const std::string page = CopyPage();
+        EXPECT_NE(page.find(c.Shows), std::string::npos) << page << See(std::string("list-") + c.Button);
+    }
+}
+
+// At a stop in main the local window shows what the terminal host's "?" shows.
+TEST_F(ListJourney, TheLocalWindowShowsTheProgramsValuesAtAStop) {
+    Command({"G .45"});
+    Click(ButtonOf("local"));
+    Settle(500);
+    Shot("local-window");
+    const std::string page = CopyPage();
+    const std::string cli = Cli("G .45\n? i\n? total\n");
+    std::smatch m;
+    for (const char* name : {"i", "total"}) {
+        SCOPED_TRACE(name);
+        const std::string asked = std::string(">? ") + name + "\n";
+        const size_t at = cli.find(asked);
+        ASSERT_NE(at, std::string::npos) << cli;
+        const std::string answer = cli.substr(at + asked.size(), cli.find('\n', at + asked.size()) - at - asked.size());
+        ASSERT_TRUE(std::regex_search(answer, m, std::regex("\\) (-?[0-9]+)"))) << answer;
+        EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\\b") + name + "\\b[^\\n]*\\b" + m[1].str() + "\\b")))
+            << name << " = " << m[1] << " in:\n" << page << See("local-values");
+    }
+}
+
+// An inspect window on a structure lists its members, one a line.
+TEST_F(ListJourney, AnInspectWindowOnAStructureListsItsMembers) {
+    Command({"G fill_path", "G @"});
+    Click(CommandSpot);
+    Type("INS path[1]");
+    Key("Return");
+    Settle(800);
+    Shot("inspect-structure");
+    const std::string page = CopyPage();
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\bx\\b[^\\n]*\\n[^\\n]*\\by\\b"))) << page << See("inspect");
+    Key("Escape");
+}
+
+// Each list window's dialog opens, takes typed text in its first field and
+// does what OK says.
+TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+    const struct {
+        const char* Window;
+        const char* OpenKey;
+        const char* Typed;
+        const char* PageShows;
+    } cases[] = {
+        {"watch", "Insert", "counter", "counter"},
+        {"memory", "a", "100", "00000100"},
+        {"register", "Return", "1234", "00001234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Window);
+        Click(ButtonOf(c.Window));
+        Settle(400);
+        Key(c.OpenKey);
+        Settle(600);
+        Shot(std::string("dialog-") + c.Window);
+        Type(c.Typed);
+        Key("Return");
+        Settle(600);
+        const std::string page = CopyPage();
+        EXPECT_NE(page.find(c.PageShows), std::string::npos) << page << See(std::string("dialog-done-") + c.Window);
+    }
+}
+
+using FileJourney = DelvaroApp;
+
+// ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ opens the module list.
+TEST_F(FileJourney, TheFileMenusModuleItemOpensTheModuleList) {
+    Click(CodeSpot);
+    Menu(FileMenu, "m");
+    EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module");
+    Key("Escape");
+}
+
+// Ending through the menu writes the project and the state file.
+TEST_F(FileJourney, ExitThroughTheMenuWritesTheProjectAndStateFiles) {
+    fs::remove(Dir / "DLVV850E2T.DAT");
+    const std::string projectBefore = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    Command({"BP fib"});
+    Click(CodeSpot);
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("exit");
+    Pid = -1;
+    EXPECT_TRUE(fs::exists(Dir / "DLVV850E2T.DAT"));
+    const std::string state = ReadFile(Dir / "DLVV850E2T.DAT");
+    EXPECT_NE(state.find("BP fib"), std::string::npos) << "the typed command is in the history";
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(project.find("%SYS"), std::string::npos);
+    EXPECT_NE(project.find("%BRK"), std::string::npos);
+    EXPECT_NE(project.find("fib"), std::string::npos) << "the break point is saved:\n" << project;
+}
+
+// A program the project names that is not there: the load error box, and the
+// debugger goes on.
+class MissingProgram : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        project.replace(project.find("SAMPLE.ELF"), 10, "MISSING.ELF");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+        WaitForReady = false;
+    }
+};
+
+TEST_F(MissingProgram, TheStartupLoadShowsTheLoadErrorBox) {
+    ASSERT_TRUE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 10)) << See("no-load-error");
+    Key("Return");
+    EXPECT_FALSE(WindowShown("ﾛｰﾄﾞｴﾗｰ"));
+    // The debugger goes on: a command answers, and the program loads.
+    const std::string out = Command({"L SAMPLE.ELF", "R"});
+    EXPECT_EQ(PcOf(out), 0u) << out << See("after-load");
+}
+
+}  // namespace
+}  // namespace e2e

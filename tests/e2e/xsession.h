@@ -1,0 +1,158 @@
+// The windowed program as a user runs it: its own X server (Xvfb, which picks
+// a free display itself), a small window manager (openbox), the built
+// build/bin/delvaro started in a fresh copy of the example directory, and
+// real X input events (xdotool). Results come from what the program writes:
+// command output redirected into files, the project and state files, and
+// screenshots of the whole screen.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string Quote(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Polls `done` every 50 ms until it holds or `seconds` have passed.
+inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Starts a program (argv[0] looked up on PATH) with extra environment
+// entries, in `dir` when given, its output into `log` (or /dev/null).
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                   const fs::path& dir = {}, const fs::path& log = {}, int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    // A test program killed by its time limit takes its X server and
+    // programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    const int out = open(log.empty() ? "/dev/null" : log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    if (in >= 0) dup2(in, 0);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Ends a process group we started: TERM, then KILL when it does not go.
+inline void Stop(pid_t& pid, double graceSeconds = 2) {
+    if (pid <= 0) return;
+    kill(-pid, SIGTERM);
+    int status = 0;
+    const bool gone = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, graceSeconds);
+    if (!gone) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+// An X server of its own and a window manager on it.
+class XSession {
+public:
+    int Display = -1;
+    std::string Why;   // why the server did not start
+
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return Fail("pipe");
+        XPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      "-noreset"},
+                     {}, {}, {}, fds[1]);
+        close(fds[1]);
+        std::string number;
+        const bool got = WaitUntil(
+            [&] {
+                pollfd p{fds[0], POLLIN, 0};
+                while (::poll(&p, 1, 0) > 0) {
+                    char c;
+                    if (read(fds[0], &c, 1) != 1) return true;   // closed: the server is gone
+                    if (c == '\n') return true;
+                    number += c;
+                }
+                return false;
+            },
+            15);
+        close(fds[0]);
+        if (!got || number.empty()) return Fail("Xvfb did not report a display (is xvfb installed?)");
+        Display = std::stoi(number);
+        WmPid = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", DisplayName()}});
+        // The window manager is up when it has claimed the root window.
+        if (!WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }, 15))
+            return Fail("openbox did not start");
+        return true;
+    }
+
+    std::string DisplayName() const { return ":" + std::to_string(Display); }
+
+    // A shell command against this display; true when it exits with 0.
+    bool Run(const std::string& command, std::string* out = nullptr) const {
+        const std::string full = "DISPLAY=" + DisplayName() + " " + command;
+        if (!out) return std::system((full + " >/dev/null 2>&1").c_str()) == 0;
+        FILE* p = popen((full + " 2>/dev/null").c_str(), "r");
+        if (!p) return false;
+        char buffer[4096];
+        size_t n;
+        out->clear();
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out->append(buffer, n);
+        return pclose(p) == 0;
+    }
+
+    ~XSession() {
+        Stop(WmPid);
+        Stop(XPid);
+    }
+
+private:
+    pid_t XPid = -1, WmPid = -1;
+    bool Fail(const std::string& why) {
+        Why = why;
+        return false;
+    }
+};
+
+}  // namespace e2e
