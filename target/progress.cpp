@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
@@ -121,11 +122,19 @@ int CloseProgress(int error) {
         Progress.DialogOpen = 0;
         Progress.State = ProgressIdle;
     } else {
-        ConsolePuts(Progress.Cancelled ? "\rCancel  " : error ? "\rError   " : "\rComplete");
+        // The result takes the progress line's place. A message printed
+        // since (a load error's) has left that line: the result then goes
+        // on a line of its own rather than over the message's start.
+        const bool onProgressLine = TextScreen.CursorColumn == 0 ||
+                                    (static_cast<int32_t>(Scrollback.WritePos) == Progress.MarkPos &&
+                                     TextScreen.CursorColumn == Progress.MarkColumn);
+        ConsolePutc(onProgressLine ? '\r' : '\n');
+        ConsolePuts(Progress.Cancelled ? "Cancel  " : error ? "Error   " : "Complete");
         if (CoreActive) YieldToGui();
         Progress.State = ProgressIdle;
     }
     Progress.Cancelled = 0;
+    Progress.MarkPos = Progress.MarkColumn = -1;
     ObjectReader.FileSize = 0;
     ObjectReader.BytesRead = 0;
     Progress.ShownCount = 0;
@@ -140,11 +149,13 @@ void ResetConsoleProgress() {
 void ConsoleProgress(int percent) {
     if (Progress.ConsoleCount++ == 0) {
         ScrPrintf("\r%3d %%", Progress.ConsoleValue);
-        return;
+    } else {
+        if (percent <= Progress.ConsoleValue) return;
+        Progress.ConsoleValue = static_cast<int16_t>(percent);
+        ScrPrintf("\r%3d %%", percent);
     }
-    if (percent <= Progress.ConsoleValue) return;
-    Progress.ConsoleValue = static_cast<int16_t>(percent);
-    ScrPrintf("\r%3d %%", percent);
+    Progress.MarkPos = Scrollback.WritePos;
+    Progress.MarkColumn = TextScreen.CursorColumn;
 }
 
 void PumpMessages() {

@@ -611,3 +611,19 @@ TEST_F(ProgressDialogTest, FailedLoadClosesTheDialogWithoutProgrammingTheFlash) 
 }
 
 }  // namespace
+
+// A failed load's message stays whole on the screen: the result of the
+// progress line ("Error") does not go over its start.
+TEST_F(LoaderTest, TheFailedLoadsMessageIsWhole) {
+    Type("L " + (dir / "nosuch.elf").string());
+    const std::vector<std::string> rows = HostCommandRows();
+    bool whole = false, error = false;
+    for (const std::string& row : rows) {
+        whole |= row == " 指定ファイルがありません";
+        error |= row.rfind("Error", 0) == 0;
+    }
+    std::string shown;
+    for (const std::string& row : rows) shown += row + "\n";
+    EXPECT_TRUE(whole) << shown;
+    EXPECT_TRUE(error) << shown;
+}
