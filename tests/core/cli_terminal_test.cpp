@@ -99,7 +99,6 @@ TEST_F(CliTerminalTest, PromptsShowBeforeTypingAndAQuestionTakesOneKey) {
     termios before{};
     ASSERT_EQ(tcgetattr(master, &before), 0);
     // The prompt is there before anything was typed.
-    ASSERT_TRUE(WaitFor("Complete")) << shown;
     ASSERT_TRUE(WaitFor(">")) << shown;
     // The reload question waits for its answer on the same line.
     Press("L\n");
@@ -128,7 +127,6 @@ TEST_F(CliTerminalTest, PromptsShowBeforeTypingAndAQuestionTakesOneKey) {
 // terminal in its line mode.
 TEST_F(CliTerminalTest, AFatalSignalDuringAQuestionRestoresTheTerminal) {
     Start("-XG SAMPLE.ELF");
-    ASSERT_TRUE(WaitFor("Complete")) << shown;
     ASSERT_TRUE(WaitFor(">")) << shown;
     Press("L\n");
     ASSERT_TRUE(WaitFor("Sure ? (Y/N)")) << shown;

@@ -194,7 +194,7 @@ TEST_F(CliTest, TheEndOfTheInputWarnsOfUnwrittenFlashSectors) {
         << "MAP 00000000,0011FFFF\r\nFLASH_MEM 00100000,0011FFFF,NO,16\r\n";
     const CliResult clean = Run("D 100000\n");
     EXPECT_EQ(clean.Err.find("Dirty"), std::string::npos) << clean.Err;
-    const CliResult dirty = Run("F 100000,10,55\n");
+    const CliResult dirty = Run("E 100000\n12\n.\n");
     EXPECT_EQ(dirty.Status, 0) << dirty.Err;
     EXPECT_NE(dirty.Err.find("Exit DELVARO: FLASH Memoryの管理バッファがDirtyです"), std::string::npos) << dirty.Err;
 }
