@@ -10,7 +10,6 @@
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
 #include "core/output.h"
@@ -891,7 +890,7 @@ uint32_t DialogForm(void* parent, const SettingsForm& f) {
     f.Prepare(true);
     const uint32_t count = f.DialogTable ? f.DialogCount : f.Count;
     OptionItem* table = f.DialogTable ? f.DialogTable : f.Table;
-    const uint32_t ok = HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, f.Resource, count, table, f.Proc) ? 1 : 0;
+    const uint32_t ok = RunHostOptionDialog(parent, f.Resource, count, table, f.Proc) ? 1 : 0;
     if (!ok && f.Reread) f.Reread();
     if (ok && f.BreakWindow) UpdateBreakWindow();
     return ok;
@@ -1147,5 +1146,3 @@ void BreakWindowAction(uint32_t action) {
     }
     AnswerBreakWindow(n, true);
 }
-
-void InstallHwSettingsHooks() { CoreHooks.BreakWindowAction = BreakWindowAction; }
