@@ -33,6 +33,7 @@ void ResetRunControl() {
     GoMode = 0;
     PendingEscape = 0;
     RunControl = RunControlRec{};
+    MainSymbol = 0;   // no first run to main is pending
 }
 
 namespace {

@@ -200,3 +200,49 @@ TEST_F(CliTest, TheEndOfTheInputWarnsOfUnwrittenFlashSectors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key log records every key typed, not only the Enter of each line: three
+// bytes a key, the character last.
+TEST_F(CliTest, TheKeyLogRecordsEveryTypedKey) {
+    const CliResult r = Run("N 8\nJJ\n", "-LOGKEYS.LOG");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string log = ReadWholeFile(dir / "KEYS.LOG");
+    std::string typed;
+    for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
+    EXPECT_EQ(typed, "N 8\rJJ\r") << log.size();
+}
+
+// A line with a TAB that the core rewrites after a carriage return (the A
+// command's prompt, then the line assembled) keeps its text: a TAB stands
+// for the columns up to the next multiple of 8, as on the screen.
+TEST_F(CliTest, ATabCountsToTheNextTabStopWhenTheLineIsWrittenAgain) {
+    const std::vector<std::string> lines = {"A 1000", "mov 1234567, r5", "."};
+    HostStartCore("");
+    for (const std::string& line : lines) HostTypeLine(line);
+    const std::vector<std::string> rows = HostCommandRows();
+    HostShutdown();
+    std::string row;
+    for (const std::string& r : rows)
+        if (r.find("1234567") != std::string::npos) row = r;
+    ASSERT_FALSE(row.empty()) << ::testing::PrintToString(rows);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = Run(input);
+    // The terminal host's line, its TABs as the blanks they stand for.
+    std::string shown;
+    for (size_t at = r.Out.find("1234567"); at != std::string::npos;) {
+        const size_t start = r.Out.rfind('\n', at) + 1;
+        const std::string line = r.Out.substr(start, r.Out.find('\n', at) - start);
+        for (char c : line) {
+            if (c != '\t') shown += c;
+            else do shown += ' '; while (shown.size() % 8);
+        }
+        break;
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(shown, row) << r.Out;
+}
+
+}  // namespace
