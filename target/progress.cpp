@@ -80,6 +80,16 @@ int OpenProgress(const char* path) {
     return 1;
 }
 
+namespace {
+
+// Where the progress text left the command window's output.
+void MarkProgressLine() {
+    Progress.MarkSerial = Scrollback.Serial;
+    Progress.MarkColumn = static_cast<int16_t>(TextScreen.CursorColumn);
+}
+
+}  // namespace
+
 int UpdateProgressPercent(int percent) {
     if (!Active()) return 0;
     if (Progress.Cancelled) return 1;
@@ -89,6 +99,7 @@ int UpdateProgressPercent(int percent) {
         PumpMessages();
     } else {
         ScrPrintf("\r%3d %%", percent);
+        MarkProgressLine();
         YieldAndPollEscape();
     }
     Progress.LastPercent = static_cast<int16_t>(percent);
@@ -125,16 +136,16 @@ int CloseProgress(int error) {
         // The result takes the progress line's place. A message printed
         // since (a load error's) has left that line: the result then goes
         // on a line of its own rather than over the message's start.
-        const bool onProgressLine = TextScreen.CursorColumn == 0 ||
-                                    (static_cast<int32_t>(Scrollback.WritePos) == Progress.MarkPos &&
-                                     TextScreen.CursorColumn == Progress.MarkColumn);
+        const bool onProgressLine =
+            TextScreen.CursorColumn == 0 || (Progress.MarkColumn >= 0 && Scrollback.Serial == Progress.MarkSerial);
         ConsolePutc(onProgressLine ? '\r' : '\n');
         ConsolePuts(Progress.Cancelled ? "Cancel  " : error ? "Error   " : "Complete");
         if (CoreActive) YieldToGui();
         Progress.State = ProgressIdle;
     }
     Progress.Cancelled = 0;
-    Progress.MarkPos = Progress.MarkColumn = -1;
+    Progress.MarkSerial = 0;
+    Progress.MarkColumn = -1;
     ObjectReader.FileSize = 0;
     ObjectReader.BytesRead = 0;
     Progress.ShownCount = 0;
@@ -154,8 +165,7 @@ void ConsoleProgress(int percent) {
         Progress.ConsoleValue = static_cast<int16_t>(percent);
         ScrPrintf("\r%3d %%", percent);
     }
-    Progress.MarkPos = Scrollback.WritePos;
-    Progress.MarkColumn = TextScreen.CursorColumn;
+    MarkProgressLine();
 }
 
 void PumpMessages() {

@@ -293,7 +293,8 @@ TEST_F(LoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
 
         const std::string out = Type("L " + bad.string());
         EXPECT_NE(out.find(c.Message), std::string::npos) << c.What << ": " << out;
-        EXPECT_NE(out.find("\rError"), std::string::npos) << c.What << ": " << out;
+        // The result goes on a line of its own, below the whole message.
+        EXPECT_NE(out.find(c.Message + std::string("\nError")), std::string::npos) << c.What << ": " << out;
         EXPECT_EQ(PreviousLineError, 1) << c.What;
         EXPECT_EQ(LastLoadName[0], 0) << c.What;
         EXPECT_EQ(SymbolTable.Count, 0u) << c.What;
