@@ -1,6 +1,8 @@
 #include "core/lineeditor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -220,7 +222,8 @@ void HistoryWalk(EditSession& s, int direction) {
 // Hands a list to the window side (request 12): it resumes the core once per
 // entry, which puts the entry into the editor's buffer; afterwards Arg2 tells
 // whether the buffer holds the chosen text. Returns 1 when one was chosen.
-int ShowListDialog(EditSession& s, int mode, int count, const char* prefix) {
+int ShowListDialog(EditSession& s, int mode, int count, const char* prefix, int replaceFrom = 0,
+                   int replaceTo = -1) {
     char saved[EditLineMax + 1];
     std::memcpy(saved, s.Text, static_cast<size_t>(s.Length + 1));
     char entry[EditLineMax + 1];
@@ -253,7 +256,19 @@ int ShowListDialog(EditSession& s, int mode, int count, const char* prefix) {
         s.Text[EditLineMax] = 0;
         char chosen[EditLineMax + 1];
         std::strcpy(chosen, s.Text);
-        SetText(s, chosen);
+        if (replaceTo < 0) {
+            SetText(s, chosen);
+            return 1;
+        }
+        // The chosen name takes the place of the word it completes; the
+        // text around it stays, and the cursor follows the name.
+        std::string line(saved, static_cast<size_t>(replaceFrom));
+        line += chosen;
+        const size_t cursor = line.size();
+        line += saved + replaceTo;
+        line.resize(std::min<size_t>(line.size(), static_cast<size_t>(s.Max)));
+        SetText(s, line.c_str());
+        s.Cursor = static_cast<int>(std::min<size_t>(cursor, line.size()));
         return 1;
     }
     std::memcpy(s.Text, saved, std::strlen(saved) + 1);
@@ -299,7 +314,7 @@ void CompletionCode(EditSession& s) {
         SetStatusMessage(1, StatusString);
         return;
     }
-    ShowListDialog(s, 0, count, pattern);
+    ShowListDialog(s, 0, count, pattern, start, s.Cursor);
 }
 
 void ApplyEditCode(EditSession& s, int letter) {
@@ -451,6 +466,11 @@ void InputCommandLine(char* buffer) {
 int EditLine(char* buffer, int maxLength, int flags) {
     EditSession s{};
     LineEditorRec& e = LineEditor;
+    // Counted also when an abort unwinds the edit.
+    struct EditingCount {
+        EditingCount() { ++LineEditor.Editing; }
+        ~EditingCount() { --LineEditor.Editing; }
+    } editing;
     s.Max = maxLength > EditLineMax ? EditLineMax : (maxLength < 1 ? 1 : maxLength);
     s.Flags = flags;
     if (flags & EditInitialText) {

@@ -31,6 +31,7 @@ struct LineEditorRec {
     uint16_t BlockColumn;        // block cursor cell; 0xFFFF none
     uint16_t BlockRow;
     uint32_t Draws;              // lines drawn while edited, counted (the editor's work)
+    uint16_t Editing;            // lines being edited: a key wait outside any is for a single key
 };
 extern LineEditorRec LineEditor;
 

@@ -132,7 +132,13 @@ int NextMacroLine(MacroFrameRec& frame, char* line) {
 }
 
 void EchoMacroLine(const char* line) {
-    if (InterpreterState.MacroLineEcho) ConsolePuts(line);
+    // The carriage return puts the line's output over its echo; without an
+    // echo it would put each line's output over the one before.
+    if (!InterpreterState.MacroLineEcho) {
+        InterpreterState.AfterLocate = 0;
+        return;
+    }
+    ConsolePuts(line);
     if (InterpreterState.AfterLocate) {
         InterpreterState.AfterLocate = 0;
     } else {

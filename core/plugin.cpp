@@ -393,9 +393,15 @@ void TipUnload() {
 
 int32_t TipNotify(uint32_t code) {
     if (!TipPlugin.Library) return 0;
+    // A notification caused by the plug-in's own callback during one is
+    // refused: the plug-in hears of each change once, never recursively.
+    static bool notifying = false;
+    if (notifying) return 0;
+    notifying = true;
     EnterMainStack();
     const int32_t result = TipPlugin.TipNtcStsChg(code);
     LeaveMainStack();
+    notifying = false;
     return result;
 }
 

@@ -409,6 +409,21 @@ uint32_t FindLocalByName(const char* name, uint32_t address) {
     return 0;
 }
 
+uint32_t NextFunctionStatic(uint32_t function, uint32_t after) {
+    if (!function) return 0;
+    for (uint32_t n = after ? after : function; n < ScopeTable.Count;) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (e->Kind == ScopeFunction) break;
+        if (e->Kind == ScopeBlock) {
+            n = SkipBlock(n);
+            continue;
+        }
+        if (e->Kind == ScopeStatic) return n + 1;
+        ++n;
+    }
+    return 0;
+}
+
 uint32_t FindStaticByName(const char* name, uint32_t address) {
     uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
     if (!function) return 0;

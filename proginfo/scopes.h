@@ -100,6 +100,10 @@ uint32_t InnermostScopeAt(uint32_t address);
 uint32_t EnclosingBlock(uint32_t block);
 uint32_t FindLocalByName(const char* name, uint32_t address);
 uint32_t FindStaticByName(const char* name, uint32_t address);
+// The function's static variables (function scope record, 1-based), as
+// FindStaticByName searches them: the record after `after` (0: the first);
+// 0 when there is no further one.
+uint32_t NextFunctionStatic(uint32_t function, uint32_t after);
 // The label record (1-based) of a static function of any compilation unit
 // by its name; 0 when none.
 uint32_t FindStaticFunctionByName(const char* name);

@@ -495,16 +495,17 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         s = outer ? outer : ScopeTable.LastFunctionFound;
     }
     if (going && *pattern && scope == RegPc()) {
-        if (const uint32_t function = FindScopeByAddress(0, ScopeFunction, scope)) {
-            ForEachVariableOf(function, [&](uint32_t n) {
-                const ScopeEntry* e = ScopeRecord(n - 1);
-                if (!going || e->Kind != ScopeStatic || !TypeSize(e->Type)) return;
-                ExprValue v{};
-                v.StorageClass = StorageStatic;
-                v.Where = e->Where;
-                v.Type = e->Type;
-                going = show(v, NameOfRecord(e->Name));
-            });
+        // The function's statics are where the name search finds them: the
+        // records after the function's own, outside its blocks.
+        const uint32_t function = FindScopeByAddress(0, ScopeFunction, scope);
+        for (uint32_t n = NextFunctionStatic(function, 0); going && n; n = NextFunctionStatic(function, n)) {
+            const ScopeEntry* e = ScopeRecord(n - 1);
+            if (!e->Name || !TypeSize(e->Type)) continue;
+            ExprValue v{};
+            v.StorageClass = StorageStatic;
+            v.Where = e->Where;
+            v.Type = e->Type;
+            going = show(v, NameOfRecord(e->Name));
         }
     }
     for (uint32_t n = 0; going && n < SymbolTable.Count; ++n) {
@@ -857,16 +858,25 @@ void PrintFunctionArgs(uint32_t functionScope) {
     ReadFunctionTypeInfo(function->Type, &returnType, &parameters);
     // The parameters are the function's first variables, ahead of its locals.
     int seen = 0, printed = 0;
+    uint32_t argumentRegister = 6;
     ForEachVariableOf(functionScope, [&](uint32_t n) {
         const ScopeEntry* e = ScopeRecord(n - 1);
         if (seen >= parameters || e->Kind == ScopeStatic) return;
         ++seen;
-        if (!TypeSize(e->Type)) return;
+        const uint32_t size = TypeSize(e->Type);
+        if (!size) return;
         ExprValue v{};
         v.StorageClass = static_cast<uint8_t>(e->Kind);
         v.Where = e->Where;
         v.Type = e->Type;
         v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
+        // At the function's entry its prologue has not stored the arguments
+        // yet: the first four of at most 4 bytes are still in r6 to r9.
+        if (ScopeArgumentMode && size <= 4 && argumentRegister <= 9) {
+            v.StorageClass = StorageRegister;
+            v.Where = argumentRegister++;
+            v.BaseRegister = 0;
+        }
         if (printed++) ConsolePutc(',');
         ScrPrintf("%s=", NameOfRecord(e->Name).c_str());
         ArgParseState.ErrorFlag = 0;

@@ -348,12 +348,14 @@ int TgtPollBreak() {
         TgtReloadRegisters();
     }
     const bool atSysCallEntry = SysCallEntry && SysCallEntry == RegPc();
+    // The run is over before the plug-in hears of it: what it reads then is
+    // read from the stopped target, without polling it again.
+    TargetStarted = 0;
     if (!atSysCallEntry || CommandRunState == RunStateStopRequested) {
         if (UnitHasTrace()) TgtCheckResult(HvxCallTrace(HvxHandle, 0));
         TargetRunningFlag = 0;
         TipNotify(TipRunStopped);
     }
-    TargetStarted = 0;
     breakStatus &= CauseMask;
     if (!breakStatus) {
         if (!StatusWord) HvxErrorText[0] = 0;

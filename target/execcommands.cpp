@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
+#include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
@@ -60,15 +61,12 @@ bool PcStartsLine() {
     return LineOfAddress(RegPc(), line) != nullptr;
 }
 
-// The address after a call at the PC (JARL disp22 or disp32), 0 for any
-// other instruction.
-uint32_t ContinueAfterCall() {
-    const uint32_t pc = RegPc();
-    const uint16_t h = ReadTargetHalf(pc);
-    if (AccessErrorCode) return 0;
-    if ((h & 0x07C0) == 0x0780 && (h >> 11) != 0) return pc + 4;
-    if ((h & 0xFFE0) == 0x02E0 && (h & 0x1F) != 0) return pc + 6;
-    return 0;
+// A register's value as the CPU has it now: during a source-line step only
+// the PC is read back after each instruction, so the image may be old.
+uint32_t CurrentRegister(int n) {
+    if (n == 0) return 0;
+    if (SourceStepState == 2) RegisterAccess(nullptr, RegSyncRead, RegModeSync, n);
+    return RegisterImage[n];
 }
 
 // The break an execution command plants for itself is removed afterwards
@@ -211,6 +209,49 @@ void GoToAddress(uint32_t address) {
     RunWithTemporaryBreak(GoFromHotKey, true, address, false, false);
 }
 
+uint32_t CallReturnAddress(uint32_t pc) {
+    const uint16_t h1 = ReadTargetHalf(pc);
+    const uint16_t h2 = ReadTargetHalf(pc + 2);
+    if (AccessErrorCode) {
+        AccessErrorCode = 0;
+        return 0;
+    }
+    int length = 0;        // the instruction's length: the fall-through is pc + length
+    int link = 0;          // the register that receives the fall-through address
+    uint32_t target = 0;   // where the instruction goes
+    if ((h1 & 0x07C0) == 0x0780 && (h1 >> 11) != 0 && !(h2 & 1)) {  // jarl disp22, reg2
+        length = 4;
+        link = h1 >> 11;
+        target = pc + static_cast<uint32_t>(JumpDisp22(h1, h2));
+    } else if ((h1 & 0xFFE0) == 0x02E0 && (h1 & 0x1F) != 0) {  // jarl disp32, reg1
+        length = 6;
+        link = h1 & 0x1F;
+        target = pc + (h2 | static_cast<uint32_t>(ReadTargetHalf(pc + 4)) << 16);
+    } else if ((h1 & 0xFFE0) == 0xC7E0 && (h2 & 0x07FF) == 0x0160 && (h2 >> 11) != 0) {  // jarl [reg1], reg3
+        length = 4;
+        link = h2 >> 11;
+        target = CurrentRegister(h1 & 0x1F);
+    } else if ((h1 & 0xFFE0) == 0x0060) {  // jmp [reg1]
+        length = 2;
+        target = CurrentRegister(h1 & 0x1F);
+    } else if ((h1 & 0xFFE0) == 0x06E0) {  // jmp disp32[reg1]
+        length = 6;
+        target = CurrentRegister(h1 & 0x1F) + (h2 | static_cast<uint32_t>(ReadTargetHalf(pc + 4)) << 16);
+    } else {
+        return 0;
+    }
+    if (AccessErrorCode) {
+        AccessErrorCode = 0;
+        return 0;
+    }
+    const uint32_t fallThrough = pc + static_cast<uint32_t>(length);
+    // A jump through a register is a call when the link register already
+    // holds its fall-through address (GCC's "jarl .+4, lp; add 4, lp; jmp
+    // [reg]"); a JARL that lands on its own fall-through calls nothing.
+    const bool linked = link != 0 || CurrentRegister(LinkRegisterNumber) == fallThrough;
+    return linked && (target & ~1u) != fallThrough ? fallThrough : 0;
+}
+
 void StepCommand(int count, int kind, int hotKey) {
     if (count <= 0) return;
     ExecState.HotKey = static_cast<uint16_t>(hotKey);
@@ -240,7 +281,7 @@ void StepCommand(int count, int kind, int hotKey) {
 }
 
 int StepOverInstruction(int over) {
-    const uint32_t next = (over & StepOverCalls) ? ContinueAfterCall() : 0;
+    const uint32_t next = (over & StepOverCalls) ? CallReturnAddress(RegPc()) : 0;
     if (!next) {
         RunOrStepOnce(1);
         return StopAtBreakPointOrEscape();
@@ -255,12 +296,32 @@ int StepOverInstruction(int over) {
         SetStatusMessage(StatusNoStepBreak, StatusString);
         return 1;
     }
-    RunOrStepOnce(0);
-    RemoveOwnBreak(next);
+    {
+        // Removed also when the run is abandoned.
+        struct OwnBreak {
+            uint32_t Address;
+            ~OwnBreak() { RemoveOwnBreak(Address); }
+        } own{next};
+        RunOrStepOnce(0);
+    }
     return StopAtBreakPointOrEscape();
 }
 
 int StepSourceLine(int over) {
+    // The first source step after a load runs the start-up code to main at
+    // full speed instead of stepping through it.
+    if (MainSymbol > 0) {
+        // By its name: the symbol records may have moved since the load.
+        uint32_t n = FindSymbolByName("main", LookupExact);
+        if (!n) n = FindSymbolByName("_main", LookupExact);
+        const SymbolEntry* main = n ? GlobalSymbolRecord(n - 1) : nullptr;
+        MainSymbol = -1;
+        if (main) {
+            RunToAddress(main->Value);
+            if (BreakHitNumber > BreakPointTable.Count) BreakHitNumber = 0;
+            if (PcStartsLine()) return 0;
+        }
+    }
     if (!PcStartsLine()) over = 0;
     SourceStepState = 1;
     int result = 0;
@@ -285,8 +346,12 @@ void RunToAddress(uint32_t address) {
         return;
     }
     SetEmulatorBreak(address);
+    // Removed also when the run is abandoned (the hang watch, a lost target).
+    struct OwnBreak {
+        uint32_t Address;
+        ~OwnBreak() { RemoveOwnBreak(Address); }
+    } own{address};
     RunOrStepOnce(0);
-    RemoveOwnBreak(address);
 }
 
 void ContinueGoRun() {

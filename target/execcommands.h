@@ -29,6 +29,11 @@ void StepCommand(int count, int kind, int hotKey);
 void GoToAddress(uint32_t address);
 int StepSourceLine(int over);
 int StepOverInstruction(int over);
+// The address where a call at pc returns: the instruction leaves its
+// fall-through address in a link register (or a jump finds it already in
+// r31) and goes elsewhere. 0 for anything that is not a call.
+uint32_t CallReturnAddress(uint32_t pc);
+constexpr int LinkRegisterNumber = 31;
 void RunToAddress(uint32_t address);
 void ContinueGoRun();
 int StepAndCheck();

@@ -1,4 +1,5 @@
 #include "target/flashareas.h"
+#include "target/targetinit.h"
 
 #include <cstring>
 #include <string>
@@ -61,7 +62,8 @@ bool ParseWidths(uint32_t* bus, uint32_t* chip) {
     *bus = ParseBusWidth();
     *chip = *bus;
     if (Comma()) *chip = ParseBusWidth();
-    return *bus && *chip && *chip <= *bus && !ArgParseState.ErrorFlag;
+    // Flash chips are 8 or 16 bits wide.
+    return *bus && *chip && *chip <= 2 && *chip <= *bus && !ArgParseState.ErrorFlag;
 }
 
 // Takes the next free area; null when all are used.
@@ -77,6 +79,28 @@ bool BeginArea(int* index, FlashAreaRec* area) {
     *area = FlashAreaRec{};
     area->Start = ParseValue();
     return Comma();
+}
+
+// An area must not begin or end inside one declared before; and once every
+// MAP pair is in use, one of them must hold the whole area.
+bool AreaFits(uint32_t start, uint32_t last) {
+    for (uint32_t i = 0; i < FlashAreaTable.Count; ++i) {
+        const FlashAreaRec& a = FlashAreaTable.Areas[i];
+        const uint32_t aLast = a.Start + (a.Size - 1);
+        if ((start >= a.Start && start <= aLast) || (last >= a.Start && last <= aLast)) return false;
+    }
+    const AccessibleRangeMapRec& map = AccessibleRangeMap;
+    if (map.UsedWords < 2 * static_cast<uint32_t>(AccessibleRangePairs)) return true;
+    for (const AccessRangePair& pair : map.Pairs)
+        if (pair.First <= start && last <= pair.Last) return true;
+    return false;
+}
+
+// The size rounded up to a power of two (0 for sizes above 2 GB).
+uint64_t PowerOfTwoAtLeast(uint64_t size) {
+    uint64_t p = 1;
+    while (p < size) p <<= 1;
+    return p;
 }
 
 void CommitArea(int index, const FlashAreaRec& area) {
@@ -102,7 +126,7 @@ int ParseFlashMem() {
     FlashAreaRec area;
     if (!BeginArea(&index, &area)) return 1;
     const uint32_t end = ParseValue();
-    if (ArgParseState.ErrorFlag || end < area.Start || !Comma()) return 1;
+    if (ArgParseState.ErrorFlag || end <= area.Start || !Comma()) return 1;
     std::string name;
     const char* p = SkipBlanks();
     for (; *p && *p != ',' && static_cast<unsigned char>(*p) > ' '; ++p)
@@ -115,6 +139,13 @@ int ParseFlashMem() {
     uint32_t bus, chip;
     if ((!device && !fromFile) || !Comma() || !ParseWidths(&bus, &chip)) return 1;
     area.Size = end - area.Start + 1;
+    // The area lies on the device's blocks, whole 4 KB units per chip, and
+    // on a boundary of its own size rounded up to a power of two.
+    const uint32_t ratio = bus / chip;
+    const uint64_t block = static_cast<uint64_t>(device ? device->BlockSize : fileDevice.BlockSize) * ratio;
+    const uint64_t size = static_cast<uint64_t>(end) - area.Start + 1;
+    if (!block || area.Start % block || size % (ratio * 4096ull) || area.Start % PowerOfTwoAtLeast(size)) return 1;
+    if (!AreaFits(area.Start, end)) return 1;
     area.DeviceType = device ? device->Type : fileDevice.Type;
     area.BusWidth = bus;
     area.ChipWidth = chip;
@@ -179,6 +210,7 @@ int ParseFlashMem2() {
     if (!n || !ParseWidths(&bus, &chip)) return 1;
     const uint64_t size = chipSize * (bus / chip);
     if (size == 0 || size - 1 > 0xFFFFFFFFull - area.Start) return 1;
+    if (!AreaFits(area.Start, static_cast<uint32_t>(area.Start + (size - 1)))) return 1;
     area.Size = static_cast<uint32_t>(size);
     area.BusWidth = bus;
     area.ChipWidth = chip;

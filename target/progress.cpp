@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
@@ -79,6 +80,16 @@ int OpenProgress(const char* path) {
     return 1;
 }
 
+namespace {
+
+// Where the progress text left the command window's output.
+void MarkProgressLine() {
+    Progress.MarkSerial = Scrollback.Serial;
+    Progress.MarkColumn = static_cast<int16_t>(TextScreen.CursorColumn);
+}
+
+}  // namespace
+
 int UpdateProgressPercent(int percent) {
     if (!Active()) return 0;
     if (Progress.Cancelled) return 1;
@@ -88,6 +99,7 @@ int UpdateProgressPercent(int percent) {
         PumpMessages();
     } else {
         ScrPrintf("\r%3d %%", percent);
+        MarkProgressLine();
         YieldAndPollEscape();
     }
     Progress.LastPercent = static_cast<int16_t>(percent);
@@ -121,11 +133,19 @@ int CloseProgress(int error) {
         Progress.DialogOpen = 0;
         Progress.State = ProgressIdle;
     } else {
-        ConsolePuts(Progress.Cancelled ? "\rCancel  " : error ? "\rError   " : "\rComplete");
+        // The result takes the progress line's place. A message printed
+        // since (a load error's) has left that line: the result then goes
+        // on a line of its own rather than over the message's start.
+        const bool onProgressLine =
+            TextScreen.CursorColumn == 0 || (Progress.MarkColumn >= 0 && Scrollback.Serial == Progress.MarkSerial);
+        ConsolePutc(onProgressLine ? '\r' : '\n');
+        ConsolePuts(Progress.Cancelled ? "Cancel  " : error ? "Error   " : "Complete");
         if (CoreActive) YieldToGui();
         Progress.State = ProgressIdle;
     }
     Progress.Cancelled = 0;
+    Progress.MarkSerial = 0;
+    Progress.MarkColumn = -1;
     ObjectReader.FileSize = 0;
     ObjectReader.BytesRead = 0;
     Progress.ShownCount = 0;
@@ -140,11 +160,12 @@ void ResetConsoleProgress() {
 void ConsoleProgress(int percent) {
     if (Progress.ConsoleCount++ == 0) {
         ScrPrintf("\r%3d %%", Progress.ConsoleValue);
-        return;
+    } else {
+        if (percent <= Progress.ConsoleValue) return;
+        Progress.ConsoleValue = static_cast<int16_t>(percent);
+        ScrPrintf("\r%3d %%", percent);
     }
-    if (percent <= Progress.ConsoleValue) return;
-    Progress.ConsoleValue = static_cast<int16_t>(percent);
-    ScrPrintf("\r%3d %%", percent);
+    MarkProgressLine();
 }
 
 void PumpMessages() {

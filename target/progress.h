@@ -25,6 +25,8 @@ struct ProgressRec {
     uint16_t ShownCount;     // percentages shown since OpenProgress
     int16_t ConsoleValue;    // ConsoleProgress: last value shown
     uint16_t ConsoleCount;   // ConsoleProgress: calls since ResetConsoleProgress
+    uint32_t MarkSerial;     // the command window's output count when ConsoleProgress
+    int16_t MarkColumn;      // last printed, and its column; -1 before it printed
 };
 extern ProgressRec Progress;
 inline uint16_t& ProgressState = Progress.State;

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/loader.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
@@ -32,6 +33,7 @@ void ResetRunControl() {
     GoMode = 0;
     PendingEscape = 0;
     RunControl = RunControlRec{};
+    MainSymbol = 0;   // no first run to main is pending
 }
 
 namespace {
@@ -76,10 +78,11 @@ void BeginTargetRun(int flags) {
 }
 
 void RunTarget(int flags) {
-    // The first run to "main" after a load arms the hang watch as well, once
-    // loading exists.
-    RunControl.HangWatchArmed = flags != 0;
+    // The first run to "main" after a load is watched as steps are: a start-up
+    // that never reaches main is broken off and reported.
+    RunControl.HangWatchArmed = flags != 0 || MainSymbol == -1;
     if (RunControl.HangWatchArmed) ResetHangTimer();
+    MainSymbol = 0;
     if (AccessErrorCode) return;
     flags &= 0xFF;
     if (flags == RunFlagRun) {

@@ -78,10 +78,45 @@ void Append(std::string& line, const char* format, A... args) {
     line += buffer;
 }
 
+// The highlight marks of a symbol name (255 and a selector 1 to 7, 254)
+// take no column on the screen.
+size_t MarkLength(const char* p) {
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c == ChAttrReset) return 1;
+    if (c != ChAttrSelect) return 0;
+    const auto next = static_cast<unsigned char>(p[1]);
+    return next >= 1 && next <= 7 ? 2 : 1;
+}
+
 // Columns since the last line feed.
 int LineColumn(const std::string& line) {
     const size_t nl = line.rfind('\n');
-    return static_cast<int>(nl == std::string::npos ? line.size() : line.size() - nl - 1);
+    int columns = 0;
+    for (size_t i = nl == std::string::npos ? 0 : nl + 1; i < line.size();) {
+        if (const size_t mark = MarkLength(line.c_str() + i)) {
+            i += mark;
+            continue;
+        }
+        ++columns;
+        ++i;
+    }
+    return columns;
+}
+
+// Appends text up to `columns` screen columns; a highlight cut short is ended.
+void AppendColumns(std::string& line, const char* text, int columns) {
+    bool highlighted = false;
+    for (const char* p = text; *p;) {
+        if (const size_t mark = MarkLength(p)) {
+            highlighted = static_cast<unsigned char>(*p) == ChAttrSelect;
+            line.append(p, mark);
+            p += mark;
+            continue;
+        }
+        if (columns-- <= 0) break;
+        line += *p++;
+    }
+    if (highlighted) line += static_cast<char>(ChAttrReset);
 }
 
 // The captured lines of the last formatted frame: each ended by NUL.
@@ -238,7 +273,7 @@ void FormatTraceFrame(const TraceFrameRec& rec, const char* disassembly, int sub
         Append(line, " %04X", first);
         if (DisasmState.Is32Bit) Append(line, "%04X   ", second);
         else line += "       ";
-        line.append(disassembly, std::min<size_t>(std::strlen(disassembly), DisasmColumnWidth));
+        AppendColumns(line, disassembly, DisasmColumnWidth);
     }
 
     while (LineColumn(line) < StatusColumn) line += ' ';

@@ -280,9 +280,13 @@ bool PrintFrameParameters() {
     if (!block || static_cast<uint32_t>(ScopeRecord(block - 1)->Where) != u.FuncStart) return false;
     const uint32_t savedBase = LocalFrameBase;
     const uint16_t savedInline = ValueDisplay.InlineList;
+    const uint16_t savedMode = ScopeArgumentMode;
     LocalFrameBase = u.FrameBase;
     ValueDisplay.InlineList = 2;
+    // Stopped at the first instruction the arguments are still in registers.
+    ScopeArgumentMode = (u.FuncFlags & 1) ? 1 : 0;
     PrintFunctionArgs(block);
+    ScopeArgumentMode = savedMode;
     ValueDisplay.InlineList = savedInline;
     LocalFrameBase = savedBase;
     AccessErrorCode = 0;
@@ -523,12 +527,15 @@ int BuildBacktrace() {
             line[0] = ' ';
             line[1] = 0;
             BeginCapture(line + 1);
+            const uint32_t before = Unwinder.FramePc, beforeSp = Unwinder.FrameSp;
             const int r = UnwindFrame(UnwindPrint | UnwindWithOffset);
             const int n = EndCapture();
             line[1 + (n < BacktraceLineSize - 2 ? n : BacktraceLineSize - 2)] = 0;
             if (!r) break;
             ++b.Count;
-            if (Unwinder.EndFlag) break;
+            // A frame that leads back to itself (r31 pointing into it, as
+            // after main returned) would repeat to the end of the list.
+            if (Unwinder.EndFlag || (Unwinder.FramePc == before && Unwinder.FrameSp == beforeSp)) break;
         }
     });
     PopAbortPoint();

@@ -16,15 +16,18 @@
 // the core's start-up options.
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
@@ -32,6 +35,7 @@
 #include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
+#include "core/lineeditor.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -39,13 +43,16 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "target/calllayer.h"
+#include "target/flashbuffer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
+#include "hostlib/requests.h"
 #include "hostlib/startuptext.h"
 
 namespace {
 
+constexpr int StartupFailedStatus = 255;   // -1: the start-up could not complete
 constexpr int ExitResumes = 10;   // the frame resumes the core with the exit event at most this often
 constexpr int TimerTickMs = 55;   // the code window's timer
 constexpr auto RunningTargetWait = std::chrono::seconds(5);   // at the end of the input
@@ -64,22 +71,88 @@ size_t BoxesShown = 0;
 size_t StatusShown = 0;
 size_t StatusTextsShown = 0;
 
+// At a terminal the unfinished line is shown as it grows (a prompt, a
+// question): TerminalShown is the part of it the terminal shows.
+// TerminalLineDone: the user's Enter has already moved the terminal to the
+// next line, after the line he typed (which the core echoes again).
+const bool OutputToTerminal = isatty(STDOUT_FILENO);
+std::string TerminalShown;
+bool TerminalLineDone = false;
+
+void WriteCp932(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::fwrite(text.data(), 1, text.size(), stdout);   // the same in both codes
+    } else {
+        const std::string utf8 = Cp932ToUtf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    }
+}
+
+// The line without a lead byte whose trail byte has not come yet.
+size_t WholeCharsLength(const std::string& line) {
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t next = i + (IsDoubleByteLead(static_cast<unsigned char>(line[i])) ? 2 : 1);
+        if (next > line.size()) break;
+        i = next;
+    }
+    return i;
+}
+
+// Brings the terminal's current line to `line`: the new end when it only
+// grew, else the whole line written again over the old one.
+void ShowOnTerminal(const std::string& line) {
+    if (line == TerminalShown) return;
+    if (TerminalLineDone) {
+        std::fputs("\x1b[A", stdout);   // back to the line the user typed
+        TerminalLineDone = false;
+        TerminalShown.clear();
+        std::fputc('\r', stdout);
+        WriteCp932(line);
+        std::fputs("\x1b[K", stdout);
+    } else if (line.compare(0, TerminalShown.size(), TerminalShown) == 0) {
+        WriteCp932(line.substr(TerminalShown.size()));
+    } else {
+        std::fputc('\r', stdout);
+        WriteCp932(line);
+        std::fputs("\x1b[K", stdout);
+    }
+    TerminalShown = line;
+}
+
 void FlushPending() {
     PendingColumn = 0;
     if (PendingLine.empty()) return;
-    if (std::all_of(PendingLine.begin(), PendingLine.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::fwrite(PendingLine.data(), 1, PendingLine.size(), stdout);   // the same in both codes
+    if (OutputToTerminal && (!TerminalShown.empty() || TerminalLineDone)) {
+        const bool ended = PendingLine.back() == '\n';
+        const std::string line = ended ? PendingLine.substr(0, PendingLine.size() - 1) : PendingLine;
+        if (ended && TerminalLineDone && line == TerminalShown) {
+            TerminalLineDone = false;   // the terminal shows it already, and its line end
+        } else {
+            ShowOnTerminal(line);
+            if (ended) std::fputc('\n', stdout);
+        }
+        TerminalShown.clear();
+        TerminalLineDone = false;
     } else {
-        const std::string text = Cp932ToUtf8(PendingLine);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        WriteCp932(PendingLine);
     }
     PendingLine.clear();
+}
+
+// The unfinished line on the terminal, up to its last whole character.
+void ShowPartialLine() {
+    if (!OutputToTerminal || PendingLine.empty()) return;
+    const std::string line = PendingLine.substr(0, WholeCharsLength(PendingLine));
+    // The core is still echoing the line the terminal already shows.
+    if (TerminalLineDone && TerminalShown.compare(0, line.size(), line) == 0) return;
+    ShowOnTerminal(line);
 }
 
 // Removes the last character of the unfinished line (a double-byte character whole).
 void EraseLastChar() {
     if (PendingLine.empty()) {
-        if (isatty(STDOUT_FILENO)) std::fputs("\b \b", stdout);
+        if (OutputToTerminal) std::fputs("\b \b", stdout);
         return;
     }
     size_t i = 0, last = 0;
@@ -101,14 +174,43 @@ size_t CharStart(const std::string& line, size_t column) {
     return i;
 }
 
+// The screen counts a TAB to the next multiple of 8 columns. Before the core
+// writes inside the line again (after a carriage return), the line's TABs
+// become the blanks they stand for, so that a byte is a column again.
+constexpr size_t TabWidth = 8;
+void ExpandTabs(std::string& line) {
+    if (line.find('\t') == std::string::npos) return;
+    std::string out;
+    for (char c : line) {
+        if (c != '\t') {
+            out.push_back(c);
+            continue;
+        }
+        do out.push_back(' ');
+        while (out.size() % TabWidth);
+    }
+    line = out;
+}
+
 // Writes a byte at the line's column, as the screen does: at the end it is
 // appended, inside the line it replaces what stands there (and the other half
-// of a double-byte character it partly covers becomes a blank).
+// of a double-byte character it partly covers becomes a blank); a TAB inside
+// the line writes blanks to the next tab stop.
 void PutPending(unsigned char c) {
     std::string& line = PendingLine;
     if (PendingColumn >= line.size()) {
         line.push_back(static_cast<char>(c));
         PendingColumn = line.size();
+        return;
+    }
+    ExpandTabs(line);
+    if (c == '\t') {
+        do PutPending(' ');
+        while (PendingColumn % TabWidth);
+        return;
+    }
+    if (PendingColumn >= line.size()) {
+        PutPending(c);
         return;
     }
     const size_t start = CharStart(line, PendingColumn);
@@ -151,6 +253,7 @@ void TakeCommandOutput() {
             PendingColumn = 0;
             break;
         case '\b':
+            if (PendingColumn < PendingLine.size()) ExpandTabs(PendingLine);
             if (PendingColumn >= PendingLine.size()) {
                 EraseLastChar();
                 PendingColumn = PendingLine.size();
@@ -195,7 +298,6 @@ std::string StatusText(uint16_t word, size_t* textIndex) {
 // most this long after the last flush (one write per listed line would cost
 // more than the listing itself).
 constexpr int64_t OutputFlushMs = 100;
-const bool OutputToTerminal = isatty(STDOUT_FILENO);
 int64_t LastFlushMs = 0;
 
 int64_t NowMs() {
@@ -213,6 +315,7 @@ void FlushOutput() {
 void ShowCoreOutput(bool flushLine) {
     TakeCommandOutput();
     if (flushLine) FlushPending();
+    else ShowPartialLine();
     if (flushLine || OutputToTerminal || NowMs() - LastFlushMs >= OutputFlushMs) FlushOutput();
     for (; BoxesShown < CoreHost.MessageBoxes.size(); ++BoxesShown)
         ShowBox("DELVARO ERROR", WithoutLeadingBreaks(CoreHost.MessageBoxes[BoxesShown].Text));
@@ -262,9 +365,50 @@ constexpr int64_t SecondInterruptMs = 1000;
 volatile sig_atomic_t InterruptPending = 0;
 volatile int64_t LastInterruptMs = -SecondInterruptMs;
 
+// The terminal's modes as the program found them, put back after each
+// single-key read and whenever the program ends (normally, by a second
+// Ctrl-C or by a fatal signal).
+bool TerminalSaved = false;
+termios SavedTerminal{};
+
+void RestoreTerminal() {
+    if (TerminalSaved) tcsetattr(STDIN_FILENO, TCSANOW, &SavedTerminal);
+}
+
+// One key without Enter and without the terminal's echo (the core echoes
+// what it takes).
+void SingleKeyMode() {
+    if (!TerminalSaved) return;
+    termios raw = SavedTerminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void OnFatalSignal(int sig) {
+    RestoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void SaveTerminal() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;
+    TerminalSaved = true;
+    std::atexit(RestoreTerminal);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action{};
+        action.sa_handler = OnFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
 void OnInterrupt(int) {
     const int64_t now = NowMs();
     if (now - LastInterruptMs < SecondInterruptMs) {
+        RestoreTerminal();
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
         return;
@@ -359,7 +503,8 @@ void TypeLine(const std::string& line) {
     constexpr size_t QueueMax = sizeof GuiCommandBuffer - 1;
     size_t i = 0;
     while (i < text.size()) {
-        if (static_cast<unsigned char>(text[i]) < 0x20) {
+        // A key log records keys: with one open every byte is typed as one.
+        if (static_cast<unsigned char>(text[i]) < 0x20 || KeyFiles.LogHandle > 0) {
             TypeByte(static_cast<unsigned char>(text[i++]));
             continue;
         }
@@ -374,6 +519,79 @@ void TypeLine(const std::string& line) {
     TypeByte('\r');
 }
 
+// The list of request 12 (command history or symbol completion): the core
+// delivers its entries one per resumption into the request's text. One entry
+// is taken; of several, a completion takes none and they are listed, so that
+// the user types more of the name (a history list takes the newest line).
+struct ListRequestRec {
+    bool Collecting = false;
+    bool SkipRequestText = false;   // the text at the request is the line itself
+    uint32_t Count = 0;
+    std::vector<std::string> Names;
+};
+ListRequestRec ListRequest;
+
+void ServeListRequest() {
+    ListRequestRec& l = ListRequest;
+    l = ListRequestRec{};
+    if (GuiRequest.Arg0 != 0 || GuiRequest.Arg1 < 2) return;
+    l.Collecting = true;
+    l.SkipRequestText = true;
+    l.Count = GuiRequest.Arg1;
+    GuiRequest.Arg2 = 0;
+}
+
+void CollectListEntry() {
+    ListRequestRec& l = ListRequest;
+    if (!l.Collecting) return;
+    if (l.SkipRequestText) {
+        l.SkipRequestText = false;
+        return;
+    }
+    if (GuiRequest.Text && l.Names.size() < l.Count) l.Names.push_back(Cp932ToUtf8(GuiRequest.Text));
+    if (GuiRequest.Text && l.Names.size() < l.Count) return;
+    l.Collecting = false;
+    std::string text;
+    for (const std::string& name : l.Names) text += (text.empty() ? "" : "  ") + name;
+    // On lines of their own: the unfinished line is shown again after them.
+    if (OutputToTerminal && (!TerminalShown.empty() || TerminalLineDone)) {
+        if (!TerminalLineDone) std::fputc('\n', stdout);
+        TerminalShown.clear();
+        TerminalLineDone = false;
+    }
+    std::fprintf(stdout, "%s\n", text.c_str());
+}
+
+// At a terminal the core's wait for one key (a page pause, a yes/no
+// question) takes the next key as it is pressed; its line editor takes lines.
+bool WaitsForSingleKey() { return TerminalSaved && CoreWaitsForInput() && !LineEditor.Editing; }
+
+// Gives the core waiting for a single key the next byte typed.
+void TypeSingleKey() {
+    if (InputLines.Buffer.empty()) {
+        FlushOutput();
+        SingleKeyMode();
+        ReadInput(TargetRuns() ? TimerTickMs : -1);
+        RestoreTerminal();
+        if (InputLines.Buffer.empty()) {
+            if (!InputLines.Ended) HostTimerTurn();
+            return;
+        }
+    }
+    int key = static_cast<unsigned char>(InputLines.Buffer[0]);
+    InputLines.Buffer.erase(0, 1);
+    if (key == '\n') key = '\r';
+    TypeByte(key);
+}
+
+// A line the user typed at the terminal: the terminal has shown it after the
+// unfinished output line and moved to the next line.
+void NoteTypedLine(const std::string& line) {
+    if (!TerminalSaved || !OutputToTerminal || !(SavedTerminal.c_lflag & ECHO)) return;
+    TerminalShown = PendingLine.substr(0, WholeCharsLength(PendingLine)) + Utf8ToCp932(line);
+    TerminalLineDone = true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,8 +602,13 @@ int main(int argc, char** argv) {
 
     // The configuration file is the one of the current directory.
     CoreHost.ConfigFile = ConfigFileName;
-    CoreHost.AfterResume = [] { ShowCoreOutput(false); };
+    CoreHost.AfterResume = [] {
+        CollectListEntry();
+        ShowCoreOutput(false);
+    };
     HostStartCore(Cp932ToUtf8(startup));
+    static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest}};
+    InstallRequestHandlers(CliRequestRows);
     CoreHost.PlatformBoxAnswer = IdOk;
     CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
     ShowCoreOutput(false);
@@ -394,7 +617,7 @@ int main(int argc, char** argv) {
         // configuration file.
         ShowCoreOutput(true);
         CloseTarget();
-        return 1;
+        return StartupFailedStatus;
     }
 
     // The tool-integration plug-in, when the program's directory has one.
@@ -410,6 +633,7 @@ int main(int argc, char** argv) {
     HostRunCore();
 
     CatchInterrupts();
+    SaveTerminal();
     CoreHost.PollInput = DeliverPolledKey;
     std::string line;
     while (CoreAlive() && !CoreHost.FrameClosed) {
@@ -418,7 +642,16 @@ int main(int argc, char** argv) {
             TypeByte(EscKey);
             continue;
         }
+        if (TerminalSaved) {
+            SettleCore();
+            if (!CoreAlive()) break;
+            if (WaitsForSingleKey() && !(InputLines.Ended && InputLines.Buffer.empty())) {
+                TypeSingleKey();
+                continue;
+            }
+        }
         if (TakeLine(&line)) {
+            NoteTypedLine(line);
             TypeLine(line);
             continue;
         }
@@ -437,6 +670,10 @@ int main(int argc, char** argv) {
         HostTimerTurn();
     }
     SettleCore();
+    // The frame's exit question, with the frame's answer OK: when flash
+    // sectors were changed and not written, it says so before they go.
+    if (CoreAlive() && !CoreHost.FrameClosed && ExitQuestionStringId() == FlashDirtyExitString)
+        ShowBox("Exit DELVARO", WithoutLeadingBreaks(Cp932ToUtf8(LoadString(FlashDirtyExitString))));
     // As the frame's window goes: the plug-in first, then the core's exit.
     TipUnload();
     for (int i = 0; i < ExitResumes && CoreAlive(); ++i) HostExit();

@@ -62,6 +62,7 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
     std::ofstream(dir / "Work Dir" / "init.mcr") << "JJ\n";
     fs::copy_file(dir / "DLVV850E2T.CFG", dir / "Work Dir" / "DLVV850E2T.CFG");
     std::ofstream(dir / "opts.txt", std::ios::binary) << "-Z\r\n\x1a";
+    fs::create_directories(dir / "Empty");
     struct Case {
         const char* What;
         std::string Arguments;
@@ -74,6 +75,8 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
         {"an argument file that cannot be opened", "@nofile.txt", 0, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
         {"a quote without its end ends the program", "'-d\"work'", 1, nullptr, "OPTION ERROR"},
         {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 0, "<init.mcr", nullptr},
+        {"a directory without the configuration file ends the start-up with -1",
+         Quote("-d" + (dir / "Empty").string()), 255, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         CliResult r = Run("", c.Arguments);
@@ -91,20 +94,38 @@ TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
 }
 
 TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
-    // A macro line's echo ends in a carriage return (the echo itself is off
-    // after SALL), so the output of its PRINTF is written over the command's
-    // echo. The terminal host shows the line as the command window does.
-    const std::vector<std::string> lines = {"{JOB", "PRINTF '&d\\n',%0", "}", "SALL", "JOB 55"};
+    // With the echo on (LALL) a macro line's echo ends in a carriage return,
+    // so the output of its PRINTF is written over the echo. The terminal
+    // host shows the line as the command window does.
+    const std::vector<std::string> lines = {"{JOB", "PRINTF '&d\\n',%0", "}", "LALL", "JOB 55"};
     HostStartCore("");
     for (const std::string& line : lines) HostTypeLine(line);
     const std::vector<std::string> rows = HostCommandRows();
     HostShutdown();
-    ASSERT_NE(std::find(rows.begin(), rows.end(), "85OB 55"), rows.end()) << ::testing::PrintToString(rows);
+    const std::string row = "85RINTF '&d\\n',55";
+    ASSERT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << ::testing::PrintToString(rows);
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
     const CliResult r = Run(input);
-    EXPECT_NE(r.Out.find("\n85OB 55\n"), std::string::npos) << r.Out;
-    EXPECT_EQ(r.Out.find("5585"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + row + "\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find(",5585"), std::string::npos) << r.Out;
+}
+
+// With the echo off (SALL) there is no echo for a carriage return to go
+// back over: each line's output follows the one before.
+TEST_F(CliTest, WithoutTheEchoMacroLinesWriteNoCarriageReturn) {
+    const std::vector<std::string> lines = {"SALL", "REPEAT{ a,b,c", "PRINTF '%0 '", "}"};
+    HostStartCore("");
+    for (const std::string& line : lines) HostTypeLine(line);
+    const std::vector<std::string> rows = HostCommandRows();
+    HostShutdown();
+    bool found = false;
+    for (const std::string& row : rows) found |= row.find("a b c") != std::string::npos;
+    EXPECT_TRUE(found) << ::testing::PrintToString(rows);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = Run(input);
+    EXPECT_NE(r.Out.find("a b c "), std::string::npos) << r.Out;
 }
 
 TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
@@ -160,6 +181,68 @@ TEST_F(CliTest, ALongPipedLineReachesTheCoreWhole) {
     EXPECT_NE(r.Out.find(">PRINTF '" + text), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("'" + text + "\t|\n"), std::string::npos) << r.Out;   // the output after the echo
     EXPECT_EQ(r.Out.find("エラー"), std::string::npos) << r.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// The end of the input with flash sectors changed in the host's buffer and
+// not yet written: the host says so, as the frame's exit question does.
+TEST_F(CliTest, TheEndOfTheInputWarnsOfUnwrittenFlashSectors) {
+    std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
+        << "MAP 00000000,0011FFFF\r\nFLASH_MEM 00100000,0011FFFF,NO,16\r\n";
+    const CliResult clean = Run("D 100000\n");
+    EXPECT_EQ(clean.Err.find("Dirty"), std::string::npos) << clean.Err;
+    const CliResult dirty = Run("E 100000\n12\n.\n");
+    EXPECT_EQ(dirty.Status, 0) << dirty.Err;
+    EXPECT_NE(dirty.Err.find("Exit DELVARO: FLASH Memoryの管理バッファがDirtyです"), std::string::npos) << dirty.Err;
+}
+
+}  // namespace
+
+namespace {
+
+// A key log records every key typed, not only the Enter of each line: three
+// bytes a key, the character last.
+TEST_F(CliTest, TheKeyLogRecordsEveryTypedKey) {
+    const CliResult r = Run("N 8\nJJ\n", "-LOGKEYS.LOG");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string log = ReadWholeFile(dir / "KEYS.LOG");
+    std::string typed;
+    for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
+    EXPECT_EQ(typed, "N 8\rJJ\r") << log.size();
+}
+
+// A line with a TAB that the core rewrites after a carriage return (the A
+// command's prompt, then the line assembled) keeps its text: a TAB stands
+// for the columns up to the next multiple of 8, as on the screen.
+TEST_F(CliTest, ATabCountsToTheNextTabStopWhenTheLineIsWrittenAgain) {
+    const std::vector<std::string> lines = {"A 1000", "mov 1234567, r5", "."};
+    HostStartCore("");
+    for (const std::string& line : lines) HostTypeLine(line);
+    const std::vector<std::string> rows = HostCommandRows();
+    HostShutdown();
+    std::string row;
+    for (const std::string& r : rows)
+        if (r.find("1234567") != std::string::npos) row = r;
+    ASSERT_FALSE(row.empty()) << ::testing::PrintToString(rows);
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = Run(input);
+    // The terminal host's line, its TABs as the blanks they stand for.
+    std::string shown;
+    for (size_t at = r.Out.find("1234567"); at != std::string::npos;) {
+        const size_t start = r.Out.rfind('\n', at) + 1;
+        const std::string line = r.Out.substr(start, r.Out.find('\n', at) - start);
+        for (char c : line) {
+            if (c != '\t') shown += c;
+            else do shown += ' '; while (shown.size() % 8);
+        }
+        break;
+    }
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(shown, row) << r.Out;
 }
 
 }  // namespace

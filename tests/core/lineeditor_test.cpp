@@ -225,6 +225,18 @@ TEST_F(LineEditorTest, CompletionListsTheGlobalSymbolsThatBeginWithTheWord) {
     complete();
     EXPECT_EQ(HostCommandRows().back(), ">other");
     clearLine();
+    // Only the word before the cursor is completed; the command before it
+    // stays, and so does the text after the cursor.
+    HostTypeText("H oth,5");
+    Play({K(KeyLeft), K(KeyLeft)});
+    complete();
+    EXPECT_EQ(HostCommandRows().back(), ">H other,5");
+    clearLine();
+    HostTypeText("H ma 2");
+    Play({K(KeyLeft), K(KeyLeft)});
+    complete();
+    EXPECT_EQ(HostCommandRows().back(), ">H madd 2");
+    clearLine();
     CoreHost.Requests.clear();
     CoreHost.StatusWords.clear();
     HostTypeText("zz");

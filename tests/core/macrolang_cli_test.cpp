@@ -43,10 +43,10 @@ protected:
 
 TEST_F(MacroCliTest, MacroDefinedOverSeveralLinesPrintsItsArgument) {
     const std::string out = Run("{JOB\nPRINTF '[&d]\\n',%0\n}\nSALL\nJOB 5\nJOB 1F\n");
-    // Each output line is written over the echo of the command (SALL leaves
-    // only the carriage return of the macro line's echo), as on the screen.
-    EXPECT_NE(out.find("\n[5]B 5\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\n[31] 1F\n"), std::string::npos) << out;
+    // After SALL the macro line has no echo and no carriage return: the
+    // output follows the command on its line, as on the screen.
+    EXPECT_NE(out.find("\n>JOB 5[5]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n>JOB 1F[31]\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("エラー"), std::string::npos) << out;
 }
 

@@ -358,6 +358,19 @@ TEST_F(PluginCallbacks, RunsStopsAndReloadsAreNotified) {
     EXPECT_EQ(ProbeNotes().size(), 3u);
 }
 
+// A plug-in that reads target memory when told of the stop reads it from
+// the stopped target: the notification is not sent again from inside it.
+TEST_F(PluginCallbacks, MemoryReadInTheStopNotification) {
+    ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0x100);
+    HostTypeLine("T");
+    ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0);
+    ASSERT_TRUE(CoreWaitsForInput());
+    using Notes = std::vector<std::pair<uint32_t, uint16_t>>;
+    EXPECT_EQ(ProbeNotes(), (Notes{{TipRunStarted, 1}, {TipRunStopped, 0}}));
+    EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadResult")(1), 0u);
+    EXPECT_EQ(CoreHost.MessageBoxes.size(), 0u);
+}
+
 TEST_F(PluginCallbacks, RequestsTheCoreCannotServeStayPending) {
     // Unknown codes are only cleared.
     TipRequest.Code = 77;

@@ -293,7 +293,8 @@ TEST_F(LoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
 
         const std::string out = Type("L " + bad.string());
         EXPECT_NE(out.find(c.Message), std::string::npos) << c.What << ": " << out;
-        EXPECT_NE(out.find("\rError"), std::string::npos) << c.What << ": " << out;
+        // The result goes on a line of its own, below the whole message.
+        EXPECT_NE(out.find(c.Message + std::string("\nError")), std::string::npos) << c.What << ": " << out;
         EXPECT_EQ(PreviousLineError, 1) << c.What;
         EXPECT_EQ(LastLoadName[0], 0) << c.What;
         EXPECT_EQ(SymbolTable.Count, 0u) << c.What;
@@ -611,3 +612,19 @@ TEST_F(ProgressDialogTest, FailedLoadClosesTheDialogWithoutProgrammingTheFlash) 
 }
 
 }  // namespace
+
+// A failed load's message stays whole on the screen: the result of the
+// progress line ("Error") does not go over its start.
+TEST_F(LoaderTest, TheFailedLoadsMessageIsWhole) {
+    Type("L " + (dir / "nosuch.elf").string());
+    const std::vector<std::string> rows = HostCommandRows();
+    bool whole = false, error = false;
+    for (const std::string& row : rows) {
+        whole |= row == " 指定ファイルがありません";
+        error |= row.rfind("Error", 0) == 0;
+    }
+    std::string shown;
+    for (const std::string& row : rows) shown += row + "\n";
+    EXPECT_TRUE(whole) << shown;
+    EXPECT_TRUE(error) << shown;
+}

@@ -159,7 +159,8 @@ TEST_F(ValuesCliTest, FunctionsDefinedThroughAnotherRecordHaveTheirNames) {
 TEST_F(ValuesCliTest, AFunctionAtAddressZeroIsAFrameOfTheCallChain) {
     const CliResult r = Run("zero.elf", {"BP leaf", "G", "K", "G @"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Answer(r.Out, "K"), " _main+1E()\n _leaf(v=0)") << r.Out;
+    // Stopped at leaf's entry, its argument is still in r6: leaf(5).
+    EXPECT_EQ(Answer(r.Out, "K"), " _main+1E()\n _leaf(v=5)") << r.Out;
     // "G @" stops where leaf returns to, not at a later arrival in leaf.
     EXPECT_NE(Answer(r.Out, "G @").find("PC:0000001E"), std::string::npos) << r.Out;
 }

@@ -155,4 +155,37 @@ TEST_F(ConfigTest, FlashAreaLines) {
     }
 }
 
+// The rules an area must keep: chip width, alignment, no overlap, and the
+// MAP pairs. A line that breaks one is refused and declares nothing.
+TEST_F(ConfigTest, FlashAreasOutOfRuleAreRefused) {
+    std::string twentyMaps;
+    for (int i = 0; i < 20; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "MAP %X,%X\r\n", 0x1000000 * (i + 1), 0x1000000 * (i + 1) + 0xFFFFF);
+        twentyMaps += line;
+    }
+    const struct {
+        std::string Text;
+        uint32_t Areas;   // declared after the bad line
+    } cases[] = {
+        {"FLASH_MEM 8000,17FFF,NO,16", 0},              // start not on a 64 KB block
+        {"FLASH_MEM 0,FFFF,NO,32,32", 0},               // 32-bit chips
+        {"FLASH_MEM 0,187FF,NO,16", 0},                 // size not whole 4 KB units
+        {"FLASH_MEM 0,2FFF,NO,16,8", 0},                // 12 KB over two chips: not whole 4 KB units each
+        {"FLASH_MEM 10000,2FFFF,NO,16", 0},             // 128 KB not on a 128 KB boundary
+        {"FLASH_MEM 10000,10000,NO,16", 0},             // start = end
+        {"FLASH_MEM 0,1FFFF,NO,16\r\nFLASH_MEM 10000,1FFFF,NO,16", 1},           // starts inside the first
+        {"FLASH_MEM 20000,2FFFF,NO,16\r\nFLASH_MEM2 10000,0,10000:2,16", 1},     // ends inside the first
+        {twentyMaps + "FLASH_MEM 100000,10FFFF,NO,16", 0},                      // in none of 20 MAP pairs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(Read(c.Text + "\r\n"), 2);
+        EXPECT_EQ(FlashAreaTable.Count, c.Areas);
+    }
+    // Inside one of 20 MAP pairs it is accepted.
+    EXPECT_EQ(Read(twentyMaps + "FLASH_MEM 1000000,100FFFF,NO,16\r\n"), 0);
+    EXPECT_EQ(FlashAreaTable.Count, 1u);
+}
+
 }  // namespace

@@ -260,6 +260,39 @@ TEST(TraceTextTest, FrameLinesAndTimes) {
     EXPECT_STREQ(time, "109,951,162,777.5us");
 }
 
+// A fetch whose disassembly names a symbol: the name's highlight marks take
+// no column, so the status bits stay in column 56 and the disassembly is cut
+// at 24 columns of text.
+TEST(TraceTextTest, HighlightMarksOfASymbolTakeNoColumn) {
+    HvxTraceFrame f{};
+    f.frameType = TfOpcode;
+    f.cycleKind = 5;
+    f.address = 0x100;
+    f.status = 0xA;
+    f.timeLow = f.timeHigh = 0xFFFFFFFF;
+    TraceFrameRec rec;
+    DecodeTraceFrame(f, &rec);
+    const struct {
+        std::string Disassembly;
+        std::string Shown;   // the disassembly as it stands in the line, marks left out
+    } cases[] = {
+        {"jarl \xFF_main\xFE, lp", "jarl _main, lp"},
+        {"jarl \xFF_a_rather_long_function_name\xFE, lp", "jarl _a_rather_long_func"},
+        {"jarl 0x12345678, lp", "jarl 0x12345678, lp"},
+    };
+    for (const auto& c : cases) {
+        char text[CaptureLimit + 1];
+        BeginCapture(text);
+        FormatTraceFrame(rec, c.Disassembly.c_str(), 0);
+        text[EndCapture()] = 0;
+        std::string plain;
+        for (const char* p = text; *p; ++p)
+            if (static_cast<unsigned char>(*p) < 0xFE) plain += *p;
+        EXPECT_NE(plain.find(c.Shown), std::string::npos) << plain;
+        EXPECT_EQ(plain.find("1010 OPCODE"), 56u) << plain;
+    }
+}
+
 TEST(TraceTextTest, UInt64DivModMatchesNativeDivision) {
     const uint64_t values[][2] = {{12345678901ull, 10000000}, {~0ull, 3}, {~0ull, ~0ull}, {5, 7},
                                   {0x8000000000000000ull, 0x8000000000000001ull}, {1ull << 40, 1}};

@@ -1,6 +1,7 @@
 // A tool-integration plug-in for the tests: it keeps the callback table it is
 // given, records the state changes it is told about and, at each of them,
-// asks the core through the table whether the target runs. Built twice: as
+// asks the core through the table whether the target runs (and, when the test
+// asks for it, reads target memory). Built twice: as
 // libtipprobe.so, and with TIPPROBE_REFUSE as libtipprobe_refuse.so, whose
 // TipInit refuses.
 #include <cstdint>
@@ -15,6 +16,8 @@ uint32_t Notes[MaxNotes];
 uint16_t RunningAtNote[MaxNotes];
 int NoteCount = 0;
 int* ExitCounter = nullptr;
+uint32_t ReadAddress = 0;         // read 4 bytes there at each note when not 0
+uint32_t ReadResults[MaxNotes];
 
 }  // namespace
 
@@ -44,7 +47,13 @@ int32_t TipNtcStsChg(uint32_t code) {
     uint16_t running = 0xFFFF;
     if (Table) Table->IsRunning(&running);
     RunningAtNote[NoteCount] = running;
+    const int n = NoteCount;
     Notes[NoteCount++] = code;
+    if (Table && ReadAddress) {
+        uint8_t bytes[4];
+        uint16_t got = 0;
+        ReadResults[n] = Table->ReadMemory(ReadAddress, 4, &got, bytes);
+    }
     return 0;
 }
 
@@ -59,5 +68,7 @@ int TipProbeNotes(uint32_t* codes, uint16_t* running, int max) {
     return n;
 }
 void TipProbeCountExits(int* counter) { ExitCounter = counter; }
+void TipProbeReadAtNotes(uint32_t address) { ReadAddress = address; }
+uint32_t TipProbeReadResult(int n) { return n >= 0 && n < NoteCount ? ReadResults[n] : 0xFFFFFFFFu; }
 
 }  // extern "C"
