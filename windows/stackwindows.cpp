@@ -193,8 +193,13 @@ void TBreakWindow::Recount() {
 void TBreakWindow::UpdateList(int) {
     Recount();
     // After a break point was set the core answers with request 7, bit 0 of
-    // its argument set: the cursor goes to the last line.
-    if (GuiRequest.Code == ReqBreakWindow && (GuiRequest.Arg0 & 1) && ItemCount > 1) {
+    // its argument set: the cursor goes to the last line. The answer to this
+    // window's own toggle or delete carries the item's number instead, and
+    // the cursor stays where it is.
+    const bool answer = GuiRequest.Code == ReqBreakWindow;
+    const bool ownAction = answer && PostedAction != 0 && !(PostedAction & 0x2000);
+    if (!answer) PostedAction = 0;
+    if (answer && !ownAction && (GuiRequest.Arg0 & 1) && ItemCount > 1) {
         if (ItemCount <= VisibleRows) {
             SavedTopItem = 0;
             SavedCursorRow = static_cast<uint16_t>(ItemCount - 1);
@@ -240,6 +245,7 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
     uint32_t arg = flags;
     if (!(flags & 0x2000)) arg |= BarLine();
     GuiRequest.Arg0 = arg & 0xFFFF;
+    PostedAction = 0x10000 | GuiRequest.Arg0;
     PostRunKey(EvBreakWindowAction);
 }
 
