@@ -21,6 +21,7 @@
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 #include "windows/codewindows.h"
+#include "windows/historywindow.h"
 #include "windows/memorywindow.h"
 #include "windows/moduledialog.h"
 
@@ -523,6 +524,8 @@ void ServeSearch() {
 
 void ServeRefresh() {
     if (MainFrame) MainFrame->UpdateAllWindows();
+    // After a stop the history window reads the trace that was sampled meanwhile.
+    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->Refresh();
 }
 
 void ServeBreakWindow() {
@@ -604,8 +607,10 @@ void ServeShowPc() {
     if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && code) code->CmGotoPC();
 }
 
+// The trace changed: the history window forgets what it knew of the old one.
 void ServeTraceChanged() {
-    if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
+    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->UpdateList(2);
+    else if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
 }
 
 void ServeActivateWindow() {

@@ -355,7 +355,13 @@ void TSubWindow::EvVScroll(int code, int position) {
     case SbThumbPosition: TopItem = ListTopFromThumb(ItemCount, VisibleRows, position); break;
     case SbThumbTrack: return;
     case SbTop: TopItem = 0; break;
-    case SbBottom: TopItem = ListLastTop(ItemCount, VisibleRows); break;
+    case SbBottom:
+        if (Kind == KindHistory) {   // its line count is an estimate: it finds its last page itself
+            UpdateList(3);
+            return;
+        }
+        TopItem = ListLastTop(ItemCount, VisibleRows);
+        break;
     default: return;
     }
     if (VisibleRows >= ItemCount) TopItem = 0;

@@ -840,3 +840,78 @@ TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows the history window shows below its heading.
+std::vector<std::string> HistoryRows(THistoryWindow* w) {
+    std::vector<std::string> rows;
+    for (int row = 1; row < w->VisibleRows; ++row) {
+        char buffer[LineBufferSize] = {};
+        w->GetLine(row, static_cast<int>(w->TopItem) + row, buffer);
+        rows.push_back(buffer);
+    }
+    return rows;
+}
+
+TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimized) {
+    StartFrame();
+    Frame->resize(1280, 900);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    w->setGeometry(0, 0, 900, 400);
+    const auto traced = [&] {
+        WaitForStop();
+        for (int t = 0; t < 10000 && w->ItemCount <= 1; t += 20) Spin(20);
+    };
+    TypeLine("TG");
+    TypeLine("G fill_path");
+    traced();
+    ASSERT_GT(w->ItemCount, 1u);
+    // The first paint: the bar on the first row below the heading.
+    EXPECT_EQ(w->CursorRow, 1);
+    EXPECT_EQ(w->BarRow, 2);
+    // The end of the trace: its last line on the last row, nothing below;
+    // its source rows show no attribute marks.
+    w->EvChar(17);   // Ctrl+Q Ctrl+C
+    w->EvChar(3);
+    Spin(30);
+    EXPECT_EQ(w->ScrollLineDown(), 0);
+    bool sourceRow = false;
+    for (int i = 0; i < 6 && !sourceRow; ++i) {
+        for (const std::string& row : HistoryRows(w)) {
+            EXPECT_EQ(row.find_first_of("\xFE\xFF"), std::string::npos) << row;
+            sourceRow = sourceRow || row.find("SAMPLE.C:") != std::string::npos;
+        }
+        w->EvKeyDown(HkPageUp, 0);
+    }
+    EXPECT_TRUE(sourceRow);
+    // Minimized, the program is loaded again and traced to another point.
+    w->showMinimized();
+    Spin(50);
+    TypeLine("LP SAMPLE.ELF");
+    WaitForStop();
+    TypeLine("TG");
+    TypeLine("G distance2");
+    WaitForStop();
+    Spin(300);
+    w->showNormal();
+    w->setGeometry(0, 0, 900, 400);
+    Spin(100);
+    const std::vector<std::string> restored = HistoryRows(w);
+    for (const std::string& row : restored) EXPECT_EQ(row.find("History Error"), std::string::npos) << row;
+    // The whole trace is reachable: what the window shows from its top equals
+    // what it shows after formatting everything anew (F3 twice).
+    w->EvVScroll(SbTop, 0);
+    const std::vector<std::string> top = HistoryRows(w);
+    w->DoCommand(478);
+    w->DoCommand(478);
+    w->EvVScroll(SbTop, 0);
+    EXPECT_EQ(top, HistoryRows(w));
+
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/history_after_trace_change.png"));
+}
+
+}  // namespace
