@@ -4,7 +4,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -14,10 +13,14 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
+#include "target/execcommands.h"
 #include "target/runcontrol.h"
 
 KeyFileStateRec KeyFiles;
 KeyStateRec KeyState;
+KeyActionCallsRec KeyActionCalls = {RunHotKeyCommand, MoveCodeView};
 const char* FunctionKeyStrings[10];
 uint16_t StopRepeatedStepping;
 
@@ -78,7 +81,7 @@ int BeepKey() {
 }
 
 void MoveCursor(int move) {
-    if (CoreHooks.MoveCodeCursor) CoreHooks.MoveCodeCursor(move);
+    MoveCodeCursor(move);
 }
 
 // The search of the active window; a host without window search (the
@@ -117,8 +120,8 @@ int ActLineStart() {  // 10
 }
 
 int ActInspectWord() {  // 11
-    if (CodeFocusSource() && !TargetIsRunning() && CoreHooks.InspectAtCursor) {
-        CoreHooks.InspectAtCursor(0);
+    if (CodeFocusSource() && !TargetIsRunning()) {
+        InspectAtCursor(0);
         return 0;
     }
     SetStatusMessage(2, StatusString);
@@ -194,8 +197,7 @@ int ActFindAgain() {  // 20
 
 int ActTypeWord() {  // 22
     if (CodeFocus) {
-        if (CoreHooks.GetWordAtCursor &&
-            CoreHooks.GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer, 1) && TypedWordBuffer[0]) {
+        if (GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer, 1) && TypedWordBuffer[0]) {
             TypeAheadText = TypedWordBuffer;
             KeyState.TypeAheadPrev = 0;
             return 0;
@@ -219,8 +221,8 @@ int ActCursorRight() {  // 24
 
 int ActInspectSelection() {  // 26
     if (CodeFocus) {
-        if (CodeViewMode == 2 && CheckNotRunning() && CoreHooks.InspectAtCursor) {
-            CoreHooks.InspectAtCursor(1);
+        if (CodeViewMode == 2 && CheckNotRunning()) {
+            InspectAtCursor(1);
             return 0;
         }
         return CodeViewMode == 2 ? 0 : BeepKey();
@@ -231,7 +233,7 @@ int ActInspectSelection() {  // 26
 int ActWatch() {  // 27
     if (CodeFocus) {
         if (CodeViewMode == 2 && !Prefixed()) {
-            if (CheckNotRunning() && CoreHooks.WatchSelection) CoreHooks.WatchSelection();
+            if (CheckNotRunning()) WatchSelection();
             return 0;
         }
         return BeepKey();
@@ -245,12 +247,12 @@ int ActToggleFocus() {  // 29
 }
 
 int ActNextModule() {  // 30
-    if (CoreHooks.NextModuleSource) CoreHooks.NextModuleSource();
+    NextModuleSource();
     return 0;
 }
 
 int ActSwitchFromCursor() {  // 31
-    if (CoreHooks.SwitchViewFromCursor) CoreHooks.SwitchViewFromCursor();
+    SwitchViewFromCursor();
     return 0;
 }
 
@@ -260,8 +262,7 @@ int ActSearchAgain() {  // 32
 }
 
 int ActCopyWord() {  // 33
-    if (CodeFocusSource() && CoreHooks.GetWordAtCursor &&
-        CoreHooks.GetWordAtCursor(MessageBuffer, sizeof MessageBuffer, 1)) {
+    if (CodeFocusSource() && GetWordAtCursor(MessageBuffer, sizeof MessageBuffer, 1)) {
         LeaveRequest(ReqCopyWord);
         return 0;
     }
@@ -274,12 +275,12 @@ int ActHelp() {  // 34
 }
 
 int ActModuleList() {  // 38
-    if (CoreHooks.ModuleListDialog) CoreHooks.ModuleListDialog();
+    ModuleListDialog();
     return 0;
 }
 
 int ActSwitchAtPc() {  // 40
-    if (CoreHooks.SwitchViewAtPc && CoreHooks.SwitchViewAtPc()) return 0;
+    if (SwitchViewAtPc()) return 0;
     return BeepKey();
 }
 
@@ -295,7 +296,7 @@ int ActStep() { HotKeyRun(HotKeyStep); return 0; }
 int ActReturn() { HotKeyRun(HotKeyReturn); return 0; }
 
 int ActToggleBreak() {  // 45
-    if (CheckNotRunning() && CoreHooks.ToggleBreakAtCursor) CoreHooks.ToggleBreakAtCursor();
+    if (CheckNotRunning()) ToggleBreakAtCursor();
     return 0;
 }
 
@@ -327,7 +328,7 @@ int ActUpOrPrevious() {  // 62
 }
 
 int StepHistory(int newer) {
-    if (CoreHooks.StepViewHistory && CoreHooks.StepViewHistory(newer)) return 0;
+    if (StepViewHistory(newer)) return 0;
     return BeepKey();
 }
 int ActHistoryNewer() { return StepHistory(1); }  // 68
@@ -576,7 +577,7 @@ uint32_t UserInterfaceTicks() { return GetTicks() / TickMs; }
 // window's view of the scroll-back.
 void MoveFocusView(int move) {
     if (CodeFocus) {
-        if (CoreHooks.MoveCodeView) CoreHooks.MoveCodeView(move);
+        KeyActionCalls.MoveView(move);
         return;
     }
     int page = TextScreen.CommandRows > 1 ? TextScreen.CommandRows - 1 : 1;
@@ -676,7 +677,7 @@ int FetchKeyEvent() {
             CommitKeyLog();
         }
     }
-    if (!got && CoreHooks.ReportAccessError) CoreHooks.ReportAccessError();
+    if (!got) ReportPendingAccessError();
     return got;
 }
 
@@ -737,24 +738,21 @@ void HotKeyRun(int kind) {
     KeyState.KeyMapSet = 0;
     SetHitBreakNumber(0);
     DispatcherBuffer[0] = 0;
-    if (CoreHooks.HotKeyCommand)
-        CoreHooks.HotKeyCommand(kind, CodeViewMode == 2);
-    else
-        SetStatusMessage(7, StatusString);
+    KeyActionCalls.HotKey(kind, CodeViewMode == 2);
     HotKeyRunning = 0;
     KeyState.KeyMapSet = 1;
 }
 
 void ToggleCodeFocus() {
     if (CodeFocus) {
-        if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+        PaintCodeCursor(0);
         CodeFocus = 0;
     } else {
         int last = TextScreen.LastCodeRow > 2 ? TextScreen.LastCodeRow - 1 : 1;
         if (CodeCursorRow < 1) CodeCursorRow = 1;
         if (CodeCursorRow > last) CodeCursorRow = static_cast<uint16_t>(last);
         CodeFocus = 1;
-        if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+        PaintCodeCursor(1);
     }
     UpdateCaret();
 }
