@@ -9,6 +9,8 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
 #include "proginfo/varlists.h"
 #include "target/breakpoints.h"
 #include "target/hwsettings.h"
@@ -94,12 +96,31 @@ void TBtraceWindow::EvMDIActivate(bool activated) {
     TSubWindow::EvMDIActivate(activated);
 }
 
+// A frame's line with its columns: the source position of the frame's PC
+// (characters 0 to 18) and ":", a blank, the PC as the address word and a
+// blank, then the unwinder's " function(arguments)".
+void TBtraceWindow::FullBacktraceLine(char* out, size_t size, int line) {
+    char frame[LineBufferSize] = {};
+    GetBacktraceLine(frame, line);
+    const size_t n = strnlen(frame, sizeof frame - 1);
+    if (n == 0 || (n > BacktraceAddressColumn && frame[BacktraceAddressColumn - 2] == ':')) {
+        std::snprintf(out, size, "%s", frame);
+        return;
+    }
+    const uint32_t pc = FramePc(static_cast<uint32_t>(line));
+    char source[LineBufferSize] = {};
+    uint32_t sourceLine = 0;
+    if (const char* file = SourceLineOfAddress(pc, sourceLine))
+        std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
+    std::snprintf(out, size, "%-19.19s: %08X%s", source, pc, frame);
+}
+
 // The line without the columns the options leave out: the source position
 // (characters 0 to 19) and the address word after character 20.
 uint16_t TBtraceWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
     char full[LineBufferSize] = {};
-    GetBacktraceLine(full, line);
+    FullBacktraceLine(full, sizeof full, line);
     const size_t n = strnlen(full, sizeof full - 1);
     // A frame line without the source and address columns is shown whole.
     if (n <= BacktraceAddressColumn || full[BacktraceAddressColumn - 2] != ':') {

@@ -34,6 +34,7 @@ public:
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
     void JumpToFrame();
+    void FullBacktraceLine(char* out, size_t size, int line);
 };
 
 class TBreakWindow : public TSubWindow {

@@ -32,6 +32,7 @@
 #include "proginfo/varlists.h"
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
+#include "shell/bars.h"
 #include "shell/shelldialogs.h"
 #include "tests/windows/framefixture.h"
 #include "windows/historywindow.h"
@@ -912,6 +913,116 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(w->grab().save(dir + "/history_after_trace_change.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddress) {
+    StartAt("add_all", true);
+    auto* w = Window<TBtraceWindow>(KindBacktrace);
+    w->UpdateList(1);
+    ASSERT_GE(w->ItemCount, 2u);
+    BacktraceWindowOptions = 0;
+    const std::string plain = Line(w, 1);
+    ASSERT_NE(plain.find("main"), std::string::npos) << plain;
+    uint32_t pc = 0;
+    ASSERT_TRUE(FramePcAt(1, &pc));
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", pc);
+    const struct {
+        int Command;       // the option toggled
+        bool Source, Address;
+    } steps[] = {{468, true, false}, {469, true, true}, {468, false, true}, {469, false, false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Command);
+        w->DoCommand(s.Command);
+        const std::string shown = Line(w, 1);
+        EXPECT_EQ(shown.find("LISTS.C:") != std::string::npos || shown.find("lists.c:") != std::string::npos, s.Source)
+            << shown;
+        EXPECT_EQ(shown.find(address) != std::string::npos, s.Address) << shown;
+        EXPECT_NE(shown.find(plain), std::string::npos) << shown;   // the frame itself stays
+        EXPECT_EQ(w->QueryCommand(468).Checked, s.Source);
+        EXPECT_EQ(w->QueryCommand(469).Checked, s.Address);
+    }
+    EXPECT_EQ(Line(w, 1), plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimized) {
+    StartAt("add_all", true);
+    static QPoint opened;
+    static HostRequestHandler serve;
+    serve = HostRequestHandlers[ReqInspect];
+    HostRequestHandlers[ReqInspect] = [] {
+        serve();
+        opened = QPoint(static_cast<int>(GuiRequest.Arg0), static_cast<int>(GuiRequest.Arg1));
+    };
+    Focus(KindCode);
+    opened = QPoint(-1, -1);
+    TypeLine("INS s");
+    Spin(100);
+    HostRequestHandlers[ReqInspect] = serve;
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
+    ASSERT_NE(w, nullptr);
+    // At the point of the request, kept inside the client.
+    const QSize client = Frame->MdiClient()->viewport()->size();
+    const QPoint expected(std::min(opened.x(), std::max(0, client.width() - w->width())),
+                          std::min(opened.y(), std::max(0, client.height() - w->height())));
+    EXPECT_EQ(w->pos(), expected);
+    EXPECT_FALSE(w->windowIcon().isNull());
+    EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), WindowKindIcon(KindInspect).pixmap(16).toImage());
+    // The minimize box brings the opener forward and leaves the window as it was.
+    TDVWindow* opener = w->Opener;
+    ASSERT_NE(opener, nullptr);
+    w->showMinimized();
+    Spin(50);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), opener);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
+    StartAt("add_all", true);
+    auto* w = Window<TLocalWindow>(KindLocal);
+    const std::string plain = AllLines(w);
+    ASSERT_NE(plain.find(" s = "), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('['), std::string::npos) << plain;
+    w->DoCommand(476);
+    EXPECT_TRUE(w->QueryCommand(476).Checked);
+    const std::string located = AllLines(w);
+    // Every line of a local (depth 0) carries its location; the names stay.
+    size_t lines = 0;
+    for (uint32_t i = 0; i < w->ItemCount; ++i) {
+        const std::string line = Line(w, i);
+        if (line.size() > 2 && line[2] != ' ') {
+            ++lines;
+            EXPECT_EQ(line[2], '[') << line;
+            EXPECT_NE(line.find("] "), std::string::npos) << line;
+        }
+        char expression[LineBufferSize] = {};
+        GetLocalLine(expression, static_cast<int>(i | 0x8000));
+        EXPECT_EQ(std::string(expression).find('['), std::string::npos) << expression;
+    }
+    EXPECT_GE(lines, 2u) << located;
+    EXPECT_NE(located.find("[FP"), std::string::npos) << located;
+    EXPECT_NE(located.find("] (int) s = "), std::string::npos) << located;
+    w->showNormal();
+    w->setGeometry(0, 0, 600, 200);
+    Spin(50);
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/local_window_offsets.png"));
+    w->DoCommand(476);
+    EXPECT_EQ(AllLines(w), plain);
 }
 
 }  // namespace
