@@ -736,7 +736,7 @@ TEST_F(ListWindowsTest, AMouseSelectionOverThreeRowsIsDrawnAndCopiedWhole) {
     auto* w = Window<TRegWindow>(KindRegister);
     Focus(KindRegister);
     w->showNormal();
-    w->resize(520, 12 * w->LineHeight);
+    w->setGeometry(0, 0, 560, 12 * w->LineHeight);
     Spin(50);
     ASSERT_GE(w->VisibleRows, 6);
     const int x = 3 * w->CharWidth + 2;
@@ -750,7 +750,7 @@ TEST_F(ListWindowsTest, AMouseSelectionOverThreeRowsIsDrawnAndCopiedWhole) {
     EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3, 4}));
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
-    EXPECT_TRUE(Frame->grab().save(dir + "/register_three_row_selection.png"));
+    EXPECT_TRUE(w->grab().save(dir + "/register_three_row_selection.png"));
     // Back up to the anchor row and down again: rows left are plain again.
     w->EvMouseMove(x, at(3), true);
     EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3}));
