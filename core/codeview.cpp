@@ -30,21 +30,29 @@
 uint16_t CodeFocus = 0;
 uint16_t CodeViewMode = 1;
 
-void ResetCodeViewMode() {
-    CodeViewMode = 1;
-    CodeFocus = 0;
-}
 uint16_t CodeCursorRow = 1;
 char CodeWindowTitle[256];
 
-CodeViewRec CodeView = [] {
+namespace {
+CodeViewRec InitialCodeView() {
     CodeViewRec v{};
     v.Module = 0xFFFF;
     v.CurrentLine = NoPcLine;
     v.CursorColumn = MarkAreaColumns;
     v.TextColumn = MarkAreaColumns;
     return v;
-}();
+}
+}  // namespace
+
+CodeViewRec CodeView = InitialCodeView();
+
+void ResetCodeViewMode() {
+    CodeViewMode = 1;
+    CodeFocus = 0;
+    CodeCursorRow = 1;
+    CodeWindowTitle[0] = 0;
+    CodeView = InitialCodeView();
+}
 
 namespace {
 

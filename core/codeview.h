@@ -155,7 +155,8 @@ void JumpToBacktraceLine(const char* text);
 
 // The module numbers of the last module dialog, sorted by name.
 const uint32_t* ModuleDialogList();
-// The code view as the program starts: disassembly, keys to the command line.
+// The code view as the program starts: disassembly, keys to the command
+// line, the whole view record as at start (nothing shown, nothing reported).
 void ResetCodeViewMode();
 // The program information's store is being reset (a load, INIT): the shown
 // file's module record and the view history go with it.

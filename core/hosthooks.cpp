@@ -1,3 +1,22 @@
 #include "core/hosthooks.h"
 
+#include "core/report.h"
+
 HostHooksRec HostHooks = {};
+
+namespace {
+int DialogMissing() {
+    SetStatusMessage(7, StatusString);
+    return 0;
+}
+}  // namespace
+
+int RunHostOptionDialog(void* parent, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc proc) {
+    if (!HostHooks.RunOptionDialog) return DialogMissing();
+    return HostHooks.RunOptionDialog(parent, resource, count, table, proc);
+}
+
+int RunHostRegisterDialog(int row, const char* label) {
+    if (!HostHooks.RunRegisterDialog) return DialogMissing();
+    return HostHooks.RunRegisterDialog(row, label);
+}

@@ -46,3 +46,9 @@ struct HostHooksRec {
     void (*SearchInWindow)(int flags);
 };
 extern HostHooksRec HostHooks;
+
+// The dialogs the engine runs, through the host's hooks. A host that has no
+// such dialog (a terminal) gets the status "現在使用できないコマンドです"
+// and the answer cancel, never a silent nothing.
+int RunHostOptionDialog(void* parent, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc proc);
+int RunHostRegisterDialog(int row, const char* label);

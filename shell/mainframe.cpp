@@ -25,6 +25,7 @@
 #include "core/syslayer.h"
 #include "shell/appstart.h"
 #include "shell/bars.h"
+#include "shell/debuggerstart.h"
 #include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
@@ -101,9 +102,6 @@ void PresentBeep() {
     if (QGuiApplication::platformName() != "offscreen") QApplication::beep();
 }
 
-// The core's message boxes outside the core go through the same service.
-int CoreBox(const char* text, const char* title, unsigned flags) { return ShowMessageBox(text, title, flags); }
-
 void CloseInspectHook() { CloseInspectWindows(); }
 
 void ReapplyLayoutsHook() {
@@ -163,11 +161,6 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     statusBar()->addPermanentWidget(StatusPc);
     setGeometry(0, 50, 1000, 700);
     WindowsCreated = 0;
-    HostHooks.MessageBox = CoreBox;
-    HostHooks.Beep = BoxBeep;
-    // The windows search their text for the core (request 4).
-    HostHooks.SearchInWindow = SearchInWindow;
-    InstallWindowRequestHandlers();
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
     LoadProjectSection(SecOpt);
@@ -193,6 +186,7 @@ DV_Frame::~DV_Frame() {
     disconnect(Client, nullptr, this, nullptr);
     if (!Destroyed) EvDestroy();
     if (MainFrame == this) MainFrame = nullptr;
+    ProjectHooks = {};
 }
 
 // An error the core reported during its start-up: OK ends the program.
@@ -404,48 +398,28 @@ void DV_Frame::ClearHint() { statusBar()->clearMessage(); }
 
 // The application ------------------------------------------------------------------
 
-TMDIApp::TMDIApp(int& argc, char** argv) : ZWinApp(argc, argv) {
-    setApplicationName("DV_WIN");
+void InstallBoxPresenters() {
     BoxPresenter = PresentBox;
     BeepPresenter = PresentBeep;
-    // The start-up text's boxes come before the frame.
-    HostHooks.MessageBox = CoreBox;
 }
 
+TMDIApp::TMDIApp(int& argc, char** argv) : ZWinApp(argc, argv) { setApplicationName("DV_WIN"); }
+
 TMDIApp::~TMDIApp() {
-    delete Frame;
     BoxPresenter = nullptr;
     BeepPresenter = nullptr;
 }
 
-void TMDIApp::InitMainWindow() {
-    Frame = new DV_Frame(QString::fromLatin1(ProductIdName));
-    TipLoad(0, 0);
-}
+void TMDIApp::InitMainWindow() {}
 
 int OwlMain(int argc, char** argv) {
-    LoadStringTable();
     TMDIApp app(argc, argv);
-    SetProgramDirectory(argv[0]);
-    if (!AcquireSingleInstance()) {
-        ShowMessageBox(CoreText("すでにDELVAROが起動しています"), "DELVARO ERROR", BoxOk | BoxIconStop);
-        return -1;
-    }
-    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return -1;
-    app.InitMainWindow();
-    DV_Frame& frame = *app.Frame;
-    frame.SetupWindow();
-    if (ExitRequested) {
-        // Nothing was started or the start failed: no window, no files.
-        frame.EvDestroy();
-        ShutdownCore();   // a core stopped in its start-up is unwound
-        CloseTarget();
-        ReleaseSingleInstance();
-        return 1;
-    }
-    frame.ShowFrame();
+    int exitCode = 0;
+    DV_Frame* frame = StartDebugger(std::vector<std::string>(argv, argv + argc), &exitCode);
+    if (!frame) return exitCode;
+    app.Frame = frame;
     const int result = app.exec();
-    ShutdownCore();
-    ReleaseSingleInstance();
+    app.Frame = nullptr;
+    StopDebugger(frame);
     return result;
 }

@@ -70,6 +70,8 @@ public:
 // Puts the window side's shared state back to its start (a new frame in the
 // same process, as the tests make).
 void ResetWindowState();
-// The program: single instance, command line, the application. Returns the
-// exit code, -1 when the start is refused.
+// The real boxes and beep of the platform for the message-box service.
+void InstallBoxPresenters();
+// The program: the application and the debugger's start (StartDebugger).
+// Returns the exit code, -1 when the start is refused.
 int OwlMain(int argc, char** argv);

@@ -466,8 +466,6 @@ void InstallMenusAndBars(DV_Frame* frame) {
     ProjectHooks.RelayoutDebugWindows = [] {
         if (MainFrame) RelayoutDebugWindows(static_cast<ZMDIClient*>(MainFrame->MdiClient()), MainFrame->FrameWidget());
     };
-    InstallOptionDialog();
-    FindDialogHook = RunShellFindDialog;
 }
 
 void DV_Frame::ToggleBarLocation(int which) {

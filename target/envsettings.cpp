@@ -48,7 +48,7 @@ void SetDisabled(OptionItem& item, bool disabled) {
 uint32_t DialogForm(void* parent, bool (*read)(), uint16_t resource, uint32_t count, OptionItem* table,
                     SettingsProc proc) {
     if (!read()) return 0;
-    return HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, resource, count, table, proc) ? 1 : 0;
+    return RunHostOptionDialog(parent, resource, count, table, proc) ? 1 : 0;
 }
 
 // ================================================================== ENV

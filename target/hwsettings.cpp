@@ -890,7 +890,7 @@ uint32_t DialogForm(void* parent, const SettingsForm& f) {
     f.Prepare(true);
     const uint32_t count = f.DialogTable ? f.DialogCount : f.Count;
     OptionItem* table = f.DialogTable ? f.DialogTable : f.Table;
-    const uint32_t ok = HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, f.Resource, count, table, f.Proc) ? 1 : 0;
+    const uint32_t ok = RunHostOptionDialog(parent, f.Resource, count, table, f.Proc) ? 1 : 0;
     if (!ok && f.Reread) f.Reread();
     if (ok && f.BreakWindow) UpdateBreakWindow();
     return ok;

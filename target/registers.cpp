@@ -329,7 +329,7 @@ int32_t RegisterDialog(uint16_t flag, int32_t value) {
     if (row < 0 || row >= RegisterRows || IsReadOnly(row)) return 0;
     char label[RegisterTextSize];
     BuildLabel(label, row);
-    if (HostHooks.RunRegisterDialog && HostHooks.RunRegisterDialog(row, label)) {
+    if (RunHostRegisterDialog(row, label)) {
         // The register window re-reads its lines after the dialog.
         if (SyncRegisters(RegSyncWrite, row) == 0) SyncRegisters(RegSyncRead, row);
     }

@@ -445,7 +445,7 @@ bool IsSettingsDialogMode(uint16_t mode) { return mode == SettingsDialog; }
 template <size_t N>
 uint32_t RunSettingsDialog(void* parent, bool (*read)(), uint16_t resource, OptionItem (&items)[N]) {
     if (!read()) return 0;
-    return HostHooks.RunOptionDialog && HostHooks.RunOptionDialog(parent, resource, N, items, nullptr) ? 1 : 0;
+    return RunHostOptionDialog(parent, resource, N, items, nullptr) ? 1 : 0;
 }
 constexpr uint16_t TrgDialogResource = 131, TrcDialogResource = 132, TenvDialogResource = 148;
 

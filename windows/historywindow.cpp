@@ -439,7 +439,7 @@ int THistoryWindow::ScrollLineUp() {
 void THistoryWindow::Jump() {
     if (ItemCount == 1) return;
     int32_t frame = 0;
-    if (!HistoryJumpDialog || !HistoryJumpDialog(this, &frame)) return;
+    if (!ListWindowDialogs.HistoryJump(this, &frame)) return;
     const int32_t index = frame - HistoryRecord.FirstFrame;
     TopLine = 0;
     if (index > HistoryRecord.LastIndex || index < 0) {

@@ -95,15 +95,10 @@ bool RunQtDialog(const DialogSpec& spec, std::vector<DialogField>& fields, const
 }  // namespace
 
 DialogRunner RunListDialog = RunQtDialog;
-std::function<std::string(TDVWindow*)> WatchStringDialog;
-std::function<bool(TDVWindow*)> BreakPointDialog;
-std::function<bool(TDVWindow*, int32_t*)> HistoryJumpDialog;
+ListWindowDialogsRec ListWindowDialogs;
 
 void ResetListDialogs() {
     RunListDialog = RunQtDialog;
-    WatchStringDialog = nullptr;
-    BreakPointDialog = nullptr;
-    HistoryJumpDialog = nullptr;
 }
 
 void AddComboHistory(std::vector<std::string>& history, const std::string& text) {

@@ -139,12 +139,15 @@ void ResetListDialogs();
 // Puts a text at the top of a combo-box history (an equal entry moves up).
 void AddComboHistory(std::vector<std::string>& history, const std::string& text);
 
-// The dialogs of the shell that the list windows open; until they exist the
-// default answers are Cancel. Watch string: the expression, empty for
-// Cancel. Break point: true for OK. History jump: the frame number, false for Cancel.
-extern std::function<std::string(TDVWindow*)> WatchStringDialog;
-extern std::function<bool(TDVWindow*)> BreakPointDialog;
-extern std::function<bool(TDVWindow*, int32_t*)> HistoryJumpDialog;
+// The dialogs of the shell that the list windows open, filled by the
+// program's start-up. Watch string: the expression, empty for Cancel. Break
+// point: true for OK. History jump: the frame number, false for Cancel.
+struct ListWindowDialogsRec {
+    std::function<std::string(TDVWindow*)> WatchString;
+    std::function<bool(TDVWindow*)> BreakPoint;
+    std::function<bool(TDVWindow*, int32_t*)> HistoryJump;
+};
+extern ListWindowDialogsRec ListWindowDialogs;
 
 // The list window of a kind, or null for the kinds that are no list windows.
 TDVWindow* CreateListWindow(int kind, QWidget* parent, const QString& title);

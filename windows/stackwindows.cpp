@@ -276,7 +276,7 @@ void TBreakWindow::SetBreakPoint() {
         SysBeep();
         return;
     }
-    if (!BreakPointDialog || !BreakPointDialog(this)) return;
+    if (!ListWindowDialogs.BreakPoint(this)) return;
     Recount();
     PostBreakRequest(0x2001);
 }

@@ -142,7 +142,7 @@ void TWatchWindow::AddWatches() {
         return;
     }
     for (;;) {
-        const std::string text = WatchStringDialog ? WatchStringDialog(this) : std::string();
+        const std::string text = ListWindowDialogs.WatchString(this);
         if (text.empty()) return;
         StatusWord = 0;
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());

@@ -46,11 +46,14 @@ struct SettingsCase {
 class TraceDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A fresh connection is a fresh unit: the trace conditions and the
+        // other settings blocks an earlier test set are gone with the old one.
+        TgtClose();
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());
         HistoryRecord.Flags = 2;
         HvxTrace(HvxHandle, 0);
-        ASSERT_EQ(HvxInit(HvxHandle), 0);   // the unit stays open from test to test: an empty trace
+        ASSERT_EQ(HvxInit(HvxHandle), 0);   // an empty trace
         HvxMemDesc d{1, 0, ProgramAddress};
         ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, static_cast<uint32_t>(Program.size()), Program.data()), 0);
         ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, ProgramAddress), 0);

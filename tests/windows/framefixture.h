@@ -21,9 +21,11 @@
 #include "core/keyboard.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
 #include "shell/messagebox.h"
 #include "hostlib/corehost.h"
+#include "target/runcontrol.h"
 #include "windows/codewindows.h"
 
 inline QApplication& TestApplication() {
@@ -72,21 +74,16 @@ protected:
         unsetenv("DELVARO_ANSWERS");
         ReloadBoxSettings();
         setenv("HVXSIM_MODE", "step:100000", 1);
-        LoadStringTable();
-        CoreHost.ConfigFile = "DLVV850E2T.CFG";
-        HostReset();
-        ResetWindowState();
-        Frame = new DV_Frame("DELVARO-V850E2-XS");
-        Frame->SetupWindow();
-        Frame->ShowFrame();
+        // The program's own start, as main runs it.
+        int exitCode = 0;
+        Frame = StartDebugger({(std::filesystem::path(BUILD_DIR) / "bin" / "delvaro").string()}, &exitCode);
+        ASSERT_NE(Frame, nullptr) << "the start ended with " << exitCode << "; boxes: " << Boxes();
         Spin(50);
     }
 
     void TearDown() override {
-        delete Frame;
+        StopDebugger(Frame);
         Frame = nullptr;
-        HostShutdown();
-        ResetWindowState();
         unsetenv("DELVARO_BOXES");
         unsetenv("DELVARO_ANSWERS");
         unsetenv("HVXSIM_MODE");
@@ -114,9 +111,11 @@ protected:
         Spin(30);
     }
 
-    // Waits until the core waits for a key with the target stopped.
+    // Waits until the core waits for a key with the target stopped; a wait
+    // that runs out fails the test.
     void WaitForStop(int ms = 5000) {
         for (int t = 0; t < ms && ((TargetRunState & 1) || (CoreWaitState & 8)); t += 20) Spin(20);
+        if ((TargetRunState & 1) || (CoreWaitState & 8)) ADD_FAILURE() << "the target did not stop within " << ms << " ms";
     }
 
     // Waits until a row of the command window shows the text.

@@ -247,7 +247,7 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     auto* w = Window<TWatchWindow>(KindWatch);
     Focus(KindWatch);
     int asked = 0;
-    WatchStringDialog = [&](TDVWindow*) { return ++asked == 1 ? std::string("counter") : std::string(); };
+    ListWindowDialogs.WatchString = [&](TDVWindow*) { return ++asked == 1 ? std::string("counter") : std::string(); };
     w->DoCommand(474);
     Spin(100);
     ASSERT_GE(w->ItemCount, 1u);
@@ -534,7 +534,7 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     WaitForStop();
     const char* watches[] = {"counter", "path", "checksum"};
     size_t asked = 0;
-    WatchStringDialog = [&](TDVWindow*) { return asked < 3 ? std::string(watches[asked++]) : std::string(); };
+    ListWindowDialogs.WatchString = [&](TDVWindow*) { return asked < 3 ? std::string(watches[asked++]) : std::string(); };
     Focus(KindWatch);
     for (int i = 0; i < 3; ++i) static_cast<TWatchWindow*>(WindowTable[KindWatch])->DoCommand(474);
     const struct {

@@ -1,0 +1,137 @@
+#include "shell/debuggerstart.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <string>
+#include <vector>
+
+#include "core/codesearch.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/hosthooks.h"
+#include "core/plugin.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "hostlib/coreglobals.h"
+#include "hostlib/startuptext.h"
+#include "shell/appstart.h"
+#include "shell/hostdialogs.h"
+#include "shell/mainframe.h"
+#include "shell/messagebox.h"
+#include "shell/optiondialog.h"
+#include "shell/qttext.h"
+#include "shell/shelldialogs.h"
+#include "target/calllayer.h"
+#include "target/runcontrol.h"
+#include "windows/codewindows.h"
+#include "windows/consolewindow.h"
+#include "windows/listwindow.h"
+
+namespace {
+
+// Writes to target memory come in runs (a fill, a load): the views of memory
+// are refreshed once, when the event loop next turns.
+bool MemoryRefreshPosted = false;
+
+void RefreshMemoryViews() {
+    if (MemoryRefreshPosted || !qApp) return;
+    MemoryRefreshPosted = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            MemoryRefreshPosted = false;
+            static const uint8_t kinds[] = {KindMemory, KindWatch, KindLocal, KindStack, 0xFF};
+            if (WindowsCreated) RefreshWindows(kinds);
+        },
+        Qt::QueuedConnection);
+}
+
+void CodeWindowTimerTurn() {
+    if (CurrentCodeWindow) CurrentCodeWindow->EvTimer();
+}
+
+int CoreBox(const char* text, const char* title, unsigned flags) { return ShowMessageBox(text, title, flags); }
+
+std::string WatchStringFromDialog(TDVWindow* window) {
+    std::string text;
+    InsWatchString dialog(window, 0, &text);
+    return ExecDialog(dialog) == 1 ? text : std::string();
+}
+
+bool BreakPointFromDialog(TDVWindow* window) {
+    class BreakPointDialog dialog(window);
+    return ExecDialog(dialog) == 1;
+}
+
+bool HistoryFrameFromDialog(TDVWindow* window, int32_t* frame) {
+    uint32_t chosen = 0;
+    HistFadrDialog dialog(window, &chosen);
+    if (ExecDialog(dialog) != 1) return false;
+    *frame = static_cast<int32_t>(chosen);
+    return true;
+}
+
+}  // namespace
+
+void InstallWindowHost() {
+    HostHooks = HostHooksRec{};
+    HostHooks.MessageBox = CoreBox;
+    HostHooks.Beep = BoxBeep;
+    HostHooks.SearchInWindow = SearchInWindow;
+    HostHooks.RunRegisterDialog = RunRegisterValueDialog;
+    HostHooks.ProgressDialog = {OpenProgressDialog, SetProgressPercent, SetProgressText, CloseProgressDialog,
+                                PumpProgressMessages};
+    HostHooks.TargetMemoryChanged = RefreshMemoryViews;
+    HostHooks.CodeWindowTimer = CodeWindowTimerTurn;
+    InstallOptionDialog();
+    InstallBoxPresenters();
+    FindDialogHook = RunShellFindDialog;
+    ListWindowDialogs = {WatchStringFromDialog, BreakPointFromDialog, HistoryFrameFromDialog};
+    InstallWindowRequestHandlers();
+}
+
+DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode) {
+    *exitCode = 0;
+    ResetCoreGlobals();
+    ResetWindowState();
+    LoadStringTable();
+    InstallWindowHost();
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    SetProgramDirectory(argc ? argv[0] : "");
+    if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv.data())))) {
+        *exitCode = -1;
+        return nullptr;
+    }
+    // The instance is the directory's: taken once "-D" has made it current.
+    if (!AcquireSingleInstance()) {
+        ShowMessageBox(CoreText("すでにDELVAROが起動しています"), "DELVARO ERROR", BoxOk | BoxIconStop);
+        *exitCode = -1;
+        return nullptr;
+    }
+    auto* frame = new DV_Frame(QString::fromLatin1(ProductIdName));
+    TipLoad(0, 0);
+    frame->SetupWindow();
+    if (ExitRequested) {
+        // Nothing was started or the start failed: no window, no files.
+        frame->EvDestroy();
+        ShutdownCore();   // a core stopped in its start-up is unwound
+        CloseTarget();
+        delete frame;
+        ReleaseSingleInstance();
+        ResetWindowState();
+        *exitCode = 1;
+        return nullptr;
+    }
+    frame->ShowFrame();
+    return frame;
+}
+
+void StopDebugger(DV_Frame* frame) {
+    ShutdownCore();
+    ReleaseSingleInstance();
+    delete frame;
+    ResetWindowState();
+}

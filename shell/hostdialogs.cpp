@@ -1,0 +1,114 @@
+#include "shell/hostdialogs.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "shell/qttext.h"
+#include "shell/shelldialogs.h"
+#include "target/progress.h"
+#include "target/registers.h"
+#include "windows/dvwindow.h"
+
+namespace {
+
+constexpr uint32_t RegisterDialogHelp = 116;
+
+class RegisterValueDialog : public ShellDialog {
+public:
+    RegisterValueDialog(QWidget* parent, int row, const char* label)
+        : ShellDialog(parent, "ﾚｼﾞｽﾀの設定", RegisterDialogHelp), Row(row) {
+        auto* group = new QGroupBox(QtTextFromCp932(label), this);
+        auto* inside = new QVBoxLayout(group);
+        Entry = new QLineEdit(group);
+        Entry->setMaxLength(RegisterControlTextSize - 1);
+        inside->addWidget(Entry);
+        Body->addWidget(group);
+        RegisterControlRec control{};
+        RegisterAccess(&control, 0, RegModeToControl, Row);
+        Entry->setText(QtTextFromCp932(control.Text));
+        Entry->selectAll();
+        Entry->setFocus();
+    }
+    void CmOk() override {
+        RegisterControlRec control{};
+        std::snprintf(control.Text, sizeof control.Text, "%s", Cp932FromQtText(Entry->text()).c_str());
+        RegisterAccess(&control, 0, RegModeFromControl, Row);
+        accept();
+    }
+    int Row;
+    QLineEdit* Entry;
+};
+
+ProgressDialog* OpenDialog = nullptr;
+
+}  // namespace
+
+int RunRegisterValueDialog(int row, const char* label) {
+    RegisterValueDialog dialog(MainFrame ? MainFrame->FrameWidget() : nullptr, row, label);
+    return ExecDialog(dialog) == 1 ? 1 : 0;
+}
+
+ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
+    auto* layout = new QVBoxLayout(this);
+    Bar = new QProgressBar(this);
+    Bar->setRange(0, 100);
+    Bar->setTextVisible(false);
+    Line = new QLabel(QStringLiteral("0 %"), this);
+    layout->addWidget(Bar);
+    layout->addWidget(Line);
+    setMinimumWidth(280);
+}
+
+void ProgressDialog::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        Progress.Cancelled = 1;
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+// Closing the dialog by its frame cancels the transfer too; the core closes it.
+void ProgressDialog::reject() { Progress.Cancelled = 1; }
+
+int OpenProgressDialog(const char* caption) {
+    CloseProgressDialog();
+    OpenDialog = new ProgressDialog(MainFrame ? MainFrame->FrameWidget() : nullptr);
+    OpenDialog->setWindowTitle(QtTextFromCp932(caption));
+    OpenDialog->show();
+    CenterOnFrame(OpenDialog);
+    Progress.DialogOpen = 1;
+    PumpProgressMessages();
+    return 1;
+}
+
+void SetProgressPercent(int percent) {
+    if (!OpenDialog) return;
+    OpenDialog->Bar->setValue(percent);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d %%", percent);
+    OpenDialog->Line->setText(QString::fromLatin1(text));
+}
+
+void SetProgressText(const char* text) {
+    if (!OpenDialog) return;
+    OpenDialog->Line->setText(QtTextFromCp932(text));
+    OpenDialog->Bar->setValue(Progress.LastPercent);
+}
+
+void CloseProgressDialog() {
+    if (OpenDialog) {
+        OpenDialog->hide();
+        delete OpenDialog;
+        OpenDialog = nullptr;
+    }
+    Progress.DialogOpen = 0;
+    ProgressState = ProgressIdle;
+}
+
+void PumpProgressMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
