@@ -525,7 +525,7 @@ void ServeSearch() {
 void ServeRefresh() {
     if (MainFrame) MainFrame->UpdateAllWindows();
     // After a stop the history window reads the trace that was sampled meanwhile.
-    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->Refresh();
+    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->AfterStop();
 }
 
 void ServeBreakWindow() {
@@ -609,8 +609,7 @@ void ServeShowPc() {
 
 // The trace changed: the history window forgets what it knew of the old one.
 void ServeTraceChanged() {
-    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->UpdateList(2);
-    else if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
+    if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
 }
 
 void ServeActivateWindow() {

@@ -296,6 +296,13 @@ void THistoryWindow::GotoItem() {
     UpdateList(0);
 }
 
+// After a stop (the refresh request): a trace that sampled while the target
+// ran is read now; a window that was empty finds the trace.
+void THistoryWindow::AfterStop() {
+    Sampling = false;
+    Refresh();
+}
+
 // A minimized window hears of no change of the trace: it reads the trace
 // anew when it is shown again.
 void THistoryWindow::changeEvent(QEvent* e) {
@@ -313,6 +320,7 @@ void THistoryWindow::UpdateList(int mode) {
     if (!IsTraceReadable()) {
         ItemCount = 1;
         SetTraceUpdateState(1);
+        Sampling = true;
     } else if (mode == 2 || HistoryRebuildFlag || RebuildPending || (mode == 1 && ItemCount == 1)) {
         ForgetCache();
         TopLine = 0;

@@ -24,7 +24,9 @@ public:
     uint32_t FramesFormatted = 0;   // formatter calls, for the ones who watch the cost
     bool RebuildPending = false;
     bool BarPainted = false;
-    bool UserStoppedTrace = false;  // set while F7 rebuilds after stopping the trace    // the trace changed while the window was minimized
+    bool UserStoppedTrace = false;
+    bool Sampling = false;          // the window saw the trace sampling while the target ran
+    void AfterStop();  // set while F7 rebuilds after stopping the trace    // the trace changed while the window was minimized
 
     const char* GetClassName() const override { return "HistoryWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;

@@ -53,6 +53,9 @@ protected:
         // the next test's program starts without them.
         std::memset(&VarLists, 0, sizeof VarLists);
         ArgParseState.Radix = 16;
+        // A range set in an inspect window is kept for the next window on the same array.
+        LastInspectExpr.clear();
+        LastInspectCount = 0;
     }
     // The example program, or one of the list windows' own test programs
     // ("lists" or "frames"), stopped at a function.
@@ -663,13 +666,14 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
         EXPECT_EQ(w->BarLine(), row);
     }
     // A break point set through the window's dialog: the cursor goes to its line.
-    BreakPointDialog = [](TDVWindow*) { return RunCoreService("square", SvcBreakPoint) == 0; };
+    ListWindowDialogs.BreakPoint = [](TDVWindow*) { return RunCoreService("square", SvcBreakPoint) == 0; };
     w->CursorRow = w->SavedCursorRow = 1;
     w->DoCommand(461);
     for (int t = 0; t < 100 && w->BreakCount() != 4; ++t) Spin(20);
     Spin(50);
     EXPECT_EQ(w->BreakCount(), 4u);
     EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    TypeLine("BC *");   // the break points outlive the frame
 }
 
 TEST_F(ListWindowsTest, RegisterMarksCompareWithTheStopBeforeSoEditsAndOptionsKeepThem) {
