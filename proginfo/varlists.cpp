@@ -1,6 +1,7 @@
 #include "proginfo/varlists.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "target/unwinder.h"
 
 VarListsRec VarLists;
+uint16_t LocalWindowOptions = 0;
 
 namespace {
 
@@ -166,7 +168,8 @@ uint16_t ExpansionOf(uint32_t valueType) {
 
 // Captures line b.List->Count for expression `expression`, applies its state
 // and, when it is expanded, builds its children. False when the list is full.
-bool AddLine(ListBuild& b, int depth, const char* expression, const char* label, int element) {
+bool AddLine(ListBuild& b, int depth, const char* expression, const char* label, int element,
+             const char* location = "") {
     VarListBuffer& list = *b.List;
     const int n = list.Count;
     if (n >= VarListMaxLines) return false;
@@ -180,7 +183,14 @@ bool AddLine(ListBuild& b, int depth, const char* expression, const char* label,
     char* text = list.Text[n];
     text[0] = ' ';
     text[1] = ' ';
-    CaptureVarLine(text + 2, PrintLineBody, &v);
+    if (!*location) {
+        CaptureVarLine(text + 2, PrintLineBody, &v);
+    } else {
+        // A location goes in front of the captured line, cut to the line's width.
+        char captured[VarLineWidth];
+        CaptureVarLine(captured, PrintLineBody, &v);
+        std::snprintf(text + 2, VarLineWidth - 2, "%s%s", location, captured);
+    }
     const uint16_t kind = v.Error ? 0 : ExpansionOf(v.Value.Type);
     const bool expandable = kind == ExpandPointer || kind == ExpandStruct || kind == ExpandArray;
 
@@ -317,7 +327,23 @@ void BuildLocalBody(void* context) {
             if (!going || !TypeSize(e.Type)) return;
             char name[256];
             FetchName(e.Name, name, sizeof name);
-            going = AddLine(b, 0, name, name, -1);
+            if (!(LocalWindowOptions & 1)) {
+                going = AddLine(b, 0, name, name, -1);
+                return;
+            }
+            // The location in front of the line; its expression is still the name.
+            char location[48];
+            const uint32_t where = e.Where;
+            if (e.Kind == ScopeFrameVar) {
+                const auto offset = static_cast<int32_t>(where);
+                std::snprintf(location, sizeof location, "[FP%c%04lx] ", offset < 0 ? '-' : '+',
+                              static_cast<unsigned long>(offset < 0 ? -static_cast<int64_t>(offset) : offset));
+            } else if (e.Kind == ScopeRegisterVar) {
+                std::snprintf(location, sizeof location, "[%7s] ", where < 32 ? RegisterTable[where].Name : "?");
+            } else {
+                std::snprintf(location, sizeof location, "[%04lx   ] ", static_cast<unsigned long>(where));
+            }
+            going = AddLine(b, 0, name, name, -1, location);
         });
         if (ScopeRecord(s - 1)->Kind != ScopeBlock) break;
         const uint32_t outer = EnclosingBlock(s);

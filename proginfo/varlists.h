@@ -61,6 +61,9 @@ struct VarListsRec {
     char InspectLine[VarLineWidth];  // the line handed over with an inspect request
 };
 extern VarListsRec VarLists;
+// Options of the local window (kept with the project's window options): bit
+// 0 puts each variable's location in front of its line.
+extern uint16_t LocalWindowOptions;
 
 // Local list: rebuilt for the function of the chosen frame (that at the PC
 // unless a caller's frame was chosen), its values read from that frame;

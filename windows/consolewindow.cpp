@@ -3,10 +3,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codeview.h"
@@ -21,6 +21,7 @@
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 #include "windows/codewindows.h"
+#include "windows/historywindow.h"
 #include "windows/memorywindow.h"
 #include "windows/moduledialog.h"
 
@@ -31,7 +32,6 @@ std::vector<std::string> FindHistory;
 namespace {
 
 constexpr int FindHistorySize = 30;
-constexpr int FindTextLimit = 29;
 constexpr uint16_t ExitQuestionString = 803;
 
 // Scroll-bar actions and the event codes they become.
@@ -40,7 +40,7 @@ struct ScrollActionRow {
     uint16_t EventCode;
 };
 constexpr ScrollActionRow ScrollActions[] = {
-    {QAbstractSlider::SliderSingleStepSub, 0x8004}, {QAbstractSlider::SliderSingleStepAdd, 0x8002},
+    {QAbstractSlider::SliderSingleStepSub, EvLineUp}, {QAbstractSlider::SliderSingleStepAdd, EvLineDown},
     {QAbstractSlider::SliderPageStepSub, 0x8003},   {QAbstractSlider::SliderPageStepAdd, 0x8001},
     {QAbstractSlider::SliderToMinimum, 0x8005},     {QAbstractSlider::SliderToMaximum, 0x8006},
     {QAbstractSlider::SliderMove, 0x8008},
@@ -93,26 +93,10 @@ void AddFindHistory(const std::string& text) {
     if (FindHistory.size() > FindHistorySize) FindHistory.resize(FindHistorySize);
 }
 
-// The find dialog of the windows: a combo box of the find history.
+// The find dialog of the windows: the shell's, unless a test installed its own.
 bool RunFindDialog(TDVWindow* owner, std::string* pattern) {
     if (FindDialogHook) return FindDialogHook(owner, pattern);
-    QDialog dialog(MainFrame ? MainFrame->FrameWidget() : nullptr);
-    dialog.setObjectName("FindDialog");
-    dialog.setWindowTitle(QtTextFromCp932(CoreText("検索")));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* combo = new QComboBox(&dialog);
-    combo->setEditable(true);
-    combo->lineEdit()->setMaxLength(FindTextLimit);
-    for (const std::string& t : FindHistory) combo->addItem(QtTextFromCp932(t));
-    layout->addWidget(combo);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    *pattern = Cp932FromQtText(combo->currentText());
-    AddFindHistory(*pattern);
-    return true;
+    return RunShellFindDialog(owner, pattern);
 }
 
 TMainWindow::TMainWindow(QWidget* parent, const QString& title, uint16_t kind) : TDVWindow(parent, title, kind, true) {
@@ -158,18 +142,25 @@ int TMainWindow::GetScreenLine(int row) {
     return static_cast<int>(std::strlen(LineText));
 }
 
-int TMainWindow::ScrollLineUp() {
-    GuiInputEvent.KeyCode = EvLineUp;
-    GuiInputEvent.WindowKind = Kind;
-    RunCore();
-    return 0;
-}
+// The core scrolls the view; whether it moved shows in the rows' texts.
+int TMainWindow::ScrollLineUp() { return ScrollByCore(EvLineUp); }
+int TMainWindow::ScrollLineDown() { return ScrollByCore(EvLineDown); }
 
-int TMainWindow::ScrollLineDown() {
-    GuiInputEvent.KeyCode = EvLineDown;
+int TMainWindow::ScrollByCore(uint16_t code) {
+    const auto rows = [this] {
+        std::string all;
+        for (int r = 0; r < VisibleRows; ++r) {
+            CopyScreenRows(this, LineText, LineAttr, r, r + 1, 0);
+            all += LineText;
+            all += '\n';
+        }
+        return all;
+    };
+    const std::string before = rows();
+    GuiInputEvent.KeyCode = code;
     GuiInputEvent.WindowKind = Kind;
     RunCore();
-    return 0;
+    return rows() != before ? 1 : 0;
 }
 
 void TMainWindow::BeginSelection() {
@@ -265,6 +256,12 @@ void TMainWindow::EvVScroll(int eventCode, int thumb) {
     GuiInputEvent.KeyCode = static_cast<uint16_t>(eventCode);
     GuiInputEvent.WindowKind = Kind;
     RunCore();
+}
+
+void TMainWindow::EvMouseWheel(int lines) {
+    if (SelectionInProgress()) return;
+    for (int i = 0; i < std::abs(lines); ++i)
+        EvVScroll(lines < 0 ? EvLineUp : EvLineDown, ScrollBar ? ScrollBar->sliderPosition() : 0);
 }
 
 void TMainWindow::EvSetFocus() {
@@ -527,6 +524,8 @@ void ServeSearch() {
 
 void ServeRefresh() {
     if (MainFrame) MainFrame->UpdateAllWindows();
+    // After a stop the history window reads the trace that was sampled meanwhile.
+    if (auto* history = dynamic_cast<THistoryWindow*>(WindowTable[KindHistory])) history->AfterStop();
 }
 
 void ServeBreakWindow() {
@@ -608,6 +607,7 @@ void ServeShowPc() {
     if ((ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1) && code) code->CmGotoPC();
 }
 
+// The trace changed: the history window forgets what it knew of the old one.
 void ServeTraceChanged() {
     if (WindowTable[KindHistory]) WindowTable[KindHistory]->Refresh();
 }

@@ -20,6 +20,7 @@ public:
     int GetScreenLine(int row) override;
     int ScrollLineUp() override;
     int ScrollLineDown() override;
+    int ScrollByCore(uint16_t code);
     void BeginSelection() override;
     void EndSelection() override;
     int MinClientHeight() override { return 2 * LineHeight; }
@@ -32,6 +33,7 @@ public:
     void EvMDIActivate(bool activated) override;
     void EvLButtonDown(int x, int y, uint16_t modifiers) override;
     void EvLButtonUp(int x, int y, uint16_t modifiers) override;
+    void EvMouseWheel(int lines) override;
     void Paint(const QRect& rect) override;
     void DrawCaret(QPainter& p) override;
     virtual void RunCore();

@@ -1,5 +1,6 @@
 #include "windows/dvwindow.h"
 
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -244,6 +246,7 @@ bool DVCanvas::event(QEvent* e) {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
+        case QEvent::Wheel:
             return true;
         default:
             return QWidget::event(e);
@@ -300,6 +303,17 @@ void DVCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton) Owner->EvLButtonDblClk(p.x(), p.y(), m);
     else if (e->button() == Qt::RightButton) Owner->EvRButtonDown(p.x(), p.y(), m);
+}
+
+// Three lines a notch of the wheel (120 eighths of a degree); a finer wheel
+// adds up its steps until a line is due.
+void DVCanvas::wheelEvent(QWheelEvent* e) {
+    constexpr int LinesPerNotch = 3, EighthsPerNotch = 120;
+    Owner->WheelRest += e->angleDelta().y();
+    const int lines = Owner->WheelRest * LinesPerNotch / EighthsPerNotch;
+    Owner->WheelRest -= lines * EighthsPerNotch / LinesPerNotch;
+    e->accept();
+    if (lines != 0) Owner->EvMouseWheel(-lines);
 }
 
 void DVCanvas::focusInEvent(QFocusEvent*) { Owner->EvSetFocus(); }
@@ -414,7 +428,7 @@ void TDVWindow::DrawLine(int row) {
     const QColor background = LayoutColour(Layout->Colour1), text = LayoutColour(Layout->Colour2),
                  emphasis = LayoutColour(Layout->Colour3);
     FillCells(dc, 0, row, VisibleCols, 1, background);
-    const bool selectedRow = SelectionWindow == this && row == SelectionRow && SelectionColumns[1] > SelectionColumns[0];
+    const bool selectedRow = SelectionWindow == this && RowSelected(row) && SelectionColumns[1] > SelectionColumns[0];
     int col = 0;
     while (col < n) {
         int end = col + 1;
@@ -677,11 +691,14 @@ void TDVWindow::EvMouseMove(int x, int y, bool leftDown) {
             TrackSelection();
             return;
         }
-        int row = y < 0 ? -1 : y / LineHeight;
+        const int row = y < 0 ? -1 : y / LineHeight;
         int col = std::max(0, x / CharWidth);
-        if (Kind >= KindCode && col < 5) col = 5;
+        // The line-number columns of a source view are not selectable.
+        if (Kind >= KindCode && CodeViewMode == 2 && col < 5) col = 5;
+        // Outside the rows the timer scrolls, one row a tick.
+        if ((MouseState == 4 || MouseState == 8) && (row < 0 || row >= VisibleRows)) return;
         SelectTo(col, row);
-        MouseState = row < 0 ? 8 : row >= VisibleRows ? 4 : 2;
+        if (MouseState <= 8) MouseState = row < 0 ? 8 : row >= VisibleRows ? 4 : 2;
     }
 }
 
@@ -699,9 +716,8 @@ void TDVWindow::TrackSelection() {
     case 1:
         if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewMode == 2 && AnchorCol <= 4)) {
             BeginSelection();
-            SelectionRow = SelectionEndRow = AnchorRow;
-            MouseState = 2;
             SelectTo(AnchorCol, AnchorRow);
+            MouseState = 2;
         }
         break;
     case 4: SelectTo(0, VisibleRows); break;
@@ -715,40 +731,111 @@ void TDVWindow::TrackSelection() {
     }
 }
 
+bool TDVWindow::RowSelected(int row) const {
+    if (!MultiRowSelection) return row == SelectionRow;
+    const int at = row + SelectionScroll, moving = SelectionRow + SelectionScroll;
+    return at >= std::min(AnchorRow, moving) && at <= std::max(AnchorRow, moving);
+}
+
+std::string TDVWindow::SelectionRowText(int row) {
+    // A source view leaves out its line-number columns.
+    const int skip = Kind >= KindCode && CodeViewMode == 2 ? 5 : 0;
+    const int n = GetScreenLine(row);
+    return n > skip ? std::string(LineText + skip, LineText + n) : std::string();
+}
+
 // The selection: one row with word-extended columns, or whole rows from the
-// anchor row to the pointer's row. Finishing copies the text to the clipboard.
+// anchor row to the moving row. Rows are counted absolutely (window row +
+// the rows the view scrolled meanwhile), so that a selection that scrolls
+// the view keeps the text of the rows that went out of sight. The moving row
+// approaches the requested row one row at a time: a row entered is drawn
+// selected and its text added, a row left is drawn plain and its text taken
+// off; at the window's edge the view scrolls one row and the step ends there.
+// Finishing copies the text to the clipboard.
 void TDVWindow::SelectTo(int col, int row) {
     if (col == 0x7FFF) {
+        MouseState = 0;   // the window paints itself as it does without a selection
         EndSelection();
         std::string text;
-        if (SelectionRow == SelectionEndRow) {
+        if (!MultiRowSelection) {
             const int n = GetScreenLine(SelectionRow);
             const int start = std::min<int>(SelectionColumns[0], n), end = std::min<int>(SelectionColumns[1], n);
             text.assign(LineText + start, LineText + end);
             SelectionColumns[0] = SelectionColumns[1] = static_cast<uint16_t>(n);
             DrawLine(SelectionRow);
         } else {
-            const int skip = Kind >= KindCode && CodeViewMode == 2 ? 5 : 0;
-            for (int r = std::min(SelectionRow, SelectionEndRow); r <= std::max(SelectionRow, SelectionEndRow); ++r) {
-                const int n = GetScreenLine(r);
-                if (n > skip) text.append(LineText + skip, LineText + n);
-                text += "\r\n";
-            }
+            for (const std::string& line : ClipLines) text += line + "\r\n";
+            MultiRowSelection = false;
             Repaint();
         }
+        ClipLines.clear();
         ClipText = text;
         QGuiApplication::clipboard()->setText(QtTextFromCp932(text));
         SelectionRow = SelectionEndRow = 0;
+        SelectionScroll = 0;
         return;
     }
-    row = std::clamp(row, 0, std::max(0, VisibleRows - 1));
-    SelectionEndRow = row;
-    if (row != AnchorRow) {
+    if (MouseState == 1) {
+        SelectionScroll = 0;
+        MultiRowSelection = false;
+        ClipLines.clear();
         SelectionRow = AnchorRow;
-        SelectionColumns[0] = 0;
-        SelectionColumns[1] = SelectionColumns[2] = VisibleCols;
-        return;
     }
+    SelectionWindow = this;
+    SelectionEndRow = row;
+    for (;;) {
+        const int anchor = AnchorRow - SelectionScroll;   // the anchor's window row
+        if (row == anchor && (SelectionRow == anchor || !MultiRowSelection)) {
+            SelectSingleRow(col, row);
+            return;
+        }
+        if (row == SelectionRow) return;
+        if (!MultiRowSelection) {
+            MultiRowSelection = true;
+            SelectionColumns[0] = 0;
+            SelectionColumns[1] = SelectionColumns[2] = VisibleCols;
+            SelectionRow = anchor;
+            ClipLines.assign(1, SelectionRowText(anchor));
+            DrawLine(anchor);
+            if (row == SelectionRow) return;
+        }
+        const int step = row > SelectionRow ? 1 : -1;
+        const int moving = SelectionRow + SelectionScroll;   // absolute rows
+        const bool grows = step > 0 ? moving >= AnchorRow : moving <= AnchorRow;
+        if (grows) {
+            int next = SelectionRow + step;
+            bool scrolled = false;
+            if (next < 0 || next >= VisibleRows) {
+                if ((step > 0 ? ScrollLineDown() : ScrollLineUp()) == 0) return;
+                SelectionScroll += step;
+                next -= step;
+                scrolled = true;
+            }
+            SelectionRow = next;
+            if (step > 0) ClipLines.push_back(SelectionRowText(next));
+            else ClipLines.insert(ClipLines.begin(), SelectionRowText(next));
+            DrawLine(next);
+            if (scrolled) return;
+        } else {
+            const int left = SelectionRow;
+            if (step > 0) ClipLines.erase(ClipLines.begin());
+            else ClipLines.pop_back();
+            SelectionRow += step;
+            if (SelectionRow + SelectionScroll == AnchorRow) {
+                // Back on the anchor row: a single-row selection again.
+                AnchorRow -= SelectionScroll;
+                SelectionScroll = 0;
+                MultiRowSelection = false;
+                ClipLines.clear();
+                DrawLine(left);
+                continue;
+            }
+            DrawLine(left);
+        }
+    }
+}
+
+void TDVWindow::SelectSingleRow(int col, int row) {
     SelectionRow = row;
     const int n = GetScreenLine(row);
     int start = std::min(AnchorCol, col), end = std::max(AnchorCol, col) + 1;
@@ -765,7 +852,6 @@ void TDVWindow::SelectTo(int col, int row) {
     SelectionColumns[0] = static_cast<uint16_t>(start);
     SelectionColumns[1] = static_cast<uint16_t>(end);
     SelectionColumns[2] = static_cast<uint16_t>(n);
-    SelectionWindow = this;
     DrawLine(row);
 }
 
@@ -773,8 +859,10 @@ void TDVWindow::CmCopyPage() {
     BeginSelection();
     AnchorCol = 0;
     AnchorRow = 0;
-    SelectionRow = 0;
-    SelectionEndRow = VisibleRows - 1;
+    MouseState = 1;
+    SelectTo(0, 0);
+    MouseState = 0x4002;
+    SelectTo(0, VisibleRows - 1);
     MouseState = 10;
     TrackSelection();
 }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell/projectfile.h"
@@ -105,6 +106,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }
@@ -122,6 +124,7 @@ public:
     int CharWidth = 8, LineHeight = 16, Ascent = 12;
     bool MonospaceAscii = true;   // a run of ASCII text fills its cells exactly
     uint32_t MouseTick = 0;
+    int WheelRest = 0;   // eighths of a degree of the wheel not yet scrolled
     uint16_t MouseState = 0;
     int32_t AnchorCol = 0, AnchorRow = 0;
     uint16_t VisibleCols = 1, VisibleRows = 1;
@@ -132,7 +135,13 @@ public:
     uint32_t MatchMark = 0, MatchLine = 0;
     uint16_t MatchColumn = 0, MatchLength = 0;
     // Selection bookkeeping.
+    // SelectionRow is the moving row; SelectionScroll the rows the view
+    // scrolled during the selection (+1 a row down); ClipLines the texts of
+    // the rows of a selection of more than one row, top first.
     int32_t SelectionRow = 0, SelectionEndRow = 0;
+    int32_t SelectionScroll = 0;
+    bool MultiRowSelection = false;
+    std::vector<std::string> ClipLines;
     std::string ClipText;
 
     QImage Back;
@@ -164,6 +173,9 @@ public:
     // The popup of a right click at (x, y): the window's own.
     virtual QMenu* ContextPopup(int x, int y, uint16_t modifiers);
     virtual void EvMouseMove(int x, int y, bool leftDown);
+    // The mouse wheel: lines to scroll, negative up. The console and list
+    // windows scroll through their scroll bars' paths.
+    virtual void EvMouseWheel(int lines) {}
     // Paints the cells of a pixel rectangle into the back buffer.
     virtual void Paint(const QRect& rect);
     // Draws the caret on the screen (console windows).
@@ -196,4 +208,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void SelectTo(int col, int row);
+    void SelectSingleRow(int col, int row);
+    bool RowSelected(int row) const;
+    std::string SelectionRowText(int row);
 };

@@ -33,6 +33,23 @@ const char* NthLine(const char* text, int size, int n) {
     return p < end ? p : "";
 }
 
+// Takes the code view's attribute marks out of a line: 0xFE ends a
+// highlight, 0xFF starts one and may be followed by a selector byte 1 to 7.
+// Neither byte is part of a code page 932 character.
+void StripAttributeMarks(char* text) {
+    char* out = text;
+    for (const char* p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == 0xFE) continue;
+        if (c == 0xFF) {
+            if (p[1] >= 1 && p[1] <= 7) ++p;
+            continue;
+        }
+        *out++ = *p;
+    }
+    *out = 0;
+}
+
 }  // namespace
 
 THistoryWindow::THistoryWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindHistory) {
@@ -125,7 +142,7 @@ int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) 
         if (i > last || i >= HistoryCacheEntries) {
             if (!outLine) return NoFrame;
             CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
-            return SeekLine(1 - VisibleRows, outLine, std::min(last, HistoryCacheEntries - 1));
+            return LastPage(outLine);
         }
         const int c = LinesOf(i, false);
         if (c < 0) return failed();
@@ -137,6 +154,29 @@ int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) 
     }
     if (outLine) *outLine = rest + candidateLines;
     return candidate;
+}
+
+// The position whose page ends with the last line of the last frame.
+int32_t THistoryWindow::LastPage(int32_t* outLine) {
+    const int32_t last = std::min(HistoryRecord.LastIndex, HistoryCacheEntries - 1);
+    int32_t lines = 0;
+    // The last frame that has lines, and the line of it that goes to the top row.
+    int32_t frame = last;
+    for (; frame >= 0; --frame) {
+        lines = LinesOf(frame, true);
+        if (lines < 0) return static_cast<int32_t>(SavedTopItem);
+        if (lines > 0) break;
+    }
+    if (frame < 0) {
+        *outLine = 0;
+        return 0;
+    }
+    const int32_t top = lines - (VisibleRows - 1);
+    if (top >= 0) {
+        *outLine = top;
+        return frame;
+    }
+    return SeekLine(top, outLine, frame);
 }
 
 void THistoryWindow::SetPosition(int32_t index, int32_t line) {
@@ -178,6 +218,9 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         heading.Index = 0;
         FormatHistoryFrame(&heading);
         CopyLineText(buffer, LineBufferSize, NthLine(heading.Text, HistoryTextSize, 0));
+        StripAttributeMarks(buffer);
+        // Before the bar was ever painted it goes to the first row.
+        if (row == 0 && !BarPainted) CursorRow = SavedCursorRow = 1;
         return ColourText;
     }
     // An empty trace, or one that ends before the line: a search ends there.
@@ -188,7 +231,7 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         int32_t at = SeekLine(0, &lines, static_cast<int32_t>(SavedTopItem));
         if (at == NoFrame) {
             CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
-            at = SeekLine(1 - VisibleRows, &lines, HistoryRecord.LastIndex);
+            at = LastPage(&lines);
             TopLine = static_cast<uint16_t>(std::max(0, lines));
         }
         SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(std::max(0, at));
@@ -208,8 +251,12 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         CopyLineText(buffer, LineBufferSize, "History Error");
     } else {
         CopyLineText(buffer, LineBufferSize, NthLine(HistoryRecord.Text, HistoryTextSize, inFrame));
+        StripAttributeMarks(buffer);
     }
-    if (row == CursorRow && row != 0) return ColourBar;
+    if (row == CursorRow && row != 0) {
+        BarPainted = true;
+        return ColourBar;
+    }
     return buffer[0] == ' ' || buffer[0] == '-' ? ColourText : ColourEmphasis;
 }
 
@@ -249,6 +296,20 @@ void THistoryWindow::GotoItem() {
     UpdateList(0);
 }
 
+// After a stop (the refresh request): a trace that sampled while the target
+// ran is read now; a window that was empty finds the trace.
+void THistoryWindow::AfterStop() {
+    Sampling = false;
+    Refresh();
+}
+
+// A minimized window hears of no change of the trace: it reads the trace
+// anew when it is shown again.
+void THistoryWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && isMinimized()) RebuildPending = true;
+    TSubWindow::changeEvent(e);
+}
+
 void THistoryWindow::Paint(const QRect& rect) {
     // The window paints from the heading down: the rows below it are found
     // frame by frame from the top.
@@ -259,18 +320,26 @@ void THistoryWindow::UpdateList(int mode) {
     if (!IsTraceReadable()) {
         ItemCount = 1;
         SetTraceUpdateState(1);
-    } else if (mode == 2 || HistoryRebuildFlag || (mode == 1 && ItemCount == 1)) {
+        Sampling = true;
+    } else if (mode == 2 || HistoryRebuildFlag || RebuildPending || (mode == 1 && ItemCount == 1)) {
         ForgetCache();
         TopLine = 0;
         LastTop = 0xFFFFFFFF;
+        // A minimized window rebuilds when it is shown again: the trace may
+        // change more meanwhile.
+        RebuildPending = IsMinimizedNow();
+        if (RebuildPending) return;
+        // A trace the user stopped (F7) can be read while the target runs on.
+        const uint16_t flags = HistoryRecord.Flags;
+        if (UserStoppedTrace && (TargetRunState & 1)) HistoryRecord.Flags |= HistReadWhileRunning;
         ItemCount = static_cast<uint32_t>(std::max(1, SetupHistoryRecord(&HistoryRecord)));
-        if (IsMinimizedNow()) return;
+        HistoryRecord.Flags = flags;
     } else if (mode == 3) {
         const int32_t last = HistoryRecord.LastIndex;
         ItemCount = static_cast<uint32_t>(last + 16);
         TopLine = 0;
         int32_t line = 0;
-        const int32_t at = SeekLine(1 - VisibleRows, &line, std::min(last, HistoryCacheEntries - 1));
+        const int32_t at = LastPage(&line);
         SetPosition(at, line);
     }
     HistoryRebuildFlag = 0;
@@ -417,7 +486,13 @@ bool THistoryWindow::DoCommand(int command) {
         return true;
     case 479: Jump(); return true;
     case 480:
-        if (TargetRunState & 1) RunCoreService(nullptr, SvcTraceStopGo);
+        if (TargetRunState & 1) {
+            RunCoreService(nullptr, SvcTraceStopGo);
+            // The trace stopped (and can be read) or samples again.
+            UserStoppedTrace = IsTraceReadable() != 0;
+            UpdateList(2);
+            UserStoppedTrace = false;
+        }
         return true;
     case 510:
         if (CheckNotRunning()) TraceAddressSettings(nullptr, 0, 4, -1);

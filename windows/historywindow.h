@@ -22,6 +22,11 @@ public:
     uint16_t TopLine = 0;
     std::vector<uint16_t> Cache;
     uint32_t FramesFormatted = 0;   // formatter calls, for the ones who watch the cost
+    bool RebuildPending = false;
+    bool BarPainted = false;
+    bool UserStoppedTrace = false;
+    bool Sampling = false;          // the window saw the trace sampling while the target ran
+    void AfterStop();  // set while F7 rebuilds after stopping the trace    // the trace changed while the window was minimized
 
     const char* GetClassName() const override { return "HistoryWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;
@@ -63,5 +68,9 @@ private:
     } Located;
     void ForgetCache();
     void SetPosition(int32_t index, int32_t line);
+    int32_t LastPage(int32_t* outLine);
+
+protected:
+    void changeEvent(QEvent* e) override;
     void Jump();
 };

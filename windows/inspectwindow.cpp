@@ -1,5 +1,6 @@
 #include "windows/inspectwindow.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
+#include "shell/bars.h"
 
 uint16_t InspectRadix = 10;
 std::vector<std::string> InspectRangeHistory, InspectChangeHistory;
@@ -76,6 +78,7 @@ TInsWindow::TInsWindow(QWidget* parent, const QString& title, const char* headin
     const int frameWidth = 8, frameHeight = 30;
     resize(cols * CharWidth + frameWidth + 16, rows * LineHeight + frameHeight);
     CreatePoint = QPoint(static_cast<int>(GuiRequest.Arg0), static_cast<int>(GuiRequest.Arg1));
+    setWindowIcon(WindowKindIcon(KindInspect));
 }
 
 // Placed at the point of the request once the MDI area has taken the window,
@@ -92,6 +95,21 @@ void TInsWindow::showEvent(QShowEvent* e) {
 }
 
 TInsWindow::~TInsWindow() = default;
+
+// Back to the window this one was opened from (ESC, and the minimize box:
+// an inspect window is never minimized).
+void TInsWindow::ShowOpener() {
+    if (isMaximized() || isMinimized()) showNormal();
+    if (Opener && MainFrame) MainFrame->MdiClient()->setActiveSubWindow(Opener);
+}
+
+void TInsWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Restored after the state change has run its course.
+        QTimer::singleShot(0, this, [this] { ShowOpener(); });
+    }
+    TSubWindow::changeEvent(e);
+}
 
 void TInsWindow::CollectMembers() {
     TypeMemberWalk walk;
@@ -205,10 +223,7 @@ void TInsWindow::EvChar(int ch) {
     case 'C': DoCommand(443); return;
     case 'Z':
     case 26: ToggleMaximize(); return;
-    case 27:
-        if (isMaximized()) showNormal();
-        if (Opener && MainFrame) MainFrame->MdiClient()->setActiveSubWindow(Opener);
-        return;
+    case 27: ShowOpener(); return;
     case 13: InspectCursorLine(); return;
     default: TSubWindow::EvChar(ch);
     }

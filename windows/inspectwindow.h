@@ -58,6 +58,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void ShowOpener();
 
 private:
     QPoint CreatePoint;

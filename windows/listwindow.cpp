@@ -2,12 +2,12 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -15,6 +15,7 @@
 #include "core/textscreen.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
+#include "shell/shelldialogs.h"
 #include "target/runcontrol.h"
 #include "target/tracedisplay.h"
 #include "windows/codewindows.h"
@@ -43,43 +44,52 @@ constexpr CharRow CharTable[] = {
     {2, ChCyclePrevious}, {13, ChEnter}, {27, ChBreak},
 };
 
-// A Qt dialog of combo boxes with OK, Cancel and Help.
-bool RunQtDialog(const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& onOk) {
-    QDialog dialog(MainFrame ? MainFrame->FrameWidget() : nullptr);
-    dialog.setWindowTitle(QtTextFromCp932(spec.Caption));
-    auto* form = new QFormLayout(&dialog);
-    std::vector<QComboBox*> boxes;
-    for (DialogField& f : fields) {
-        auto* box = new ZComboBox(&dialog, f.Limit);
-        if (f.History)
-            for (const std::string& entry : *f.History) box->addItem(QtTextFromCp932(entry));
-        box->setEditText(QtTextFromCp932(f.Text));
-        form->addRow(QtTextFromCp932(f.Label), box);
-        boxes.push_back(box);
+// The list windows' dialog: a label and a combo box of each field, and the
+// shell's 了解, ｷｬﾝｾﾙ and ﾍﾙﾌﾟ(&H). Captions and labels are the program's own
+// texts (UTF-8); entries and histories are code page 932.
+class ListDialog : public ShellDialog {
+public:
+    ListDialog(const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& onOk)
+        : ShellDialog(MainFrame ? MainFrame->FrameWidget() : nullptr, spec.Caption, spec.HelpContext),
+          Fields(fields), OnOk(onOk) {
+        setObjectName("ListDialog");
+        auto* form = new QFormLayout;
+        Body->addLayout(form);
+        for (DialogField& f : fields) {
+            auto* box = new ZComboBox(this, f.Limit);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            form->addRow(QString::fromUtf8(f.Label), box);
+            Boxes.push_back(box);
+        }
+        Fill();
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
-    form->addRow(buttons);
-    bool accepted = false;
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog,
-                     [&] { ShowHelpContext(spec.HelpContext); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        for (size_t i = 0; i < fields.size(); ++i) fields[i].Text = Cp932FromQtText(boxes[i]->currentText());
-        if (onOk()) {
-            accepted = true;
-            dialog.accept();
+    void CmOk() override {
+        for (size_t i = 0; i < Fields.size(); ++i) Fields[i].Text = Cp932FromQtText(Boxes[i]->currentText());
+        if (OnOk()) {
+            accept();
             return;
         }
-        for (size_t i = 0; i < fields.size(); ++i) {
-            boxes[i]->clear();
-            if (fields[i].History)
-                for (const std::string& entry : *fields[i].History) boxes[i]->addItem(QtTextFromCp932(entry));
-            boxes[i]->setEditText(QtTextFromCp932(fields[i].Text));
+        Fill();
+        if (!Boxes.empty()) Boxes.front()->setFocus();
+    }
+
+private:
+    void Fill() {
+        for (size_t i = 0; i < Fields.size(); ++i) {
+            Boxes[i]->clear();
+            if (Fields[i].History)
+                for (const std::string& entry : *Fields[i].History) Boxes[i]->addItem(QtTextFromCp932(entry));
+            Boxes[i]->setEditText(QtTextFromCp932(Fields[i].Text));
         }
-        if (!boxes.empty()) boxes.front()->setFocus();
-    });
-    dialog.exec();
-    return accepted;
+    }
+    std::vector<DialogField>& Fields;
+    const std::function<bool()>& OnOk;
+    std::vector<QComboBox*> Boxes;
+};
+
+bool RunQtDialog(const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& onOk) {
+    ListDialog dialog(spec, fields, onOk);
+    return ExecDialog(dialog) == QDialog::Accepted;
 }
 
 }  // namespace
@@ -92,11 +102,10 @@ void ResetListDialogs() {
 }
 
 void AddComboHistory(std::vector<std::string>& history, const std::string& text) {
-    constexpr size_t HistoryEntries = 16;
     if (text.empty()) return;
     std::erase(history, text);
     history.insert(history.begin(), text);
-    if (history.size() > HistoryEntries) history.resize(HistoryEntries);
+    if (history.size() > ComboHistorySize) history.resize(ComboHistorySize);
 }
 
 void CopyLineText(char* out, size_t size, const char* text) {
@@ -341,13 +350,23 @@ void TSubWindow::EvVScroll(int code, int position) {
     case SbThumbPosition: TopItem = ListTopFromThumb(ItemCount, VisibleRows, position); break;
     case SbThumbTrack: return;
     case SbTop: TopItem = 0; break;
-    case SbBottom: TopItem = ListLastTop(ItemCount, VisibleRows); break;
+    case SbBottom:
+        if (Kind == KindHistory) {   // its line count is an estimate: it finds its last page itself
+            UpdateList(3);
+            return;
+        }
+        TopItem = ListLastTop(ItemCount, VisibleRows);
+        break;
     default: return;
     }
     if (VisibleRows >= ItemCount) TopItem = 0;
     CursorRow = noted;
     SavePosition();
     UpdateList(rescale);
+}
+
+void TSubWindow::EvMouseWheel(int lines) {
+    for (int i = 0; i < std::abs(lines); ++i) EvVScroll(lines < 0 ? SbLineUp : SbLineDown, 0);
 }
 
 // Cursor moves -------------------------------------------------------------------------------------------

@@ -61,6 +61,7 @@ public:
     void EvMDIActivate(bool activated) override;
     void EvLButtonUp(int x, int y, uint16_t modifiers) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
+    void EvMouseWheel(int lines) override;
     void Paint(const QRect& rect) override;
 
     // The engine's own operations.
@@ -120,7 +121,7 @@ void CopyLineText(char* out, size_t size, const char* text);
 // histories, an OK handler that says whether the dialog may close. The
 // program shows them as Qt dialogs; tests install answers of their own.
 struct DialogField {
-    const char* Label;
+    const char* Label;                  // UTF-8, as the caption
     std::string Text;                   // initial text in, entered text out
     std::vector<std::string>* History;  // entries offered, newest first; may be null
     int Limit;                          // characters the field takes

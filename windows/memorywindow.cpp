@@ -321,7 +321,14 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
     const uint32_t at = GuiRequest.Arg0;
     GuiRequest.Arg1 = View.Radix == RadixHex ? 16 : 10;
     GuiRequest.Arg2 = View.UnitIndex;
-    if (RunCoreService(dataText.c_str(), SvcMemoryEdit) != 0 || GuiRequest.Arg3 == 0) return false;
+    // An address outside the memory map is refused as the commands refuse it.
+    uint32_t first = 0, last = 0;
+    if (!FindAccessibleRange(at, &first, &last)) {
+        SetStatusMessage(MapErrorMessage, StatusMessage);
+        return false;
+    }
+    const int refused = RunCoreService(dataText.c_str(), SvcMemoryEdit);
+    if (refused != 0 || GuiRequest.Arg3 == 0) return false;
     const uint32_t written = GuiRequest.Arg3;
     if (at != EditAddress && SetAddress(at, 0) == 0) return false;
     for (uint32_t i = 0; View.UnitSize && i < written / View.UnitSize; ++i) CursorRight();

@@ -55,7 +55,11 @@ int TRegWindow::RegisterRowOfLine(int line) const {
 
 bool TRegWindow::Changed(int line) const {
     const int row = RegisterRowOfLine(line);
-    return row >= 0 && HaveLast && Previous[row] != Last[row];
+    return row >= 0 && HaveStop && ValueOfRow(row) != BeforeStop[row];
+}
+
+void TRegWindow::NoteOwnChange() {
+    for (int row = 0; row < RegisterRows; ++row) AtStop[row] = ValueOfRow(row);
 }
 
 uint16_t TRegWindow::GetLine(int row, int line, char* buffer) {
@@ -72,23 +76,27 @@ uint16_t TRegWindow::GetLine(int row, int line, char* buffer) {
 
 void TRegWindow::UpdateList(int) {
     ItemCount = static_cast<uint32_t>(LayoutRegWindow());
-    // A refresh that finds new values keeps the old ones to compare with: the
-    // lines of the registers that changed stand out until the next change.
+    // A refresh that finds values other than those of the last stop comes
+    // after a new stop: the values of the stop before are what the lines
+    // are compared with, until the next one. What this window changed itself
+    // (an edit, an option that reads more registers) is no stop.
     std::array<uint32_t, RegisterRows> now{};
     for (int row = 0; row < RegisterRows; ++row) now[row] = ValueOfRow(row);
-    if (!HaveLast) {
-        Previous = Last = now;
-        HaveLast = true;
-    } else if (now != Last) {
-        Previous = Last;
-        Last = now;
+    if (!HaveStop) {
+        BeforeStop = AtStop = now;
+        HaveStop = true;
+    } else if (now != AtStop) {
+        BeforeStop = AtStop;
+        AtStop = now;
     }
     TSubWindow::UpdateList(1);
 }
 
 void TRegWindow::EditLine(int action, bool repaintRow) {
     if (!CheckNotRunning()) return;
-    if (EditRegWindowLine(0, action, static_cast<int>(CursorLine())) == 0) {
+    const int written = EditRegWindowLine(0, action, static_cast<int>(CursorLine()));
+    NoteOwnChange();
+    if (written == 0) {
         SysBeep();
         return;
     }
@@ -112,8 +120,13 @@ bool TRegWindow::DoCommand(int command) {
         if (o->CheckRun && !CheckNotRunning()) return true;
         RegWindowOptions ^= o->Bit;
         ProjectValues.OptWin[OptWinRegister] = RegWindowOptions;
-        if (o->Relayout) UpdateList(1);
-        else Repaint();
+        if (o->Relayout) {
+            ItemCount = static_cast<uint32_t>(LayoutRegWindow());
+            NoteOwnChange();
+            UpdateList(1);
+        } else {
+            Repaint();
+        }
         return true;
     }
     return TSubWindow::DoCommand(command);

@@ -27,12 +27,14 @@ public:
 
     // The register row a window line shows, or -1 (headings, lines of other groups).
     int RegisterRowOfLine(int line) const;
-    // Whether the register of a line changed at the last stop.
+    // Whether the register of a line differs from its value at the stop before the last.
     bool Changed(int line) const;
 
 private:
     void EditLine(int action, bool repaintRow);
-    // The register values at the last two refreshes that found them changed.
-    std::array<uint32_t, RegisterRows> Previous{}, Last{};
-    bool HaveLast = false;
+    // The register values at the last stop and at the stop before it.
+    std::array<uint32_t, RegisterRows> AtStop{}, BeforeStop{};
+    bool HaveStop = false;
+    // Takes the values the window itself changed into those of the last stop.
+    void NoteOwnChange();
 };

@@ -9,6 +9,8 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
 #include "proginfo/varlists.h"
 #include "target/breakpoints.h"
 #include "target/hwsettings.h"
@@ -94,12 +96,31 @@ void TBtraceWindow::EvMDIActivate(bool activated) {
     TSubWindow::EvMDIActivate(activated);
 }
 
+// A frame's line with its columns: the source position of the frame's PC
+// (characters 0 to 18) and ":", a blank, the PC as the address word and a
+// blank, then the unwinder's " function(arguments)".
+void TBtraceWindow::FullBacktraceLine(char* out, size_t size, int line) {
+    char frame[LineBufferSize] = {};
+    GetBacktraceLine(frame, line);
+    const size_t n = strnlen(frame, sizeof frame - 1);
+    if (n == 0 || (n > BacktraceAddressColumn && frame[BacktraceAddressColumn - 2] == ':')) {
+        std::snprintf(out, size, "%s", frame);
+        return;
+    }
+    const uint32_t pc = FramePc(static_cast<uint32_t>(line));
+    char source[LineBufferSize] = {};
+    uint32_t sourceLine = 0;
+    if (const char* file = SourceLineOfAddress(pc, sourceLine))
+        std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
+    std::snprintf(out, size, "%-19.19s: %08X%s", source, pc, frame);
+}
+
 // The line without the columns the options leave out: the source position
 // (characters 0 to 19) and the address word after character 20.
 uint16_t TBtraceWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
     char full[LineBufferSize] = {};
-    GetBacktraceLine(full, line);
+    FullBacktraceLine(full, sizeof full, line);
     const size_t n = strnlen(full, sizeof full - 1);
     // A frame line without the source and address columns is shown whole.
     if (n <= BacktraceAddressColumn || full[BacktraceAddressColumn - 2] != ':') {
@@ -193,8 +214,13 @@ void TBreakWindow::Recount() {
 void TBreakWindow::UpdateList(int) {
     Recount();
     // After a break point was set the core answers with request 7, bit 0 of
-    // its argument set: the cursor goes to the last line.
-    if (GuiRequest.Code == ReqBreakWindow && (GuiRequest.Arg0 & 1) && ItemCount > 1) {
+    // its argument set: the cursor goes to the last line. The answer to this
+    // window's own toggle or delete carries the item's number instead, and
+    // the cursor stays where it is.
+    const bool answer = GuiRequest.Code == ReqBreakWindow;
+    const bool ownAction = answer && PostedAction != 0 && !(PostedAction & 0x2000);
+    if (!answer) PostedAction = 0;
+    if (answer && !ownAction && (GuiRequest.Arg0 & 1) && ItemCount > 1) {
         if (ItemCount <= VisibleRows) {
             SavedTopItem = 0;
             SavedCursorRow = static_cast<uint16_t>(ItemCount - 1);
@@ -240,6 +266,7 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
     uint32_t arg = flags;
     if (!(flags & 0x2000)) arg |= BarLine();
     GuiRequest.Arg0 = arg & 0xFFFF;
+    PostedAction = 0x10000 | GuiRequest.Arg0;
     PostRunKey(EvBreakWindowAction);
 }
 

@@ -34,12 +34,16 @@ public:
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
     void JumpToFrame();
+    void FullBacktraceLine(char* out, size_t size, int line);
 };
 
 class TBreakWindow : public TSubWindow {
 public:
     TBreakWindow(QWidget* parent, const QString& title);
     uint16_t LineCountWord = 0;
+    // The break action this window posted last (0x10000 | its argument),
+    // until a refresh that is no answer of the core's; 0 none.
+    uint32_t PostedAction = 0;
 
     const char* GetClassName() const override { return "BreakWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;

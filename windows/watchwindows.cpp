@@ -12,7 +12,6 @@
 #include "windows/consolewindow.h"
 #include "windows/codewindows.h"
 
-uint16_t LocalWindowOptions = 0;
 
 namespace {
 

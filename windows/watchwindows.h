@@ -2,6 +2,7 @@
 // structures and arrays expanded in place; inspect and watch requests to the
 // core, watches added through the dialog and cancelled.
 #pragma once
+#include "proginfo/varlists.h"
 #include "windows/listwindow.h"
 
 // What the two windows share: the lines of one variable list.
@@ -67,5 +68,4 @@ public:
     ListCommandState QueryCommand(int command) override;
 };
 
-// Options of the local window: bit 0 shows each variable's location.
-extern uint16_t LocalWindowOptions;
+

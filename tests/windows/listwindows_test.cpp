@@ -3,7 +3,11 @@
 // target.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
 #include <cctype>
@@ -28,6 +32,8 @@
 #include "proginfo/varlists.h"
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
+#include "shell/bars.h"
+#include "shell/shelldialogs.h"
 #include "tests/windows/framefixture.h"
 #include "windows/historywindow.h"
 #include "windows/inspectwindow.h"
@@ -47,6 +53,9 @@ protected:
         // the next test's program starts without them.
         std::memset(&VarLists, 0, sizeof VarLists);
         ArgParseState.Radix = 16;
+        // A range set in an inspect window is kept for the next window on the same array.
+        LastInspectExpr.clear();
+        LastInspectCount = 0;
     }
     // The example program, or one of the list windows' own test programs
     // ("lists" or "frames"), stopped at a function.
@@ -569,6 +578,469 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
     ASSERT_TRUE(Frame->grab().save(dir + "/list_windows.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a dialog of the list windows shows: its caption, its labels and its buttons.
+struct DialogTexts {
+    std::string Caption;
+    std::vector<std::string> Labels, Buttons;
+    bool ButtonIcons = false;
+};
+DialogTexts TextsOf(QDialog* d) {
+    DialogTexts t;
+    t.Caption = d->windowTitle().toStdString();
+    for (const QLabel* l : d->findChildren<QLabel*>()) t.Labels.push_back(l->text().toStdString());
+    for (const QPushButton* b : d->findChildren<QPushButton*>()) {
+        t.Buttons.push_back(b->text().toStdString());
+        t.ButtonIcons = t.ButtonIcons || !b->icon().isNull();
+    }
+    return t;
+}
+
+TEST_F(ListWindowsTest, TheMemoryAndInspectDialogsShowTheirOwnTextsAndTheShellsButtons) {
+    StartAt("add_all", true);
+    ResetListDialogs();   // the program's own dialogs
+    TypeLine("INS a");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    auto* inspect = dynamic_cast<TInsWindow*>(InspectWindowList.front());
+    ASSERT_NE(inspect, nullptr);
+    auto* memory = Window<TMemoryWindow>(KindMemory);
+    const struct {
+        TSubWindow* Window;
+        int Command;
+        const char* Caption;
+        std::vector<std::string> Labels;
+        const char* Screenshot;
+    } dialogs[] = {
+        {memory, 439, "ｱﾄﾞﾚｽ指定", {"ｱﾄﾞﾚｽ(&A)", "表示列数(&C)"}, "memory_address_dialog.png"},
+        {memory, 440, "ﾃﾞｰﾀ設定", {"ﾃﾞｰﾀ(&D)", "ｱﾄﾞﾚｽ(&A)"}, nullptr},
+        {inspect, 442, "範囲指定", {"範囲(&R)"}, nullptr},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.Caption);
+        DialogTexts shown;
+        int runs = 0;
+        DialogDriver = [&](QDialog* dialog) {
+            ++runs;
+            shown = TextsOf(dialog);
+            if (d.Screenshot) {
+                const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+                QDir().mkpath(dir);
+                EXPECT_TRUE(dialog->grab().save(dir + "/" + d.Screenshot));
+            }
+            dialog->reject();
+        };
+        d.Window->DoCommand(d.Command);
+        DialogDriver = nullptr;
+        ASSERT_EQ(runs, 1);
+        EXPECT_EQ(shown.Caption, d.Caption);
+        EXPECT_EQ(shown.Labels, d.Labels);
+        EXPECT_EQ(shown.Buttons, (std::vector<std::string>{"了解", "ｷｬﾝｾﾙ", "ﾍﾙﾌﾟ(&H)"}));
+        EXPECT_FALSE(shown.ButtonIcons);
+    }
+}
+
+TEST(ComboHistory, KeepsThirtyEntriesNewestFirstWithoutRepeats) {
+    std::vector<std::string> history;
+    for (int i = 0; i < 40; ++i) AddComboHistory(history, std::to_string(i));
+    ASSERT_EQ(history.size(), 30u);
+    EXPECT_EQ(history.front(), "39");
+    EXPECT_EQ(history.back(), "10");
+    AddComboHistory(history, "20");   // an equal entry moves to the top
+    EXPECT_EQ(history.size(), 30u);
+    EXPECT_EQ(history.front(), "20");
+    AddComboHistory(history, "");
+    EXPECT_EQ(history.front(), "20");
+}
+
+TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGoesToTheLast) {
+    StartFrame();
+    OpenListWindows();
+    for (const char* at : {"BP fib", "BP main", "BP distance2"}) TypeLine(at);
+    auto* w = Window<TBreakWindow>(KindBreak);
+    w->UpdateList(1);
+    ASSERT_EQ(w->BreakCount(), 3u);
+    Focus(KindBreak);
+    for (uint16_t row : {1, 2, 3, 1}) {
+        SCOPED_TRACE(row);
+        w->CursorRow = w->SavedCursorRow = row;
+        w->TopItem = w->SavedTopItem = 0;
+        w->Repaint();
+        const std::string before = Line(w, row);
+        w->DoCommand(462);
+        for (int t = 0; t < 100 && Line(w, row) == before; ++t) Spin(20);
+        ASSERT_NE(Line(w, row), before) << "the toggle was not served";
+        Spin(50);
+        EXPECT_EQ(w->CursorRow, row);
+        EXPECT_EQ(w->BarLine(), row);
+    }
+    // A break point set through the window's dialog: the cursor goes to its line.
+    ListWindowDialogs.BreakPoint = [](TDVWindow*) { return RunCoreService("square", SvcBreakPoint) == 0; };
+    w->CursorRow = w->SavedCursorRow = 1;
+    w->DoCommand(461);
+    for (int t = 0; t < 100 && w->BreakCount() != 4; ++t) Spin(20);
+    Spin(50);
+    EXPECT_EQ(w->BreakCount(), 4u);
+    EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    TypeLine("BC *");   // the break points outlive the frame
+}
+
+TEST_F(ListWindowsTest, RegisterMarksCompareWithTheStopBeforeSoEditsAndOptionsKeepThem) {
+    StartAt("fill_path");
+    auto* w = Window<TRegWindow>(KindRegister);
+    Step();
+    Step();
+    std::vector<int> marked;
+    for (int line = 0; line <= RegRowPc; ++line)
+        if (w->Changed(line)) marked.push_back(line);
+    ASSERT_FALSE(marked.empty());
+    ASSERT_NE(std::find(marked.begin(), marked.end(), RegRowPc), marked.end());
+    // Zero, increment and decrement a register that did not change, and
+    // toggle the options: the marks of the stop stay.
+    int plain = 1;
+    while (plain < RegRowPc && (w->Changed(plain) || RegisterImage[plain] == 0)) ++plain;
+    ASSERT_LT(plain, 20);
+    w->TopItem = w->SavedTopItem = 0;
+    w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(plain);
+    for (int command : {456, 457, 455, 458, 458, 489, 489}) {
+        SCOPED_TRACE(command);
+        w->DoCommand(command);
+        w->UpdateList(1);   // as the refresh broadcast after the edit
+        for (int line : marked) EXPECT_TRUE(w->Changed(line)) << line;
+    }
+    // The zeroed register differs from its value at the stop before.
+    EXPECT_TRUE(w->Changed(plain));
+    // The next stop compares with this one: the zeroed register is no longer marked.
+    Step();
+    EXPECT_FALSE(w->Changed(plain));
+    EXPECT_TRUE(w->Changed(RegRowPc));
+}
+
+TEST_F(ListWindowsTest, TheDataDialogTellsThatAnAddressIsOutsideTheMemoryMap) {
+    StartAt("main");
+    auto* w = Window<TMemoryWindow>(KindMemory);
+    uint32_t first = 0, last = 0;
+    ASSERT_FALSE(FindAccessibleRange(0x40000000, &first, &last));
+    Focus(KindMemory);
+    RunListDialog = [&](const DialogSpec&, std::vector<DialogField>& fields, const std::function<bool()>& ok) {
+        fields[0].Text = "12";
+        fields[1].Text = "40000000";
+        StatusWord = 0;
+        EXPECT_FALSE(ok());
+        return false;
+    };
+    w->DoCommand(440);
+    EXPECT_EQ(StatusWord, 108 + 1);   // the memory map's message, as the commands show it
+}
+
+// The rows of a list window's back buffer that are drawn selected: their
+// first cell has the text colour as its background (the cursor bar's row,
+// drawn in inverted colours, does not count).
+std::vector<int> SelectedRows(TSubWindow* w) {
+    std::vector<int> rows;
+    const QColor text = LayoutColour(w->Layout->Colour2);
+    for (int r = 0; r < w->VisibleRows; ++r)
+        if (r != w->CursorRow && w->Back.pixelColor(1, r * w->LineHeight + 1) == text) rows.push_back(r);
+    return rows;
+}
+
+TEST_F(ListWindowsTest, AMouseSelectionOverThreeRowsIsDrawnAndCopiedWhole) {
+    StartAt("fill_path");
+    auto* w = Window<TRegWindow>(KindRegister);
+    Focus(KindRegister);
+    w->showNormal();
+    w->setGeometry(0, 0, 560, 12 * w->LineHeight);
+    Spin(50);
+    ASSERT_GE(w->VisibleRows, 6);
+    const int x = 3 * w->CharWidth + 2;
+    const auto at = [w](int row) { return row * w->LineHeight + w->LineHeight / 2; };
+    w->MouseState = 0;
+    w->EvLButtonDown(x, at(2), 0);
+    TimerTicks += 5;
+    w->EvMouseMove(x, at(2), true);   // the selection starts
+    w->EvMouseMove(x, at(3), true);
+    w->EvMouseMove(x, at(4), true);
+    EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3, 4}));
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/register_three_row_selection.png"));
+    // Back up to the anchor row and down again: rows left are plain again.
+    w->EvMouseMove(x, at(3), true);
+    EXPECT_EQ(SelectedRows(w), (std::vector<int>{2, 3}));
+    w->EvMouseMove(x, at(4), true);
+    w->EvLButtonUp(x, at(4), 0);
+    EXPECT_TRUE(SelectedRows(w).empty());
+    std::string expected;
+    for (uint32_t line = w->TopItem + 2; line <= w->TopItem + 4; ++line) expected += Line(w, line) + "\r\n";
+    EXPECT_EQ(w->ClipText, expected);
+}
+
+TEST_F(ListWindowsTest, ASelectionDraggedBelowTheWindowScrollsOneRowATickAndKeepsTheRowsItPassed) {
+    StartAt("fill_path");
+    auto* w = Window<TRegWindow>(KindRegister);
+    Focus(KindRegister);
+    w->showNormal();
+    w->resize(520, 8 * w->LineHeight);
+    Spin(50);
+    const int rows = w->VisibleRows;
+    ASSERT_GE(rows, 4);
+    ASSERT_GT(w->ItemCount, static_cast<uint32_t>(rows + 5));
+    w->TopItem = w->SavedTopItem = 0;
+    w->CursorRow = w->SavedCursorRow = 0;
+    w->Repaint();
+    const int x = 2 * w->CharWidth;
+    const auto at = [w](int row) { return row * w->LineHeight + w->LineHeight / 2; };
+    w->MouseState = 0;
+    w->EvLButtonDown(x, at(1), 0);
+    TimerTicks += 5;
+    w->EvMouseMove(x, at(1), true);
+    w->EvMouseMove(x, at(rows + 2), true);   // below the window
+    EXPECT_EQ(w->MouseState, 4);
+    const uint32_t top = w->TopItem;
+    for (int tick = 1; tick <= 3; ++tick) {
+        w->TrackSelection();   // the code window's timer
+        EXPECT_EQ(w->TopItem, top + static_cast<uint32_t>(tick));
+    }
+    // Rows 1 to the bottom were selected and the view moved three rows: all
+    // rows but the cursor's are drawn selected.
+    EXPECT_EQ(SelectedRows(w).size(), static_cast<size_t>(rows - (w->CursorRow < rows ? 1 : 0)));
+    w->EvLButtonUp(x, at(rows + 2), 0);
+    std::string expected;
+    for (uint32_t line = 1; line <= w->TopItem + static_cast<uint32_t>(rows) - 1; ++line) expected += Line(w, line) + "\r\n";
+    EXPECT_EQ(w->ClipText, expected);
+}
+
+void Wheel(TDVWindow* w, int notches) {
+    const QPointF at(10, 10);
+    QWheelEvent e(at, w->Canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w->Canvas, &e);
+    Spin(30);
+}
+
+TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch) {
+    StartAt("main");
+    // A list window: its top line moves three lines a notch.
+    auto* memory = Window<TMemoryWindow>(KindMemory);
+    ASSERT_EQ(memory->SetAddress(memory->View.Start + 0x100, 0), 1);
+    const uint32_t top = memory->TopItem;
+    Wheel(memory, -1);
+    EXPECT_EQ(memory->TopItem, top + 3);
+    Wheel(memory, 2);
+    EXPECT_EQ(memory->TopItem, top - 3);
+    // The code window: its view moves as three line-down clicks of its scroll bar would.
+    Focus(KindCode);
+    const uint32_t first = CodeView.RowTable[1];
+    Wheel(CurrentCodeWindow, -1);
+    const uint32_t wheeled = CodeView.RowTable[1];
+    EXPECT_NE(wheeled, first);
+    Wheel(CurrentCodeWindow, 1);
+    EXPECT_EQ(CodeView.RowTable[1], first);
+    // The command window: the scroll-back moves as three clicks of the
+    // scroll bar's arrow move it, and comes back.
+    for (int i = 0; i < 30; ++i) TypeLine("?1");
+    const std::vector<std::string> live = HostCommandRows();
+    for (int i = 0; i < 3; ++i) CommandWindow->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Spin(30);
+    const std::vector<std::string> threeUp = HostCommandRows();
+    ASSERT_NE(threeUp, live);
+    for (int i = 0; i < 3; ++i) CommandWindow->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Spin(30);
+    ASSERT_EQ(HostCommandRows(), live);
+    Wheel(CommandWindow, 1);
+    EXPECT_EQ(HostCommandRows(), threeUp);
+    Wheel(CommandWindow, -1);
+    EXPECT_EQ(HostCommandRows(), live);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows the history window shows below its heading.
+std::vector<std::string> HistoryRows(THistoryWindow* w) {
+    std::vector<std::string> rows;
+    for (int row = 1; row < w->VisibleRows; ++row) {
+        char buffer[LineBufferSize] = {};
+        w->GetLine(row, static_cast<int>(w->TopItem) + row, buffer);
+        rows.push_back(buffer);
+    }
+    return rows;
+}
+
+TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimized) {
+    StartFrame();
+    Frame->resize(1280, 900);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    w->setGeometry(0, 0, 900, 400);
+    const auto traced = [&] {
+        WaitForStop();
+        for (int t = 0; t < 10000 && w->ItemCount <= 1; t += 20) Spin(20);
+    };
+    TypeLine("TG");
+    TypeLine("G fill_path");
+    traced();
+    ASSERT_GT(w->ItemCount, 1u);
+    // The first paint: the bar on the first row below the heading.
+    EXPECT_EQ(w->CursorRow, 1);
+    EXPECT_EQ(w->BarRow, 2);
+    // The end of the trace: its last line on the last row, nothing below;
+    // its source rows show no attribute marks.
+    w->EvChar(17);   // Ctrl+Q Ctrl+C
+    w->EvChar(3);
+    Spin(30);
+    EXPECT_EQ(w->ScrollLineDown(), 0);
+    bool sourceRow = false;
+    for (int i = 0; i < 6 && !sourceRow; ++i) {
+        for (const std::string& row : HistoryRows(w)) {
+            EXPECT_EQ(row.find_first_of("\xFE\xFF"), std::string::npos) << row;
+            sourceRow = sourceRow || row.find("SAMPLE.C:") != std::string::npos;
+        }
+        w->EvKeyDown(HkPageUp, 0);
+    }
+    EXPECT_TRUE(sourceRow);
+    // Minimized, the program is loaded again and traced to another point.
+    w->showMinimized();
+    Spin(50);
+    TypeLine("LP SAMPLE.ELF");
+    WaitForStop();
+    TypeLine("TG");
+    TypeLine("G distance2");
+    WaitForStop();
+    Spin(300);
+    w->showNormal();
+    w->setGeometry(0, 0, 900, 400);
+    Spin(100);
+    const std::vector<std::string> restored = HistoryRows(w);
+    for (const std::string& row : restored) EXPECT_EQ(row.find("History Error"), std::string::npos) << row;
+    // The whole trace is reachable: what the window shows from its top equals
+    // what it shows after formatting everything anew (F3 twice).
+    w->EvVScroll(SbTop, 0);
+    const std::vector<std::string> top = HistoryRows(w);
+    w->DoCommand(478);
+    w->DoCommand(478);
+    w->EvVScroll(SbTop, 0);
+    EXPECT_EQ(top, HistoryRows(w));
+
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/history_after_trace_change.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddress) {
+    StartAt("add_all", true);
+    auto* w = Window<TBtraceWindow>(KindBacktrace);
+    w->UpdateList(1);
+    ASSERT_GE(w->ItemCount, 2u);
+    BacktraceWindowOptions = 0;
+    const std::string plain = Line(w, 1);
+    ASSERT_NE(plain.find("main"), std::string::npos) << plain;
+    uint32_t pc = 0;
+    ASSERT_TRUE(FramePcAt(1, &pc));
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", pc);
+    const struct {
+        int Command;       // the option toggled
+        bool Source, Address;
+    } steps[] = {{468, true, false}, {469, true, true}, {468, false, true}, {469, false, false}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Command);
+        w->DoCommand(s.Command);
+        const std::string shown = Line(w, 1);
+        EXPECT_EQ(shown.find("LISTS.C:") != std::string::npos || shown.find("lists.c:") != std::string::npos, s.Source)
+            << shown;
+        EXPECT_EQ(shown.find(address) != std::string::npos, s.Address) << shown;
+        EXPECT_NE(shown.find(plain), std::string::npos) << shown;   // the frame itself stays
+        EXPECT_EQ(w->QueryCommand(468).Checked, s.Source);
+        EXPECT_EQ(w->QueryCommand(469).Checked, s.Address);
+    }
+    EXPECT_EQ(Line(w, 1), plain);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimized) {
+    StartAt("add_all", true);
+    static QPoint opened;
+    static HostRequestHandler serve;
+    serve = HostRequestHandlers[ReqInspect];
+    HostRequestHandlers[ReqInspect] = [] {
+        serve();
+        opened = QPoint(static_cast<int>(GuiRequest.Arg0), static_cast<int>(GuiRequest.Arg1));
+    };
+    Focus(KindCode);
+    opened = QPoint(-1, -1);
+    TypeLine("INS s");
+    Spin(100);
+    HostRequestHandlers[ReqInspect] = serve;
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
+    ASSERT_NE(w, nullptr);
+    // At the point of the request, kept inside the client.
+    const QSize client = Frame->MdiClient()->viewport()->size();
+    const QPoint expected(std::min(opened.x(), std::max(0, client.width() - w->width())),
+                          std::min(opened.y(), std::max(0, client.height() - w->height())));
+    EXPECT_EQ(w->pos(), expected);
+    EXPECT_FALSE(w->windowIcon().isNull());
+    EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), WindowKindIcon(KindInspect).pixmap(16).toImage());
+    // The minimize box brings the opener forward and leaves the window as it was.
+    TDVWindow* opener = w->Opener;
+    ASSERT_NE(opener, nullptr);
+    w->showMinimized();
+    Spin(50);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), opener);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
+    StartAt("add_all", true);
+    auto* w = Window<TLocalWindow>(KindLocal);
+    const std::string plain = AllLines(w);
+    ASSERT_NE(plain.find(" s = "), std::string::npos) << plain;
+    EXPECT_EQ(plain.find('['), std::string::npos) << plain;
+    w->DoCommand(476);
+    EXPECT_TRUE(w->QueryCommand(476).Checked);
+    const std::string located = AllLines(w);
+    // Every line of a local (depth 0) carries its location; the names stay.
+    size_t lines = 0;
+    for (uint32_t i = 0; i < w->ItemCount; ++i) {
+        const std::string line = Line(w, i);
+        if (line.size() > 2 && line[2] != ' ') {
+            ++lines;
+            EXPECT_EQ(line[2], '[') << line;
+            EXPECT_NE(line.find("] "), std::string::npos) << line;
+        }
+        char expression[LineBufferSize] = {};
+        GetLocalLine(expression, static_cast<int>(i | 0x8000));
+        EXPECT_EQ(std::string(expression).find('['), std::string::npos) << expression;
+    }
+    EXPECT_GE(lines, 2u) << located;
+    EXPECT_NE(located.find("[FP"), std::string::npos) << located;
+    EXPECT_NE(located.find("] (int) s = "), std::string::npos) << located;
+    w->showNormal();
+    w->setGeometry(0, 0, 600, 200);
+    Spin(50);
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/local_window_offsets.png"));
+    w->DoCommand(476);
+    EXPECT_EQ(AllLines(w), plain);
 }
 
 }  // namespace
