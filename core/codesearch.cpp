@@ -6,7 +6,6 @@
 
 #include "core/codeview.h"
 #include "core/coroutine.h"
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/textscreen.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/argparse.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -637,7 +636,6 @@ void ShowCurrentSourceLine(uint32_t line) {
 }
 
 void ShowDisassemblyView() {
-    InstallCodeViewHooks();
     AllocViewHistory();
     CodeViewMode = 1;
     CodeView.SourceMode = 0;
@@ -1366,44 +1364,9 @@ uint16_t GetCodeViewLineText(char* buffer, int line) {
     return 0;
 }
 
-// --- hooks ----------------------------------------------------------------------------------
-
-namespace {
-
-void ServiceSourceLine(uint32_t line) { ShowCurrentSourceLine(line); }
-void CloseSourceHook() { CloseSourceFiles(); }
-
-}  // namespace
-
-// The shown file's module record goes with a reset of the program
-// information (a load, INIT): its view position must not be stored into
-// whatever module takes that number afterwards.
-// The view history refers to the same program and goes with it.
+// The module record's view position must not be stored into whatever module
+// takes its number after the reset.
 void ForgetModuleOnStoreReset() {
     CodeView.Module = 0xFFFF;
     if (CodeView.HistoryAllocated) ClearViewHistory();
-}
-
-void InstallCodeViewHooks() {
-    RegisterStoreResetHook(ForgetModuleOnStoreReset);
-    CoreHooksRec& h = CoreHooks;
-    h.MoveCodeView = MoveCodeView;
-    h.MoveCodeCursor = MoveCodeCursor;
-    h.PaintCodeCursor = PaintCodeCursor;
-    h.CodeCaretColumn = CodeCaretColumn;
-    h.ThumbCodeView = ThumbCodeView;
-    h.CodeThumbPos = GetCodeThumbPos;
-    h.ClickInCodeRow = ClickInCodeRow;
-    h.SwitchViewFromCursor = SwitchViewFromCursor;
-    h.SwitchViewAtPc = SwitchViewAtPc;
-    h.NextModuleSource = NextModuleSource;
-    h.ModuleListDialog = ModuleListDialog;
-    h.StepViewHistory = StepViewHistory;
-    h.GetWordAtCursor = GetWordAtCursor;
-    h.ShowCodeAtPc = ShowCodeAtPcNow;
-    h.ShowSourceLine = ServiceSourceLine;
-    h.ShowDisassemblyAt = ShowDisassemblyAt;
-    h.ToggleBreakAtCursor = ToggleBreakAtCursor;
-    h.CloseSourceFiles = CloseSourceHook;
-    h.JumpToBacktraceLine = JumpToBacktraceLine;
 }

@@ -7,6 +7,17 @@
 #pragma once
 #include <cstdint>
 
+// Moves of a view (the code view with the code focus, else the command
+// window's view of the scroll-back).
+enum ViewMove : int { ViewLineUp, ViewLineDown, ViewPageUp, ViewPageDown, ViewTop, ViewBottom };
+
+// Moves of the code cursor within a row.
+enum CodeCursorMove : int {
+    CursorLeft, CursorRight,           // one text column (source mode)
+    CursorLineStart, CursorLineEnd,    // source mode
+    CursorNextColumn,                  // disassembly: cycles the columns 0, 9, 21
+};
+
 extern uint16_t CodeFocus;     // the text cursor belongs to the code view
 extern uint16_t CodeViewMode;  // 0 nothing shown yet, 1 disassembly, 2 source
 
@@ -146,5 +157,6 @@ void JumpToBacktraceLine(const char* text);
 const uint32_t* ModuleDialogList();
 // The code view as the program starts: disassembly, keys to the command line.
 void ResetCodeViewMode();
-// Fills the code view's entries of CoreHooks; called by InstallEngineHooks.
-void InstallCodeViewHooks();
+// The program information's store is being reset (a load, INIT): the shown
+// file's module record and the view history go with it.
+void ForgetModuleOnStoreReset();

@@ -5,11 +5,11 @@
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/commandcodes.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/output.h"
+#include "core/plugin.h"
 #include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -17,13 +17,19 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
+#include "proginfo/sourcefiles.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
+#include "target/hwsettings.h"
 #include "target/memcommands.h"
 #include "target/memdump.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
+#include "target/tracedisplay.h"
 
 GuiInputEventRec GuiInputEvent;
 GuiRequestRec GuiRequest;
+ServiceCallsRec ServiceCalls = {ShowCodeAtPcNow, InspectExpressionFrom, AddWatchText};
 char GuiCommandBuffer[1024];
 const char* TypeAheadText = nullptr;
 char StartupCommandBuffer[StartupCommandBufferSize];
@@ -108,7 +114,7 @@ void ServiceCodeLine(const char* text) {
             ReportError(1);
             return;
         }
-        if (CoreHooks.ShowSourceLine) CoreHooks.ShowSourceLine(DecimalOf(text));
+        ShowCurrentSourceLine(DecimalOf(text));
         return;
     }
     ArgParseState.Radix = 16;
@@ -118,7 +124,7 @@ void ServiceCodeLine(const char* text) {
         ReportError(108);
         return;
     }
-    if (CoreHooks.ShowDisassemblyAt) CoreHooks.ShowDisassemblyAt(address);
+    ShowDisassemblyAt(address);
 }
 
 void RunService(const char* text, int service) {
@@ -143,7 +149,7 @@ void RunService(const char* text, int service) {
     case SvcAddressValue: ServiceAddressValue(); break;
     case SvcMemoryEdit: ServiceMemoryEdit(); break;
     case SvcCodeAtPc:
-        if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+        ServiceCalls.ShowCodeAtPc();
         break;
     case SvcCodeLine: ServiceCodeLine(text); break;
     case SvcLoadBreaks: RunServiceCommand(CodeBreakSwitch, "BL", text); break;
@@ -151,7 +157,7 @@ void RunService(const char* text, int service) {
     case SvcLayoutChanged: OnScreenLayoutChanged(); break;
     case SvcTrigger: RunServiceCommand(CodeTRG, "TRG", text); break;
     case SvcTraceStopGo:
-        if (CoreHooks.TraceCanBeRead && !CoreHooks.TraceCanBeRead())
+        if (!IsTraceReadable())
             RunServiceCommand(CodeTS, "TS", text);
         else
             RunServiceCommand(CodeTG, "TG", text);
@@ -180,7 +186,7 @@ void ThumbCommandView(int position) {
 // Scroll-bar events: run with the focus of the window that sent them, between
 // two yields, the code cursor's row and the focus put back afterwards.
 void ScrollEvent(uint16_t code) {
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+    PaintCodeCursor(0);
     const uint16_t row = CodeCursorRow, focus = CodeFocus;
     const bool fromCode = GuiInputEvent.WindowKind == KindCodeWindow || GuiInputEvent.WindowKind == KindCodeWindow2;
     CodeFocus = fromCode ? 1 : 0;
@@ -202,7 +208,7 @@ void ScrollEvent(uint16_t code) {
     case EvBottom: MoveFocusView(ViewBottom); break;
     case EvThumbPosition:
         if (fromCode) {
-            if (CoreHooks.ThumbCodeView) CoreHooks.ThumbCodeView(GuiInputEvent.ThumbPosition);
+            ThumbCodeView(GuiInputEvent.ThumbPosition);
         } else {
             ThumbCommandView(GuiInputEvent.ThumbPosition);
         }
@@ -212,7 +218,7 @@ void ScrollEvent(uint16_t code) {
     GuiInputEvent.KeyCode = 0;
     YieldToGui();
     CodeCursorRow = row;
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+    PaintCodeCursor(1);
     CodeFocus = focus;
 }
 
@@ -225,7 +231,7 @@ void ToggleBreakFromClick(int row) {
     }
     const uint16_t savedRow = CodeCursorRow;
     CodeCursorRow = static_cast<uint16_t>(row);
-    if (CoreHooks.ToggleBreakAtCursor) {
+    {
         const uint32_t active = CoreActive;
         const uint16_t errorFlag = ArgParseState.ErrorFlag;
         CoreActive = 0;
@@ -233,7 +239,7 @@ void ToggleBreakFromClick(int row) {
         PushAbortPoint();
         SetAbortPoint([] {
             if (CoreErrorCode) return;
-            CoreHooks.ToggleBreakAtCursor();
+            ToggleBreakAtCursor();
         });
         PopAbortPoint();
         SwitchStacksOutsideCore = 0;
@@ -254,7 +260,7 @@ void MouseClick() {
         return;
     }
     if (!CodeFocus) ToggleCodeFocus();
-    if (CoreHooks.ClickInCodeRow && CoreHooks.ClickInCodeRow(column, row)) ToggleBreakFromClick(row);
+    if (ClickInCodeRow(column, row)) ToggleBreakFromClick(row);
 }
 
 // An inspect window's view text: printed on the current row, then a new prompt.
@@ -273,14 +279,14 @@ int WaitGuiEvent(int waitCode) {
     if (waitCode == 1) {
         FlushRedirection();   // the ">" file is complete while the core waits for a key
         GuiInputEvent.HangFlag = 0;
-        if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+        CloseSourceFiles();
         if (GetTraceUpdateState() == 2) {
             SetTraceUpdateState(0);
             GuiRequest.Code = ReqTraceChanged;
         }
     }
     YieldToGui();
-    if (CoreHooks.ServeTipRequest) CoreHooks.ServeTipRequest();
+    ServeTipRequest();
     CoreWaitState = 0;
     HotKeyRunning = 0;
     const uint16_t key = GuiInputEvent.KeyCode;
@@ -315,7 +321,7 @@ void DispatchGuiEvent() {
     if (code != EvInspect) GuiInputEvent.KeyCode = 0;
     switch (code) {
     case EvWindowActivated:
-        PostCodeThumbPos(CoreHooks.CodeThumbPos ? CoreHooks.CodeThumbPos() : 0);
+        PostCodeThumbPos(GetCodeThumbPos());
         PostCommandThumbPos(ScrollbackThumbPos());
         break;
     case EvMouseClick: MouseClick(); break;
@@ -329,11 +335,11 @@ void DispatchGuiEvent() {
         } clear;
         std::strncpy(StartupCommandBuffer, GuiCommandBuffer, sizeof GuiCommandBuffer);
         StartupCommandBuffer[sizeof GuiCommandBuffer - 1] = 0;
-        if (CoreHooks.InspectExpression) CoreHooks.InspectExpression(StartupCommandBuffer);
+        ServiceCalls.InspectExpression(StartupCommandBuffer);
         break;
     }
     case EvWatch:
-        if (!CoreHooks.AddWatch || !CoreHooks.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
+        if (!ServiceCalls.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
@@ -343,17 +349,17 @@ void DispatchGuiEvent() {
         if (CodeViewMode == 2) KeyActionTable[40]();
         break;
     case EvModuleList:
-        if (CoreHooks.ModuleListDialog) CoreHooks.ModuleListDialog();
+        ModuleListDialog();
         break;
     case EvCodeFocusGained:
     case EvCodeFocusLost:
-        if (CodeFocus && CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(code == EvCodeFocusGained);
+        if (CodeFocus) PaintCodeCursor(code == EvCodeFocusGained);
         break;
     case EvBreakWindowAction:
-        if (CoreHooks.BreakWindowAction) CoreHooks.BreakWindowAction(GuiRequest.Arg0);
+        BreakWindowAction(GuiRequest.Arg0);
         break;
     case EvBacktraceJump:
-        if (CoreHooks.JumpToBacktraceLine) CoreHooks.JumpToBacktraceLine(GuiCommandBuffer);
+        JumpToBacktraceLine(GuiCommandBuffer);
         break;
     default: break;
     }

@@ -109,6 +109,17 @@ enum CoreService : int {
     SvcSaveBreaks = 10, SvcLayoutChanged = 11, SvcTrigger = 12, SvcTraceStopGo = 13,
     SvcNone14 = 14, SvcValue = 15, SvcRtm = 16, SvcTrc = 17,
 };
+
+// What the services and events run in the engine: the code view at the PC
+// (service 7), an inspect (event 0x8100) and a watch (0x8101). Bound at
+// compile time; the protocol's tests put recorders here and put the
+// procedures back.
+struct ServiceCallsRec {
+    void (*ShowCodeAtPc)();
+    void (*InspectExpression)(const char* text);
+    int (*AddWatch)(const char* text, int mode);   // 1 added, 0 refused
+};
+extern ServiceCallsRec ServiceCalls;
 // Runs service `service` on `text` under its own abort point. Returns 0 on
 // success, 1 on an error (already posted as a status message).
 int RunCoreService(const char* text, int service);

@@ -5,7 +5,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/filereplace.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
@@ -16,6 +15,9 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
+#include "target/execcommands.h"
 #include "target/runcontrol.h"
 
 KeyFileStateRec KeyFiles;
@@ -25,7 +27,9 @@ namespace {
 // commit, so that a kill or a full disk leaves the last committed log.
 std::string KeyLogContent;
 }  // namespace
+
 KeyStateRec KeyState;
+KeyActionCallsRec KeyActionCalls = {RunHotKeyCommand, MoveCodeView};
 const char* FunctionKeyStrings[10];
 uint16_t StopRepeatedStepping;
 
@@ -86,7 +90,7 @@ int BeepKey() {
 }
 
 void MoveCursor(int move) {
-    if (CoreHooks.MoveCodeCursor) CoreHooks.MoveCodeCursor(move);
+    MoveCodeCursor(move);
 }
 
 // The search of the active window; a host without window search (the
@@ -125,8 +129,8 @@ int ActLineStart() {  // 10
 }
 
 int ActInspectWord() {  // 11
-    if (CodeFocusSource() && !TargetIsRunning() && CoreHooks.InspectAtCursor) {
-        CoreHooks.InspectAtCursor(0);
+    if (CodeFocusSource() && !TargetIsRunning()) {
+        InspectAtCursor(0);
         return 0;
     }
     SetStatusMessage(2, StatusString);
@@ -202,8 +206,7 @@ int ActFindAgain() {  // 20
 
 int ActTypeWord() {  // 22
     if (CodeFocus) {
-        if (CoreHooks.GetWordAtCursor &&
-            CoreHooks.GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer, 1) && TypedWordBuffer[0]) {
+        if (GetWordAtCursor(TypedWordBuffer, sizeof TypedWordBuffer, 1) && TypedWordBuffer[0]) {
             TypeAheadText = TypedWordBuffer;
             KeyState.TypeAheadPrev = 0;
             return 0;
@@ -227,8 +230,8 @@ int ActCursorRight() {  // 24
 
 int ActInspectSelection() {  // 26
     if (CodeFocus) {
-        if (CodeViewMode == 2 && CheckNotRunning() && CoreHooks.InspectAtCursor) {
-            CoreHooks.InspectAtCursor(1);
+        if (CodeViewMode == 2 && CheckNotRunning()) {
+            InspectAtCursor(1);
             return 0;
         }
         return CodeViewMode == 2 ? 0 : BeepKey();
@@ -239,7 +242,7 @@ int ActInspectSelection() {  // 26
 int ActWatch() {  // 27
     if (CodeFocus) {
         if (CodeViewMode == 2 && !Prefixed()) {
-            if (CheckNotRunning() && CoreHooks.WatchSelection) CoreHooks.WatchSelection();
+            if (CheckNotRunning()) WatchSelection();
             return 0;
         }
         return BeepKey();
@@ -253,12 +256,12 @@ int ActToggleFocus() {  // 29
 }
 
 int ActNextModule() {  // 30
-    if (CoreHooks.NextModuleSource) CoreHooks.NextModuleSource();
+    NextModuleSource();
     return 0;
 }
 
 int ActSwitchFromCursor() {  // 31
-    if (CoreHooks.SwitchViewFromCursor) CoreHooks.SwitchViewFromCursor();
+    SwitchViewFromCursor();
     return 0;
 }
 
@@ -268,8 +271,7 @@ int ActSearchAgain() {  // 32
 }
 
 int ActCopyWord() {  // 33
-    if (CodeFocusSource() && CoreHooks.GetWordAtCursor &&
-        CoreHooks.GetWordAtCursor(MessageBuffer, sizeof MessageBuffer, 1)) {
+    if (CodeFocusSource() && GetWordAtCursor(MessageBuffer, sizeof MessageBuffer, 1)) {
         LeaveRequest(ReqCopyWord);
         return 0;
     }
@@ -282,12 +284,12 @@ int ActHelp() {  // 34
 }
 
 int ActModuleList() {  // 38
-    if (CoreHooks.ModuleListDialog) CoreHooks.ModuleListDialog();
+    ModuleListDialog();
     return 0;
 }
 
 int ActSwitchAtPc() {  // 40
-    if (CoreHooks.SwitchViewAtPc && CoreHooks.SwitchViewAtPc()) return 0;
+    if (SwitchViewAtPc()) return 0;
     return BeepKey();
 }
 
@@ -303,7 +305,7 @@ int ActStep() { HotKeyRun(HotKeyStep); return 0; }
 int ActReturn() { HotKeyRun(HotKeyReturn); return 0; }
 
 int ActToggleBreak() {  // 45
-    if (CheckNotRunning() && CoreHooks.ToggleBreakAtCursor) CoreHooks.ToggleBreakAtCursor();
+    if (CheckNotRunning()) ToggleBreakAtCursor();
     return 0;
 }
 
@@ -335,7 +337,7 @@ int ActUpOrPrevious() {  // 62
 }
 
 int StepHistory(int newer) {
-    if (CoreHooks.StepViewHistory && CoreHooks.StepViewHistory(newer)) return 0;
+    if (StepViewHistory(newer)) return 0;
     return BeepKey();
 }
 int ActHistoryNewer() { return StepHistory(1); }  // 68
@@ -585,7 +587,7 @@ uint32_t UserInterfaceTicks() { return GetTicks() / TickMs; }
 // window's view of the scroll-back.
 void MoveFocusView(int move) {
     if (CodeFocus) {
-        if (CoreHooks.MoveCodeView) CoreHooks.MoveCodeView(move);
+        KeyActionCalls.MoveView(move);
         return;
     }
     int page = TextScreen.CommandRows > 1 ? TextScreen.CommandRows - 1 : 1;
@@ -685,7 +687,7 @@ int FetchKeyEvent() {
             CommitKeyLog();
         }
     }
-    if (!got && CoreHooks.ReportAccessError) CoreHooks.ReportAccessError();
+    if (!got) ReportPendingAccessError();
     return got;
 }
 
@@ -746,24 +748,21 @@ void HotKeyRun(int kind) {
     KeyState.KeyMapSet = 0;
     SetHitBreakNumber(0);
     DispatcherBuffer[0] = 0;
-    if (CoreHooks.HotKeyCommand)
-        CoreHooks.HotKeyCommand(kind, CodeViewMode == 2);
-    else
-        SetStatusMessage(7, StatusString);
+    KeyActionCalls.HotKey(kind, CodeViewMode == 2);
     HotKeyRunning = 0;
     KeyState.KeyMapSet = 1;
 }
 
 void ToggleCodeFocus() {
     if (CodeFocus) {
-        if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+        PaintCodeCursor(0);
         CodeFocus = 0;
     } else {
         int last = TextScreen.LastCodeRow > 2 ? TextScreen.LastCodeRow - 1 : 1;
         if (CodeCursorRow < 1) CodeCursorRow = 1;
         if (CodeCursorRow > last) CodeCursorRow = static_cast<uint16_t>(last);
         CodeFocus = 1;
-        if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+        PaintCodeCursor(1);
     }
     UpdateCaret();
 }

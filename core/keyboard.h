@@ -109,6 +109,14 @@ void SetCtrlKeyAction(int letter, int action);
 // Hot-key execution commands.
 enum HotKeyKind : int { HotKeyGo = 0, HotKeyReturn = 1, HotKeyGoToCursor = 2, HotKeyTrace = 3, HotKeyStep = 4 };
 void HotKeyRun(int kind);
+// What the hot keys and the code view's view keys run: run control's hot-key
+// command and the code view's move. Bound at compile time; the key reader's
+// tests put recorders here and put the procedures back.
+struct KeyActionCallsRec {
+    void (*HotKey)(int kind, int sourceMode);
+    void (*MoveView)(int move);
+};
+extern KeyActionCallsRec KeyActionCalls;
 // Switches the text cursor between the code view and the command window.
 void ToggleCodeFocus();
 // A move (ViewMove) of the view that has the focus: the code view, or the

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -11,6 +10,8 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/textscreen.h"
+#include "proginfo/symbolcompletion.h"
+#include "target/targetinit.h"
 
 namespace {
 
@@ -240,8 +241,8 @@ int ShowListDialog(EditSession& s, int mode, int count, const char* prefix) {
         }
     } else {
         uint32_t position = 0;
-        for (int delivered = 0; delivered < count && CoreHooks.NextMatchingSymbol; ++delivered) {
-            if (!CoreHooks.NextMatchingSymbol(entry, prefix, &position, 0)) break;
+        for (int delivered = 0; delivered < count; ++delivered) {
+            if (!NextMatchingSymbol(entry, prefix, &position, 0)) break;
             std::strncpy(s.Text, entry, EditLineMax);
             s.Text[EditLineMax] = 0;
             YieldToGui();
@@ -289,10 +290,10 @@ void CompletionCode(EditSession& s) {
     pattern[n] = '*';
     pattern[n + 1] = 0;
     int count = 0;
-    if (CoreHooks.NextMatchingSymbol) {
+    {
         char name[EditLineMax + 1];
         uint32_t position = 0;
-        while (count < 0x7FFF && CoreHooks.NextMatchingSymbol(name, pattern, &position, 0)) ++count;
+        while (count < 0x7FFF && NextMatchingSymbol(name, pattern, &position, 0)) ++count;
     }
     if (!count) {
         SetStatusMessage(1, StatusString);
@@ -432,8 +433,7 @@ const char* HistoryNewest(char* out) {
 }
 
 int CompleteSymbolName(char* out, const char* pattern, int direction) {
-    if (!CoreHooks.NextMatchingSymbol) return 0;
-    return CoreHooks.NextMatchingSymbol(out, pattern, &SymbolWalkPosition, direction);
+    return NextMatchingSymbol(out, pattern, &SymbolWalkPosition, direction);
 }
 
 // Editing ------------------------------------------------------------------
@@ -551,7 +551,7 @@ int EditLine(char* buffer, int maxLength, int flags) {
 
 void UpdateCaret() {
     if (CodeFocus) {
-        int column = CoreHooks.CodeCaretColumn ? CoreHooks.CodeCaretColumn() : 0;
+        int column = CodeCaretColumn();
         SetCoreCaret(column, CodeCursorRow);
         return;
     }
@@ -568,7 +568,7 @@ void UpdateCaret() {
 void SetCoreCaret(int column, int row) {
     GuiInputEvent.CaretColumn = static_cast<uint16_t>(column);
     GuiInputEvent.CaretRow = static_cast<uint16_t>(row);
-    if (CoreActive && CoreHooks.PollTargetStop && CoreHooks.PollTargetStop()) AbortToMain();
+    if (CoreActive && PollTargetStopAtPrompt()) AbortToMain();
 }
 
 void HideCoreCaret() {

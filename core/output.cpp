@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -12,8 +11,10 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/sourcefiles.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
+#include "target/targetinit.h"
 #include "target/tracedisplay.h"
 
 namespace {
@@ -268,13 +269,13 @@ int GetInputChar() {
         // A turn without a character (the window side's timer) polls a
         // running target as the caret update does, so that a stop is
         // reported while the line waits.
-        if (CoreHooks.PollTargetStop && CoreHooks.PollTargetStop()) AbortToMain();
+        if (PollTargetStopAtPrompt()) AbortToMain();
         // While the core idles, the source reader's files are closed now and
         // then so that the user can edit them meanwhile.
         const uint32_t now = UserInterfaceTicks();
         if (now != tick) {
             tick = now;
-            if (++tickChanges % 50 == 0 && CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+            if (++tickChanges % 50 == 0) CloseSourceFiles();
         }
     }
 }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -50,7 +49,6 @@ void CloseLibrary() {
     if (TipPlugin.Library) dlclose(TipPlugin.Library);
     TipPlugin.Library = nullptr;
     ResetEntries();
-    if (CoreHooks.ServeTipRequest == ServeTipRequest) CoreHooks.ServeTipRequest = nullptr;
 }
 
 // The library's path: the configured plain file name in the directory of
@@ -380,7 +378,6 @@ int32_t TipLoad(uint32_t instance, uint32_t reserved) {
     TipPlugin.TipExit = exit;
     TipPlugin.TipGetImpLvl = level;
     TipPlugin.TipNtcStsChg = notify;
-    CoreHooks.ServeTipRequest = ServeTipRequest;
     if (init(instance, reserved, &TipCallbackTable) != 0) {
         CloseLibrary();
         return -1;

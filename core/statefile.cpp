@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "core/corehooks.h"
 #include "core/filereplace.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/syslayer.h"
+#include "proginfo/sourcefiles.h"
 
 StateFileRec StateFile;
 
@@ -27,18 +27,6 @@ void PutU16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-// A reset of the store takes the pages the strings lived in: the function
-// keys this unit set and the DEF handles are forgotten (the state file brings
-// them back after the reset).
-void ForgetStoredStrings() {
-    for (int i = 0; i < FunctionKeyCount; ++i) {
-        const char* stored = StateFile.StoredKeyTexts[i];
-        if (stored && FunctionKeyStrings[i] == stored) FunctionKeyStrings[i] = nullptr;
-        StateFile.StoredKeyTexts[i] = nullptr;
-    }
-    for (NameHandle& h : StateFile.DefMacros) h = 0;
-}
-
 // A damaged file counts as none: no history, no function-key strings, no DEF macros.
 bool TreatAsDamaged() {
     ClearHistory();
@@ -57,18 +45,26 @@ void EnsureMemoFile() {
     if (handle > 0) FileClose(handle);
 }
 
-void CloseSourceReaderFiles() {
-    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
-}
 
 }  // namespace
+
+// A reset of the store takes the pages the strings lived in: the function
+// keys this unit set and the DEF handles are forgotten (the state file brings
+// them back after the reset).
+void ForgetStoredStateStrings() {
+    for (int i = 0; i < FunctionKeyCount; ++i) {
+        const char* stored = StateFile.StoredKeyTexts[i];
+        if (stored && FunctionKeyStrings[i] == stored) FunctionKeyStrings[i] = nullptr;
+        StateFile.StoredKeyTexts[i] = nullptr;
+    }
+    for (NameHandle& h : StateFile.DefMacros) h = 0;
+}
 
 bool SetFunctionKeyString(int index, const char* text) {
     if (index < 0 || index >= FunctionKeyCount) return false;
     FunctionKeyStrings[index] = nullptr;
     StateFile.StoredKeyTexts[index] = nullptr;
     if (!text || !*text) return true;
-    RegisterStoreResetHook(ForgetStoredStrings);
     // Kept with its zero byte, so that the key reader can type it from the store.
     const uint32_t length = static_cast<uint32_t>(std::strlen(text)) + 1;
     const NameHandle handle = StoreBytes(length, text);
@@ -157,7 +153,6 @@ bool TakeStateImage(const uint8_t* data, uint32_t size) {
 }
 
 void LoadStateFile() {
-    RegisterStoreResetHook(ForgetStoredStrings);
     EnsureMemoFile();
     const int32_t handle = FileOpen(StateFileName, 0);
     if (handle <= 0) return;
@@ -167,7 +162,7 @@ void LoadStateFile() {
         FileDelete(StateFileName);
         return;
     }
-    CloseSourceReaderFiles();
+    CloseSourceFiles();
     std::vector<uint8_t> data(StateStringsOffset + StateStringsMax);
     int32_t got = FileSeek(handle, 0, 0) == 0 ? FileRead(handle, data.data(), static_cast<uint32_t>(data.size())) : -1;
     FileClose(handle);
@@ -175,7 +170,7 @@ void LoadStateFile() {
 }
 
 void SaveStateFile() {
-    CloseSourceReaderFiles();
+    CloseSourceFiles();
     const std::vector<uint8_t> image = BuildStateImage();
     char path[1024];
     ResolveFileName(StateFileName, path, sizeof path);

@@ -45,6 +45,9 @@ extern StateFileRec StateFile;
 // (else the memo is read-only), then takes the history, the function-key
 // strings and the DEF macros from the state file.
 void LoadStateFile();
+// The store is being reset: the function-key texts and DEF handles kept in
+// it are forgotten (the state file brings them back after a load).
+void ForgetStoredStateStrings();
 // At the end of the program and before a reset of the store: writes the state
 // file (under a temporary name, renamed over the old file when complete).
 // Failures are not reported.

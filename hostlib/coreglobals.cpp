@@ -2,7 +2,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -30,5 +29,4 @@ void ResetCoreGlobals() {
     ResetRunControl();
     ResetBreakPoints();
     ResetMemAccessError();
-    InstallEngineHooks();
 }

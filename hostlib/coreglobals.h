@@ -3,7 +3,6 @@
 #pragma once
 
 // Shuts down a core that is still suspended and puts the engine's global
-// state back as at start-up, through each unit's own reset procedure, then
-// installs the engine's hooks again. The host's hooks (HostHooks) are the
-// host's and stay as they are.
+// state back as at start-up, through each unit's own reset procedure. The host's hooks
+// (HostHooks) are the host's and stay as they are.
 void ResetCoreGlobals();

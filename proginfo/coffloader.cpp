@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/bytereader.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -14,6 +13,7 @@
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/types.h"
@@ -545,7 +545,7 @@ void SetProgramCounter(uint32_t address) {
 int LoadCoffBody(uint16_t flags) {
     ObjectReader.TypeKeyMode = TypeKeyCoff;
     TypeVariant = TypeVariantCoff;
-    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+    CloseSourceFiles();
     CoffLoader = {};
     int r = ReadCoffHeader();
     if (r) return r;

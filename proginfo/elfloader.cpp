@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/bytereader.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -18,6 +17,7 @@
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/types.h"
@@ -216,7 +216,7 @@ int LoadElfBody(const char* name, uint16_t flags) {
     ElfSections = {};
     ElfSections.FirstCodeAddress = NoAddress;
     ElfSymbolPass = {};
-    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+    CloseSourceFiles();
     if (ToolchainKind == 5 && LoadMode != LoadModeSymbolsOnly && (r = LoadElfSegments()) != LoadOk) return r;
     if (name[0] && name[1] == ':') {
         ElfSections.Drive[0] = name[0];

@@ -9,6 +9,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "target/registers.h"
+#include "target/unwinder.h"
 
 ScopeTableRec ScopeTable;
 CodeRangeRec ProgramCodeRange;
@@ -16,7 +17,6 @@ ArgumentPlaceRec ArgumentPlace;
 uint16_t ScopeArgumentMode;
 uint32_t LocalFrameBase;
 const uint32_t* LocalFrameRegisters = nullptr;
-uint32_t (*FrameScopeLookup)(uint32_t address) = InnermostScopeAt;
 uint32_t (*ScopeTypeSize)(uint32_t type) = TypeSize;
 
 namespace {
@@ -391,7 +391,7 @@ uint32_t EnclosingBlock(uint32_t block) {
 }
 
 uint32_t FindLocalByName(const char* name, uint32_t address) {
-    uint32_t scope = FrameScopeLookup ? FrameScopeLookup(address) : 0;
+    uint32_t scope = FindFrameScope(address);
     if (!scope || scope > ScopeTable.Count) return 0;
     if (ScopeArgumentMode) {
         // Parameters sit directly in the function's scope.

@@ -82,10 +82,6 @@ extern const uint32_t* LocalFrameRegisters;
 // Register n (0 to 31) of that frame; other image words from the image.
 uint32_t LocalFrameRegister(uint32_t n);
 
-// The innermost scope (1-based) of the frame that executes `address`; the
-// stack unwinder installs its frame lookup here. By default the innermost
-// block or function that contains the address.
-extern uint32_t (*FrameScopeLookup)(uint32_t address);
 // Size of a type number: the type model's TypeSize (tests may replace it).
 extern uint32_t (*ScopeTypeSize)(uint32_t type);
 

@@ -33,12 +33,6 @@ const char* SearchPathCursor = nullptr;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// What the reader remembers (the names found and not found, the current
-// file's line index in the store, the line cache) belongs to the program
-// loaded now: a reset of the program information forgets it, so that a
-// source file put in place before the next load is looked for again.
-void ForgetOnStoreReset() { RegisterStoreResetHook(ResetSourceFiles); }
-
 bool SameNoCase(const char* a, const char* b) { return StrICmp(a, b) == 0; }
 
 const char* FilePartOf(const char* name) {
@@ -285,7 +279,6 @@ void CacheSourceLine(uint32_t line, const char* text) {
     SourceFilesRec& s = SourceFiles;
     s.Cache = CacheStore;
     if (line == 0 || line > 0xFFFF) return;
-    ForgetOnStoreReset();
     const auto store = [&](uint16_t pos) {
         uint8_t* e = s.Cache + pos * SourceCacheEntrySize;
         size_t n = std::strlen(text);
@@ -341,7 +334,6 @@ void CheckSourceCacheOwner() {
 int32_t OpenSourceFile(const char* name) {
     SourceFilesRec& s = SourceFiles;
     CloseSourceFiles();
-    ForgetOnStoreReset();
     int candidate = -1, last = 0;
     for (int i = 0; i < SourceNameSlots; ++i) {
         const int n = (s.SlotStart + i) % SourceNameSlots;

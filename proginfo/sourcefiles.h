@@ -76,7 +76,9 @@ int32_t OpenSourceFile(const char* name);
 int32_t OpenOnSearchPath(const char* name, const char* variable, int slot);
 int ReadSourceChar();
 void CloseSourceFiles();
-// Forgets the slots and the current file (program information was reset).
+// Forgets the slots, the current file and the line cache: they belong to the
+// program loaded now, and the store's reset forgets them, so that a source
+// file put in place before the next load is looked for again.
 void ResetSourceFiles();
 
 // The value of an environment variable (name without regard to case, leading

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/corehooks.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/valuedisplay.h"
@@ -47,5 +46,3 @@ int NextMatchingSymbol(char* out, const char* pattern, uint32_t* position, int d
     *position = n;
     return 0;
 }
-
-void InstallSymbolCompletionHooks() { CoreHooks.NextMatchingSymbol = NextMatchingSymbol; }

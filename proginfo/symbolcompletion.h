@@ -14,5 +14,3 @@ constexpr uint32_t CompletionNameMax = 1023;
 // *position at the end of the walk when no further name matches.
 int NextMatchingSymbol(char* out, const char* pattern, uint32_t* position, int direction);
 
-// Fills the line editor's completion hook; called by InstallEngineHooks.
-void InstallSymbolCompletionHooks();

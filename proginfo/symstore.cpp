@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/codeview.h"
 #include "core/statefile.h"
 #include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 
 uint32_t StoreBlockLimit = 4;
@@ -22,7 +24,6 @@ StoreTenantRec StoreTenants[StoreTenantCount] = {
     {nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr},
 };
-void (*StoreResetHooks[StoreResetHookMax])() = {};
 
 namespace {
 
@@ -115,8 +116,10 @@ void ResetSymbolTables() {
     SymbolStore.HistoryRingArea = StoreBytes(StoreHistoryRingSize, nullptr);
     if (uint8_t* ring = SymbolStore.HistoryRingArea ? StorePtr(SymbolStore.HistoryRingArea) : nullptr)
         std::memset(ring, 0, StoreHistoryRingSize);
-    for (auto hook : StoreResetHooks)
-        if (hook) hook();
+    // What other units keep of the old store goes with it.
+    ForgetModuleOnStoreReset();
+    ForgetStoredStateStrings();
+    ResetSourceFiles();
 }
 
 void ResetProgramInfo() {
@@ -354,14 +357,4 @@ uint32_t* TypeMapSlot(uint32_t n) {
 void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle* carriedBlock) {
     if (slot < 0 || slot >= StoreTenantCount) return;
     StoreTenants[slot] = {save, restore, carriedBlock};
-}
-
-void RegisterStoreResetHook(void (*hook)()) {
-    for (auto& h : StoreResetHooks) {
-        if (h == hook) return;
-        if (!h) {
-            h = hook;
-            return;
-        }
-    }
 }

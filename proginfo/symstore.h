@@ -145,9 +145,4 @@ struct StoreTenantRec {
 extern StoreTenantRec StoreTenants[StoreTenantCount];
 void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle* carriedBlock = nullptr);
 
-// Units whose own state points into the store (the source-line cache, the
-// code-view history) register a hook that ResetSymbolTables calls last.
-constexpr int StoreResetHookMax = 4;
-extern void (*StoreResetHooks[StoreResetHookMax])();
-void RegisterStoreResetHook(void (*hook)());
 

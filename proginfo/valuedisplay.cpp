@@ -477,7 +477,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         ++listed;
         return PrintValueLine(v, name.c_str(), 0, 1) == 0;
     };
-    const uint32_t innermost = FrameScopeLookup ? FrameScopeLookup(scope) : 0;
+    const uint32_t innermost = FindFrameScope(scope);
     bool going = true;
     for (uint32_t s = innermost; s && going && s <= ScopeTable.Count;) {
         ForEachVariableOf(s, [&](uint32_t n) {

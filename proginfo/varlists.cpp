@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
-#include "core/corehooks.h"
+#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"
@@ -310,7 +310,7 @@ void RestoreFunction(uint32_t key) {
 
 void BuildLocalBody(void* context) {
     ListBuild& b = *static_cast<ListBuild*>(context);
-    const uint32_t innermost = FrameScopeLookup ? FrameScopeLookup(b.Scope) : 0;
+    const uint32_t innermost = FindFrameScope(b.Scope);
     bool going = true;
     for (uint32_t s = innermost; s && going && s <= ScopeTable.Count;) {
         ForEachLocalOf(s, [&](const ScopeEntry& e) {
@@ -442,7 +442,7 @@ int BuildLocalList(int topLine, int cursorLine) {
     const uint32_t pc = LocalFramePc();
     const ChosenFrame chosen(l.Frame);
     // The function's key: the outermost block around the frame's scope.
-    uint32_t key = FrameScopeLookup ? FrameScopeLookup(pc) : 0;
+    uint32_t key = FindFrameScope(pc);
     while (key && key <= ScopeTable.Count && ScopeRecord(key - 1)->Kind == ScopeBlock) {
         const uint32_t outer = EnclosingBlock(key);
         if (!outer) break;
@@ -683,16 +683,16 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
 
 int InspectAtCursor(int mode) {
     char word[256];
-    if (mode == 1 && CoreHooks.GetWordAtCursor) {
+    if (mode == 1) {
         // The user selects the text on the cursor row: "I" shows it in the
         // command window, "W" adds it as a watch, ESC ends without either.
-        switch (CoreHooks.GetWordAtCursor(word, sizeof word, 2)) {
+        switch (GetWordAtCursor(word, sizeof word, 2)) {
         case 'I': return InspectWord(mode, word, RegPc()) ? 1 : 0;
         case 'W': return WatchWord(word);
         default: return 0;
         }
     }
-    if (!CoreHooks.GetWordAtCursor || !CoreHooks.GetWordAtCursor(word, sizeof word, 1)) {
+    if (!GetWordAtCursor(word, sizeof word, 1)) {
         SetStatusMessage(2, StatusString);
         return 0;
     }
@@ -773,18 +773,10 @@ const char* ExpandMacros(const char* text) {
     return result.c_str();
 }
 
-namespace {
-int InspectHook(int mode) { return InspectAtCursor(mode) ? 1 : 0; }
-void InspectExpressionHook(const char* text) {
+void InspectExpressionFrom(const char* text) {
     char buffer[1024];
     std::strncpy(buffer, text, sizeof buffer - 1);
     buffer[sizeof buffer - 1] = 0;
     const uint32_t scope = ParseScopeSuffix(buffer);
     InspectWord(0, SkipSpaces(buffer), scope);
-}
-}  // namespace
-
-void InstallVarListHooks() {
-    CoreHooks.InspectAtCursor = InspectHook;
-    CoreHooks.InspectExpression = InspectExpressionHook;
 }

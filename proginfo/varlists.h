@@ -104,6 +104,9 @@ void BuildMemberExpr(char* out, const char* parent, const char* member);
 // Inspect actions: the word at the code cursor, and a word in a scope. Mode 0
 // opens an inspect window (returns 255), mode 1 prints the line.
 int InspectAtCursor(int mode);
+// Inspects an expression the windows hand over (event 0x8100); a scope
+// suffix in the text is honoured.
+void InspectExpressionFrom(const char* text);
 // The expression of the last inspect request (what the inspect window shows).
 extern char InspectExpressionText[VarLineWidth];
 int InspectWord(int mode, const char* word, uint32_t scope);
@@ -119,5 +122,3 @@ const char* ExpandMacros(const char* text);
 // characters captured.
 int CaptureVarLine(char* buffer, void (*body)(void*), void* context);
 
-// Fills the engine hooks of this unit (inspecting from the windows); called by InstallEngineHooks.
-void InstallVarListHooks();

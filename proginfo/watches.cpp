@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/argparse.h"
-#include "core/corehooks.h"
+#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"
@@ -79,9 +79,9 @@ void AfterChange() {
     RequestWindowRefresh();
 }
 
-int AddWatchHook(const char* text, int mode) { return AddWatch(mode, text) == 0 ? 1 : 0; }
-
 }  // namespace
+
+int AddWatchText(const char* text, int mode) { return AddWatch(mode, text) == 0 ? 1 : 0; }
 
 void WatchExpressionText(int n, char* buffer, uint32_t size) {
     buffer[0] = 0;
@@ -171,7 +171,7 @@ int WatchWord(const char* word) {
 
 int WatchSelection() {
     char word[256];
-    const bool got = CoreHooks.GetWordAtCursor && CoreHooks.GetWordAtCursor(word, sizeof word, 1);
+    const bool got = GetWordAtCursor(word, sizeof word, 1);
     return WatchWord(got ? word : nullptr);
 }
 
@@ -223,9 +223,4 @@ void CmdINS() {
     ArgParseState.ErrorFlag = 0;
     if (error || v.StorageClass == StorageNone) return ReportError(MsgBadData);
     InspectWord(0, expression, scope);
-}
-
-void InstallWatchHooks() {
-    CoreHooks.AddWatch = AddWatchHook;
-    CoreHooks.WatchSelection = WatchSelection;
 }

@@ -42,6 +42,8 @@ void WatchExpressionText(int n, char* buffer, uint32_t size);
 // cursor; 2: the given text as a C expression. Returns 0, or 1 on failure
 // (reported only in mode 0).
 int AddWatch(int mode, const char* text);
+// A watch added from the windows (event 0x8101): 1 when it was added, 0 refused.
+int AddWatchText(const char* text, int mode);
 // The text of watch n (0-based) into buffer (at least 200 bytes); 1 when the
 // value is current, 0 otherwise.
 int FormatWatchLine(char* buffer, int n);
@@ -58,5 +60,3 @@ void CmdW();
 void CmdY();
 void CmdINS();
 
-// Fills the engine hooks of this unit (adding watches from the windows); called by InstallEngineHooks.
-void InstallWatchHooks();

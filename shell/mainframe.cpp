@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "core/argparse.h"
-#include "core/corehooks.h"
 #include "core/codesearch.h"
 #include "core/hosthooks.h"
 #include "core/coroutine.h"
@@ -219,7 +218,6 @@ void DV_Frame::ShowStartupError() {
 void DV_Frame::SetupWindow() {
     if (ExitRequested) return;
     ConfigFilePath[0] = 0;   // the configuration file of the current directory
-    InstallEngineHooks();
     StartCore(nullptr);
     for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
         if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();

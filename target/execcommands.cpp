@@ -4,7 +4,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
@@ -13,6 +12,7 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "proginfo/modules.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
@@ -83,8 +83,8 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     // A break the unit refuses ends the command: without it the run would
     // never stop.
     if (hasBreak && !AddTemporaryBreak(breakAddress)) return;
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
-    if (CoreHooks.CloseSourceFiles) CoreHooks.CloseSourceFiles();
+    PaintCodeCursor(0);
+    CloseSourceFiles();
     const bool freeRun = !hasBreak && !wait;
     if (freeRun) {
         TargetRunState |= TargetRestartTrace;
@@ -109,7 +109,7 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
         StepCommand(1, StepBySourceLine | StepOverCalls, 1);
     ShowStopLocation(flags);
     ShowStopReason(flags & GoFromHotKey);
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+    PaintCodeCursor(1);
 }
 
 }  // namespace
@@ -216,14 +216,14 @@ void StepCommand(int count, int kind, int hotKey) {
     ExecState.HotKey = static_cast<uint16_t>(hotKey);
     ExecState.StopAll = 0;
     BreakHitNumber = 0;
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(0);
+    PaintCodeCursor(0);
     if ((kind & StepBySourceLine) && !HasLineInformation()) kind &= StepOverCalls;
     while (count > 0) {
         int failed;
         if (kind & StepBySourceLine) {
             failed = StepSourceLine(kind & StepOverCalls);
             if (PcStartsLine()) {
-                if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+                ShowCodeAtPcNow();
             } else {
                 ShowStopLocation(hotKey * GoFromHotKey);
                 break;
@@ -236,7 +236,7 @@ void StepCommand(int count, int kind, int hotKey) {
         --count;
     }
     ShowStopReason(hotKey);
-    if (CoreHooks.PaintCodeCursor) CoreHooks.PaintCodeCursor(1);
+    PaintCodeCursor(1);
 }
 
 int StepOverInstruction(int over) {
@@ -322,7 +322,7 @@ void RunOrStepOnce(int step) {
 }
 
 void ShowStopLocation(int flags) {
-    if (CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+    ShowCodeAtPcNow();
     if (!(flags & GoFromHotKey)) {
         RegisterAccess(nullptr, 0, RegModePrint, -1);
         int printed = 0;
@@ -397,11 +397,4 @@ void ReportPendingAccessError() {
     const uint16_t code = AccessErrorCode;
     AccessErrorCode = 0;
     ReportAccessError(code);
-}
-
-// Run control's key actions and the idle report of access errors reach these
-// procedures through the core's hooks.
-void InstallExecCommandHooks() {
-    CoreHooks.HotKeyCommand = RunHotKeyCommand;
-    CoreHooks.ReportAccessError = ReportPendingAccessError;
 }

@@ -42,8 +42,9 @@ void PrintCallDepthIndent();
 void PrintStopInstruction(uint32_t address);
 // The hot keys of run control (go, return, go to the cursor, trace, step).
 void RunHotKeyCommand(int kind, int sourceMode);
+// An access error left by an access outside the map while the core waited
+// for a key: cleared and reported.
+void ReportPendingAccessError();
 // The empty hook after a stop report from the main loop.
 void AfterStopHook();
 
-// Fills the engine hooks of this unit (the hot-key commands and the idle report of a pending access error); called by InstallEngineHooks.
-void InstallExecCommandHooks();

@@ -10,7 +10,6 @@
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
 #include "core/output.h"
@@ -1147,5 +1146,3 @@ void BreakWindowAction(uint32_t action) {
     }
     AnswerBreakWindow(n, true);
 }
-
-void InstallHwSettingsHooks() { CoreHooks.BreakWindowAction = BreakWindowAction; }

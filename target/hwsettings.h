@@ -129,5 +129,3 @@ void FormatHardwareBreakLine(char* buffer, int k);
 // breaks (four) and then the event settings.
 void BreakWindowAction(uint32_t action);
 
-// Fills the engine hooks of this unit (the break window's actions); called by InstallEngineHooks.
-void InstallHwSettingsHooks();

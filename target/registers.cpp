@@ -4,7 +4,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -256,7 +255,7 @@ void CommitRegister(int row) {
     if (SyncRegisters(RegSyncWrite, row) == 0) SyncRegisters(RegSyncRead, row);
     if (row != RegRowPc) return;
     uint32_t line = 0;
-    if (LineOfAddress(RegPc(), line) && CoreHooks.ShowCodeAtPc) CoreHooks.ShowCodeAtPc();
+    if (LineOfAddress(RegPc(), line)) ShowCodeAtPcNow();
     RedrawCodeView();
 }
 

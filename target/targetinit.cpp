@@ -7,7 +7,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
@@ -116,7 +115,6 @@ void SetConfigValue(uint32_t* value, uint16_t* given) {
     *given = 1;
 }
 
-int PollTargetStopAtPrompt() { return WaitTargetStop(0); }
 
 // Sends one line to the unit's command interpreter and prints the reply.
 void SendEmulatorLine(const char* text) {
@@ -388,5 +386,4 @@ void CmdNromd() { PassThrough("&nromd%s"); }
 void CmdNsbp() { PassThrough("&nsbp%s"); }
 void CmdNsbpd() { PassThrough("&nsbpd%s"); }
 
-// The idle poll at the prompt reports a stop of a free run.
-void InstallTargetInitHooks() { CoreHooks.PollTargetStop = PollTargetStopAtPrompt; }
+int PollTargetStopAtPrompt() { return WaitTargetStop(0); }

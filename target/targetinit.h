@@ -94,5 +94,6 @@ void CmdNromd();
 void CmdNsbp();
 void CmdNsbpd();
 
-// Fills the engine hooks of this unit (the idle poll of a running target at the prompt); called by InstallEngineHooks.
-void InstallTargetInitHooks();
+// The idle poll of a free run at the prompt: 1 when the target has stopped
+// (the stop is reported).
+int PollTargetStopAtPrompt();

@@ -7,7 +7,6 @@
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/corehooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -691,8 +690,6 @@ void HistCapturePutc(int c) {
 }
 
 void HistoryLinePutc(int c) { HistCapturePutc(c); }
-
-void InstallTraceDisplayHooks() { CoreHooks.TraceCanBeRead = IsTraceReadable; }
 
 // ------------------------------------------------------------------ 64-bit words
 

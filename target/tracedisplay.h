@@ -126,5 +126,3 @@ UInt64Pair UInt64Shl1(UInt64Pair a);
 // 64-step shift-and-subtract division; divisor 0 gives quotient all ones.
 void UInt64DivMod(UInt64Pair dividend, UInt64Pair divisor, UInt64Pair* quotient, UInt64Pair* remainder);
 
-// Fills the engine hooks of this unit (the trace's readability for the trace stop-or-go service); called by InstallEngineHooks.
-void InstallTraceDisplayHooks();

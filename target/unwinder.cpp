@@ -593,7 +593,3 @@ void CmdK() {
         ConsolePutc('\n');
     }
 }
-
-// The frame lookup of local variables goes through the unwinder, so that a
-// function's locals are found in its own frame of the current call chain.
-void InstallUnwinderHooks() { FrameScopeLookup = FindFrameScope; }

@@ -88,5 +88,3 @@ int32_t JumpDisp22(uint16_t first, uint16_t second);
 // The K command.
 void CmdK();
 
-// Fills the engine hooks of this unit (the frame lookup of local variables); called by InstallEngineHooks.
-void InstallUnwinderHooks();

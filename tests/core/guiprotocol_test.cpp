@@ -7,7 +7,6 @@
 
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -21,12 +20,11 @@ namespace {
 
 class GuiProtocolTest : public ::testing::Test {
 protected:
-    CoreHooksRec savedHooks{};
+    ServiceCallsRec savedCalls{};
     void SetUp() override {
-        savedHooks = CoreHooks;   // the units installed theirs at start-up
+        savedCalls = ServiceCalls;
         ResetKeyboardState();
         ResetLineEditorState();
-        CoreHooks = CoreHooksRec{};
         CodeViewMode = 1;
         AccessibleRangeMap = AccessibleRangeMapRec{};
         HostStartCore("");
@@ -34,7 +32,7 @@ protected:
     }
     void TearDown() override {
         HostShutdown();
-        CoreHooks = savedHooks;
+        ServiceCalls = savedCalls;
         CodeViewMode = 1;
         AccessibleRangeMap = AccessibleRangeMapRec{};
         ResetKeyboardState();
@@ -53,7 +51,7 @@ constexpr uint16_t MessageWord(int n) { return static_cast<uint16_t>(n + 1); }
 constexpr uint16_t StatusStringWord(int code) { return static_cast<uint16_t>(0x8000 + code + 21); }
 
 TEST_F(GuiProtocolTest, ServicesReturnTheirResultAndPostTheirErrors) {
-    CoreHooks.ShowCodeAtPc = [] { AbortCommand(5); };   // a service abandoned half-way
+    ServiceCalls.ShowCodeAtPc = [] { AbortCommand(5); };   // a service abandoned half-way
     struct Case {
         const char* What;
         const char* Text;
@@ -96,7 +94,7 @@ TEST_F(GuiProtocolTest, ServicesReturnTheirResultAndPostTheirErrors) {
 }
 
 TEST_F(GuiProtocolTest, ARequestLeftByAServiceIsDroppedAndReported) {
-    CoreHooks.ShowCodeAtPc = [] { GuiRequest.Code = ReqRefresh; };
+    ServiceCalls.ShowCodeAtPc = [] { GuiRequest.Code = ReqRefresh; };
     GuiRequest.Code = 0;
     StatusWord = 0;
     EXPECT_EQ(RunCoreService("", SvcCodeAtPc), 0);
@@ -130,11 +128,11 @@ TEST_F(GuiProtocolTest, EventsReachTheirUnits) {
     static uint16_t keyWhileInspecting;
     // The inspect keeps its event code while it runs: the window side tells
     // its own inspect command by it.
-    CoreHooks.InspectExpression = [](const char* text) {
+    ServiceCalls.InspectExpression = [](const char* text) {
         inspected = text;
         keyWhileInspecting = GuiInputEvent.KeyCode;
     };
-    CoreHooks.AddWatch = [](const char* text, int mode) {
+    ServiceCalls.AddWatch = [](const char* text, int mode) {
         watched = text;
         return mode == 2 ? 0 : 1;   // refused
     };

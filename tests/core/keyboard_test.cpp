@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
 #include "core/keyboard.h"
@@ -39,16 +38,15 @@ std::vector<int> CodeViewMoves;
 
 class KeyboardTest : public ::testing::Test {
 protected:
-    CoreHooksRec savedHooks{};
+    KeyActionCallsRec savedCalls{};
     void SetUp() override {
-        savedHooks = CoreHooks;   // the units installed theirs at start-up
+        savedCalls = KeyActionCalls;
         HostShutdown();
         ResetKeyboardState();
         GuiInputEvent = GuiInputEventRec{};
         GuiRequest = GuiRequestRec{};
-        CoreHooks = CoreHooksRec{};
-        CoreHooks.HotKeyCommand = [](int kind, int) { HotKeyKinds.push_back(kind); };
-        CoreHooks.MoveCodeView = [](int move) { CodeViewMoves.push_back(move); };
+        KeyActionCalls.HotKey = [](int kind, int) { HotKeyKinds.push_back(kind); };
+        KeyActionCalls.MoveView = [](int move) { CodeViewMoves.push_back(move); };
         HotKeyKinds.clear();
         CodeViewMoves.clear();
         TypeAheadText = nullptr;
@@ -61,7 +59,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override {
-        CoreHooks = savedHooks;
+        KeyActionCalls = savedCalls;
         CloseKeyScript();
         CloseKeyLog();
         TypeAheadText = nullptr;

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/codeview.h"
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
@@ -85,7 +84,6 @@ TEST(PluginLoad, WithoutAUsablePluginNothingIsLoadedAndTheStubsStay) {
         EXPECT_EQ(TipPlugin.TipGetImpLvl(), -1) << c.Why;
         EXPECT_EQ(TipPlugin.TipNtcStsChg(4), -1) << c.Why;
         EXPECT_EQ(TipNotify(TipRunStarted), 0) << c.Why;
-        EXPECT_EQ(CoreHooks.ServeTipRequest, nullptr) << c.Why;
         TipUnload();   // nothing to unload
     }
     ResetTipPlugin();
@@ -112,7 +110,6 @@ TEST(PluginLoad, ThePluginIsInitialisedNotifiedAndUnloaded) {
     ASSERT_EQ(TipLoad(7, 0), 0) << dlerror();
     ASSERT_NE(TipPlugin.Library, nullptr);
     EXPECT_EQ(ProbeTable(), &TipCallbackTable);
-    EXPECT_EQ(CoreHooks.ServeTipRequest, ServeTipRequest);
     int exits = 0;
     ProbeEntry<void (*)(int*)>("TipProbeCountExits")(&exits);
 
@@ -129,7 +126,6 @@ TEST(PluginLoad, ThePluginIsInitialisedNotifiedAndUnloaded) {
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(TipPlugin.Library, nullptr);
     EXPECT_EQ(TipNotify(TipRunStarted), 0);
-    EXPECT_EQ(CoreHooks.ServeTipRequest, nullptr);
     TipUnload();
     EXPECT_EQ(exits, 1);
     TipPlugin.LibraryName[0] = 0;
@@ -145,9 +141,6 @@ protected:
         ResetSourceFiles();
         ResetTipPlugin();
         UseLibrary(ProbeName);
-        // Other tests of this program empty the hooks; run control's is
-        // installed once when the program starts.
-        CoreHooks.HotKeyCommand = RunHotKeyCommand;
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());
         ASSERT_EQ(TipLoad(1, 0), 0) << dlerror();

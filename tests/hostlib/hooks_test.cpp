@@ -1,6 +1,5 @@
-// The hook records: the engine fills every one of its own hooks through one
-// call, the terminal's host fills the window side's hooks it can serve, and
-// the request table serves by request code.
+// The host's hook record: the terminal's host fills the window side's hooks
+// it can serve, and the request table serves by request code.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "core/corehooks.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
 #include "core/report.h"
@@ -34,16 +32,6 @@ std::set<size_t> EmptySlots(const Rec& rec) {
         if (!slot) empty.insert(offset);
     }
     return empty;
-}
-
-TEST(EngineHooksTest, OneCallFillsEveryHookButThePlugInsRequests) {
-    CoreHooks = CoreHooksRec{};
-    FrameScopeLookup = nullptr;
-    InstallEngineHooks();
-    // Served only while a plug-in is loaded.
-    const std::set<size_t> expected = {offsetof(CoreHooksRec, ServeTipRequest)};
-    EXPECT_EQ(EmptySlots(CoreHooks), expected);
-    EXPECT_EQ(FrameScopeLookup, &FindFrameScope);
 }
 
 TEST(HostHooksTest, TheTerminalFillsWhatATerminalCanServe) {

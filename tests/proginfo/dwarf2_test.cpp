@@ -240,10 +240,10 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
         EXPECT_EQ(TypeSize(e->Type), info_->SizeOf(d.Ref("DW_AT_type"))) << d.Name();
     }
     // The parameters and statics of a function are found by name from inside
-    // its code (the innermost scope standing in for the unwinder's frame),
-    // the unit's statics from anywhere in the unit.
-    auto savedLookup = FrameScopeLookup;
-    FrameScopeLookup = InnermostScopeAt;
+    // its code (without stack analysis the frame is the innermost scope of
+    // the address), the unit's statics from anywhere in the unit.
+    const uint16_t savedToolchain = ToolchainKind;
+    ToolchainKind = ToolchainNoAnalysis;
     const ScopeEntry* walk = ScopeNamed("walk", ScopeBlock);
     ASSERT_NE(walk, nullptr);
     for (auto [name, kind] : {std::pair{"limit", ScopeFrameVar}, std::pair{"calls", ScopeStatic}}) {
@@ -258,7 +258,7 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
     EXPECT_NE(inner, 0u);
     EXPECT_EQ(FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 4), 0u);
     EXPECT_NE(FindStaticByName("ratio", walk->Where + 4), 0u);
-    FrameScopeLookup = savedLookup;
+    ToolchainKind = savedToolchain;
 }
 
 // Structures, unions and their members: offsets, bit fields, member types.

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/startup.h"
 #include "storefixture.h"
+#include "target/unwinder.h"
 
 namespace {
 
@@ -18,11 +20,11 @@ class ScopesTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        // Name lookups find a local's frame through this hook; the debugger
-        // routes it through the unwinder, whose answer hangs on the target's
-        // run state and registers. These records are looked up by address alone.
-        savedLookup_ = FrameScopeLookup;
-        FrameScopeLookup = InnermostScopeAt;
+        // Name lookups find a local's frame through the unwinder, whose
+        // answer hangs on the target's registers; without stack analysis the
+        // frame is the innermost scope of the address, as these records need.
+        savedToolchain_ = ToolchainKind;
+        ToolchainKind = ToolchainNoAnalysis;
         ProgramCodeRange = {0x1000, 0x3000};
         f1 = Add(ScopeFunction, 0x1000, 0x100, "f1");
         s1 = Add(ScopeStatic, 0x5000, 0, "s1");
@@ -48,7 +50,7 @@ protected:
         ScopeArgumentMode = 0;
         ScopeTypeSize = nullptr;
         LocalFrameBase = 0;
-        FrameScopeLookup = savedLookup_;
+        ToolchainKind = savedToolchain_;
         StoreTest::TearDown();
     }
     // Appends a record and returns its 1-based number.
@@ -65,7 +67,7 @@ protected:
     uint32_t f1, s1, l1, a, r, b1, x1, b2, x2, y, b3, z, s2, f2, w;
 
 private:
-    uint32_t (*savedLookup_)(uint32_t) = nullptr;
+    uint16_t savedToolchain_ = 0;
 };
 
 TEST_F(ScopesTest, RecordsAreChainedInOrder) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/codeview.h"
+#include "core/statefile.h"
 #include "storefixture.h"
 
 namespace {
@@ -274,14 +276,15 @@ TEST_F(SymStoreTest, ResetProgramInfoCarriesItsTenantsAcross) {
     EXPECT_NE(SymbolStore.HistoryRingArea, 0u);
 }
 
-TEST_F(SymStoreTest, ResetHooksRunAfterEveryReset) {
-    static int calls;
-    calls = 0;
-    RegisterStoreResetHook([] { ++calls; });
+TEST_F(SymStoreTest, AResetMakesTheOtherUnitsForgetWhatTheyKeptInTheStore) {
+    CodeView.Module = 3;
+    StateFile.DefMacros[0] = 0x1234;
     ResetSymbolTables();
+    EXPECT_EQ(CodeView.Module, 0xFFFF);
+    EXPECT_EQ(StateFile.DefMacros[0], 0u);
+    CodeView.Module = 5;
     ResetProgramInfo();
-    EXPECT_EQ(calls, 2);
-    for (auto& h : StoreResetHooks) h = nullptr;
+    EXPECT_EQ(CodeView.Module, 0xFFFF);
 }
 
 TEST_F(SymStoreTest, TypeSlotsExistOnlyForTakenPages) {
