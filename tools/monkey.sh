@@ -60,6 +60,8 @@ replay_out=$out/replay.txt
 [ -n "$replay" ] && replay_out=$out/replayed.txt
 { echo "# delvaro monkey replay"; echo "# seed $seed"; } >"$replay_out"
 work=$out/work
+# Leaks of the system's libraries at exit are theirs, not the program's.
+printf 'leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libX11.so\nleak:libxcb\n' >"$out/lsan.supp"
 
 cleanup() {
   [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
@@ -83,7 +85,7 @@ start_program() {
   rm -rf "$work"
   cp -r "$root/examples" "$work"
   rm -f "$work"/*.lck "$work"/*.new
-  (cd "$work" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:print_summary=1 \
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:print_summary=1 LSAN_OPTIONS=suppressions=$out/lsan.supp \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=0 exec "$program") >"$out/run-$runs.out" 2>"$out/run-$runs.err" &
   app_pid=$!
   win=

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const SymbolEntry* s = GlobalSymbolRecord(n);
         char name[256];
         if (!s || s->Value == RemovedValue || !FetchName(s->Name, name, sizeof name)) continue;
-        Command(std::string("? ") + name);
+        // A C variable's symbol carries a leading "_" that ? does not take.
+        Command(std::string("? ") + (name[0] == '_' ? name + 1 : name));
     }
     return 0;
 }
