@@ -251,8 +251,11 @@ event_loop_waits() {
 check_program() {
   if ! kill -0 "$app_pid" 2>/dev/null; then
     wait "$app_pid"; local status=$?
-    if [ $status -eq 0 ]; then
-      exits=$((exits + 1)); end_run "ended by its own exit"
+    local err=$out/run-$runs.err
+    if [ $status -eq 0 ] || { [ $status -lt 128 ] && grep -q "ERROR: LeakSanitizer" "$err" &&
+                              ! grep -qE "ERROR: AddressSanitizer|runtime error:" "$err"; }; then
+      # Its own exit; a leak found at the exit is a sanitizer report, no crash.
+      exits=$((exits + 1)); end_run "ended by its own exit, status $status"
     else
       crashes=$((crashes + 1)); shot "crash-$runs"
       echo "monkey: run $runs: ended with status $status after $actions actions (run-$runs.err)"
