@@ -1,9 +1,11 @@
 #include "core/keyboard.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/argparse.h"
 #include "core/codeview.h"
+#include "core/filereplace.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -19,6 +21,13 @@
 #include "target/runcontrol.h"
 
 KeyFileStateRec KeyFiles;
+
+namespace {
+// The key log's records so far: the file is written whole from here at each
+// commit, so that a kill or a full disk leaves the last committed log.
+std::string KeyLogContent;
+}  // namespace
+
 KeyStateRec KeyState;
 KeyActionCallsRec KeyActionCalls = {RunHotKeyCommand, MoveCodeView};
 const char* FunctionKeyStrings[10];
@@ -538,19 +547,20 @@ int PlayKeyScript() {
     }
 }
 
-// Closes and reopens the key log at its end, so that what was logged is on
-// the disk. A failure turns logging off.
+// Writes the key log whole. A failure is reported with the file's name and
+// reason and turns logging off; the file keeps what was last written.
 void CommitKeyLog() {
-    FileClose(KeyFiles.LogHandle);
-    int32_t h = FileOpen(KeyFiles.Name, 2);
-    if (h == -1 || FileSeek(h, 0, 2) == -1) {
-        if (h != -1) FileClose(h);
-        KeyFiles.LogHandle = 0;
-        KeyFiles.LogOn = 0;
-    } else {
-        KeyFiles.LogHandle = h;
-    }
     KeyState.LogDirty = 0;
+    if (KeyFiles.LogHandle <= 0) return;
+    std::string reason;
+    char path[sizeof KeyFiles.Name + 64];
+    ResolveFileName(KeyFiles.Name, path, sizeof path);
+    if (ReplaceFileContent(path, KeyLogContent, &reason)) return;
+    KeyFiles.LogHandle = 0;
+    KeyFiles.LogOn = 0;
+    KeyLogContent.clear();
+    const std::string text = std::string("Can't Write ") + KeyFiles.Name + ": " + reason;
+    ShowErrorBox(0, text.c_str());
 }
 
 }  // namespace
@@ -765,24 +775,30 @@ void ToggleCodeFocus() {
     UpdateCaret();
 }
 
+bool StartKeyLog() {
+    char path[sizeof KeyFiles.Name + 64];
+    ResolveFileName(KeyFiles.Name, path, sizeof path);
+    RemoveStaleReplacement(path);
+    KeyLogContent.clear();
+    KeyFiles.LogHandle = 1;
+    KeyFiles.LogOn = 1;
+    CommitKeyLog();
+    return KeyFiles.LogHandle > 0;
+}
+
 void WriteKeyLog(int modifiers, int keyCode, int character) {
     if (KeyFiles.LogHandle <= 0) return;
-    const uint8_t record[3] = {static_cast<uint8_t>(modifiers), static_cast<uint8_t>(keyCode),
-                               static_cast<uint8_t>(character)};
-    if (FileWrite(KeyFiles.LogHandle, record, 3) != 3) {
-        FileClose(KeyFiles.LogHandle);
-        KeyFiles.LogHandle = 0;
-        KeyFiles.LogOn = 0;
-        return;
-    }
+    const char record[3] = {static_cast<char>(modifiers), static_cast<char>(keyCode), static_cast<char>(character)};
+    KeyLogContent.append(record, 3);
     KeyState.LogDirty = 1;
 }
 
 void CloseKeyLog() {
-    if (KeyFiles.LogHandle > 0) FileClose(KeyFiles.LogHandle);
+    if (KeyFiles.LogHandle > 0 && KeyState.LogDirty) CommitKeyLog();
     KeyFiles.LogHandle = 0;
     KeyFiles.LogOn = 0;
     KeyState.LogDirty = 0;
+    KeyLogContent.clear();
 }
 
 void CloseKeyScript() {

@@ -34,7 +34,7 @@ int KeyCodeToIndex(int keyCode);
 // The key files of the -KEY and -LOG start-up options, opened at start-up.
 struct KeyFileStateRec {
     char Name[260];
-    int32_t LogHandle;      // key log: 0 off, else the open file
+    int32_t LogHandle;      // key log: 0 off, else on (its records are written whole to Name)
     int32_t ScriptHandle;   // key script: 0 off, else the open file
     uint16_t LogOn, ScriptOn;
 };
@@ -130,6 +130,9 @@ using KeyAction = int (*)();
 extern const KeyAction KeyActionTable[KeyActionCount];
 
 // Key log and key script files.
+// Starts the key log of KeyFiles.Name, empty; false (reported) when the
+// file cannot be written.
+bool StartKeyLog();
 void WriteKeyLog(int modifiers, int keyCode, int character);
 void CloseKeyLog();
 void CloseKeyScript();

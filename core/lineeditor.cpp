@@ -131,8 +131,12 @@ void EchoByte(int c, bool final) {
         return;
     }
     if (c == Tab) {
-        do put(' ');
-        while (TextScreen.CursorColumn % 8 != 0 && TextScreen.CursorColumn < ScreenColumns);
+        // Counted from where the cursor stands: with screen output off
+        // (NLIST) the final echo does not move it.
+        const int column = TextScreen.CursorColumn;
+        int spaces = 8 - column % 8;
+        if (column + spaces > ScreenColumns) spaces = column < ScreenColumns ? ScreenColumns - column : 1;
+        for (int i = 0; i < spaces; ++i) put(' ');
         return;
     }
     if (IsLeadByte(c)) {

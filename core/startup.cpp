@@ -370,8 +370,7 @@ void RunStartup() {
     KeyFiles = KeyFileStateRec{};
     std::memcpy(KeyFiles.Name, StartupSettings.KeyFileName, sizeof KeyFiles.Name);
     if (StartupSettings.KeyLogOn && StartupSettings.KeyFileName[0]) {
-        const int32_t handle = FileCreate(StartupSettings.KeyFileName);
-        if (handle > 0) KeyFiles.LogHandle = handle, KeyFiles.LogOn = 1;
+        StartKeyLog();
     } else if (StartupSettings.KeyScriptOn) {
         const int32_t handle = FileOpen(StartupSettings.KeyFileName, 0);
         if (handle > 0) KeyFiles.ScriptHandle = handle, KeyFiles.ScriptOn = 1;

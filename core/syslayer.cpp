@@ -162,6 +162,13 @@ int32_t FileOpen(const char* name, int mode) {
     if (mode < 0 || mode > 2 || !name) return -1;
     std::string path = HostPath(name);
     int fd = open(path.c_str(), Flags[mode] | O_CLOEXEC);
+    // A directory opens for reading but is no file: it is not found.
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
     // Read access lets others read too; write access is exclusive.
     return KeepHandle(fd, mode == 0 ? LOCK_SH : LOCK_EX);
 }

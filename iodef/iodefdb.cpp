@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
+#include "core/filereplace.h"
 #include "core/guiprotocol.h"
+#include "core/report.h"
 #include "core/syslayer.h"
 #include "iodef/iopreproc.h"
 #include "target/memcommands.h"
@@ -75,11 +78,9 @@ uint16_t CountLines() {
     return counter;
 }
 
-int32_t PoolPagesOut(int32_t file, StorePage* table) {
+void PoolPagesOut(std::string& out, StorePage* table) {
     for (int i = 0; i < IoPoolPages && table[i]; ++i)
-        for (uint32_t piece = 0; piece < StorePageSize; piece += 4096)
-            if (FileWrite(file, PagePtr(table[i]) + piece, 4096) != 4096) return -1;
-    return 0;
+        out.append(reinterpret_cast<const char*>(PagePtr(table[i])), StorePageSize);
 }
 
 int32_t PoolPagesIn(int32_t file, StorePage* table) {
@@ -149,17 +150,16 @@ uint16_t Utf8State = 0;
 }  // namespace
 
 void SaveIOPools() {
-    int32_t file = FileCreate(IoPoolFileName);
-    if (file < 0) {
-        DropPools();
-        return;
-    }
-    int32_t r = 0;
-    for (StorePage* table : PoolTables)
-        if (r == 0) r = PoolPagesOut(file, table);
-    FileClose(file);
-    if (r) {
-        FileDelete(IoPoolFileName);
+    // Written whole (a new file renamed over the old); a failure is reported
+    // and the pools are given up, to be read again from the definitions.
+    std::string pools;
+    for (StorePage* table : PoolTables) PoolPagesOut(pools, table);
+    char path[256];
+    ResolveFileName(IoPoolFileName, path, sizeof path);
+    std::string reason;
+    if (!ReplaceFileContent(path, pools, &reason)) {
+        const std::string text = std::string("Can't Write ") + IoPoolFileName + ": " + reason;
+        ShowErrorBox(0, text.c_str());
         DropPools();
     }
 }

@@ -383,7 +383,7 @@ void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* ent
         Fail(LoadStoreFull);
         return;
     }
-    PutTypeRef(m, type);
+    PutTypeRef(m, MemberTypeOf(type, t.Type));
     PutName(m, name.c_str());
     if (storageClass == CoffBitField) {
         // The field's word: its offset rounded down to 4 bytes; a field that

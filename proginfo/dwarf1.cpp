@@ -481,7 +481,7 @@ bool ReadMember() {
     const uint32_t offset = E.HasLocation ? E.Where : 0;
     std::vector<uint8_t>& rec = f->Record;
     rec.push_back(E.Tag == TagMember ? TypeRefMark : InheritMark);
-    PutU32(rec, E.Type != None ? E.Type : BasicType(BaseInt));
+    PutU32(rec, E.Type != None ? MemberTypeOf(E.Type, f->TypeNumber) : BasicType(BaseInt));
     ++f->ParamCount;
     if (E.Tag == TagInheritance) {
         rec.push_back(NameMark);

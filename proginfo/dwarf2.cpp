@@ -524,7 +524,7 @@ bool ReadMember(uint32_t tag) {
     uint32_t offset = e.LocationSeen ? e.Scope.Where : 0;
     std::vector<uint8_t>& rec = f->Record;
     rec.push_back(tag == TagMember ? TypeRefMark : InheritMark);
-    PutU32(rec, e.TypeAttr);
+    PutU32(rec, MemberTypeOf(e.TypeAttr, f->TypeNumber));
     ++f->ParamCount;
     if (tag == TagInheritance) {
         rec.push_back(NameMark);

@@ -371,6 +371,18 @@ uint32_t ElementType(uint32_t type) {
     return TypeUnknown;
 }
 
+uint32_t MemberTypeOf(uint32_t member, uint32_t structure) {
+    uint32_t t = member;
+    for (int i = 0; i < TypeDepthLimit && t >= FirstTypeNumber && t != TypeUnknown; ++i) {
+        t = ResolveTypeRef(t);
+        if (t == structure) return BasicType(BaseUInt);
+        const TypeRecord r = FetchTypeRecord(t);
+        if (!r.Bytes || !r.Length || r.Bytes[0] != TypeArrayRec) break;
+        t = ElementType(t);
+    }
+    return member;
+}
+
 bool TypesCompatible(uint32_t a, uint32_t b, int depth) { return Compatible(a, b, depth); }
 
 bool BeginMembers(uint32_t type, TypeMemberWalk& walk) {

@@ -152,6 +152,11 @@ uint32_t TypeSize(uint32_t type);
 uint32_t ElementType(uint32_t type);
 bool TypesCompatible(uint32_t a, uint32_t b, int depth);
 uint32_t FindStructByTag(const char* tag);
+// The type a reader gives a member of `structure`: the placeholder of an
+// incomplete structure (uint) for a member that would hold the structure by
+// value (the structure itself, an alias or an array of it, as a damaged type
+// reference makes it; a pointer to it is an ordinary member).
+uint32_t MemberTypeOf(uint32_t member, uint32_t structure);
 // The member called `name` of a structure, union or class type; false when
 // the type has no such member.
 bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member);

@@ -28,6 +28,11 @@ constexpr uint16_t MsgExpressionError = 49;
 constexpr uint16_t MsgSideEffect = 73;
 constexpr uint16_t MsgNoVariable = 74;
 
+// Values nest at most this deep in one display (a damaged type can make a
+// structure hold itself); deeper values show as "...".
+constexpr int FormatDepthLimit = 32;
+int FormatDepth = 0;
+
 // Type class of each base type (bits 3..0 of a basic type number).
 constexpr TypeClass BaseClasses[16] = {
     ClassChar, ClassShort, ClassInt, ClassLongLong, ClassUChar, ClassUShort, ClassUInt, ClassULongLong,
@@ -588,6 +593,14 @@ uint32_t ValueAddress(const ExprValue& v, uint32_t& registerValue, bool& isRegis
 }
 
 void FormatValue(ExprValue v, int mode) {
+    if (FormatDepth >= FormatDepthLimit) {
+        if (mode != FormatModeFetch) ConsolePuts("...");
+        return;
+    }
+    struct Nesting {
+        Nesting() { ++FormatDepth; }
+        ~Nesting() { --FormatDepth; }
+    } nesting;
     uint32_t type = ResolveTypeRef(v.Type);
     TypeRecord r = RecordOf(type);
     // A reference is followed first: the value becomes the referenced object.

@@ -1,5 +1,6 @@
 #include "proginfo/vdebug.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -275,10 +276,24 @@ uint32_t ReadList(const VdRecord& head, uint16_t itemTag, std::vector<VdRecord>&
             return own ? offset : 0;
         }
         if (item.Tag != itemTag) return Fail(Dwarf2BadFormat), 0;
-        if (items.size() >= 0xFFFF) return Fail(Dwarf2BadFormat), 0;
-        items.push_back(item);
+        // Beyond a record's page no member is kept anyway (see FitsRecord).
+        if (items.size() < 0xFFFF) items.push_back(item);
     }
     return Fail(Dwarf2BadFormat), 0;   // the list has no end
+}
+
+// How many of the items fit in a record of at most Dwarf2MaxStructRecord
+// bytes after `head` bytes, each taking `fixed` bytes and its name: a
+// record past the store's page keeps its first members or enumerators and
+// the load goes on.
+size_t FitsRecord(const std::vector<VdRecord>& items, size_t head, size_t fixed) {
+    size_t used = head;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const char* name = WithoutUnderscore(items[i].Name);
+        used += fixed + 2 + std::min<size_t>(name ? std::strlen(name) : 0, 255);
+        if (used > Dwarf2MaxStructRecord) return i;
+    }
+    return items.size();
 }
 
 // A structure: the member types first, then each member's name and place.
@@ -287,6 +302,8 @@ uint32_t ReadStructure(const VdRecord& r) {
     uint32_t own = 0;
     const uint32_t next = ReadList(r, VdMember, members, own);
     if (!next) return 0;
+    // A type reference, a bit field's 32-bit offset, width and position.
+    members.resize(FitsRecord(members, 2 * 5 + 3 + 2 + 255, 5 + 8));
     std::vector<uint8_t> rec{TypeStructRec};
     PutSize(rec, r.Length == None ? 0 : r.Length);
     rec.push_back(Size16Mark);
@@ -294,7 +311,7 @@ uint32_t ReadStructure(const VdRecord& r) {
     rec.push_back(static_cast<uint8_t>(members.size() >> 8));
     PutName(rec, WithoutUnderscore(r.Name));
     for (const VdRecord& m : members) {
-        PutTypeRef(rec, RecordType(m));
+        PutTypeRef(rec, MemberTypeOf(RecordType(m), own));
         if (R.Result) return 0;
     }
     for (const VdRecord& m : members) {
@@ -319,6 +336,7 @@ uint32_t ReadEnumeration(const VdRecord& r) {
     uint32_t own = 0;
     const uint32_t next = ReadList(r, VdEnumerator, items, own);
     if (!next) return 0;
+    items.resize(FitsRecord(items, 1 + 2 + 255, 5));
     std::vector<uint8_t> rec{TypeEnumRec};
     PutName(rec, WithoutUnderscore(r.Name));
     for (const VdRecord& e : items) {

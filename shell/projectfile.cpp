@@ -42,6 +42,9 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr uint16_t LayoutKeyStringBase = 600;   // window line n is string 600 + n
 constexpr int MaxGroupValues = 9;
+// Sane ranges of a window line's rectangle and font sizes.
+constexpr int32_t LayoutCoordinateLimit = 32767;
+constexpr int32_t LayoutFontLimit = 1024;
 constexpr char CurrentDirectoryWord[] = "@Current";
 
 // The groups of a window line, in order, each with its exact value count:
@@ -424,7 +427,11 @@ void ApplyLayoutLine(int key, const char* text) {
     auto group = [&](int count) { return ParseLayoutValues(v, &text) == count; };
     if (key >= 0 && key < LayoutCount) {
         WinLayoutRec& r = WindowLayouts[key];
+        // Values out of any screen's or font's range (a damaged line) are
+        // brought into it here, before a window uses them.
+        auto clamp = [](int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); };
         if (!group(4)) return;
+        for (int i = 0; i < 4; ++i) v[i] = clamp(v[i], -LayoutCoordinateLimit, LayoutCoordinateLimit);
         r.Left = v[0], r.Top = v[1], r.Right = v[2], r.Bottom = v[3];
         if (!group(1)) return;
         r.ShowState = static_cast<uint8_t>(v[0]);
@@ -436,7 +443,9 @@ void ApplyLayoutLine(int key, const char* text) {
         if (!group(1)) return;
         r.ResizeMark = static_cast<uint8_t>(v[0]);
         if (!group(9)) return;
-        r.FontHeight = v[0], r.FontWidth = v[1], r.FontWeight = v[2];
+        r.FontHeight = clamp(v[0], -LayoutFontLimit, LayoutFontLimit);
+        r.FontWidth = clamp(v[1], -LayoutFontLimit, LayoutFontLimit);
+        r.FontWeight = clamp(v[2], 0, 1000);
         r.FontItalic = static_cast<uint8_t>(v[3]), r.OutPrecision = static_cast<uint8_t>(v[4]),
         r.ClipPrecision = static_cast<uint8_t>(v[5]), r.Quality = static_cast<uint8_t>(v[6]),
         r.PitchAndFamily = static_cast<uint8_t>(v[7]), r.CharSet = static_cast<uint8_t>(v[8]);

@@ -605,6 +605,9 @@ void PortInLoop(uint32_t address, uint32_t end, int continuous, int newLines) {
         }
         ConsolePutc('\n');
         if (address + unit <= address || address + unit > end) break;
+        // A range may be the whole address space: the window keeps its turns
+        // and ESC ends the listing.
+        if (CheckBreakKey()) break;
         address += unit;
     }
     if (continuous) ConsolePutc('\n');

@@ -5,6 +5,7 @@
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
+#include "core/filereplace.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/syslayer.h"
@@ -17,6 +18,9 @@
 MemImageRec MemImage = {};
 
 namespace {
+
+// What WR writes, made whole before it replaces the file.
+std::string ImageOutput;
 
 constexpr uint16_t MsgBadFormat = 2;        // "\n コマンドのフォーマットが不正です"
 constexpr uint16_t MsgChecksum = 3;         // "\n チェックサム エラー"
@@ -177,8 +181,7 @@ int ReadImageChar() {
 
 void FlushImageBuffer() {
     if (!MemImage.BufferLength) return;
-    const int32_t n = FileWrite(MemImage.Handle, MemImage.Buffer, static_cast<uint16_t>(MemImage.BufferLength));
-    if (n != static_cast<int32_t>(MemImage.BufferLength)) MemImage.ErrorWord = ImageShortWrite;
+    ImageOutput.append(reinterpret_cast<const char*>(MemImage.Buffer), MemImage.BufferLength);
     MemImage.BufferLength = 0;
 }
 
@@ -263,10 +266,7 @@ ImageResult WriteBinaryImage(uint32_t start, uint32_t end) {
         if (ProgressStepCancelled(done, length)) return ImageCancelled;
         const uint32_t n = std::min<uint32_t>(length - done, BinaryImagePiece);
         if (ReadTargetBlock(piece, start + done, static_cast<uint16_t>(n))) return ImageAccessFailed;
-        if (FileWrite(MemImage.Handle, piece, static_cast<uint16_t>(n)) != static_cast<int32_t>(n)) {
-            MemImage.ErrorWord = ImageShortWrite;
-            return ImageFailed;
-        }
+        ImageOutput.append(reinterpret_cast<const char*>(piece), n);
         done += n;
     }
     return ImageDone;
@@ -349,15 +349,20 @@ void CmdWR() {
         return;
     }
     ScrPrintf("\nWrite %s", name.c_str());
-    const int32_t handle = FileCreate(name.c_str());
-    if (handle < 0) {
-        ReportError(MsgDiskFull);
-        return;
+    // The image is made whole and then replaces the file, so that a failed
+    // or cancelled write leaves the file as it was.
+    ImageOutput.clear();
+    BeginImageFile(0);
+    ImageResult result = EndsWithFormName(name) ? WriteSRecordImage(start, end, offset) : WriteBinaryImage(start, end);
+    std::string reason;
+    char path[1024];
+    ResolveFileName(name.c_str(), path, sizeof path);
+    if (result == ImageDone && !ReplaceFileContent(path, ImageOutput, &reason)) {
+        ScrPrintf("\nCan't Write %s: %s", name.c_str(), reason.c_str());
+        result = ImageFailed;
     }
-    BeginImageFile(handle);
-    const ImageResult result =
-        EndsWithFormName(name) ? WriteSRecordImage(start, end, offset) : WriteBinaryImage(start, end);
-    FileClose(handle);
+    ImageOutput.clear();
+    ImageOutput.shrink_to_fit();
     if (result == ImageFailed) {
         ReportError(MsgDiskFull);
     } else if (result == ImageCancelled) {

@@ -1,6 +1,7 @@
 #include "target/targetinit.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -65,12 +66,15 @@ bool IsWideBlank(const unsigned char* p) { return p[0] == 0x81 && p[1] == 0x40; 
 
 enum ConfigTextResult { ConfigTextRead, ConfigTextMissing, ConfigTextUnreadable };
 
-// The whole file up to its end mark. A file that opens but cannot be read
-// (a directory of that name) is no empty configuration.
+// The whole file up to its end mark. A file that cannot be read is no empty
+// configuration.
 ConfigTextResult LoadConfigText(std::string* text) {
     const char* name = ConfigFilePath[0] ? ConfigFilePath : ConfigFileName;
+    errno = 0;
     const int32_t handle = FileOpen(name, 0);
-    if (handle == -1) return ConfigTextMissing;
+    // A file that is there but refuses to open (no permission, a directory)
+    // is unreadable, not missing.
+    if (handle == -1) return errno == ENOENT || errno == ENOTDIR || errno == 0 ? ConfigTextMissing : ConfigTextUnreadable;
     char buffer[ReadChunk];
     int32_t n;
     while ((n = FileRead(handle, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the file readers (the "fuzz" preset, clang
 # with AddressSanitizer and UndefinedBehaviorSanitizer) and runs each for a
-# short smoke pass over its committed seeds (tests/fuzz/seeds/<name>/).
+# short smoke pass over its committed seeds (tests/fuzz/seeds/<name>/). The
+# "display" target goes on past the reader: it shows every global of the
+# loaded program and walks its types.
 # Usage: tools/fuzz.sh [seconds per target, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,37 @@ TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
     EXPECT_EQ(fetch(), 13);     // the end of the line
     HostHooks.Ticks = nullptr;
     CloseKeyScript();
+}
+
+// The key log is written whole, through a link: a log that cannot be written
+// (a read-only file) is reported with its name and reason and keeps its
+// content, and the session goes on without it.
+TEST_F(KeyboardTest, AKeyLogIsWrittenWholeAndAFailedOneIsReportedAndKept) {
+    const fs::path readOnly = dir / "kept.log";
+    std::ofstream(readOnly, std::ios::binary) << "old";
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    HostStartCore("-LOG" + readOnly.string());
+    ASSERT_TRUE(CoreWaitsForInput());
+    EXPECT_EQ(KeyFiles.LogHandle, 0);
+    bool reported = false;
+    for (const HostMessageBox& box : CoreHost.MessageBoxes)
+        reported |= box.Text.find("Can't Write " + readOnly.string() + ": Permission denied") != std::string::npos;
+    EXPECT_TRUE(reported);
+    HostKey(0, 0, 'J');
+    HostExit();
+    std::ifstream in(readOnly, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+
+    const fs::path target = dir / "target.log", link = dir / "link.log";
+    std::ofstream(target, std::ios::binary) << "old";
+    fs::create_symlink(target, link);
+    HostStartCore("-LOG" + link.string());
+    ASSERT_TRUE(CoreWaitsForInput());
+    HostKey(0, 0, 'J');
+    HostExit();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(target), 3u);
+    EXPECT_FALSE(fs::exists(dir / "target.log.new"));
 }
 
 // A key log written by a session and played back as a key script gives the

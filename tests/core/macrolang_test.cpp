@@ -357,6 +357,8 @@ TEST_F(MacroLangTest, FileErrorsAbandonTheCommand) {
         {"> no_such_dir/out.txt", "ファイルがクリエートできません"},
         {"MLIST > no_such_dir/m.mcr", "ファイルがクリエートできません"},
         {"< missing.mcr", "指定ファイルがありません"},
+        {"> /tmp", "ファイルがクリエートできません"},       // a directory is no file to write
+        {"< /tmp", "指定ファイルがありません"},            // nor to read commands from
         {">> /dev/full", "ディスクがいっぱいです"},   // every write fails
     };
     for (const Case& c : cases) {

@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
     std::string vdelf = vdebugwriter::ClassicVDebugElf();
     vdelf[0] = 1;
     Write("elf", "vdebug", vdelf);
+    // The display target takes the same files.
+    Write("display", "dwarf2", elf);
+    Write("display", "dwarf1", d1elf);
+    Write("display", "vdebug", vdelf);
 
     Write("coff", "program", CoffProgram());
     Write("config", "example", FileText(fixtures / ".." / ".." / ".." / "examples" / "DLVV850E2T.CFG") +

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/argparse.h"
+#include "core/hosthooks.h"
+#include "core/report.h"
 #include "iodef/iodefdb.h"
 #include "iodeffixture.h"
 
@@ -139,6 +143,31 @@ TEST_F(IoDefDbTest, PoolsSurviveAStoreResetThroughThePoolFile) {
     EXPECT_EQ(IoDefCountLines(), 2);
     char text[200];
     EXPECT_STREQ(IoDefString(IoDefNode(Find("DEEP"))->Title, text), "deep");
+}
+
+// The pool file is written whole; one that cannot be written (here a
+// read-only file in its place) is reported with its name and reason, and the
+// pools are given up rather than read back from the old file.
+std::vector<std::string> Boxes;
+int RecordBox(const char* text, const char*, unsigned) {
+    Boxes.push_back(text);
+    return IdOk;
+}
+
+TEST_F(IoDefDbTest, APoolFileThatCannotBeWrittenIsReported) {
+    ASSERT_EQ(LoadFile(Tree), 2);
+    WriteRaw(IoPoolFileName, "old");
+    std::filesystem::permissions(IoPoolFileName, std::filesystem::perms::owner_read);
+    const auto savedBox = HostHooks.MessageBox;
+    HostHooks.MessageBox = RecordBox;
+    Boxes.clear();
+    ResetProgramInfo();
+    HostHooks.MessageBox = savedBox;
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].find(std::string("Can't Write ") + IoPoolFileName + ": Permission denied"), std::string::npos)
+        << Boxes[0];
+    EXPECT_EQ(IoDefCountLines(), 0);
+    std::filesystem::remove(IoPoolFileName);
 }
 
 TEST_F(IoDefDbTest, RegisterAccessOfOddSizesDoesNothingAndInputTextIsKept) {

@@ -160,6 +160,34 @@ TEST_F(Dwarf1Test, BitFieldsSitAtTheRightBitOfTheirUnit) {
     }
 }
 
+// A member whose type is the structure being defined (a damaged reference)
+// gets the placeholder type; a pointer to the structure stays a pointer.
+TEST_F(Dwarf1Test, AMemberOfItsOwnStructureTypeIsRefused) {
+    Writer w;
+    uint32_t rec = 0;
+    Unit(w, [&] {
+        rec = w.Here();
+        w.Parent(TagStructure, [&] { w.Str(AtName, "self"), w.A4(AtByteSize, 8); }, [&] {
+            w.Entry(TagMember, [&] {
+                w.Str(AtName, "inside");
+                w.A4(AtUserDefType, rec);
+                w.Block2(AtLocation, MemberAt(0));
+            });
+            w.Entry(TagMember, [&] {
+                w.Str(AtName, "next");
+                w.Block2(AtModUDType, ModUD(std::string(1, PointerTo), rec));
+                w.Block2(AtLocation, MemberAt(4));
+            });
+        });
+    });
+    ASSERT_EQ(Read(w.Debug), 0);
+    TypeMember m{};
+    ASSERT_TRUE(FindMemberOfType(TypeAt(rec), "inside", m));
+    EXPECT_EQ(m.Type, BasicType(BaseUInt));
+    ASSERT_TRUE(FindMemberOfType(TypeAt(rec), "next", m));
+    EXPECT_EQ(ResolveTypeRef(ElementType(m.Type)), TypeAt(rec));
+}
+
 TEST_F(Dwarf1Test, ClassicUnitGivesScopesTypesAndLines) {
     const ClassicSections s = ClassicDwarf1();
     const elfwriter::Elf program = classic::Program();

@@ -548,6 +548,34 @@ TEST_F(DwarfTest, BadStructureGivesBadFormat) {
     }
 }
 
+// A member whose type is the structure being defined (a damaged reference:
+// no structure holds itself by value) gets the placeholder type instead;
+// a pointer to the structure stays a pointer.
+TEST_F(DwarfTest, AMemberOfItsOwnStructureTypeIsRefused) {
+    Bytes e;
+    e.uleb(1).str("unit.c");
+    e.uleb(4).u8(4).u8(5);                                    // int, at unit offset 19
+    e.uleb(2).u8(8);                                          // the structure, at 22
+    e.uleb(8).str("self").u32(22).u8(2).u8(0x23).u8(0);       // a member of its own type
+    e.uleb(8).str("n").u32(19).u8(2).u8(0x23).u8(4);
+    e.u8(0);
+    e.u8(0);
+    ASSERT_EQ(ReadInfo(Unit(e), Abbrevs()), 0);
+    int structures = 0;
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        TypeMemberWalk walk;
+        if (!BeginMembers(type, walk)) continue;
+        ++structures;
+        TypeMember m;
+        ASSERT_TRUE(NextMember(walk, m));
+        EXPECT_NE(ResolveTypeRef(m.Type), type);
+        EXPECT_EQ(m.Type, BasicType(BaseUInt));
+        ASSERT_TRUE(NextMember(walk, m));
+        EXPECT_EQ(m.Offset, 4u);
+    }
+    EXPECT_EQ(structures, 1);
+}
+
 // Optimised code describes some variables by computed values or through
 // pointers: such a variable is left out, and the rest is read as usual.
 TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {

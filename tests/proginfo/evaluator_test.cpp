@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/output.h"
 #include "loaderfixture.h"
 #include "proginfo/evaluator.h"
+#include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
@@ -192,6 +194,32 @@ TEST_F(EvaluatorTest, ValAssignsWhereQuestionRefuses) {
     EXPECT_NE(listed.find("total = 3 (0x3)"), std::string::npos) << listed;
     const std::string none = Type("? zz*");
     EXPECT_NE(none.find("Ｃの変数が見つかりません"), std::string::npos) << none;
+}
+
+// A damaged type can make a structure hold itself (here struct inner's first
+// member is made a struct node, which holds an inner): ? shows it to a fixed
+// depth and the debugger goes on.
+TEST_F(EvaluatorTest, AStructureHoldingItselfIsShownToAFixedDepth) {
+    const uint32_t node = FindStructByTag("node");
+    const uint32_t inner = FindStructByTag("inner");
+    ASSERT_NE(node, 0u);
+    TypeMemberWalk walk;
+    TypeMember m;
+    ASSERT_TRUE(BeginMembers(inner, walk));
+    ASSERT_TRUE(NextMember(walk, m));
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(m.Name), m.NameLength), "tag");
+    uint8_t* ref = const_cast<uint8_t*>(m.Name) - 7;   // 0x83, the type, 0x82, the length
+    ASSERT_EQ(ref[0], TypeRefMark);
+    for (int i = 0; i < 4; ++i) ref[1 + i] = static_cast<uint8_t>(node >> (8 * i));
+
+    const size_t before = CoreHost.CommandOutput.size();
+    HostTypeLine("? nodes[1]");
+    for (int pages = 0; PagePauseWaiting && pages < 200; ++pages) HostTypeChar(' ');
+    const std::string out = HostPlainText(CoreHost.CommandOutput.substr(before));
+    EXPECT_FALSE(PagePauseWaiting);
+    EXPECT_NE(out.find("..."), std::string::npos) << out.substr(0, 2000);
+    EXPECT_LT(out.size(), 200000u);
+    EXPECT_NE(Type("? total").find("(uint) 100 (0x64)"), std::string::npos);
 }
 
 }  // namespace

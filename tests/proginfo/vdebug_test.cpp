@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classicload.h"
+#include "proginfo/dwarf2.h"
 #include "proginfo/scopes.h"
 #include "proginfo/types.h"
 #include "storefixture.h"
@@ -154,6 +155,57 @@ TEST_F(VDebugTest, ArrayParameterIsAPointerToItsElement) {
     EXPECT_EQ(TypeSize(vars[0]->Type), 4u);
     EXPECT_EQ(ResolveTypeRef(ElementType(vars[0]->Type)), BasicType(BaseInt));
     EXPECT_EQ(TypeSize(TypeAt(array)), 40u);
+}
+
+// A structure of about 1,100 members and an enumeration of as many
+// enumerators pass the store's page: each keeps its first members and the
+// rest of the information is read as usual.
+TEST_F(VDebugTest, RecordsPastAStorePageKeepTheirFirstMembers) {
+    Writer w;
+    const uint32_t structure = w.Record(VdStructure, {w.Name("_regs"), A(VaLength, 4400)});
+    for (uint32_t i = 0; i < 1100; ++i)
+        w.Record(VdMember, {w.Name("register_with_a_long_name_" + std::to_string(i)), A(VaFundType, FtUInt),
+                            A(VaWhere, 4 * i)});
+    w.Record(VdListEnd, {});
+    const uint32_t enumeration = w.Record(VdEnumeration, {w.Name("_codes")});
+    for (uint32_t i = 0; i < 1100; ++i)
+        w.Record(VdEnumerator, {w.Name("ENUMERATOR_WITH_A_LONG_NAME_" + std::to_string(i)), A(VaWhere, i)});
+    w.Record(VdListEnd, {});
+    InFunction(w, [&] { w.Record(VdVariable, {w.Name("x"), A(VaFundType, FtInt), Frame(3, 8)}); });
+    ASSERT_EQ(Read(w), 0);
+    EXPECT_EQ(Scopes(ScopeFrameVar).size(), 1u);   // what follows the records is kept
+
+    TypeMemberWalk walk;
+    ASSERT_TRUE(BeginMembers(TypeAt(structure), walk));
+    TypeMember m{};
+    uint32_t members = 0;
+    while (NextMember(walk, m)) ++members;
+    EXPECT_GT(members, 500u);
+    EXPECT_LT(members, 1100u);
+    ASSERT_TRUE(FindMemberOfType(TypeAt(structure), "register_with_a_long_name_100", m));
+    EXPECT_EQ(m.Offset, 400u);
+    const TypeRecord r = FetchTypeRecord(TypeAt(enumeration));
+    ASSERT_NE(r.Bytes, nullptr);
+    EXPECT_GT(r.Length, 16000u);
+    EXPECT_LE(r.Length, Dwarf2MaxStructRecord);
+}
+
+// A member whose type is its own structure, directly or as an array of it,
+// gets the placeholder type; a pointer to the structure stays.
+TEST_F(VDebugTest, AMemberHoldingItsOwnStructureIsRefused) {
+    Writer w;
+    const uint32_t structure = w.Here();
+    w.Record(VdStructure, {w.Name("_s"), A(VaLength, 8)});
+    w.Record(VdMember, {w.Name("_self"), A(VaType, structure), A(VaWhere, 0)});
+    w.Record(VdMember, {w.Name("_next"), A(VaType, structure), A(VaPointer, 1), A(VaWhere, 4)});
+    w.Record(VdListEnd, {});
+    ASSERT_EQ(Read(w), 0);
+    const uint32_t type = TypeAt(structure);
+    TypeMember m{};
+    ASSERT_TRUE(FindMemberOfType(type, "self", m));
+    EXPECT_EQ(m.Type, BasicType(BaseUInt));
+    ASSERT_TRUE(FindMemberOfType(type, "next", m));
+    EXPECT_EQ(ResolveTypeRef(ElementType(m.Type)), type);
 }
 
 // Malformed sections: each gives bad format and leaves the reader ready for

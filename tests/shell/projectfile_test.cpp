@@ -96,6 +96,21 @@ TEST_F(ProjectFileTest, WindowLineFieldsAndAMalformedGroupKeepsTheEarlierFields)
     EXPECT_EQ(WindowLayouts[0].Colour1, 0u);
 }
 
+// A damaged line's sizes are brought into range where the line is read
+// (the window takes the font height's magnitude and the rectangle's width).
+TEST_F(ProjectFileTest, WindowLineValuesOutOfRangeAreClamped) {
+    ApplyLayoutLine(3, "=[-2147483648,0,2147483647,-2147483648],1,3,[0,0,0],0,"
+                       "[-2147483648,2147483647,-5,0,0,0,0,0,0],Face\r");
+    const WinLayoutRec& r = WindowLayouts[3];
+    EXPECT_EQ(r.Left, -32767);
+    EXPECT_EQ(r.Right, 32767);
+    EXPECT_EQ(r.Bottom, -32767);
+    EXPECT_EQ(r.FontHeight, -1024);
+    EXPECT_EQ(r.FontWidth, 1024);
+    EXPECT_EQ(r.FontWeight, 0);
+    EXPECT_STREQ(r.FaceName, "Face");
+}
+
 TEST_F(ProjectFileTest, ReadsTheSystemSectionAndWritesItBackByteForByte) {
     const std::string file = "%SYS\r\n" + SysBody() + "%BRK\r\n%OPT\r\n%DIR\r\n%PRJ\r\nfree text\r\n%END\r\n\x1a";
     WriteFileBytes(dir.Dir / ProjectFileName, file);

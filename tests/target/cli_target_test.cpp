@@ -29,10 +29,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // config null: no configuration file at all.
+    // config null: the file as the test left it (or none).
     CliResult Run(const char* config, const std::string& input) {
-        if (!fs::is_directory(dir / "DLVV850E2T.CFG")) fs::remove(dir / "DLVV850E2T.CFG");
-        if (config) std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << config;
+        if (config) {
+            fs::remove(dir / "DLVV850E2T.CFG");
+            std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary) << config;
+        }
         return RunCli(dir, input, "", "HVXSIM_MODE=step:1000");
     }
     fs::path dir;
@@ -64,6 +66,8 @@ TEST_F(CliTargetTest, StartsOnTheSimulatedTargetWithItsConfiguration) {
 
 TEST_F(CliTargetTest, BadOrMissingConfigurationEndsTheProgram) {
     constexpr const char* AsDirectory = "";   // a directory of the file's name
+    constexpr const char* AsSelfLink = " ";   // a link to itself: there, but it cannot be opened
+    constexpr const char* AsNoPermission = "  ";   // a file of mode 0 (root reads it anyway)
     struct Case {
         const char* Config;
         const char* Err;
@@ -73,16 +77,25 @@ TEST_F(CliTargetTest, BadOrMissingConfigurationEndsTheProgram) {
         {"INIT_PX 0\r\n", "DLVV850E2T.CFG:INIT_PX 0\n"},
         {nullptr, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が見つかりません\n"},
         {AsDirectory, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が読み込めません\n"},
+        {AsSelfLink, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が読み込めません\n"},
+        {AsNoPermission, "DELVARO ERROR: 環境ファイル(DLVV850E2T.CFG)が読み込めません\n"},
         // Values too long for 32 bits are refused, in any radix.
         {"INIT_PC 123456789\r\n", "DLVV850E2T.CFG:INIT_PC 123456789\n"},
         {"INIT_SP _4294967296\r\n", "DLVV850E2T.CFG:INIT_SP _4294967296\n"},
         {"MAP 0,1FFFFFFFF\r\n", "DLVV850E2T.CFG:MAP 0,1FFFFFFFF\n"},
     };
     for (const Case& c : cases) {
-        const bool directory = c.Config == AsDirectory;
-        if (directory) fs::create_directory(dir / "DLVV850E2T.CFG");
-        const CliResult r = Run(directory ? nullptr : c.Config, "MAP\n");
-        fs::remove(dir / "DLVV850E2T.CFG");
+        if (c.Config == AsNoPermission && geteuid() == 0) continue;
+        const bool special = c.Config == AsDirectory || c.Config == AsSelfLink || c.Config == AsNoPermission;
+        const fs::path file = dir / "DLVV850E2T.CFG";
+        if (c.Config == AsDirectory) fs::create_directory(file);
+        if (c.Config == AsSelfLink) fs::create_symlink("DLVV850E2T.CFG", file);
+        if (c.Config == AsNoPermission) {
+            std::ofstream(file) << SampleConfig;
+            fs::permissions(file, fs::perms::none);
+        }
+        const CliResult r = Run(special ? nullptr : c.Config, "MAP\n");
+        fs::remove(file);
         EXPECT_NE(r.Status, 0);
         EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out.find(">MAP"), std::string::npos) << r.Out;   // no command ran

@@ -372,6 +372,22 @@ TEST_F(MemCommandsTest, PortInputContinuousUntilKeyAndReadFailure) {
     SimCommand("hole clear");
 }
 
+// A range of port reads as long as the memory map allows keeps the window's
+// turns (the core polls for keys) and ends on ESC.
+TEST_F(MemCommandsTest, PortInputRangeEndsOnEscape) {
+    HostHooks.Ticks = SteppingClock;
+    CoreHost.ResumeLimit = 3;
+    Run("PIB 0,FFFFF");
+    EXPECT_FALSE(CoreWaitsForInput());   // still reading, between two polls
+    CoreHost.ResumeLimit = 100000;
+    const size_t before = CoreHost.CommandOutput.size();
+    HostTypeChar(27);
+    const std::string out = HostPlainText(CoreHost.CommandOutput.substr(before));
+    EXPECT_TRUE(CoreWaitsForInput());
+    EXPECT_FALSE(Has(out, "000FFFFF")) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+    EXPECT_TRUE(Has(Run("PI F000"), "0000F000")) << "the debugger goes on";
+}
+
 TEST_F(MemCommandsTest, PortOutputWrites) {
     struct Case {
         const char* Command;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,24 @@ TEST_F(MemImageTest, BinaryImagesAreExactAndNeedAnOffset) {
     const std::string back = Run("RD " + PathOf("raw.bin") + ",8000");
     EXPECT_NE(back.find("Complete: 00008000-00008513"), std::string::npos) << back;
     EXPECT_EQ(ReadBytes(0x8000, 1300), bytes);
+}
+
+// WR writes the image whole and renames it over the file: a file it may not
+// replace (made read-only) is reported with its name and reason and keeps
+// its content, and no new file stays beside it.
+TEST_F(MemImageTest, AnImageThatCannotReplaceItsFileIsReportedAndTheFileKept) {
+    WriteBytes(0x4000, Pattern(64, 5));
+    const std::string path = PathOf("kept.bin");
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("old", f);
+        std::fclose(f);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const std::string out = Run("WR " + path + ",4000,403F");
+    EXPECT_NE(out.find("Can't Write " + path + ": Permission denied"), std::string::npos) << out;
+    EXPECT_EQ(Read("kept.bin"), "old");
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 TEST_F(MemImageTest, SRecordFilesAreRecognisedByTheirLines) {

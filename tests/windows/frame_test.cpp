@@ -100,8 +100,8 @@ TEST_F(FrameTest, AtMost21InspectWindowsAndOnlyThemReallyClose) {
 
 TEST_F(FrameTest, CtrlWCtrlF4CtrlTabAndTabReachTheWindows) {
     StartFrame();
-    KeyFiles.LogHandle = FileCreate((Dir / "keys.log").c_str());
-    KeyFiles.LogOn = 1;
+    std::snprintf(KeyFiles.Name, sizeof KeyFiles.Name, "%s", (Dir / "keys.log").c_str());
+    ASSERT_TRUE(StartKeyLog());
     Focus(KindCommand);
     QWidget* canvas = CanvasOf(KindCommand);
     QTest::keyClick(canvas, Qt::Key_W, Qt::ControlModifier);
