@@ -80,7 +80,8 @@ TEST(HostHooksTest, TheSearchKeyOfAHostWithoutWindowSearchBeeps) {
     const uint32_t beeps = BeepCount;
     HostKey(0x65);   // f·4: search
     EXPECT_EQ(BeepCount, beeps + 1);
-    static int searches = 0;
+    static int searches;
+    searches = 0;
     HostHooks.SearchInWindow = [](int) { ++searches; };
     HostKey(0x65);
     EXPECT_EQ(searches, 1);
