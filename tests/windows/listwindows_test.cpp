@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QTest>
@@ -995,12 +996,15 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     EXPECT_EQ(w->pos(), expected);
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), WindowKindIcon(KindInspect).pixmap(16).toImage());
-    // The minimize box brings the opener forward and leaves the window as it was.
+    // The minimize box brings the opener forward and never leaves the window
+    // minimized (activating the opener may close it, as inspect windows go
+    // when their opener takes the focus).
     TDVWindow* opener = w->Opener;
     ASSERT_NE(opener, nullptr);
+    const QPointer<TInsWindow> guard(w);
     w->showMinimized();
     Spin(50);
-    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(!guard || !guard->isMinimized());
     EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), opener);
 }
 
