@@ -246,3 +246,34 @@ TEST_F(CliTest, ATabCountsToTheNextTabStopWhenTheLineIsWrittenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Symbol completion (here on Shift+f·6 from a key script) with several
+// matching names lists them on a line of their own and leaves the typed word
+// as it was, so that the user types more of the name; none is taken.
+TEST_F(CliTest, CompletionWithSeveralMatchesListsThemAndKeepsTheWord) {
+    fs::copy_file(fs::path(TESTS_DIR) / ".." / "examples" / "SAMPLE.ELF", dir / "SAMPLE.ELF");
+    std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
+        << "MAP 00000000,000FFFFF\r\nMAP FEDE0000,FEDFFFFF\r\nINIT_PC 00000000\r\nINIT_SP FEDFFFF0\r\n";
+    // "H c", the completion key, Enter; then "H coun" and the key: one match.
+    std::ofstream(dir / "KEYS.TXT", std::ios::binary)
+        << "*CODE 0,0,48\r\n*CODE 0,0,20\r\n*CODE 0,0,63\r\n*CODE 1,67,0\r\n*CODE 0,0,D\r\n"
+           "*CODE 0,0,48\r\n*CODE 0,0,20\r\n*CODE 0,0,63\r\n*CODE 0,0,6F\r\n*CODE 0,0,75\r\n*CODE 0,0,6E\r\n"
+           "*CODE 1,67,0\r\n*CODE 0,0,D\r\n";
+    const CliResult r = Run("", "-KEYKEYS.TXT SAMPLE.ELF");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string list;
+    for (size_t at = r.Out.find("counter"); at != std::string::npos && list.empty(); at = r.Out.find("counter", at + 1)) {
+        const size_t start = r.Out.rfind('\n', at) + 1;
+        const std::string line = r.Out.substr(start, r.Out.find('\n', at) - start);
+        if (line.find("checksum") != std::string::npos) list = line;
+    }
+    EXPECT_TRUE(list == "counter  checksum" || list == "checksum  counter") << r.Out;
+    EXPECT_NE(r.Out.find(">H c\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find(">H checksum\n"), std::string::npos) << r.Out;
+    // A single match completes the word in place.
+    EXPECT_NE(r.Out.find(">H counter\n"), std::string::npos) << r.Out;
+}
+
+}  // namespace
