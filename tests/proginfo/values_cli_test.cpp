@@ -128,7 +128,7 @@ TEST_F(ValuesCliTest, EmptyPatternListsEveryVariableInView) {
         EXPECT_NE(list.find(line), std::string::npos) << line << "\n---\n" << list;
     EXPECT_EQ(list.find("見つかりません"), std::string::npos) << list;
     // A pattern still selects.
-    EXPECT_EQ(Answer(r.Out, "? x?"), "\n Ｃの変数が見つかりません");
+    EXPECT_EQ(WithoutCodeView(Answer(r.Out, "? x?")), "\n Ｃの変数が見つかりません");
 }
 
 // A pattern lists the static locals of the function the program stopped in

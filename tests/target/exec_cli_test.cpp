@@ -154,7 +154,7 @@ TEST_F(ExecCliTest, TheBacktraceListsTheCallChainWithReturnAddresses) {
     for (const Case& c : cases) {
         CliResult r = Run(c.Variant, {"G =0,_leaf", "T 3", "K"});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(Answer(r.Out, "K"), c.Lines) << c.Variant;
+        EXPECT_EQ(WithoutCodeView(Answer(r.Out, "K")), c.Lines) << c.Variant;
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(ExecCliTest, ABreakPointsCommandRunsOnceAfterItsStop) {
 TEST_F(ExecCliTest, InitEmptiesTheTableAndTakesTheBreaksOutOfTheUnit) {
     CliResult r = Run("fp", {"BP 10", "BP _middle,2,R", "&log on call.log", "INIT", "&log off", "BP"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Answer(r.Out, "BP"), "NO E/D Address\t      Pass\t\t    Command");
+    EXPECT_EQ(WithoutCodeView(Answer(r.Out, "BP")), "NO E/D Address\t      Pass\t\t    Command");
     const std::string log = ReadWholeFile(dir / "call.log");
     const size_t init = log.find("HvxInit");
     ASSERT_NE(init, std::string::npos) << log;
