@@ -145,9 +145,17 @@ protected:
         X.Run("import -window root -crop 1x1+" + std::to_string(o.X + s.X) + "+" + std::to_string(o.Y + s.Y) +
                   " +repage txt:-",
               &out);
+        // The hexadecimal form is there for every colour, with 8 or 16 bits
+        // a channel ("srgb(...)" only for colours without a name: pure red is
+        // "red").
         std::smatch m;
-        if (std::regex_search(out, m, std::regex("srgb\\(([0-9]+,[0-9]+,[0-9]+)\\)"))) return m[1];
-        return {};
+        if (!std::regex_search(out, m, std::regex("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{12})\\b"))) return {};
+        const std::string hex = m[1];
+        const size_t digits = hex.size() / 3;
+        std::string rgb;
+        for (size_t i = 0; i < 3; ++i)
+            rgb += (i ? "," : "") + std::to_string(std::stoi(hex.substr(i * digits, 2), nullptr, 16));
+        return rgb;
     }
     // A digest of the pixels of an area of the frame.
     std::string AreaPixels(Area a) {

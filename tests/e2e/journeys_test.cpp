@@ -290,3 +290,20 @@ TEST_F(MissingProgram, DISABLED_TheStartupLoadShowsTheLoadErrorBox) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A read outside the configured map answers all ones, and the status bar
+// says why: the bus error as an error message, white on red (an empty
+// message would leave the bar plain).
+TEST_F(Journey, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
+    Click(CommandSpot);
+    Type("? *(int*)0x10000000");
+    Key("Return");
+    const Spot message{StatusMessage.X + 500, StatusMessage.Y};
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 2)) << See("bus-error");
+}
+
+}  // namespace
+}  // namespace e2e
