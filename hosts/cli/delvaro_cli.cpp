@@ -35,7 +35,9 @@
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/definitions.h"
+#include "core/commandcodes.h"
 #include "core/guiprotocol.h"
+#include "core/interpreter.h"
 #include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
@@ -368,11 +370,11 @@ bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
 
 // The code view ---------------------------------------------------------------------
 
-// The terminal draws no code window. When the core is back at its prompt and
-// its code view shows something else than before (U, V, UPUSH, UPOP or UEND
-// moved it; a stop or a step brought it to the PC), the view's text is
-// printed before the prompt: after a stop the lines around the PC, else the
-// whole view. The row of the PC is marked "=>".
+// The terminal draws no code window. When the core is back at its prompt
+// after a line of U, V, UPUSH, UPOP or UEND, or its code view shows something
+// else than before (a stop or a step brought it to the PC), the view's text
+// is printed before the prompt: after a stop the lines around the PC, else
+// the whole view. The row of the PC is marked "=>".
 struct CodeViewTextRec {
     std::vector<std::string> Rows;   // the view's rows when last looked at
     uint32_t Pc = 0;
@@ -400,11 +402,26 @@ void NoteCodeView() {
     CodeViewText.Stopped = false;
 }
 
-void PrintCodeViewChange() {
+// Whether the typed line was one of the code view's commands (U but not its
+// listing UX, V, UPUSH, UPOP, UEND) that ended without an error: it shows
+// the view even where the view stayed as it was.
+bool ShowedCodeView(const std::string& line) {
+    if (InterpreterLine.PreviousLineError || !InterpreterLine.CommandCode) return false;
+    switch (InterpreterLine.CommandCode + 0x80) {
+    case CodeU: {
+        const size_t at = line.find_first_not_of(" \t");
+        return at == std::string::npos || at + 1 >= line.size() || (line[at + 1] != 'X' && line[at + 1] != 'x');
+    }
+    case CodeV: case CodeUpush: case CodeUpop: case CodeUend: return true;
+    default: return false;
+    }
+}
+
+void PrintCodeViewChange(bool shown = false) {
     if (!CoreAlive() || !CoreWaitsForInput() || !LineEditor.Editing || !CodeViewMode) return;
     const std::vector<std::string> rows = CodeViewRows();
     const bool stopped = CodeViewText.Stopped || RegPc() != CodeViewText.Pc;
-    if (!stopped && rows == CodeViewText.Rows) return;
+    if (!stopped && !shown && rows == CodeViewText.Rows) return;
     NoteCodeView();
     const int pcRow = TextScreen.PcRow;   // 0: the PC is not in the view
     size_t first = 0, end = rows.size();
@@ -786,7 +803,7 @@ int main(int argc, char** argv) {
             NoteTypedLine(line);
             TypeLine(line);
             SettleCore();
-            PrintCodeViewChange();
+            PrintCodeViewChange(ShowedCodeView(line));
             continue;
         }
         if (InputLines.Ended) break;

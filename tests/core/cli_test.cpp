@@ -291,7 +291,7 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
     std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
         << "MAP 00000000,000FFFFF\r\nMAP FEDE0000,FEDFFFFF\r\nINIT_PC 00000000\r\nINIT_SP FEDFFFF0\r\n";
     const std::vector<std::string> lines = {
-        "U 100", "UPUSH", "U 200", "UPOP", "UEND", "W counter", "W ?path[1]", "INS path[2]",
+        "U 100", "U", "UX 100,102", "UPUSH", "U 200", "UPOP", "UEND", "W counter", "W ?path[1]", "INS path[2]",
         "HELP DB", "HELP", "V main", "T", "P", "N 8"};
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
@@ -303,7 +303,9 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
         std::vector<std::string> Shown;   // in the answer, in this order
     } cases[] = {
         {"U 100", {"  00000100 0001        MOV     r1,r0\n  00000102 525E        ADD     -2,r10\n"}},
-        {"UPUSH", {}},
+        // U without an address shows the view again, where it is.
+        {"U", {"  00000100 0001        MOV     r1,r0\n"}},
+        {"UPUSH", {"  00000100 0001        MOV     r1,r0\n"}},
         {"U 200", {"  00000200 "}},
         {"UPOP", {"  00000100 0001        MOV     r1,r0\n"}},
         {"UEND", {" コマンド エラー"}},
@@ -320,7 +322,6 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
     };
     for (const Case& c : cases) {
         const std::string answer = Answer(out, c.Command);
-        if (c.Shown.empty()) EXPECT_EQ(answer, "") << c.Command;
         size_t at = 0;
         for (const std::string& text : c.Shown) {
             at = answer.find(text, at);
@@ -328,8 +329,10 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
             if (at == std::string::npos) break;
         }
     }
-    // A command that leaves the view where it was prints no view.
+    // A command that leaves the view where it was prints no view; the UX
+    // listing is a listing of its own.
     EXPECT_EQ(Answer(out, "N 8").find("=>"), std::string::npos) << out;
+    EXPECT_EQ(Answer(out, "UX 100,102"), "00000100 0001        MOV     r1,r0\n00000102 525E        ADD     -2,r10") << out;
 }
 
 }  // namespace
