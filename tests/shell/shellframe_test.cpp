@@ -1010,3 +1010,47 @@ TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
     ASSERT_NE(command, nullptr);
     for (int id : {484, 485, 409}) EXPECT_NE(ItemOf(command, id), nullptr) << id;
 }
+
+namespace {
+
+// Alt and a letter opens the menu of that letter from whichever window has
+// the keys; F6 and F10 with Alt stay the window's, and so do the hot keys
+// with Ctrl and Alt.
+TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
+    StartFrame();
+    QMenuBar* bar = Frame->menuBar();
+    auto menuNamed = [bar](const char* title) -> QMenu* {
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == QString::fromUtf8(title)) return a->menu();
+        return nullptr;
+    };
+    const struct {
+        int Kind;
+        Qt::Key Letter;
+        const char* Menu;
+    } cases[] = {
+        {KindCode, Qt::Key_F, "ﾌｧｲﾙ(&F)"},
+        {KindCode, Qt::Key_R, "実行(&R)"},
+        {KindCommand, Qt::Key_V, "表示(&V)"},
+        {KindWatch, Qt::Key_F, "ﾌｧｲﾙ(&F)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Menu);
+        Focus(c.Kind);
+        QMenu* menu = menuNamed(c.Menu);
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.Letter, Qt::AltModifier);
+        Spin(50);
+        EXPECT_TRUE(menu->isVisible()) << "kind " << c.Kind;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        Spin(20);
+    }
+    // Ctrl+Alt+M is still the window's hot key: the memory window comes up.
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    Spin(50);
+    EXPECT_EQ(ActiveWindowKind, KindMemory);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+}  // namespace
