@@ -375,7 +375,12 @@ void DV_Frame::EvDestroy() {
     }
     GuiRequest.Code = 0;
     DebugWindowsClosing = 1;
-    if (FrameCommands && FrameCommands->SetupRequested && !FrameCommands->RunSetupProgram(true))
+    // The set-up program: after a start-up error the user ended on when the
+    // start-up options ask for it (-Q), without the target; after the
+    // environment set-up command, with it.
+    const bool afterError = ExitRequested && StartupSettings.RunSetupAfterError && CoreWords.RunSetupAtExit;
+    const bool asked = !ExitRequested && FrameCommands && FrameCommands->SetupRequested;
+    if ((afterError || asked) && !MenuCommands::RunSetupProgram(asked))
         ShowMessageBox(LoadString(SetupFailedString), "DELVARO ERROR", BoxOk | BoxIconStop);
     for (TDVWindow* w : WindowTable)
         if (auto* code = dynamic_cast<TCODEWindow*>(w)) code->Timer.stop();
