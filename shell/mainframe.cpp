@@ -194,7 +194,10 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
         int left = r.Left, top = r.Top;
         if (margin > r.Right || left > work.width() - margin) left = 0;
         if (top < 0 || top > work.height() - margin) top = 0;
-        setGeometry(left, top, std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
+        // The rectangle is the frame's own: its corner is that of the
+        // decorations, so a clamped frame keeps its title bar on the screen.
+        resize(std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
+        move(left, top);
     }
     if (r.ShowState == 2) setWindowState(Qt::WindowMaximized);
     connect(Client, &QMdiArea::subWindowActivated, this, &DV_Frame::OnSubWindowActivated);
@@ -350,11 +353,7 @@ void DV_Frame::closeEvent(QCloseEvent* e) {
 }
 
 void DV_Frame::SaveWindowState() {
-    if (windowState() == Qt::WindowNoState) {
-        const QRect g = geometry();
-        WinLayoutRec& r = WindowLayouts[LayoutFrame];
-        r.Left = g.left(), r.Top = g.top(), r.Right = g.left() + g.width(), r.Bottom = g.top() + g.height();
-    }
+    if (windowState() == Qt::WindowNoState) StoreFramePlace(this, WindowLayouts[LayoutFrame]);
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});

@@ -1054,3 +1054,49 @@ TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame comes back where and how it was left: minimised for show state
+// 1, maximised for 2, else at its rectangle, moved onto the screen by its
+// own corner when the rectangle is off it. The place it is left at is
+// written back the same way, so that a round trip keeps it.
+TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* Rectangle;
+        int ShowState;
+        QPoint Corner;
+        bool Minimized, Maximized;
+    } cases[] = {
+        {"[30,60,830,660]", 0, {30, 60}, false, false},
+        {"[30,60,830,660]", 1, {30, 60}, true, false},
+        {"[30,60,830,660]", 2, {30, 60}, false, true},
+        {"[40,-300,840,300]", 0, {40, 0}, false, false},
+        {"[5000,5000,5800,5600]", 0, {0, 0}, false, false},
+    };
+    const std::string example = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Rectangle) + " state " + std::to_string(c.ShowState));
+        std::string project = example;
+        const size_t at = project.find("Frame Window=");
+        const size_t end = project.find("],", at);
+        project.replace(at, end + 4 - at, "Frame Window=" + std::string(c.Rectangle) + "," + std::to_string(c.ShowState) + ",");
+        StartFrame(project);
+        Spin(50);
+        EXPECT_EQ(Frame->isMinimized(), c.Minimized);
+        EXPECT_EQ(Frame->isMaximized(), c.Maximized);
+        if (!c.Minimized && !c.Maximized) {
+            EXPECT_EQ(Frame->frameGeometry().topLeft(), c.Corner);
+            EXPECT_GE(Frame->frameGeometry().top(), screen.top());
+            EXPECT_EQ(Frame->size(), QSize(800, 600));
+            // Saved and read again: the same place.
+            Frame->SaveWindowState();
+            const WinLayoutRec& r = WindowLayouts[LayoutFrame];
+            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(c.Corner, QSize(800, 600)));
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
