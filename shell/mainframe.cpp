@@ -4,6 +4,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -165,11 +167,20 @@ void ResetWindowState() {
 DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltNEW) {
     setCentralWidget(Client);
     Client->setBackground(QColor(0x80, 0x80, 0x80));
-    StatusText = new QLabel;
+    // The status bar in the fixed font: the value field (the PC) first, as
+    // wide as eight digits, black on white; the message field takes the rest.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    statusBar()->setFont(fixed);
     StatusPc = new QLabel;
-    StatusPc->setMinimumWidth(90);
+    StatusPc->setObjectName("StatusValue");
+    StatusPc->setFont(fixed);
+    StatusPc->setStyleSheet("color: black; background: white; border: 1px solid gray; padding: 0 2px");
+    StatusPc->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(8, '0')) + 8);
+    StatusText = new QLabel;
+    StatusText->setObjectName("StatusMessage");
+    StatusText->setFont(fixed);
+    statusBar()->addWidget(StatusPc);
     statusBar()->addWidget(StatusText, 1);
-    statusBar()->addPermanentWidget(StatusPc);
     setGeometry(0, 50, 1000, 700);
     WindowsCreated = 0;
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};

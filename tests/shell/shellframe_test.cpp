@@ -1100,3 +1100,31 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status bar: the value field with the PC at its left, eight digits wide
+// and all of them shown, the message field after it; both in the fixed font.
+TEST_F(ShellFrameTest, TheStatusBarShowsThePcFieldFirstAndItsTextsInTheFixedFont) {
+    StartFrame();
+    Frame->resize(1000, 650);
+    Spin(100);
+    auto* value = Frame->statusBar()->findChild<QLabel*>("StatusValue");
+    auto* message = Frame->statusBar()->findChild<QLabel*>("StatusMessage");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(message, nullptr);
+    Frame->SetStatusPc("FEDCBA98");
+    Frame->SetStatusMessage("Break at main", 1);
+    Spin(50);
+    EXPECT_LT(value->geometry().left(), message->geometry().left());
+    EXPECT_LE(value->geometry().right(), message->geometry().left());
+    EXPECT_GT(message->width(), Frame->width() / 2);
+    for (QLabel* l : {value, message}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_TRUE(QFontInfo(l->font()).fixedPitch()) << l->font().family().toStdString();
+    }
+    EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(value->text()));
+    SaveShot(Frame->statusBar()->grab().toImage(), "status_bar.png");
+}
+
+}  // namespace
