@@ -1128,3 +1128,55 @@ TEST_F(ShellFrameTest, TheStatusBarShowsThePcFieldFirstAndItsTextsInTheFixedFont
 }
 
 }  // namespace
+
+namespace {
+
+// Each part of the colour has a slider with a thumb and its value beside it:
+// the keys move the slider, a typed value moves it too, and both change the
+// edited colour; the rows are tall enough to be used.
+TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
+    StartFrame();
+    Focus(KindCommand);
+    DialogDriver = [](QDialog* d) {
+        auto* dialog = static_cast<SetupColorDialog*>(d);
+        dialog->SelectEntry(2 * KindCommand + 1);   // the command window's text colour
+        Spin(20);
+        const uint32_t before = dialog->WorkLayouts[KindCommand].Colour2;
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            QSlider* bar = dialog->findChild<QSlider*>(QString("colourBar%1").arg(c));
+            QSpinBox* value = dialog->findChild<QSpinBox*>(QString("colourValue%1").arg(c));
+            ASSERT_NE(bar, nullptr);
+            ASSERT_NE(value, nullptr);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_TRUE(value->isVisible());
+            EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+            EXPECT_GE(bar->width(), 150);
+            EXPECT_EQ(value->value(), static_cast<int>((before >> (8 * c)) & 0xFF));
+            // Home, then a page and a step to the right: 17.
+            bar->setFocus();
+            QTest::keyClick(bar, Qt::Key_Home);
+            QTest::keyClick(bar, Qt::Key_PageUp);
+            QTest::keyClick(bar, Qt::Key_Right);
+            EXPECT_EQ(bar->value(), 17);
+            EXPECT_EQ(value->value(), 17);
+            EXPECT_EQ((dialog->WorkLayouts[KindCommand].Colour2 >> (8 * c)) & 0xFF, 17u);
+        }
+        // A typed value moves the slider; beyond 255 it stays 255.
+        QSpinBox* blue = dialog->findChild<QSpinBox*>("colourValue2");
+        blue->selectAll();
+        QTest::keyClicks(blue, "200");
+        EXPECT_EQ(dialog->findChild<QSlider*>("colourBar2")->value(), 200);
+        EXPECT_EQ(dialog->WorkLayouts[KindCommand].Colour2, 0xC81111u);
+        blue->selectAll();
+        QTest::keyClicks(blue, "999");
+        EXPECT_LE(blue->value(), 255);
+        SaveShot(d->grab().toImage(), "colour_dialog.png");
+        d->reject();
+    };
+    const uint32_t kept = WindowLayouts[KindCommand].Colour2;
+    Action(CmColor)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCommand].Colour2, kept);   // Cancel
+}
+
+}  // namespace
