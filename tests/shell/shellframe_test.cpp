@@ -1180,3 +1180,59 @@ TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The load and font dialogs speak the program's words, not the platform's
+// English, and carry a Help button that opens their help topic.
+TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
+    StartFrame();
+    Focus(KindCode);
+    const struct {
+        int Command;
+        const char* Name;
+        const char* Title;
+        const char* Help;
+        const char* Shot;
+    } cases[] = {
+        {CmFileLoad, "LoadDialog", "開く", "HELP|1034", "load_dialog.png"},
+        {CmFont, "FontDialog", "ﾌｫﾝﾄの指定", "HELP|1042", "font_dialog_words.png"},
+    };
+    // Words of the platform's dialogs that must not be left in English.
+    const QStringList english = {"OK", "Cancel", "Open", "&Open", "Look in:", "File &name:", "Files of type:",
+                                 "&Font", "Font st&yle", "&Size", "Effects", "Sample", "Wr&iting System",
+                                 "Stri&keout", "&Underline", "Help"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool shown = false;
+        DialogDriver = [&](QDialog* d) {
+            shown = true;
+            Spin(50);
+            EXPECT_EQ(d->objectName().toStdString(), c.Name);
+            EXPECT_EQ(d->windowTitle().toStdString(), c.Title);
+            QStringList texts;
+            for (QLabel* l : d->findChildren<QLabel*>()) {
+                texts << l->text();
+                // A letter mark shows as a mark unless the label leads to a field.
+                if (l->text().contains('&')) EXPECT_NE(l->buddy(), nullptr) << l->text().toStdString();
+            }
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible()) texts << b->text();
+            for (QGroupBox* g : d->findChildren<QGroupBox*>()) texts << g->title();
+            for (const QString& t : texts) EXPECT_FALSE(english.contains(t)) << t.toStdString();
+            EXPECT_TRUE(texts.contains(QString::fromUtf8("ｷｬﾝｾﾙ")));
+            QPushButton* help = Button(d, "help");
+            ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(help->isVisible());
+            EXPECT_EQ(help->text().toStdString(), "ﾍﾙﾌﾟ(&H)");
+            SaveShot(d->grab().toImage(), c.Shot);
+            help->click();
+            d->reject();
+        };
+        Action(c.Command)->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_NE(Boxes().find(c.Help), std::string::npos) << Boxes();
+    }
+}
+
+}  // namespace
