@@ -1236,3 +1236,61 @@ TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The set-up dialog shows each command with its picture and a name (a
+// placeholder for a number the program has no name for); on the bar a
+// command listed twice has two buttons, both running it, and the two
+// bar-location buttons read differently.
+TEST_F(ShellFrameTest, TheToolBarSetUpShowsPicturesAndNamesAndABarShowsEveryListedButton) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=5,413,408,-1,413,420\r");
+    StartFrame(project);
+    std::vector<int> shown;
+    int traceButtons = 0;
+    for (QAction* a : Frame->ToolBar->actions()) {
+        shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
+        if (a->data().toInt() == 413 && Frame->ToolBar->widgetForAction(a)->isVisible()) ++traceButtons;
+    }
+    EXPECT_EQ(shown, (std::vector<int>{413, -1, 413, 420}));
+    EXPECT_EQ(traceButtons, 2);
+    EXPECT_NE(ButtonText(420), ButtonText(421));
+    // The second trace button traces too, and follows its state.
+    QAction* second = Frame->ToolBar->actions()[2];
+    ASSERT_NE(second, Action(413));
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(413)->isEnabled());
+    EXPECT_TRUE(second->isEnabled());
+    const uint32_t pc = GetTargetPC();
+    second->trigger();
+    Spin(200);
+    WaitForStop();
+    EXPECT_NE(GetTargetPC(), pc);
+
+    DialogDriver = [](QDialog* d) {
+        auto* setup = static_cast<TCustomDialog*>(d);
+        Spin(20);
+        for (QListWidget* list : {static_cast<QListWidget*>(setup->AllButtonsList),
+                                  static_cast<QListWidget*>(setup->ToolBarListBox)}) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            for (int row = 0; row < list->count(); ++row) {
+                QListWidgetItem* item = list->item(row);
+                const int entry = item->data(Qt::UserRole).toInt();
+                EXPECT_FALSE(item->text().trimmed().isEmpty()) << entry;
+                if (entry != -1) EXPECT_FALSE(item->icon().isNull()) << entry;
+            }
+        }
+        ASSERT_EQ(setup->ToolBarListBox->count(), 5);
+        EXPECT_EQ(setup->ToolBarListBox->item(1)->text().toStdString(), UnnamedCommandText(408).toStdString());
+        // The same command twice is two entries.
+        EXPECT_EQ(setup->ToolBarListBox->item(0)->text(), setup->ToolBarListBox->item(3)->text());
+        SaveShot(d->grab().toImage(), "toolbar_setup_dialog.png");
+        d->reject();
+    };
+    Action(CmToolBarSetup)->trigger();
+}
+
+}  // namespace
