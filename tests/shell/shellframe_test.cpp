@@ -1294,3 +1294,69 @@ TEST_F(ShellFrameTest, TheToolBarSetUpShowsPicturesAndNamesAndABarShowsEveryList
 }
 
 }  // namespace
+
+namespace {
+
+// Every settings dialog names what it asks for: each value and list field
+// has a label before it (not the bare "値"), and each set of choices sits in
+// a titled group.
+TEST_F(ShellFrameTest, EverySettingsDialogLabelsItsFieldsAndGroupsItsChoices) {
+    StartFrame();
+    const struct {
+        int Command;
+        const char* Shot;
+    } dialogs[] = {
+        {CmEventSetting, "settings_event.png"},   {CmEventPoint, "settings_event_point.png"},
+        {CmTraceAddress, "settings_trace_address.png"}, {CmAccessBreak, "settings_access_break.png"},
+        {CmTraceMode, "settings_trace_condition.png"},  {CmEmulationRom, "settings_rom.png"},
+        {CmCpuEnvironment, "settings_cpu_environment.png"},
+    };
+    for (const auto& c : dialogs) {
+        SCOPED_TRACE(c.Shot);
+        bool shown = false;
+        DialogDriver = [&](QDialog* d) {
+            shown = true;
+            d->adjustSize();
+            Spin(20);
+            SaveShot(d->grab().toImage(), c.Shot);
+            // Its title in the program's words, not a command's name.
+            const QString title = d->windowTitle();
+            EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](QChar ch) { return ch.unicode() > 0x7F; }))
+                << title.toStdString();
+            QList<QWidget*> fields;
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (!qobject_cast<QComboBox*>(e->parentWidget())) fields << e;
+            for (QComboBox* b : d->findChildren<QComboBox*>()) fields << b;
+            for (QWidget* f : fields) {
+                if (!f->isVisibleTo(d)) continue;
+                // A label or a check box naming it: at its left, on its row.
+                const QRect at(f->mapTo(d, QPoint(0, 0)), f->size());
+                bool named = false;
+                for (QWidget* w : d->findChildren<QWidget*>()) {
+                    QString text;
+                    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+                    else if (auto* b = qobject_cast<QCheckBox*>(w)) text = b->text();
+                    else continue;
+                    const QRect r(w->mapTo(d, QPoint(0, 0)), w->size());
+                    if (!text.trimmed().isEmpty() && text != QString::fromUtf8("値") && r.right() < at.left() &&
+                        r.center().y() >= at.top() && r.center().y() <= at.bottom())
+                        named = true;
+                }
+                EXPECT_TRUE(named) << f->objectName().toStdString() << " at " << at.x() << "," << at.y();
+            }
+            for (QRadioButton* r : d->findChildren<QRadioButton*>()) {
+                bool inGroup = false;
+                for (QWidget* w = r->parentWidget(); w && w != d; w = w->parentWidget())
+                    if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) inGroup = true;
+                EXPECT_TRUE(inGroup) << r->text().toStdString();
+            }
+            d->reject();
+        };
+        FrameCommands->UpdateEnablers();
+        Action(c.Command)->trigger();
+        Spin(50);
+        EXPECT_TRUE(shown);
+    }
+}
+
+}  // namespace
