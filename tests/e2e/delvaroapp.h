@@ -39,7 +39,7 @@ constexpr Spot StatusMessage{100, 639};
 struct Area {
     int X, Y, W, H;
 };
-constexpr Area PcField{4, 632, 60, 16};
+constexpr Area PcField{5, 635, 58, 12};
 
 class DelvaroApp : public ::testing::Test {
 protected:
