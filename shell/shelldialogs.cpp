@@ -480,7 +480,7 @@ SetupColorDialog::SetupColorDialog(QWidget* parent) : ShellDialog(parent, "色�
     left->addWidget(new QLabel(T("表示例")));
     Sample = new ColourSample(this);
     left->addWidget(Sample);
-    // One row per part: its letter, a slider with a thumb, and the value,
+    // One row per channel: its letter, a slider with a thumb, and the value,
     // which may be typed too.
     auto* bars = new QGridLayout;
     const char* names[] = {"赤(&R)", "緑(&G)", "青(&B)"};
@@ -500,8 +500,8 @@ SetupColorDialog::SetupColorDialog(QWidget* parent) : ShellDialog(parent, "色�
         bars->addWidget(label, c, 0);
         bars->addWidget(Bars[c], c, 1);
         bars->addWidget(Values[c], c, 2);
-        connect(Bars[c], &QSlider::valueChanged, this, [this, c](int v) { SetColourPart(c, v); });
-        connect(Values[c], &QSpinBox::valueChanged, this, [this, c](int v) { SetColourPart(c, v); });
+        connect(Bars[c], &QSlider::valueChanged, this, [this, c](int v) { SetColourChannel(c, v); });
+        connect(Values[c], &QSpinBox::valueChanged, this, [this, c](int v) { SetColourChannel(c, v); });
     }
     left->addLayout(bars);
     row->addLayout(left);
@@ -543,10 +543,10 @@ void SetupColorDialog::SelectEntry(int s) {
 }
 
 void SetupColorDialog::Scroll(int c, ColourScrollCode code, int thumb) {
-    SetColourPart(c, ColourScrollValue(ColourValue[c], code, thumb));
+    SetColourChannel(c, ColourScrollValue(ColourValue[c], code, thumb));
 }
 
-void SetupColorDialog::SetColourPart(int c, int value) {
+void SetupColorDialog::SetColourChannel(int c, int value) {
     ColourValue[c] = static_cast<uint16_t>(std::clamp(value, 0, 255));
     {
         const QSignalBlocker block(Bars[c]), blockValue(Values[c]);

@@ -1131,7 +1131,7 @@ TEST_F(ShellFrameTest, TheStatusBarShowsThePcFieldFirstAndItsTextsInTheFixedFont
 
 namespace {
 
-// Each part of the colour has a slider with a thumb and its value beside it:
+// Each channel of the colour has a slider with a thumb and its value beside it:
 // the keys move the slider, a typed value moves it too, and both change the
 // edited colour; the rows are tall enough to be used.
 TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
