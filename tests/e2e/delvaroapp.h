@@ -34,12 +34,12 @@ constexpr Spot CommandSpot{300, 560};
 // The menu bar's titles that keep their places when a window's menu merges.
 constexpr Spot FileMenu{29, 8};
 constexpr Spot RunMenu{251, 8};
-// The status bar: its message part and the PC field.
+// The status bar: its message field and the PC field at its left.
 constexpr Spot StatusMessage{100, 639};
 struct Area {
     int X, Y, W, H;
 };
-constexpr Area PcField{880, 632, 110, 16};
+constexpr Area PcField{5, 635, 58, 12};
 
 class DelvaroApp : public ::testing::Test {
 protected:

@@ -141,7 +141,7 @@ struct ToolButton {
     Spot At;
 };
 const ToolButton WindowButtons[] = {
-    {"watch", {232, 68}}, {"memory", {296, 68}}, {"register", {361, 68}}, {"stack", {427, 68}}, {"local", {495, 68}},
+    {"watch", {266, 68}}, {"memory", {334, 68}}, {"register", {398, 68}}, {"stack", {466, 68}}, {"local", {535, 68}},
 };
 Spot ButtonOf(const std::string& name) {
     for (const ToolButton& b : WindowButtons)
