@@ -10,6 +10,7 @@
 
 #include "core/codeview.h"
 #include "core/textscreen.h"
+#include "shell/shelldialogs.h"
 #include "tests/windows/framefixture.h"
 
 namespace {
@@ -53,4 +54,66 @@ TEST_F(CodeWindowsTest, TheFirstCommandTypedStaysInTheScrollBack) {
     WindowTable[KindCommand]->resize(WindowTable[KindCommand]->size() + QSize(0, 40));
     Spin(50);
     EXPECT_TRUE(HasLine(HostCommandRows(), ">? 1+2")) << all;
+}
+
+namespace {
+
+// The rows of the code pane whose mark area shows the cursor's mark.
+std::vector<int> CursorMarkRows() {
+    std::vector<int> rows;
+    for (int row = 1; row < TextScreen.LastCodeRow; ++row)
+        if (TextScreen.Cells[row * ScreenRowBytes + 1] == AttrMarkCursor) rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+// F4 in the code window: the cursor goes to the row found, with its red mark
+// (source) and the caret; no mark stays behind on the row it left.
+TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
+    StartFrame();
+    // The shell's find dialog, shown over the window; the pattern typed in.
+    std::string pattern;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    for (const char* view : {"source", "disassembly"}) {
+        SCOPED_TRACE(view);
+        if ((view[0] == 's') != (CodeViewMode == 2)) QTest::keyClick(canvas, Qt::Key_F3);
+        Spin(30);
+        ASSERT_EQ(CodeViewMode, view[0] == 's' ? 2 : 1);
+        const uint16_t before = CodeCursorRow;
+        if (CodeViewMode == 2) ASSERT_EQ(CursorMarkRows(), std::vector<int>{before});
+        pattern = view[0] == 's' ? "checksum" : "JARL";
+        QTest::keyClick(canvas, Qt::Key_F4);
+        // The frame comes back to the front after the dialog, as a window
+        // manager brings it.
+        QApplication::setActiveWindow(canvas->window());
+        Spin(30);
+        ASSERT_EQ(CaretWindow, code);
+        char row[ScreenColumns + 1];
+        ScreenRowText(CodeCursorRow, row);
+        std::string pane;
+        for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane += HostScreenRow(r) + "\n";
+        ASSERT_NE(std::strstr(row, pattern.c_str()), nullptr) << row << " at " << CodeCursorRow << " from " << before << "\n" << pane;
+        EXPECT_NE(CodeCursorRow, before);
+        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow});
+        EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
+        EXPECT_EQ(code->CaretCol, CodeCaretColumn());
+        // The next move starts from the row found.
+        const uint16_t found = CodeCursorRow;
+        QTest::keyClick(canvas, Qt::Key_Down);
+        EXPECT_EQ(CodeCursorRow, found + 1);
+        EXPECT_EQ(code->CaretRow, found);
+        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{found + 1});
+    }
+    DialogDriver = nullptr;
 }
