@@ -3,6 +3,7 @@
 // the two code windows sharing the one code pane.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/codeview.h"
 #include "core/textscreen.h"
 #include "shell/shelldialogs.h"
+#include "windows/listwindow.h"
 #include "tests/windows/framefixture.h"
 
 namespace {
@@ -116,4 +118,95 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{found + 1});
     }
     DialogDriver = nullptr;
+}
+
+namespace {
+
+// The example's project with the second code window shown beside the first.
+std::string TwinProject() {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const std::string minimized = "Code1 Window=[760,0,990,400],1,";
+    const size_t at = project.find(minimized);
+    if (at != std::string::npos) project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
+    return project;
+}
+
+// Row `row` of a code window's snapshot, without its trailing blanks.
+std::string SnapshotRow(const TCODEWindow* w, int row) {
+    if (w->SnapshotText.size() < static_cast<size_t>((row + 1) * w->VisibleCols)) return "<none>";
+    std::string text(reinterpret_cast<const char*>(w->SnapshotText.data()) + row * w->VisibleCols, w->VisibleCols);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+}  // namespace
+
+// What a code window shows: its rows as it paints them.
+std::vector<std::string> ShownRows(TCODEWindow* w) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < w->VisibleRows; ++r) {
+        w->GetScreenLine(r);
+        std::string row(LineText);
+        row = row.substr(0, w->VisibleCols);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The two code windows share the one code pane: the current one shows it, the
+// other what it showed when it stopped being current. Clicking into the other
+// one makes it current without moving either view; a new PC outside the
+// function the first window is fixed to goes to the second, and back again.
+TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
+    StartFrame(TwinProject());
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    ASSERT_FALSE(code1->Minimized);
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード-1");
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    ASSERT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+
+    // Into the second window: it shows the pane, still at main; the first
+    // keeps what it showed.
+    QTest::mouseClick(CanvasOf(KindCode1), Qt::LeftButton, {}, QPoint(30, 2 * code1->LineHeight + 2));
+    Spin(50);
+    ASSERT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+    const std::vector<std::string> second = ShownRows(code1);
+    EXPECT_EQ(second[0], "_main:");
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード-1");
+    // Every row of the second window is a row of the code pane, none of the
+    // command window below it.
+    for (const std::string& row : second) EXPECT_EQ(row.find("PC:"), std::string::npos) << row;
+
+    // Back into the first: the second keeps its rows.
+    QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
+    Spin(50);
+    ASSERT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code1), second);
+
+    // The first window fixed to main: a stop in fill_path shows in the second,
+    // the return to main in the first again.
+    Focus(KindCode);
+    ASSERT_TRUE(code->QueryCommand(452).Enabled);
+    code->DoCommand(452);
+    EXPECT_EQ(code->FixMode, 2);
+    EXPECT_EQ(code1->FixMode, 0x8002);
+    TypeLine("G fill_path");
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/twin_code_windows.png"));
+    TypeLine("G @");
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
 }
