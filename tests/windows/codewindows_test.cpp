@@ -210,3 +210,59 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     EXPECT_EQ(CurrentCodeWindow, code);
     EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
 }
+
+namespace {
+
+// The code pane's rows, each its text and its cells' attributes.
+std::vector<std::string> PaneCells(int rows) {
+    std::vector<std::string> pane;
+    for (int r = 1; r <= rows && r < TextScreen.LastCodeRow; ++r) {
+        std::string row = HostScreenRow(r) + " |";
+        for (int c = 0; c < 40; ++c) row += "0123456789ABCDEF"[TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] & 15];
+        pane.push_back(row);
+    }
+    return pane;
+}
+
+}  // namespace
+
+// The disassembly's rows look the same whoever draws them: the core after a
+// stop or a switch of the view, or a service after a new size. A source row
+// of the file's last line is one row among the instructions, without the end
+// mark of a listing.
+TEST_F(CodeWindowsTest, DisassemblyRowsAreDrawnAlikeAndWithoutTheEndMark) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    QWidget* canvas = CanvasOf(KindCode);
+    ASSERT_EQ(CodeViewMode, 1);
+    const int rows = TextScreen.LastCodeRow - 2;
+    const std::vector<std::string> atStop = PaneCells(rows);
+    // Switched to the source and back.
+    QTest::keyClick(canvas, Qt::Key_F3);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, 1);
+    EXPECT_EQ(PaneCells(rows), atStop);
+    // Drawn anew by the layout service.
+    WindowTable[KindCode]->resize(WindowTable[KindCode]->size() + QSize(0, 40));
+    Spin(50);
+    EXPECT_EQ(PaneCells(rows), atStop);
+
+    // The source view's cursor on the file's last line, then the disassembly
+    // from the cursor.
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(20);
+    ASSERT_EQ(CodeViewMode, 2);
+    for (int i = 0; i < 20 && CodeView.RowTable[CodeCursorRow] < 49; ++i) QTest::keyClick(canvas, Qt::Key_Down);
+    ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 49u);
+    QTest::keyClick(canvas, Qt::Key_F3, Qt::ControlModifier);
+    Spin(20);
+    ASSERT_EQ(CodeViewMode, 1);
+    std::string last;
+    for (const std::string& row : PaneCells(TextScreen.LastCodeRow - 2))
+        if (row.rfind("SAMPLE.C:0049:", 0) == 0) last = row;
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.find("[EOF]"), std::string::npos) << last;
+}
