@@ -12,6 +12,8 @@
 #include "core/codeview.h"
 #include "core/textscreen.h"
 #include "shell/shelldialogs.h"
+#include "proginfo/watches.h"
+#include "shell/menus.h"
 #include "windows/listwindow.h"
 #include "tests/windows/framefixture.h"
 
@@ -265,4 +267,33 @@ TEST_F(CodeWindowsTest, DisassemblyRowsAreDrawnAlikeAndWithoutTheEndMark) {
         if (row.rfind("SAMPLE.C:0049:", 0) == 0) last = row;
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(last.find("[EOF]"), std::string::npos) << last;
+}
+
+// A reload (再ﾛｰﾄﾞ) writes the program's bytes into the target again and keeps
+// its symbols, so the watches on them stay; loading a program deletes every
+// watch.
+TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
+    StartFrame();
+    TypeLine("W counter");
+    TypeLine("W checksum");
+    ASSERT_EQ(WatchTable.Count, 2);
+    auto* watch = dynamic_cast<TSubWindow*>(WindowTable[KindWatch]);
+    ASSERT_NE(watch, nullptr);
+    FrameCommands->Command(CmFileReload);
+    Spin(50);
+    EXPECT_EQ(WatchTable.Count, 2) << Boxes();
+    watch->UpdateList(1);
+    EXPECT_EQ(watch->ItemCount, 2u);
+    char line[LineBufferSize] = {};
+    watch->GetLine(RowSearch, 0, line);
+    EXPECT_NE(std::strstr(line, "counter"), nullptr) << line;
+    // The load of the frame and the L command: no watch is left.
+    EXPECT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
+    Spin(50);
+    EXPECT_EQ(WatchTable.Count, 0);
+    TypeLine("W counter");
+    ASSERT_EQ(WatchTable.Count, 1);
+    TypeLine("L SAMPLE.ELF");
+    WaitForStop();
+    EXPECT_EQ(WatchTable.Count, 0);
 }
