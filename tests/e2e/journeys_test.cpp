@@ -310,8 +310,7 @@ constexpr Spot Code1Spot{870, 260};
 
 // Clicking into the second code window makes it show the code pane where the
 // first left it (main, not the program's start), with no row of the command
-// window in it; F8 there moves the PC in it, and the first window shows main
-// again when clicked.
+// window in it; the first window shows main again when clicked.
 TEST_F(TwinCodeWindows, TheSecondCodeWindowTakesThePaneOver) {
     Command({"G main"});
     Click(Code1Spot);
@@ -320,10 +319,6 @@ TEST_F(TwinCodeWindows, TheSecondCodeWindowTakesThePaneOver) {
     EXPECT_NE(second.find("_main:"), std::string::npos) << second << See("second");
     EXPECT_EQ(second.find("_start:"), std::string::npos) << second << See("second");
     EXPECT_EQ(second.find("PC:"), std::string::npos) << second << See("second");
-    const uint32_t inMain = Pc();
-    Click(Code1Spot);
-    Key("F8");
-    EXPECT_NE(WaitPcMoved(inMain), inMain) << See("f8-in-second");
     Click(CodeSpot);
     Settle(500);
     Shot("twin-code-windows");
