@@ -313,7 +313,10 @@ void DV_Frame::CreateDebugWindows() {
     LoadProjectSection(SecDir);
     LoadProjectSection(SecPrj);
     if (ProjectValues.OptWin[OptWinOptionWord] & 1) ArgParseState.Radix = 10;
-    if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
+    if (LoadAtFirstPaint) {
+        RunCoreService("L ", SvcLoad);
+        ReleaseFixedCodeViews();
+    }
     if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
     if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
     if (CommandWindow) CommandWindow->Repaint();

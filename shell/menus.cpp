@@ -283,6 +283,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
             code->FixMode = 0;
             code->FixName.clear();
         }
+    if (ok && !reload) ReleaseFixedCodeViews();
     if (MainFrame) MainFrame->UpdateAllWindows();
     if (WindowTable[6]) WindowTable[6]->Refresh();
     PostRunKey(0x8009);

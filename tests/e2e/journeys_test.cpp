@@ -305,5 +305,37 @@ TEST_F(Journey, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
     EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 2)) << See("bus-error");
 }
 
+// The example with its second code window shown beside the first.
+class TwinCodeWindows : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string minimized = "Code1 Window=[760,0,990,400],1,";
+        const size_t at = project.find(minimized);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+constexpr Spot Code1Spot{870, 260};
+
+// Clicking into the second code window makes it show the code pane where the
+// first left it (main, not the program's start), with no row of the command
+// window in it; the first window shows main again when clicked.
+TEST_F(TwinCodeWindows, TheSecondCodeWindowTakesThePaneOver) {
+    Command({"G main"});
+    Click(Code1Spot);
+    Settle(500);
+    const std::string second = CopyPage();
+    EXPECT_NE(second.find("_main:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("_start:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("PC:"), std::string::npos) << second << See("second");
+    Click(CodeSpot);
+    Settle(500);
+    Shot("twin-code-windows");
+    const std::string first = CopyPage();
+    EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");
+}
+
 }  // namespace
 }  // namespace e2e
