@@ -210,7 +210,7 @@ void CmdN() {
     } else if (MatchKeyword("10") == 0) {
         ArgParseState.Radix = 10;
     } else {
-        ReportError(1);
+        ReportError(MsgBadData);
         return;
     }
     RequestWindowRefresh();

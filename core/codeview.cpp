@@ -59,8 +59,6 @@ namespace {
 constexpr int FirstRow = 1;
 constexpr uint16_t StatusNoAddress = 3;   // no address at the cursor
 constexpr uint16_t StatusRunning = 5;     // the target runs
-constexpr uint16_t MsgBreakTableFull = 14;
-constexpr uint16_t MsgSourceNotOpened = 12;
 constexpr uint32_t MegaByte = 0x100000;
 constexpr int MaxListedModules = 16384;
 constexpr int DisasmColumns[3] = {0, 9, DisasmTextColumn};

@@ -90,7 +90,7 @@ void ServiceAddressValue() {
             GuiRequest.Arg1 = ParseDecimalValue();
         }
     }
-    if (ArgParseState.ErrorFlag) ReportError(0);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadAddress);
 }
 
 // Service 5: the values of the text written from Arg0 in units of the dump
@@ -111,7 +111,7 @@ void ServiceMemoryEdit() {
 void ServiceCodeLine(const char* text) {
     if (CodeViewMode == 2) {
         if (!AllDigits(text)) {
-            ReportError(1);
+            ReportError(MsgBadData);
             return;
         }
         ShowCurrentSourceLine(DecimalOf(text));
@@ -121,7 +121,7 @@ void ServiceCodeLine(const char* text) {
     const uint32_t address = ParseAddress();
     if (ArgParseState.ErrorFlag) return;
     if (!AddressIsAccessible(address)) {
-        ReportError(108);
+        ReportError(MsgBusError);
         return;
     }
     ShowDisassemblyAt(address);

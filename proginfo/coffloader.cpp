@@ -29,7 +29,6 @@ constexpr uint32_t DownloadPiece = 2048;
 constexpr uint32_t SymbolWindowEntries = 40;
 constexpr uint32_t LineWindowEntries = 128;
 constexpr uint32_t NoLine = 0xFFFFFFFFu;
-constexpr uint16_t MsgEmulatorText = 0xFFFF;
 constexpr int DerivedLevels = 6;
 // Type records stay well inside a store page; members past this are left out.
 constexpr size_t TypeRecordLimit = 3800;

@@ -37,7 +37,6 @@ namespace {
 constexpr uint32_t DownloadPiece = 512;
 constexpr uint32_t SymbolGroup = 128;
 constexpr uint32_t NoAddress = 0xFFFFFFFFu;
-constexpr uint16_t MsgEmulatorText = 0xFFFF;
 
 // Kind-1 symbols after the DWARF 2 information: the addresses of the
 // symbols the reader entered, sorted, so that the symbol table adds none

@@ -36,12 +36,6 @@ ObjectReaderRec ObjectReader = {};
 
 namespace {
 
-// Messages of the load command.
-constexpr uint16_t MsgTargetRunning = 125;
-constexpr uint16_t MsgFileNotFound = 35;
-constexpr uint16_t MsgBufferTooSmall = 40;
-constexpr uint16_t MsgLoaderResultBase = 42;   // + the loader's result
-
 constexpr uint8_t HighlightOn = 0xFF;
 constexpr uint8_t HighlightOff = 0xFE;
 
@@ -456,8 +450,10 @@ void ReportLoadResult(int32_t result) {
     case LoadOk:
     case LoadTargetError: return;
     case LoadNotOpened: ReportError(MsgFileNotFound); return;
-    case LoadBufferTooSmall: ReportError(MsgBufferTooSmall); return;
-    default: ReportError(static_cast<uint16_t>(MsgLoaderResultBase + result)); return;
+    case LoadBufferTooSmall: ReportError(MsgDiskFull); return;
+    // LoadNoDebugInfo, LoadBadFormat and LoadStoreFull have the three
+    // debug-information messages in the same order.
+    default: ReportError(static_cast<uint16_t>(MsgNoDebugInfo - LoadNoDebugInfo + result)); return;
     }
 }
 
@@ -612,7 +608,7 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
             const uint32_t n = std::min(piece, chunk - at);
             if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
                 if (Progress.Cancelled) return LoadOk;
-                if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
+                if (CoreActive) ReportError(MsgEmulatorText);   // the emulator's own text
                 return LoadTargetError;
             }
             at += n;

@@ -21,7 +21,6 @@ uint32_t AddressOfLineSecond;
 namespace {
 
 constexpr int ModuleNameMax = 255;
-constexpr uint16_t StoreFullMessage = 45;
 
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
@@ -298,7 +297,7 @@ void FinishModules() {
             NameHandle area = StoreBytes(size, nullptr);
             if (!area) {
                 t.Pending = 0;
-                AbortCommand(StoreFullMessage);
+                AbortCommand(MsgDebugInfoFull);
             }
             std::memset(StorePtr(area), 0, size);
             m->LineIndex = area;

@@ -23,10 +23,6 @@ ValueDisplayRec ValueDisplay;
 
 namespace {
 
-constexpr uint16_t MsgTypeStoreFull = 45;
-constexpr uint16_t MsgExpressionError = 49;
-constexpr uint16_t MsgSideEffect = 73;
-constexpr uint16_t MsgNoVariable = 74;
 
 // Values nest at most this deep in one display (a damaged type can make a
 // structure hold itself); deeper values show as "...".
@@ -855,7 +851,7 @@ void CmdVAL() {
             return;
         }
         ArgParseState.ErrorFlag = 0;
-        if (error == EvalTypeStoreFull) return ReportError(MsgTypeStoreFull);
+        if (error == EvalTypeStoreFull) return ReportError(MsgDebugInfoFull);
         if (error == EvalSideEffect) return ReportError(MsgSideEffect);
         if (IsPlainName(expression)) return ReportError(MsgExpressionError);
     }

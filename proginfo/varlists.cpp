@@ -27,9 +27,6 @@ uint16_t LocalWindowOptions = 0;
 
 namespace {
 
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgStoreFull = 45;
-constexpr uint16_t MsgTargetRuns = 125;
 constexpr int MacroTextLimit = 1023;
 
 bool TargetRuns() { return (TargetRunState & 1) != 0; }
@@ -524,7 +521,7 @@ int BuildWatchList() {
     }
     list.Count = 0;
     if (TargetRuns() && !l.LiveWatch) {
-        const char* message = LoadMessageString(MsgTargetRuns);
+        const char* message = LoadMessageString(MsgTargetRunning);
         while (*message == '\n' || *message == ' ') ++message;
         std::snprintf(list.Text[0], VarLineWidth, "  %s", message);
         for (int i = 1; i < VarListSize; ++i) list.Text[i][0] = 0;
@@ -757,7 +754,7 @@ void CmdDEF() {
         return;
     }
     const NameHandle handle = StoreName((name + " " + text).c_str());
-    if (!handle) return PrintMessage(MsgStoreFull);
+    if (!handle) return PrintMessage(MsgDebugInfoFull);
     int at = slot >= 0 ? slot : MacroSlots();
     if (at >= DefMacroCount) at = DefMacroCount - 1;
     table[at] = handle;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t MsgNoDebugInfo = 43;
 constexpr uint32_t ChainBytesShown = 32;
 constexpr uint32_t NameBufferSize = 1024;
 constexpr uint32_t ShownLineMask = ~0x8000u;   // the readers' mark is never shown

@@ -33,13 +33,6 @@ void ResetBreakPoints() {
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgBadEntryNumber = 13;
-constexpr uint16_t MsgTableFull = 14;
-constexpr uint16_t MsgNotAvailable = 34;
-constexpr uint16_t MsgNoSpace = 45;
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr int LocationTextSize = 1100;
 constexpr int SavedLineSize = 1200;
 
@@ -239,7 +232,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     RemoveBreakPoint(address);
     BreakPointTableRec& t = BreakPointTable;
     if (UserCount() >= UserBreakPoints) {
-        ReportError(MsgTableFull);
+        ReportError(MsgBreakTableFull);
         return;
     }
     BreakPointEntry e{};
@@ -250,7 +243,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     if (withCommand) {
         e.Command = StoreName(SkipBlanks());
         if (!e.Command) {
-            ReportError(MsgNoSpace);
+            ReportError(MsgDebugInfoFull);
             return;
         }
     }
@@ -437,7 +430,7 @@ void ListBreakPoints() {
 
 void SaveBreakPoints(int quiet) {
     if (UserCount() == 0) {
-        if (!quiet) ReportError(MsgNotAvailable);
+        if (!quiet) ReportError(MsgCommandError);
         return;
     }
     if (!quiet) ScrPrintf("\nSave Break Point");
@@ -445,7 +438,7 @@ void SaveBreakPoints(int quiet) {
     for (int i = 0; i < UserCount(); ++i) BuildSavedLine(text, BreakPointTable.Entries[i]);
     const NameHandle handle = StoreName(text.c_str());
     if (!handle) {
-        if (!quiet) ReportError(MsgNoSpace);
+        if (!quiet) ReportError(MsgDebugInfoFull);
         return;
     }
     BreakPointSaveHandle = handle;
@@ -455,7 +448,7 @@ void SaveBreakPoints(int quiet) {
 
 void LoadBreakPoints() {
     if (!BreakPointSaveHandle) {
-        ReportError(MsgNotAvailable);
+        ReportError(MsgCommandError);
         return;
     }
     // The whole saved text is replayed, however long it grew.

@@ -20,12 +20,6 @@ CodeListingRec CodeListing;
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;       // "アドレス指定が誤りです"
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgSourceNotOpened = 12;
-constexpr uint16_t MsgNotAvailable = 34;
-constexpr uint16_t MsgSymbolAreaFull = 45;
-constexpr uint16_t MsgBusError = 108;
 constexpr int FirstCodeRow = 1;
 constexpr uint16_t DisasmMode = 1;
 constexpr uint16_t SourceMode = 2;
@@ -113,7 +107,7 @@ void ShowSourcePosition() {
         }
         CloseSourceFiles();
         if (BeginModule(file, "")) {
-            PrintMessage(MsgSymbolAreaFull);
+            PrintMessage(MsgDebugInfoFull);
             return;
         }
         EndModule();
@@ -127,7 +121,7 @@ void ShowSourcePosition() {
 
 bool NotInDisasmMode() {
     if (CodeViewMode == DisasmMode) return false;
-    ReportError(MsgNotAvailable);
+    ReportError(MsgCommandError);
     return true;
 }
 
@@ -135,7 +129,7 @@ bool NotInDisasmMode() {
 bool ShowTopEntry() {
     if (NotInDisasmMode()) return false;
     if (CodeListing.Count == 0) {
-        ReportError(MsgNotAvailable);
+        ReportError(MsgCommandError);
         return false;
     }
     const uint32_t address = CodeListing.Stack[CodeListing.Count - 1];

@@ -27,11 +27,6 @@ ExecStateRec ExecState;
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgBadFormat = 2;
-constexpr uint16_t MsgTargetRunning = 125;
-constexpr uint16_t MsgBreakNumber = 110;          // "ﾌﾞﾚｰｸ No.= "
 constexpr uint16_t StatusNoBreakPoint = 3;        // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"
 constexpr uint16_t StatusNoStepBreak = 13;        // no break for stepping over a call
 constexpr uint16_t StatusBusError = 108;          // "バス／アドレス／マップエラー"

@@ -24,9 +24,6 @@ namespace {
 constexpr uint32_t SectorReadPiece = 4096;
 constexpr uint64_t MaxAreaBuffer = 256ull * 1024 * 1024;   // larger areas count as an allocation failure
 constexpr int MessageTextMax = 200;
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadFormat = 2;
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr uint16_t FlashErrorString = 9;   // CoreErrorCode of a flash failure outside the core
 
 // FlashMessageTable: "%08x" arguments are the range, entry 11's "%s" the operation.

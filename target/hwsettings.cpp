@@ -40,7 +40,6 @@ static_assert(EvaRecordOffset + EvaSlots * EventPointRecordSize <= EventPointBlo
 
 namespace {
 
-constexpr uint16_t MsgTargetRunning = 125;
 
 // Control ids of the command items that are callbacks of the procedures.
 constexpr uint16_t AbpSelectControl = 101;

@@ -25,8 +25,6 @@ LastDumpStateRec LastDumpState = {0, DumpRadixHex, DumpFormatTable[0].Format, 16
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBusError = 108;     // "バス／アドレス／マップエラー"
 constexpr int MaxItems = 32;
 constexpr int MaxAsciiItems = 128;
 constexpr int DefaultAsciiItems = 32;

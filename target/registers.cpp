@@ -476,7 +476,7 @@ namespace {
 
 void RegisterCommand(uint16_t printFlag) {
     if (RegisterAccess(nullptr, 0, RegModeParse, 0) == -1) RegisterAccess(nullptr, printFlag, RegModePrint, -1);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }
 
 }  // namespace
@@ -486,10 +486,10 @@ void CmdStat() { RegisterCommand(RegSystemGroupFlag); }
 
 void CmdNdp() {
     NdpRegisterGroup(nullptr, 0, RegModeParse, 0);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }
 
 void CmdRegisterGroups() {
     ExtRegisterGroup(nullptr, 0, RegModeParse, 0);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }

@@ -40,7 +40,6 @@ namespace {
 
 constexpr int EscapeKey = 27;
 constexpr uint32_t StopHangTimeoutMs = 1000;
-constexpr uint16_t RunningNoticeMessage = 89;   // "   ターゲット実行中   "
 constexpr uint16_t CpuStopStatus = 0;           // "警告 ***  CPU STOP  ***"
 constexpr uint16_t RunningStatus = 5;           // "ﾀｰｹﾞｯﾄCPUは実行中です"
 constexpr int RunningNoticePolls = 10;
@@ -196,7 +195,7 @@ int PollRunStep() {
         if (StopTarget()) RunControl.StopSent = 1;
     } else if (!RunControl.StopNotice && RunControl.PollCount > RunningNoticePolls &&
                RunKind != RunKindSysCallResume && RunKind != RunKindStep) {
-        ReportTextMsg(0, LoadMessageString(RunningNoticeMessage));
+        ReportTextMsg(0, LoadMessageString(MsgRunningNotice));
         RunControl.StopNotice = 2;
     }
     if (PollTargetState()) {

@@ -124,7 +124,7 @@ void SendEmulatorLine(const char* text) {
     std::memcpy(buffer + 1, text, n);
     buffer[1 + n] = 0;
     if (TgtCheckResult(HvxCallCommand(HvxHandle, buffer, 1))) {
-        if (CoreActive) ReportError(0xFFFF);   // the unit's text on the console
+        if (CoreActive) ReportError(MsgEmulatorText);   // the unit's text on the console
         return;
     }
     buffer[EmulatorCommandBufferSize - 1] = 0;

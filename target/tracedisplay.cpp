@@ -24,9 +24,6 @@ TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nu
 
 namespace {
 
-constexpr uint16_t MsgNotSupported = 34;
-constexpr uint16_t MsgNoTraceData = 65;
-constexpr uint16_t MsgBadRange = 0;
 constexpr uint16_t StatusTraceRunning = 10;
 constexpr uint16_t StatusTraceEnded = 12;
 constexpr uint16_t PrintHeadingOnly = 0x8000;
@@ -482,7 +479,7 @@ void PageTrace(int direction, uint16_t mode) {
     int n = 1;
     if (!IsInputEnd()) n = static_cast<int>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     const int rows = PageLines() + 3;
@@ -497,7 +494,7 @@ void SetTraceFrame() {
     TraceDisplayRec& t = TraceDisplay;
     const int32_t n = static_cast<int32_t>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag || n < t.ShownFirst || n > t.ShownLast) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     t.CurrentFrame = n;
@@ -512,7 +509,7 @@ void ListTraceRange(uint16_t mode) {
     const char* p = SkipBlanks();
     if (*p != ',') {
         if (ArgParseState.ErrorFlag || start < t.ShownFirst || start > t.ShownLast) {
-            ReportError(MsgBadRange);
+            ReportError(MsgBadAddress);
             return;
         }
         t.CurrentFrame = start;
@@ -522,7 +519,7 @@ void ListTraceRange(uint16_t mode) {
     ++ArgParseState.Ptr;
     const int32_t end = static_cast<int32_t>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag || start < t.ShownFirst || start > end || end > t.ShownLast) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     t.PageMode = mode;
