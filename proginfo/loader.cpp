@@ -88,7 +88,7 @@ std::string ApplyExtensionRules(const std::string& name) {
     const size_t dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot >= part;
     const std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
-    if (ToolchainKind == 5 && (!hasExtension || !BeginsNoCase(extension, "ELF"))) {
+    if (ToolchainKind == ToolchainCW && (!hasExtension || !BeginsNoCase(extension, "ELF"))) {
         if (FileExists(name + ".elf")) return name + ".elf";
     }
     if (!hasExtension) return name + ".out";
@@ -105,7 +105,7 @@ void SwitchSysCallsOff() {
 
 // The loader of the tool-chain kind.
 int32_t RunLoader(const char* name, uint16_t flags) {
-    const int32_t result = ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
+    const int32_t result = ToolchainKind == ToolchainN ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
     InvalidateScopeIndex();   // the readers may have finished records in place
     InvalidateModuleIndex();
     return result;
@@ -355,7 +355,7 @@ uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) 
         const uint32_t n = FindSymbolByName(name, LookupLoose);
         if (n) {
             e = GlobalSymbolRecord(n - 1);
-        } else if (ToolchainKind == 5) {
+        } else if (ToolchainKind == ToolchainCW) {
             return AddGlobalSymbol(name, address, type) ? 0 : type;
         }
     } else {
@@ -367,7 +367,7 @@ uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) 
         }
     }
     if (!e) return 0;
-    if (e->Value != address && ToolchainKind != 3) return e->Type;
+    if (e->Value != address && ToolchainKind != ToolchainN) return e->Type;
     e->Type = type;
     return type;
 }

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/startup.h"
 #include "core/strings.h"
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
@@ -15,7 +16,6 @@ std::string* FileLoadAnswer = nullptr;
 
 namespace {
 constexpr uint16_t OutFilterString = 900, ElfFilterString = 901;
-constexpr uint16_t ElfToolchain = 5;
 }
 
 TAboutDlg::TAboutDlg(QWidget* parent, DVVer* version) : QDialog(parent) {
@@ -55,7 +55,7 @@ void TAboutDlg::showEvent(QShowEvent* e) {
 }
 
 std::string LoadFilterText(uint16_t toolchainKind) {
-    std::string filter = LoadString(toolchainKind == ElfToolchain ? ElfFilterString : OutFilterString);
+    std::string filter = LoadString(toolchainKind == ToolchainCW ? ElfFilterString : OutFilterString);
     if (filter.size() > 255) filter.resize(255);
     return filter;
 }

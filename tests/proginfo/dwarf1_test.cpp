@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         savedKind_ = ToolchainKind;
-        ToolchainKind = 4;
+        ToolchainKind = ToolchainG;
         ProgramCodeRange = {0, 0};
     }
     void TearDown() override {
