@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"
@@ -74,9 +75,7 @@ uint32_t ReadValue(uint32_t address, uint16_t width) {
     const HvxMemDesc d = Descriptor(width, address);
     const int32_t rc = TgtReportError(HvxCallReadMemory(HvxHandle, &d, width, bytes));
     if (rc) return 0;
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
+    return LoadLe(bytes, width);
 }
 
 void WriteValue(uint32_t address, uint32_t value, uint16_t width) {

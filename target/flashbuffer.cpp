@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -129,16 +130,6 @@ int FindPiece(uint32_t address, uint32_t length, uint32_t* piece) {
     }
     *piece = PieceLength(address, length, static_cast<uint64_t>(start) + size - address);
     return sector;
-}
-
-uint32_t GetLittle(const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
-void PutLittle(uint8_t* p, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Formats a message without its first two characters (at most 200).
@@ -398,22 +389,22 @@ uint8_t FlashBufReadByte(uint32_t address) {
 uint16_t FlashBufReadHalf(uint32_t address) {
     uint8_t b[2] = {0xFF, 0xFF};
     FlashBufRead(address, b, 2);
-    return static_cast<uint16_t>(GetLittle(b, 2));
+    return LoadLe16(b);
 }
 uint32_t FlashBufReadWord(uint32_t address) {
     uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     FlashBufRead(address, b, 4);
-    return GetLittle(b, 4);
+    return LoadLe32(b);
 }
 void FlashBufWriteByte(uint32_t address, uint8_t value) { FlashBufWrite(address, &value, 1); }
 void FlashBufWriteHalf(uint32_t address, uint16_t value) {
     uint8_t b[2];
-    PutLittle(b, value, 2);
+    StoreLe16(b, value);
     FlashBufWrite(address, b, 2);
 }
 void FlashBufWriteWord(uint32_t address, uint32_t value) {
     uint8_t b[4];
-    PutLittle(b, value, 4);
+    StoreLe32(b, value);
     FlashBufWrite(address, b, 4);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/output.h"
@@ -220,7 +221,7 @@ void DisassembleTracedFetch(const TraceFrameRec& rec, char* text, int sub) {
 
 void FormatTraceSubFrame(const TraceFrameRec& rec, int sub) {
     for (int i = 0; i < 4; ++i)
-        DisasmState.Words[i] = static_cast<uint16_t>(rec.Raw[2 * i] | rec.Raw[2 * i + 1] << 8);
+        DisasmState.Words[i] = LoadLe16(rec.Raw + 2 * i);
     char text[DisasmTextSize] = "";
     if (IsFetch(rec.Cycle)) DisassembleTracedFetch(rec, text, sub);
     FormatTraceFrame(rec, text, sub);
@@ -265,8 +266,8 @@ void FormatTraceFrame(const TraceFrameRec& rec, const char* disassembly, int sub
         }
         Append(line, " %s", data + 9);
     } else if (IsFetch(rec.Cycle)) {
-        const uint16_t first = static_cast<uint16_t>(rec.Raw[0] | rec.Raw[1] << 8);
-        const uint16_t second = static_cast<uint16_t>(rec.Raw[2] | rec.Raw[3] << 8);
+        const uint16_t first = LoadLe16(rec.Raw);
+        const uint16_t second = LoadLe16(rec.Raw + 2);
         Append(line, " %04X", first);
         if (DisasmState.Is32Bit) Append(line, "%04X   ", second);
         else line += "       ";
