@@ -17,6 +17,7 @@
 #include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/breakpoints.h"
 #include "target/execcommands.h"
 #include "target/runcontrol.h"
 

@@ -21,6 +21,7 @@
 #include "resources/version.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 #include "target/targetinit.h"
 
 StartupSettingsRec StartupSettings;

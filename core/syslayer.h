@@ -1,5 +1,5 @@
 // The system layer: memory blocks, files by handle (-1 on failure), ticks,
-// sleeping, the beep, the current directory, the stop watchdog, and the core's
+// sleeping, the beep, the current directory, and the core's
 // own string and memory routines (source first for the memory moves).
 #pragma once
 #include <cstddef>
@@ -52,20 +52,6 @@ void PrintTimeStamp(int reset);
 extern uint16_t MemoReadOnly;
 bool IsMemoReadOnly();
 
-// Stop watchdog: noticing a target that does not stop when asked.
-struct HangWatchRec {
-    uint32_t StartTick;   // 0 = not started
-    uint32_t IntervalMs;  // 1000 at start-up
-};
-extern HangWatchRec HangWatch;
-void ResetHangTimer();
-// The watchdog as at start-up: not started, one second.
-void ResetStopWatchdog();
-void SetHangTimeout(uint32_t ms);
-// 0 while the interval has not passed, 1 when the hang was reported.
-int CheckTargetHang();
-void ReinitTargetAfterHang();
-
 // String and memory routines of the core.
 int StrCopy(char* destination, const char* source);     // bytes copied incl. the zero byte
 int StrCopyAlt(char* destination, const char* source);
@@ -98,9 +84,4 @@ extern CoreWordsRec CoreWords;
 uint16_t GetTraceUpdateState();
 void SetTraceUpdateState(uint16_t state);
 void SetRunSetupAtExit(uint16_t on);
-// The break point that stopped the target is the break-point unit's BreakHitNumber.
-void SetHitBreakNumber(uint16_t number);
 void SetRunIndicator(uint16_t state);
-void SetTargetState(uint16_t state);
-// The forced-break request is run control's PendingEscape.
-void SetForceBreakRequest(uint16_t on);

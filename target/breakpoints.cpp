@@ -26,6 +26,8 @@ uint32_t BreakAddressMask = 0xFFFFFFFFu;
 uint32_t BreakPointSaveHandle = 0;
 char PendingBreakCommand[1024];
 
+void SetHitBreakNumber(uint16_t number) { BreakHitNumber = number; }
+
 void ResetBreakPoints() {
     ClearBreakPointTable();
     PendingBreakCommand[0] = 0;

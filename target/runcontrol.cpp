@@ -15,6 +15,7 @@
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"
+#include "target/stopwatchdog.h"
 #include "target/syscalls.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
@@ -26,6 +27,9 @@ uint16_t StopRequested = 0;
 uint32_t HistoryRebuildFlag = 0;
 uint16_t PendingEscape = 0;
 RunControlRec RunControl = {};
+
+void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }
+void SetTargetState(uint16_t state) { TargetRunState = state; }
 
 void ResetRunControl() {
     TargetRunState = 0;

@@ -24,6 +24,7 @@
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;

@@ -13,6 +13,7 @@
 #include "core/hosthooks.h"
 #include "core/syslayer.h"
 #include "hostlib/corehost.h"
+#include "target/stopwatchdog.h"
 
 namespace {
 
