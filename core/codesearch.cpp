@@ -161,7 +161,7 @@ void SearchInWindow(int flags) {
     }
     GuiRequest.SearchFound = 0;
     GuiRequest.Code = ReqSearch;
-    GuiRequest.Arg0 = window | ((flags & SearchAgain) ? SearchAgainMark : 0);
+    GuiRequest.Arg0 = window | ((flags & SearchAgain) ? uint32_t{SearchAgainMark} : 0u);
     GuiRequest.Arg1 = options;
     GuiRequest.Arg2 = start;
     GuiRequest.Arg3 = column;

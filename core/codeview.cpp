@@ -1103,7 +1103,7 @@ int SelectWordAtCursor(char* buffer, int size) {
         for (int c = 0; c < width; ++c) {
             const int byte = c - MarkAreaColumns + CodeView.HorizontalOffset;
             const bool inside = selected && c >= MarkAreaColumns && byte >= start && byte < end;
-            WriteCellAttribute(static_cast<uint32_t>(row * ScreenRowBytes + c * 2), inside ? AttrPcRow : saved[c]);
+            WriteCellAttribute(static_cast<uint32_t>(row * ScreenRowBytes + c * 2), inside ? uint8_t{AttrPcRow} : saved[c]);
         }
         MarkDirtyRect(0, row, width, row + 1);
     };

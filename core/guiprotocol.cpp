@@ -333,8 +333,8 @@ void DispatchGuiEvent() {
         struct ClearKey {
             ~ClearKey() { GuiInputEvent.KeyCode = 0; }
         } clear;
-        std::strncpy(StartupCommandBuffer, GuiCommandBuffer, sizeof GuiCommandBuffer);
-        StartupCommandBuffer[sizeof GuiCommandBuffer - 1] = 0;
+        static_assert(sizeof StartupCommandBuffer >= sizeof GuiCommandBuffer);
+        StrCopyCut(StartupCommandBuffer, sizeof GuiCommandBuffer, GuiCommandBuffer);
         ServiceCalls.InspectExpression(StartupCommandBuffer);
         break;
     }

@@ -379,7 +379,10 @@ void TypeByte(EditSession& s, int c) {
 }  // namespace
 
 CommandHistoryRec CommandHistory = {HistoryRingStorage, 0, 0, 0, 0};
-LineEditorRec LineEditor = {1, 1, 0, 0xFFFF, 0xFFFF};
+// Insert mode, the cursor at the end, no block cursor.
+constexpr LineEditorRec InitialLineEditor = {.InsertMode = 1, .CursorAtEnd = 1, .HeldLead = 0, .BlockColumn = 0xFFFF,
+                                             .BlockRow = 0xFFFF, .Draws = 0, .Editing = 0};
+LineEditorRec LineEditor = InitialLineEditor;
 
 // History ring ------------------------------------------------------------
 
@@ -640,6 +643,6 @@ void HideCellCursor() {
 void ResetLineEditorState() {
     CommandHistory = CommandHistoryRec{HistoryRingStorage, 0, 0, 0, 0};
     std::memset(HistoryRingStorage, 0, sizeof HistoryRingStorage);
-    LineEditor = LineEditorRec{1, 1, 0, 0xFFFF, 0xFFFF};
+    LineEditor = InitialLineEditor;
     SymbolWalkPosition = 0;
 }

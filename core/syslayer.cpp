@@ -317,6 +317,14 @@ int StrCopy(char* destination, const char* source) {
 
 int StrCopyAlt(char* destination, const char* source) { return StrCopy(destination, source); }
 
+bool StrCopyCut(char* destination, size_t size, const char* source) {
+    if (size == 0) return *source == 0;
+    size_t n = 0;
+    for (; source[n] && n + 1 < size; ++n) destination[n] = source[n];
+    destination[n] = 0;
+    return source[n] == 0;
+}
+
 int StrCat(char* destination, const char* source) {
     return StrCopy(destination + StrLen(destination), source);
 }

@@ -56,6 +56,9 @@ bool IsMemoReadOnly();
 int StrCopy(char* destination, const char* source);     // bytes copied incl. the zero byte
 int StrCopyAlt(char* destination, const char* source);
 int StrCat(char* destination, const char* source);      // bytes appended incl. the zero byte
+// Copies at most size - 1 bytes of `source` and the zero byte (nothing when
+// size is 0). True when the whole text fitted.
+bool StrCopyCut(char* destination, size_t size, const char* source);
 int StrLen(const char* text);
 int StrCmp(const char* a, const char* b);               // bytes compared as signed values
 int StrICmp(const char* a, const char* b);

@@ -453,7 +453,7 @@ void ReportLoadResult(int32_t result) {
     case LoadBufferTooSmall: ReportError(MsgDiskFull); return;
     // LoadNoDebugInfo, LoadBadFormat and LoadStoreFull have the three
     // debug-information messages in the same order.
-    default: ReportError(static_cast<uint16_t>(MsgNoDebugInfo - LoadNoDebugInfo + result)); return;
+    default: ReportError(static_cast<uint16_t>(MsgNoDebugInfo + (result - LoadNoDebugInfo))); return;
     }
 }
 

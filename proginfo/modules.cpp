@@ -8,6 +8,7 @@
 
 #include "core/coroutine.h"
 #include "core/startup.h"
+#include "core/syslayer.h"
 #include "proginfo/symbols.h"
 
 ModuleTableRec ModuleTable;
@@ -214,7 +215,7 @@ int BeginModule(const char* fileName, const char* directory) {
     if (!handle) return 1;
     uint32_t number = t.Count++;
     if (!DefaultSourceName[0]) {
-        std::strncpy(DefaultSourceName, name, sizeof DefaultSourceName - 1);
+        StrCopyCut(DefaultSourceName, sizeof DefaultSourceName, name);
         DefaultSourceModule = number;
     }
     ModuleEntry* m = ModuleRecord(number);

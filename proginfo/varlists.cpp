@@ -12,6 +12,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/statefile.h"
+#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symstore.h"
@@ -186,7 +187,7 @@ bool AddLine(ListBuild& b, int depth, const char* expression, const char* label,
         // A location goes in front of the captured line, cut to the line's width.
         char captured[VarLineWidth];
         CaptureVarLine(captured, PrintLineBody, &v);
-        std::snprintf(text + 2, VarLineWidth - 2, "%s%s", location, captured);
+        StrCopyCut(text + 2, VarLineWidth - 2, (std::string(location) + captured).c_str());
     }
     const uint16_t kind = v.Error ? 0 : ExpansionOf(v.Value.Type);
     const bool expandable = kind == ExpandPointer || kind == ExpandStruct || kind == ExpandArray;

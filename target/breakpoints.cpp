@@ -10,6 +10,7 @@
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
@@ -400,8 +401,7 @@ void FormatBreakWindowLine(char* buffer, int n) {
         char line[2400];
         SPrintf(line, "%2d  %c  %08lX %s %5u :%s", n, e.State ? 'E' : 'D', e.Address, location, e.PassCount,
                 command);
-        std::strncpy(buffer + 1, line, CaptureLimit - 1);
-        buffer[CaptureLimit] = 0;
+        StrCopyCut(buffer + 1, CaptureLimit, line);
     }
     // The lines after the table belong to the access-break and event settings.
     if (n > UserCount()) FormatHardwareBreakLine(buffer, n - UserCount() - 1);

@@ -235,7 +235,7 @@ OptionItem RomItems[] = {
 };
 constexpr uint32_t RomItemCount = sizeof RomItems / sizeof RomItems[0];
 static_assert(RomItemCount == 22, "the ROM dialog has 22 items, the command the same less the first");
-constexpr uint32_t RomStartItem = 2, RomLengthItem = 3, RomLengthCheckItem = 4, RomWrenItem = RomItemCount - 1;
+constexpr uint32_t RomStartItem = 2, RomLengthCheckItem = 4, RomWrenItem = RomItemCount - 1;
 
 OptionItem* RomKeywordItem(const char* keyword) {
     for (OptionItem& item : RomItems)

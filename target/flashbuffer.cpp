@@ -12,6 +12,7 @@
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/syslayer.h"
 #include "target/calllayer.h"
 #include "target/flashprog.h"
 #include "target/memaccess.h"
@@ -138,8 +139,7 @@ void FormatMessageText(char* text, int n, uint32_t from, uint32_t to, const char
     format += std::min<size_t>(2, std::strlen(format));
     char full[512];
     SPrintf(full, format, from, to, word ? word : "");
-    std::strncpy(text, full, MessageTextMax);
-    text[MessageTextMax] = 0;
+    StrCopyCut(text, MessageTextMax + 1, full);
 }
 
 void FlashMessage(int n, uint32_t from, uint32_t to, const char* word, bool result) {

@@ -74,7 +74,6 @@ const RegisterDesc RegisterTable[RegisterRows] = {
 namespace {
 
 constexpr int RegisterTextSize = 128;
-constexpr uint16_t RegisterWindowKind = 2;
 
 bool IsIdentChar(int c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '\'';

@@ -498,7 +498,7 @@ void TCODEWindow::EvTimer() {
     uint16_t word = StatusWord;
     uint16_t guide = 0;
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
-        FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? KindCommand : ActiveWindowKind) | 0x4000);
+        FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);

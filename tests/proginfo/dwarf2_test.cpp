@@ -285,7 +285,7 @@ TEST_P(DwarfFixtureTest, StructureMembersMatchTheDump) {
             uint32_t expectedField =
                 bits ? bits << 8 | (m.Number("DW_AT_byte_size") * 8 - m.Number("DW_AT_bit_offset") - bits) : 0;
             EXPECT_EQ(member.BitField, expectedField) << m.Name();
-            if (!bits) EXPECT_EQ(TypeSize(member.Type), info_->SizeOf(m.Ref("DW_AT_type"))) << m.Name();
+            if (!bits) { EXPECT_EQ(TypeSize(member.Type), info_->SizeOf(m.Ref("DW_AT_type"))) << m.Name(); }
             ++members;
         }
     }
