@@ -124,7 +124,7 @@ void ResetCodeSearch() { CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false}; }
 
 void SearchInWindow(int flags) {
     const bool code = CodeFocus != 0;
-    if (code && CodeViewMode == 1 && (TargetRunState & 1)) {
+    if (code && CodeViewMode == CodeViewDisasm && (TargetRunState & 1)) {
         SetStatusMessage(StatusTargetRuns, StatusString);
         return;
     }
@@ -142,7 +142,7 @@ void SearchInWindow(int flags) {
             start = r.ViewLine > 0 ? static_cast<uint32_t>(r.ViewLine - 1) : 0;
         }
         window = SearchCommand;
-    } else if (CodeViewMode == 1) {
+    } else if (CodeViewMode == CodeViewDisasm) {
         if (flags & SearchAgain) options |= CodeSearch.CodeOptions;
         options |= SearchNoBackward;
         start = CodeCursorRow > FirstCodeRow ? CodeCursorRow - FirstCodeRow : 0;
@@ -174,7 +174,7 @@ void SearchInWindow(int flags) {
         char text[1024];
         GetViewLineText(0, text, static_cast<int>(GuiRequest.SearchLine));
         if (!code) FoundInCommandWindow(text);
-        else if (CodeViewMode == 1) FoundInDisassembly(text);
+        else if (CodeViewMode == CodeViewDisasm) FoundInDisassembly(text);
         else FoundInSource(text);
     }
     RequestWindowRefresh();

@@ -109,7 +109,7 @@ void ServiceMemoryEdit() {
 
 // Service 8: the code view to a line (source mode) or an address.
 void ServiceCodeLine(const char* text) {
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         if (!AllDigits(text)) {
             ReportError(MsgBadData);
             return;
@@ -326,7 +326,7 @@ void DispatchGuiEvent() {
         break;
     case EvMouseClick: MouseClick(); break;
     case EvDoubleClick:
-        if (CodeViewMode == 2 && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
+        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
         break;
     case EvInspect: {
         // Cleared however the inspect ends, an abandoned evaluation included.
@@ -343,10 +343,10 @@ void DispatchGuiEvent() {
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
-        if (CodeViewMode == 1) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewDisasm) KeyActionTable[40]();
         break;
     case EvDisassemblyView:
-        if (CodeViewMode == 2) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewSource) KeyActionTable[40]();
         break;
     case EvModuleList:
         ModuleListDialog();

@@ -515,7 +515,7 @@ void LoadProgramFile(const char* name) {
     MainSymbol = static_cast<int32_t>(FindMainSymbol());
     // In source view with line information the default source file is shown;
     // otherwise disassembly at the PC.
-    if (CodeViewMode == 2 && HasLineInfo && DefaultSourceName[0])
+    if (CodeViewMode == CodeViewSource && HasLineInfo && DefaultSourceName[0])
         ShowModuleSource(DefaultSourceModule);
     else
         ShowDisassemblyView();

@@ -176,7 +176,7 @@ void PutLineHead(uint32_t line, const char* fileName) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(line % 100000));
     if (CoreActive && TextScreen.CursorColumn >= 3) ConsolePutc('\n');
-    if (CodeViewMode == 2 && SourceFiles.PrintMode == SourcePrint) {
+    if (CodeViewMode == CodeViewSource && SourceFiles.PrintMode == SourcePrint) {
         ConsolePutc(ChAttrSelect);
         ConsolePutc(6);   // attribute 3
         ConsolePuts(digits);

@@ -257,7 +257,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     if (const char* file = LineOfAddress(address, line)) {
         e.Module = static_cast<uint16_t>(ModuleTable.Current + 1);
         e.Line = static_cast<uint16_t>(line & 0x7FFF);
-        if (CodeViewMode == 2) {
+        if (CodeViewMode == CodeViewSource) {
             uint32_t found = 0;
             AddressOfLine(file, e.Line, found);
             e.LineIndex = AddressOfLineRecord;
@@ -414,7 +414,7 @@ void ListBreakPoints() {
         const BreakPointEntry& e = BreakPointTable.Entries[i];
         ScrPrintf("\n%2d  %c  ", i + 1, e.State ? 'E' : 'D');
         uint32_t line = 0;
-        const char* file = CodeViewMode == 2 ? LineOfAddress(e.Address, line) : nullptr;
+        const char* file = CodeViewMode == CodeViewSource ? LineOfAddress(e.Address, line) : nullptr;
         if (file) {
             char place[LocationTextSize];
             SPrintf(place, "%s:%d", PathFileName(file), line & 0x7FFF);

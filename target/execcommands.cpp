@@ -98,7 +98,7 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     }
     const int16_t countWithTemporary = BreakPointTable.Count;
     if (hasBreak) RemoveTemporaryBreak();
-    if (fromCaller && CodeViewMode == 2 && BreakHitNumber == countWithTemporary && !PcStartsLine())
+    if (fromCaller && CodeViewMode == CodeViewSource && BreakHitNumber == countWithTemporary && !PcStartsLine())
         StepCommand(1, StepBySourceLine | StepOverCalls, 1);
     ShowStopLocation(flags);
     ShowStopReason(flags & GoFromHotKey);
@@ -111,12 +111,12 @@ void CmdG() { GoCommand(0); }
 
 void CmdT() {
     const int count = ParseStepCount();
-    StepCommand(count, CodeViewMode == 2 ? StepBySourceLine : 0, 0);
+    StepCommand(count, CodeViewMode == CodeViewSource ? StepBySourceLine : 0, 0);
 }
 
 void CmdP() {
     const int count = ParseStepCount();
-    StepCommand(count, (CodeViewMode == 2 ? StepBySourceLine : 0) + StepOverCalls, 0);
+    StepCommand(count, (CodeViewMode == CodeViewSource ? StepBySourceLine : 0) + StepOverCalls, 0);
 }
 
 int ParseStepCount() {
