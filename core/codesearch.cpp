@@ -17,7 +17,6 @@ namespace {
 
 constexpr int FirstCodeRow = 1;
 constexpr uint16_t AttrFound = 0x20;
-constexpr int StatusTargetRuns = 5;
 // What the request's first argument says of the window.
 enum SearchedWindow : uint32_t { SearchCommand = 1, SearchSource = 2, SearchDisassembly = 4, SearchAgainMark = 0x1000 };
 
@@ -125,7 +124,7 @@ void ResetCodeSearch() { CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false}; }
 void SearchInWindow(int flags) {
     const bool code = CodeFocus != 0;
     if (code && CodeViewMode == CodeViewDisasm && (TargetRunState & 1)) {
-        SetStatusMessage(StatusTargetRuns, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     uint32_t options = static_cast<uint32_t>(flags & SearchAgain);

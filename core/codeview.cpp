@@ -57,8 +57,6 @@ void ResetCodeViewMode() {
 namespace {
 
 constexpr int FirstRow = 1;
-constexpr uint16_t StatusNoAddress = 3;   // no address at the cursor
-constexpr uint16_t StatusRunning = 5;     // the target runs
 constexpr uint32_t MegaByte = 0x100000;
 constexpr int MaxListedModules = 16384;
 constexpr int DisasmColumns[3] = {0, 9, DisasmTextColumn};
@@ -794,7 +792,7 @@ void MoveCodeView(int move) {
 
     const bool refuseRunning = move != ViewLineDown && !(move == ViewLineUp && CodeCursorRow > FirstRow);
     if (refuseRunning && TargetRuns()) {
-        SetStatusMessage(StatusRunning, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     switch (move) {
@@ -884,7 +882,7 @@ int GetCursorLineAddress(uint32_t* address, int exactLine, int lenient) {
 void RunToCursor() {
     uint32_t address = 0;
     if (!GetCursorLineAddress(&address, 1, 1)) {
-        SetStatusMessage(StatusNoAddress, StatusString);
+        SetStatusMessage(StsCannotSetBreak, StatusString);
         return;
     }
     CloseSourceFiles();
@@ -894,7 +892,7 @@ void RunToCursor() {
 void ToggleBreakAtCursor() {
     uint32_t address = 0;
     if (!GetCursorLineAddress(&address, 1, 1)) {
-        SetStatusMessage(StatusNoAddress, StatusString);
+        SetStatusMessage(StsCannotSetBreak, StatusString);
         return;
     }
     const int row = CodeCursorRow;

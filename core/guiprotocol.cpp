@@ -226,7 +226,7 @@ void ScrollEvent(uint16_t code) {
 // service would, so that its errors become a status message.
 void ToggleBreakFromClick(int row) {
     if (TargetRunState & 1) {
-        SetStatusMessage(5, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     const uint16_t savedRow = CodeCursorRow;
@@ -339,7 +339,7 @@ void DispatchGuiEvent() {
         break;
     }
     case EvWatch:
-        if (!ServiceCalls.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
+        if (!ServiceCalls.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(StsCannotWatch, StatusString);
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
@@ -406,7 +406,7 @@ int RunCoreService(const char* text, int service) {
     ArgParseState.ErrorFlag = saved.ErrorFlag;
     if (!failed) {
         // A service must not leave a request: it is dropped and reported.
-        if (GuiRequest.Code) SetStatusMessage(8, StatusString);
+        if (GuiRequest.Code) SetStatusMessage(StsSysCommandError, StatusString);
         GuiRequest.Code = savedRequest;
         return 0;
     }

@@ -134,7 +134,7 @@ int ActInspectWord() {  // 11
         InspectAtCursor(0);
         return 0;
     }
-    SetStatusMessage(2, StatusString);
+    SetStatusMessage(StsCannotInspect, StatusString);
     return 0;
 }
 
@@ -195,7 +195,7 @@ int ActFind() {  // 19
 
 int ActFindAgain() {  // 20
     if (CodeFocus && CodeViewMode == CodeViewDisasm && TargetIsRunning()) {
-        SetStatusMessage(5, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return 0;
     }
     if (!Prefixed())
@@ -750,7 +750,7 @@ void SetCtrlKeyAction(int letter, int action) {
 
 void HotKeyRun(int kind) {
     if (TargetIsRunning()) {
-        SetStatusMessage(5, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     HotKeyRunning = 1;

@@ -287,7 +287,7 @@ void HistoryListCode(EditSession& s) {
          k = NextLineStart(static_cast<uint16_t>(k)))
         if (LineBeginsWith(static_cast<uint16_t>(k), s.Text)) ++count;
     if (!count) {
-        SetStatusMessage(1, StatusString);
+        SetStatusMessage(StsSearchNotFound, StatusString);
         return;
     }
     char prefix[EditLineMax + 1];
@@ -315,7 +315,7 @@ void CompletionCode(EditSession& s) {
         while (count < 0x7FFF && NextMatchingSymbol(name, pattern, &position, 0)) ++count;
     }
     if (!count) {
-        SetStatusMessage(1, StatusString);
+        SetStatusMessage(StsSearchNotFound, StatusString);
         return;
     }
     ShowListDialog(s, 0, count, pattern, start, s.Cursor);

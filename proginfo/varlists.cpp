@@ -623,7 +623,7 @@ int EvalInspectAssignment(const char* text) {
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 1);
     ArgParseState.ErrorFlag = 0;
     if (error) {
-        SetStatusMessage(2, StatusString);
+        SetStatusMessage(StsCannotInspect, StatusString);
         return 0;
     }
     RequestWindowRefresh();
@@ -701,7 +701,7 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
         ConsolePutc('\n');
         return 1;
     }
-    SetStatusMessage(2, StatusString);
+    SetStatusMessage(StsCannotInspect, StatusString);
     return 0;
 }
 
@@ -717,7 +717,7 @@ int InspectAtCursor(int mode) {
         }
     }
     if (!GetWordAtCursor(word, sizeof word, 1)) {
-        SetStatusMessage(2, StatusString);
+        SetStatusMessage(StsCannotInspect, StatusString);
         return 0;
     }
     return InspectWord(mode, word, RegPc()) ? 1 : 0;

@@ -22,8 +22,6 @@ WatchTableRec WatchTable;
 
 namespace {
 
-constexpr uint16_t StatusWatchRefused = 4;
-
 bool TargetRuns() { return (TargetRunState & 1) != 0; }
 
 int Fail(int mode, uint16_t message) {
@@ -159,7 +157,7 @@ void ClearWatches() {
 
 int WatchWord(const char* word) {
     if (word && *word && AddWatch(1, word) == 0) return 1;
-    SetStatusMessage(StatusWatchRefused, StatusString);
+    SetStatusMessage(StsCannotWatch, StatusString);
     return 0;
 }
 

@@ -50,6 +50,26 @@ enum MessageNumber : uint16_t {
     MsgTargetRunning = 125,    // "ターゲット実行中は使用できません"
 };
 
+// The status strings: SetStatusMessage(code, StatusString) shows string
+// 721 + code on the status bar.
+enum StatusStringCode : uint16_t {
+    StsCpuStop = 0,               // "警告 ***  CPU STOP  ***"
+    StsSearchNotFound = 1,        // "検索文字列が見つかりませんでした"
+    StsCannotInspect = 2,         // "ｲﾝｽﾍﾟｸﾄできません"
+    StsCannotSetBreak = 3,        // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"
+    StsCannotWatch = 4,           // "ｳｫｯﾁ登録できません"
+    StsTargetRunning = 5,         // "ﾀｰｹﾞｯﾄCPUは実行中です"
+    StsHardwareBreakInUse = 6,    // "ﾊｰﾄﾞｳｪｱﾌﾞﾚｰｸﾎﾟｲﾝﾄは使用されています"
+    StsCommandUnavailable = 7,    // "現在使用できないコマンドです"
+    StsSysCommandError = 8,       // "win3_syscmd Error"
+    StsTraceSampling = 9,         // "ヒストリトレースサンプル中です"
+    StsNoDisasmWhileRunning = 10, // "CPUが実行中のため逆ｱｾﾝﾌﾞﾙ表示ができません"
+    StsPowerFailed = 11,          // "電源断がありました"
+    StsTraceEnded = 12,           // "トレースが終了しました。ブレークをしてください"
+    StsCannotStep = 13,           // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できないため、ｽﾃｯﾌﾟができません"
+    StsSyscallRegistered = 14,    // "Sysc ON：talvo_syscallを登録しました"
+};
+
 // Not a message: ReportError and ShowErrorBox take it for the emulator
 // unit's own status text.
 constexpr uint16_t MsgEmulatorText = 0xFFFF;

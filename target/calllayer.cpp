@@ -36,7 +36,6 @@ constexpr unsigned MbIconStop = 0x10;
 constexpr int OpenErrorTextSize = 100;
 constexpr uint32_t CauseMask = 0x00FFFFE0;
 constexpr uint16_t StatusEmulatorText = 0x1000;
-constexpr uint16_t PowerFailureStatus = 11;      // status string 732
 constexpr uint16_t PowerCheckString = 801;       // the power-failure message for the window side
 constexpr uint16_t TraceFrameSize = 128;
 constexpr int32_t TraceRangeLow = -262143;
@@ -329,7 +328,7 @@ int TgtPollBreak() {
         return 1;
     }
     if (status.state & HVX_ST_POWER_FAULT) {
-        SetStatusMessage(PowerFailureStatus, StatusString);
+        SetStatusMessage(StsPowerFailed, StatusString);
         CoreErrorCode = PowerCheckString;
         // The failure ends this run; it is reported once, not at every poll.
         TargetStarted = 0;

@@ -27,8 +27,6 @@ ExecStateRec ExecState;
 
 namespace {
 
-constexpr uint16_t StatusNoBreakPoint = 3;        // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"
-constexpr uint16_t StatusNoStepBreak = 13;        // no break for stepping over a call
 constexpr uint16_t StatusBusError = 108;          // "バス／アドレス／マップエラー"
 constexpr uint16_t StatusOtherAccessError = 4095;
 constexpr uint32_t FreeRunWaitMs = 30;
@@ -169,7 +167,7 @@ void GoCommand(int flags) {
             // address changes the PC.
             const uint32_t caller = StackAnalysisOn() ? GetCallerPC() : 0;
             if (!caller) {
-                if (flags == GoReturnHotKey) SetStatusMessage(StatusNoBreakPoint, StatusString);
+                if (flags == GoReturnHotKey) SetStatusMessage(StsCannotSetBreak, StatusString);
                 else ReportError(MsgBadAddress);
                 return;
             }
@@ -288,7 +286,7 @@ int StepOverInstruction(int over) {
     ArgParseState.ErrorFlag = 0;
     SetEmulatorBreak(next);
     if (ArgParseState.ErrorFlag) {
-        SetStatusMessage(StatusNoStepBreak, StatusString);
+        SetStatusMessage(StsCannotStep, StatusString);
         return 1;
     }
     {

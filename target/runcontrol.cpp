@@ -44,8 +44,6 @@ namespace {
 
 constexpr int EscapeKey = 27;
 constexpr uint32_t StopHangTimeoutMs = 1000;
-constexpr uint16_t CpuStopStatus = 0;           // "警告 ***  CPU STOP  ***"
-constexpr uint16_t RunningStatus = 5;           // "ﾀｰｹﾞｯﾄCPUは実行中です"
 constexpr int RunningNoticePolls = 10;
 constexpr int IdlePollEvery = 4;
 // After a pass count continued the run, the next stop is waited for this long
@@ -245,7 +243,7 @@ void PauseTarget() {
     while (!PollRunStep()) {
     }
     TargetRunState = TargetPaused;
-    SetStatusMessage(CpuStopStatus, StatusString);
+    SetStatusMessage(StsCpuStop, StatusString);
     RunControl.StopNotice = 1;
 }
 
@@ -260,7 +258,7 @@ void ResumeTarget() {
 
 int ErrorIfRunning() {
     if (!(TargetRunState & TargetRunning)) return 0;
-    SetStatusMessage(RunningStatus, StatusString);
+    SetStatusMessage(StsTargetRunning, StatusString);
     return 1;
 }
 

@@ -25,8 +25,6 @@ TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nu
 
 namespace {
 
-constexpr uint16_t StatusTraceRunning = 10;
-constexpr uint16_t StatusTraceEnded = 12;
 constexpr uint16_t PrintHeadingOnly = 0x8000;
 constexpr uint16_t PrintForceDecoded = 0x80;
 constexpr int StatusColumn = 56;
@@ -393,7 +391,7 @@ int PollTraceState() {
         }
         t.AcqState = TraceEndedByUnit;
     }
-    SetStatusMessage(StatusTraceEnded, 5);
+    SetStatusMessage(StsTraceEnded, StatusStringText);
     return 0;
 }
 
@@ -636,7 +634,7 @@ int SetupHistoryRecord(HistoryRecordRec* record) {
     TraceStop();
     if ((TargetRunState & TargetRunning) && !(record->Flags & HistReadWhileRunning)) {
         if (!TraceDisplay.RunNoticeShown) {
-            SetStatusMessage(StatusTraceRunning, 1);
+            SetStatusMessage(StsNoDisasmWhileRunning, StatusString);
             TraceDisplay.RunNoticeShown = 1;
         }
         RunControl.HistoryTraceState = 2;

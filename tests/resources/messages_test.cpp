@@ -1,6 +1,7 @@
-// The message enum against the string table: every named message has its
-// string (with the words its comment quotes), no number has two names, and
-// every numbered message of the table has a name.
+// The message and status-string enums against the string table: every name
+// has its string (with the words its comment quotes), no number has two
+// names, and every numbered message and status string of the table has a
+// name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "resources/messages.h"
 #include "resources/strings.h"
@@ -21,19 +23,19 @@ struct NamedMessage {
     std::string Quoted;   // the words the comment quotes
 };
 
-// The enumerators as written in the header, so that a name added later is
-// checked without being listed here.
-std::vector<NamedMessage> ReadMessageHeader() {
+// The enumerators of `enumName` as written in the header, so that a name
+// added later is checked without being listed here.
+std::vector<NamedMessage> ReadMessageHeader(const char* enumName = "enum MessageNumber", const char* prefix = "Msg") {
     std::ifstream in(std::string(TESTS_DIR) + "/../resources/messages.h");
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
-    const size_t begin = s.find("enum MessageNumber");
+    const size_t begin = s.find(enumName);
     const size_t end = s.find("};", begin);
     std::vector<NamedMessage> out;
     if (begin == std::string::npos || end == std::string::npos) return out;
     const std::string body = s.substr(begin, end - begin);
-    static const std::regex row(R"re((Msg\w+)\s*=\s*(\d+),[^\n"]*(?:"([^"]*)")?)re");
+    const std::regex row(std::string("(") + prefix + R"re(\w+)\s*=\s*(\d+),[^\n"]*(?:"([^"]*)")?)re");
     for (auto it = std::sregex_iterator(body.begin(), body.end(), row); it != std::sregex_iterator(); ++it)
         out.push_back({(*it)[1], static_cast<unsigned>(std::stoul((*it)[2])), (*it)[3]});
     return out;
@@ -77,6 +79,23 @@ TEST(MessagesTest, EveryNumberedStringHasAName) {
         EXPECT_TRUE(named.count(id - 1)) << "string " << id << " (\"" << StringTable[i].Text
                                          << "\") is message " << id - 1 << " without a name";
     }
+}
+
+// Status string n is string 721 + n, and they run to 735.
+constexpr unsigned StatusStringFirst = 721, StatusStringLast = 735;
+
+TEST(MessagesTest, EveryStatusStringIsNamedOnceWithItsWords) {
+    const auto named = ReadMessageHeader("enum StatusStringCode", "Sts");
+    ASSERT_EQ(named.size(), StatusStringLast - StatusStringFirst + 1) << "one name for each status string";
+    std::set<unsigned> numbers;
+    for (const auto& m : named) {
+        SCOPED_TRACE(m.Name);
+        const char* text = TableText(StatusStringFirst + m.Number);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::string(text).find(m.Quoted), std::string::npos) << "string is \"" << text << "\"";
+        EXPECT_TRUE(numbers.insert(m.Number).second) << "status string " << m.Number << " named twice";
+    }
+    EXPECT_EQ(TableText(StatusStringLast + 1), nullptr) << "a status string past the named ones";
 }
 
 }  // namespace
