@@ -10,7 +10,8 @@
 #include "proginfo/evaluator.h"
 
 namespace {
-constexpr ArgParseStateRec InitialArgParseState = {nullptr, 0, 16, 'B', 0, 0};
+constexpr ArgParseStateRec InitialArgParseState = {
+    .Ptr = nullptr, .ErrorFlag = 0, .Radix = 16, .Width = 'B', .Nesting = 0, .FlashAreaLine = 0, .ConfigLine = 0};
 }  // namespace
 
 ArgParseStateRec ArgParseState = InitialArgParseState;
@@ -210,7 +211,7 @@ void CmdN() {
     } else if (MatchKeyword("10") == 0) {
         ArgParseState.Radix = 10;
     } else {
-        ReportError(1);
+        ReportError(MsgBadData);
         return;
     }
     RequestWindowRefresh();

@@ -26,6 +26,14 @@ inline void StoreLe16(uint8_t* p, uint32_t v) {
 inline void StoreLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+inline uint64_t LoadLe64(const uint8_t* p) { return LoadLe32(p) | static_cast<uint64_t>(LoadLe32(p + 4)) << 32; }
+// A field of `count` bytes (0 to 4), as the target's memory holds a value of
+// that width.
+inline uint32_t LoadLe(const uint8_t* p, unsigned count) {
+    uint32_t v = 0;
+    for (unsigned i = count; i-- > 0;) v = v << 8 | p[i];
+    return v;
+}
 // The same at a byte offset of a block.
 inline uint16_t LoadLe16(const uint8_t* block, uint32_t at) { return LoadLe16(block + at); }
 inline uint32_t LoadLe32(const uint8_t* block, uint32_t at) { return LoadLe32(block + at); }

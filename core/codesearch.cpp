@@ -17,7 +17,6 @@ namespace {
 
 constexpr int FirstCodeRow = 1;
 constexpr uint16_t AttrFound = 0x20;
-constexpr int StatusTargetRuns = 5;
 // What the request's first argument says of the window.
 enum SearchedWindow : uint32_t { SearchCommand = 1, SearchSource = 2, SearchDisassembly = 4, SearchAgainMark = 0x1000 };
 
@@ -128,8 +127,8 @@ void ResetCodeSearch() { CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false}; }
 
 void SearchInWindow(int flags) {
     const bool code = CodeFocus != 0;
-    if (code && CodeViewMode == 1 && (TargetRunState & 1)) {
-        SetStatusMessage(StatusTargetRuns, StatusString);
+    if (code && CodeViewMode == CodeViewDisasm && (TargetRunState & 1)) {
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     uint32_t options = static_cast<uint32_t>(flags & SearchAgain);
@@ -146,7 +145,7 @@ void SearchInWindow(int flags) {
             start = r.ViewLine > 0 ? static_cast<uint32_t>(r.ViewLine - 1) : 0;
         }
         window = SearchCommand;
-    } else if (CodeViewMode == 1) {
+    } else if (CodeViewMode == CodeViewDisasm) {
         if (flags & SearchAgain) options |= CodeSearch.CodeOptions;
         options |= SearchNoBackward;
         start = CodeCursorRow > FirstCodeRow ? CodeCursorRow - FirstCodeRow : 0;
@@ -165,7 +164,7 @@ void SearchInWindow(int flags) {
     }
     GuiRequest.SearchFound = 0;
     GuiRequest.Code = ReqSearch;
-    GuiRequest.Arg0 = window | ((flags & SearchAgain) ? SearchAgainMark : 0);
+    GuiRequest.Arg0 = window | ((flags & SearchAgain) ? uint32_t{SearchAgainMark} : 0u);
     GuiRequest.Arg1 = options;
     GuiRequest.Arg2 = start;
     GuiRequest.Arg3 = column;
@@ -178,7 +177,7 @@ void SearchInWindow(int flags) {
         char text[1024];
         GetViewLineText(0, text, static_cast<int>(GuiRequest.SearchLine));
         if (!code) FoundInCommandWindow(text);
-        else if (CodeViewMode == 1) FoundInDisassembly(text);
+        else if (CodeViewMode == CodeViewDisasm) FoundInDisassembly(text);
         else FoundInSource(text);
     }
     RequestWindowRefresh();

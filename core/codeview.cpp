@@ -28,7 +28,7 @@
 #include "target/targetinit.h"
 
 uint16_t CodeFocus = 0;
-uint16_t CodeViewMode = 1;
+uint16_t CodeViewMode = CodeViewDisasm;
 
 uint16_t CodeCursorRow = 1;
 char CodeWindowTitle[256];
@@ -47,7 +47,7 @@ CodeViewRec InitialCodeView() {
 CodeViewRec CodeView = InitialCodeView();
 
 void ResetCodeViewMode() {
-    CodeViewMode = 1;
+    CodeViewMode = CodeViewDisasm;
     CodeFocus = 0;
     CodeCursorRow = 1;
     CodeWindowTitle[0] = 0;
@@ -57,10 +57,6 @@ void ResetCodeViewMode() {
 namespace {
 
 constexpr int FirstRow = 1;
-constexpr uint16_t StatusNoAddress = 3;   // no address at the cursor
-constexpr uint16_t StatusRunning = 5;     // the target runs
-constexpr uint16_t MsgBreakTableFull = 14;
-constexpr uint16_t MsgSourceNotOpened = 12;
 constexpr uint32_t MegaByte = 0x100000;
 constexpr int MaxListedModules = 16384;
 constexpr int DisasmColumns[3] = {0, 9, DisasmTextColumn};
@@ -219,7 +215,7 @@ void MakeSourceCurrent(const char* file) {
         CodeView.Module = ModuleNumberOf(file);
         return;
     }
-    if (CodeViewMode == 2) StoreSourcePosition();
+    if (CodeViewMode == CodeViewSource) StoreSourcePosition();
     std::snprintf(CodeView.SourceFile, sizeof CodeView.SourceFile, "%s", file);
     CodeView.Module = ModuleNumberOf(file);
     CodeView.LineCount = 0;
@@ -301,7 +297,7 @@ void CursorToColumnInView() {
 
 void SetCodeViewMode(int mode) {
     if (mode != CodeViewMode) {
-        if (CodeViewMode == 2) StoreSourcePosition();
+        if (CodeViewMode == CodeViewSource) StoreSourcePosition();
         if (mode == 2) {
             CodeView.Module = CodeView.SourceFile[0] ? ModuleNumberOf(CodeView.SourceFile) : 0xFFFF;
             LoadSourcePosition();
@@ -316,13 +312,13 @@ void SwitchCodeViewMode(int mode, int fromCursor) {
     uint32_t address = 0;
     const bool haveCursor = fromCursor && GetCursorLineAddress(&address, 0, 0);
     if (mode == 1) {
-        SetCodeViewMode(1);
+        SetCodeViewMode(CodeViewDisasm);
         CodeView.ViewAddress = haveCursor ? address : PcAddress();
         if (haveCursor) CodeCursorRow = FirstRow;
         RedrawDisasmView(RowInstruction);
         return;
     }
-    if (fromCursor && CodeViewMode == 1 && CodeFocus &&
+    if (fromCursor && CodeViewMode == CodeViewDisasm && CodeFocus &&
         CodeView.RowKind[CodeCursorRow] != RowLabel) {   // any row of an address
         address = CodeView.RowTable[CodeCursorRow];
         uint32_t line = 0;
@@ -339,7 +335,7 @@ void SwitchCodeViewMode(int mode, int fromCursor) {
     if (const char* file = SourceLineOfAddress(PcAddress(), line)) {
         char name[256];
         std::snprintf(name, sizeof name, "%s", file);
-        SetCodeViewMode(2);
+        SetCodeViewMode(CodeViewSource);
         ShowCodeAtPc(name, line);
         return;
     }
@@ -349,14 +345,14 @@ void SwitchCodeViewMode(int mode, int fromCursor) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", file);
     MakeSourceCurrent(name);
-    SetCodeViewMode(2);
+    SetCodeViewMode(CodeViewSource);
     LoadSourcePosition();
     ShowSourceAt(name, CodeView.RowTable[FirstRow] ? CodeView.RowTable[FirstRow] : 1, 0);
 }
 
 int SwitchViewAtPc() {
     if (TextScreen.Context != CtxCommand || !ModuleTable.Count || TargetRuns()) return 0;
-    SwitchCodeViewMode(CodeViewMode == 2 ? 1 : 2, 0);
+    SwitchCodeViewMode(CodeViewMode == CodeViewSource ? CodeViewDisasm : CodeViewSource, 0);
     return 1;
 }
 
@@ -365,7 +361,7 @@ void SwitchViewFromCursor() {
         Beep();
         return;
     }
-    SwitchCodeViewMode(CodeViewMode == 2 ? 1 : 2, 1);
+    SwitchCodeViewMode(CodeViewMode == CodeViewSource ? CodeViewDisasm : CodeViewSource, 1);
 }
 
 // --- disassembly rows ----------------------------------------------------------------
@@ -523,7 +519,7 @@ int ShowSourceAt(const char* file, uint32_t topLine, int resetColumns) {
 void ShowSourceFile(const char* file, uint32_t line) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", file);
-    SetCodeViewMode(2);
+    SetCodeViewMode(CodeViewSource);
     uint32_t pcLine = 0;
     const char* pcFile = LineOfAddress(PcAddress(), pcLine);
     CodeView.CurrentLine = pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
@@ -572,7 +568,8 @@ void ShowCodeAtPc(const char* file, uint32_t line) {
         CodeContextScope scope;
         int top = std::max<int>(1, static_cast<int>(line) - RegionRows() / 3);
         UnmarkPcRow();
-        if (CodeViewMode == 0) SetCodeViewMode(CodeView.SourceMode == 2 && name[0] ? 2 : 1);
+        if (CodeViewMode == CodeViewNone)
+            SetCodeViewMode(CodeView.SourceMode == CodeViewSource && name[0] ? CodeViewSource : CodeViewDisasm);
         else if (CoreActive) {
             GuiRequest.Code = ReqMayFollowPc;
             GuiRequest.Arg0 = name[0] && !SameNoCase(name, CodeView.SourceFile) ? 1 : 0;
@@ -591,8 +588,8 @@ void ShowCodeAtPc(const char* file, uint32_t line) {
                 top = std::max<int>(1, static_cast<int>(line) - RegionRows() / 3);
             }
         }
-        if (CodeViewMode == 2 && !name[0]) SetCodeViewMode(1);
-        if (CodeViewMode == 1) {
+        if (CodeViewMode == CodeViewSource && !name[0]) SetCodeViewMode(CodeViewDisasm);
+        if (CodeViewMode == CodeViewDisasm) {
             int found = 0;
             for (int r = FirstRow; r < EndRow() && !found; ++r)
                 if (CodeView.RowKind[r] == RowInstruction && CodeView.RowTable[r] == pc) found = r;
@@ -623,12 +620,12 @@ void ShowCodeAtPcNow() {
     const char* file = LineOfAddress(PcAddress(), line);
     char name[256] = "";
     if (file) std::snprintf(name, sizeof name, "%s", file);
-    if (CodeViewMode == 1) CodeView.ViewAddress = PcAddress();
+    if (CodeViewMode == CodeViewDisasm) CodeView.ViewAddress = PcAddress();
     ShowCodeAtPc(file ? name : nullptr, line);
 }
 
 void ShowDisassemblyAt(uint32_t address) {
-    SetCodeViewMode(1);
+    SetCodeViewMode(CodeViewDisasm);
     CodeView.ViewAddress = address;
     RedrawDisasmView(RowInstruction);
 }
@@ -645,8 +642,8 @@ void ShowCurrentSourceLine(uint32_t line) {
 
 void ShowDisassemblyView() {
     AllocViewHistory();
-    CodeViewMode = 1;
-    CodeView.SourceMode = 0;
+    CodeViewMode = CodeViewDisasm;
+    CodeView.SourceMode = CodeViewNone;
     CodeView.SourceFile[0] = 0;
     CodeView.Module = 0xFFFF;
     CodeView.CurrentLine = NoPcLine;
@@ -656,11 +653,11 @@ void ShowDisassemblyView() {
 }
 
 void RedrawCodeView() {
-    if (CodeViewMode == 2 && CodeView.SourceFile[0]) {
+    if (CodeViewMode == CodeViewSource && CodeView.SourceFile[0]) {
         ShowSourceAt(CodeView.SourceFile, std::max<uint32_t>(1, CodeView.RowTable[FirstRow]), 0);
         return;
     }
-    if (CodeViewMode == 0) return;
+    if (CodeViewMode == CodeViewNone) return;
     CodeView.ViewAddress = CodeView.RowTable[FirstRow];
     RedrawDisasmView(CodeView.RowKind[FirstRow - 1]);
 }
@@ -668,7 +665,7 @@ void RedrawCodeView() {
 // --- the cursor -------------------------------------------------------------------------
 
 void PaintCodeCursor(int on) {
-    if (!CodeFocus || CodeViewMode != 2) return;
+    if (!CodeFocus || CodeViewMode != CodeViewSource) return;
     const int row = CodeCursorRow;
     if (row < FirstRow || row >= EndRow()) return;
     const uint8_t from = on ? AttrMarkArea : AttrMarkCursor;
@@ -703,11 +700,11 @@ void SetCodeWindowTitle(const char* text) {
     }
 }
 
-int CodeHorizontalOffset() { return CodeViewMode == 2 ? CodeView.HorizontalOffset : 0; }
+int CodeHorizontalOffset() { return CodeViewMode == CodeViewSource ? CodeView.HorizontalOffset : 0; }
 int CodeCaretColumn() { return CodeView.CursorColumn; }
 
 void MoveCodeCursor(int move) {
-    if (CodeViewMode == 1) {
+    if (CodeViewMode == CodeViewDisasm) {
         if (move == CursorNextColumn) {
             int next = DisasmColumns[0];
             for (int c : DisasmColumns)
@@ -739,7 +736,7 @@ void MoveCodeView(int move) {
     const int rows = RegionRows();
     PaintCodeCursor(0);
     CodeContextScope scope;
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         const uint32_t top = CodeView.RowTable[FirstRow];
         switch (move) {
         case ViewLineUp:
@@ -795,7 +792,7 @@ void MoveCodeView(int move) {
 
     const bool refuseRunning = move != ViewLineDown && !(move == ViewLineUp && CodeCursorRow > FirstRow);
     if (refuseRunning && TargetRuns()) {
-        SetStatusMessage(StatusRunning, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     switch (move) {
@@ -860,12 +857,12 @@ int GetCursorLineAddress(uint32_t* address, int exactLine, int lenient) {
     bool ok = false;
     const int row = CodeCursorRow;
     if (CodeFocus && row >= FirstRow && row < EndRow()) {
-        if (CodeViewMode == 1) {
+        if (CodeViewMode == CodeViewDisasm) {
             if (CodeView.RowKind[row] == RowInstruction) {
                 *address = CodeView.RowTable[row];
                 ok = true;
             }
-        } else if (CodeViewMode == 2 && CodeView.SourceFile[0]) {
+        } else if (CodeViewMode == CodeViewSource && CodeView.SourceFile[0]) {
             const uint32_t line = CodeView.RowTable[row];
             uint32_t a = 0;
             const uint32_t current = ModuleTable.Current;
@@ -885,7 +882,7 @@ int GetCursorLineAddress(uint32_t* address, int exactLine, int lenient) {
 void RunToCursor() {
     uint32_t address = 0;
     if (!GetCursorLineAddress(&address, 1, 1)) {
-        SetStatusMessage(StatusNoAddress, StatusString);
+        SetStatusMessage(StsCannotSetBreak, StatusString);
         return;
     }
     CloseSourceFiles();
@@ -895,7 +892,7 @@ void RunToCursor() {
 void ToggleBreakAtCursor() {
     uint32_t address = 0;
     if (!GetCursorLineAddress(&address, 1, 1)) {
-        SetStatusMessage(StatusNoAddress, StatusString);
+        SetStatusMessage(StsCannotSetBreak, StatusString);
         return;
     }
     const int row = CodeCursorRow;
@@ -916,7 +913,7 @@ void ToggleBreakAtCursor() {
         }
     }
     SetRowAttribute(row, added ? AttrBreakRow : AttrNormal, 0, TextScreen.Width);
-    if (CodeViewMode == 2) PaintMarkArea(row);
+    if (CodeViewMode == CodeViewSource) PaintMarkArea(row);
     if (address == PcAddress()) MarkPcRow(row, AttrPcRow);
     PushIfCore(ReqBreakWindow, static_cast<uint32_t>(added));
 }
@@ -924,7 +921,7 @@ void ToggleBreakAtCursor() {
 int ClickInCodeRow(int column, int row) {
     if (row < FirstRow || row >= EndRow()) return 0;
     PaintCodeCursor(0);
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         const char* text = "";
         bool endsFile = false;
         const bool hasLine = SourceLineText(CodeView.RowTable[row], &text, &endsFile);
@@ -997,13 +994,13 @@ void ModuleListDialog() {
     const int answer = static_cast<int16_t>(GuiRequest.Arg0 >> 16);
     if (answer < 0 || static_cast<uint32_t>(answer) >= count) return;
     const uint32_t module = ModuleListNumbers[answer];
-    if (module != CodeView.Module || CodeViewMode != 2) ShowModuleSource(module);
+    if (module != CodeView.Module || CodeViewMode != CodeViewSource) ShowModuleSource(module);
 }
 
 const uint32_t* ModuleDialogList() { return ModuleListNumbers; }
 
 void NextModuleSource() {
-    if (CodeViewMode != 2 || !ModuleTable.Count) return;
+    if (CodeViewMode != CodeViewSource || !ModuleTable.Count) return;
     const uint32_t next = CodeView.Module == 0xFFFF ? 0 : (CodeView.Module + 1u) % ModuleTable.Count;
     ShowModuleSource(next);
 }
@@ -1012,7 +1009,7 @@ void ShowModuleSource(uint32_t module) {
     if (module >= ModuleTable.Count) return;
     char name[256];
     FetchName(ModuleRecord(module)->Name, name, sizeof name);
-    SetCodeViewMode(2);
+    SetCodeViewMode(CodeViewSource);
     MakeSourceCurrent(name);
     LoadSourcePosition();
     uint32_t pcLine = 0;
@@ -1105,7 +1102,7 @@ int SelectWordAtCursor(char* buffer, int size) {
         for (int c = 0; c < width; ++c) {
             const int byte = c - MarkAreaColumns + CodeView.HorizontalOffset;
             const bool inside = selected && c >= MarkAreaColumns && byte >= start && byte < end;
-            WriteCellAttribute(static_cast<uint32_t>(row * ScreenRowBytes + c * 2), inside ? AttrPcRow : saved[c]);
+            WriteCellAttribute(static_cast<uint32_t>(row * ScreenRowBytes + c * 2), inside ? uint8_t{AttrPcRow} : saved[c]);
         }
         MarkDirtyRect(0, row, width, row + 1);
     };
@@ -1136,7 +1133,7 @@ int SelectWordAtCursor(char* buffer, int size) {
 int GetWordAtCursor(char* buffer, int size, int mode) {
     if (size <= 0) return 0;
     buffer[0] = 0;
-    if (CodeViewMode == 1) return GetWordAtCursorAsm(buffer, size);
+    if (CodeViewMode == CodeViewDisasm) return GetWordAtCursorAsm(buffer, size);
     if (mode == 2) return SelectWordAtCursor(buffer, size);
     const char* text = "";
     bool endsFile = false;
@@ -1198,7 +1195,7 @@ void PushViewHistory() {
     auto& h = CodeView.History;
     for (int i = CodeViewHistorySize - 1; i > 0; --i) h[i] = h[i - 1];
     ViewHistoryEntry e{};
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         e.Line = static_cast<uint16_t>(CodeView.RowTable[FirstRow]);
         e.AddressLow = CodeView.Module;   // a source entry keeps its module here
     } else {
@@ -1225,14 +1222,14 @@ int StepViewHistory(int newer) {
     const ViewHistoryEntry e = CodeView.History[index];
     UnmarkSelectedRow();
     if (e.Line == HistoryDisasmEntry) {
-        SetCodeViewMode(1);
+        SetCodeViewMode(CodeViewDisasm);
         CodeView.ViewAddress = e.AddressLow | (static_cast<uint32_t>(e.AddressHigh) << 16);
         RedrawDisasmView(e.FirstKind);
     } else {
         if (e.AddressLow >= ModuleTable.Count) return 0;
         char name[256];
         FetchName(ModuleRecord(e.AddressLow)->Name, name, sizeof name);
-        SetCodeViewMode(2);
+        SetCodeViewMode(CodeViewSource);
         ShowSourceAt(name, e.Line, 0);
     }
     if (index != 0 && e.MarkedRow >= FirstRow && e.MarkedRow < EndRow()) {
@@ -1252,7 +1249,8 @@ void SaveRestoreCodeView(CodeViewSaveRec* state, int restore) {
         state->TextColumn = CodeView.TextColumn;
         state->HorizontalOffset = CodeView.HorizontalOffset;
         state->Mode = CodeViewMode;
-        if (CodeViewMode == 2) std::snprintf(state->SourceFile, sizeof state->SourceFile, "%s", CodeView.SourceFile);
+        if (CodeViewMode == CodeViewSource)
+            std::snprintf(state->SourceFile, sizeof state->SourceFile, "%s", CodeView.SourceFile);
         state->SourceMode = CodeView.SourceMode;
         state->Valid = 1;
         state->CurrentLine = CodeView.CurrentLine;
@@ -1266,7 +1264,7 @@ void SaveRestoreCodeView(CodeViewSaveRec* state, int restore) {
     CodeView.TextColumn = state->TextColumn;
     CodeView.HorizontalOffset = state->HorizontalOffset;
     CodeViewMode = state->Mode;
-    if (state->Mode == 2) {
+    if (state->Mode == CodeViewSource) {
         std::snprintf(CodeView.SourceFile, sizeof CodeView.SourceFile, "%s", state->SourceFile);
         CodeView.Module = ModuleNumberOf(CodeView.SourceFile);
     }
@@ -1276,7 +1274,7 @@ void SaveRestoreCodeView(CodeViewSaveRec* state, int restore) {
 }
 
 int CodeThumbPos() {
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         const int rows = RegionRows();
         const int count = CountSourceLines();
         const int top = static_cast<int>(CodeView.RowTable[FirstRow]);
@@ -1299,7 +1297,7 @@ int GetCodeThumbPos() {
 
 void ThumbCodeView(int position) {
     position = std::clamp(position, 0, 1000);
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         const int count = CountSourceLines();
         int line = count * position / 1000;
         if (line < 1) line = 1;
@@ -1319,7 +1317,7 @@ void ThumbCodeView(int position) {
 
 void JumpToBacktraceLine(const char* text) {
     const size_t length = std::strlen(text);
-    if ((length > 1 && text[1] == ' ') || CodeViewMode != 2) {
+    if ((length > 1 && text[1] == ' ') || CodeViewMode != CodeViewSource) {
         if (length < 21 || text[19] != ':') return;
         // The ":" and the character after it read as "0x": hexadecimal digits follow.
         uint32_t address = 0;
@@ -1357,7 +1355,7 @@ void JumpToBacktraceLine(const char* text) {
 
 uint16_t GetCodeViewLineText(char* buffer, int line) {
     buffer[0] = 0;
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         if (line < 1 || !CodeView.SourceFile[0] || !ReadSourceLineText(static_cast<uint32_t>(line), CodeView.SourceFile))
             return 0xFFFF;
         std::snprintf(buffer, 1024, "%s", SourceFiles.LineText);

@@ -19,7 +19,10 @@ enum CodeCursorMove : int {
 };
 
 extern uint16_t CodeFocus;     // the text cursor belongs to the code view
-extern uint16_t CodeViewMode;  // 0 nothing shown yet, 1 disassembly, 2 source
+extern uint16_t CodeViewMode;  // CodeViewModeValue
+// What the code view shows (CodeViewMode; CodeView.SourceMode is
+// CodeViewSource or CodeViewNone).
+enum CodeViewModeValue : uint16_t { CodeViewNone = 0, CodeViewDisasm = 1, CodeViewSource = 2 };
 
 // Row of the code cursor in the code region (the text screen restores the
 // mark-area attributes of the PC row around it).
@@ -46,7 +49,7 @@ struct ViewHistoryEntry {
 static_assert(sizeof(ViewHistoryEntry) * CodeViewHistorySize == 320, "the history is one block of 320 bytes");
 
 struct CodeViewRec {
-    uint16_t SourceMode;                      // 2 in source mode, else 0
+    uint16_t SourceMode;                      // CodeViewSource in source mode, else CodeViewNone
     uint32_t ViewAddress;                     // disassembly: address of the next row to draw
     uint32_t RowTable[CodeViewRowsMax];       // by screen row: address, or source line
     uint8_t RowKind[CodeViewRowsMax];         // by screen row: CodeRowKind

@@ -50,6 +50,8 @@
 #include <type_traits>
 #include <ucontext.h>
 
+#include "resources/messages.h"
+
 extern uint32_t CoreActive;              // 1 while the core runs
 extern uint32_t MainLoopReached;         // set by the main loop before each line
 extern uint32_t SwitchStacksOutsideCore; // EnterMainStack switches even with CoreActive 0

@@ -253,7 +253,7 @@ void DefineMacro(const char* text) {
     DefinitionGuard guard;
 
     // The name, and at least the reserve behind it, must fit.
-    if (t.TextSize < BodyReserve || t.FreeOffset + length + 1 > t.TextSize - BodyReserve) AbortCommand(9);
+    if (t.TextSize < BodyReserve || t.FreeOffset + length + 1 > t.TextSize - BodyReserve) AbortCommand(MsgMacroBufferFull);
     char* name = t.Text + t.FreeOffset;
     for (uint32_t i = 0; i < length; ++i) name[i] = static_cast<char>(UpperAscii(static_cast<unsigned char>(start[i])));
     name[length] = 0;
@@ -269,18 +269,18 @@ void DefineMacro(const char* text) {
         if (d > 0) break;
     }
     if (replacing) {
-        if (IsBuiltinBody(EntryBody(slot))) AbortCommand(6);
+        if (IsBuiltinBody(EntryBody(slot))) AbortCommand(MsgMacroNameBuiltin);
         PendingDefinition.SlotOld = t.Entries[slot];
         PendingDefinition.Slot = static_cast<int32_t>(slot);
         t.Entries[slot] = t.FreeOffset;
     } else {
-        if (t.Count >= t.Capacity) AbortCommand(9);
+        if (t.Count >= t.Capacity) AbortCommand(MsgMacroBufferFull);
         std::memmove(t.Entries + slot + 1, t.Entries + slot, (t.Count - slot) * sizeof t.Entries[0]);
         t.Entries[slot] = t.FreeOffset;
         PendingDefinition.Slot = static_cast<int32_t>(slot);
         PendingDefinition.Inserted = 1;
         ++t.Count;
-        if (t.Count + 1 >= t.Capacity) AbortCommand(9);  // at most N - 2 definitions
+        if (t.Count + 1 >= t.Capacity) AbortCommand(MsgMacroBufferFull);  // at most N - 2 definitions
     }
 
     ReadBlockBody(t.FreeOffset + length + 1);
@@ -296,13 +296,13 @@ void ReadBlockBody(uint32_t offset) {
     uint32_t position = offset;
     int level = 1;
     for (;;) {
-        if (!ReadContinuationLine()) AbortCommand(10);
+        if (!ReadContinuationLine()) AbortCommand(MsgMacroNotClosed);
         TokenizeLine();
         if (OpensBlock(CommandLine)) ++level;
         if (CommandArgs.Tokens[0] && CommandArgs.Tokens[0][0] == '}') --level;
         if (level == 0) break;
         uint32_t length = static_cast<uint32_t>(std::strlen(CommandLine));
-        if (position + length + 1 + BodyReserve > t.TextSize) AbortCommand(9);
+        if (position + length + 1 + BodyReserve > t.TextSize) AbortCommand(MsgMacroBufferFull);
         std::memcpy(t.Text + position, CommandLine, length);
         position += length;
         t.Text[position++] = '\r';

@@ -90,7 +90,7 @@ void ServiceAddressValue() {
             GuiRequest.Arg1 = ParseDecimalValue();
         }
     }
-    if (ArgParseState.ErrorFlag) ReportError(0);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadAddress);
 }
 
 // Service 5: the values of the text written from Arg0 in units of the dump
@@ -109,9 +109,9 @@ void ServiceMemoryEdit() {
 
 // Service 8: the code view to a line (source mode) or an address.
 void ServiceCodeLine(const char* text) {
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         if (!AllDigits(text)) {
-            ReportError(1);
+            ReportError(MsgBadData);
             return;
         }
         ShowCurrentSourceLine(DecimalOf(text));
@@ -121,7 +121,7 @@ void ServiceCodeLine(const char* text) {
     const uint32_t address = ParseAddress();
     if (ArgParseState.ErrorFlag) return;
     if (!AddressIsAccessible(address)) {
-        ReportError(108);
+        ReportError(MsgBusError);
         return;
     }
     ShowDisassemblyAt(address);
@@ -226,7 +226,7 @@ void ScrollEvent(uint16_t code) {
 // service would, so that its errors become a status message.
 void ToggleBreakFromClick(int row) {
     if (TargetRunState & 1) {
-        SetStatusMessage(5, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     const uint16_t savedRow = CodeCursorRow;
@@ -326,27 +326,27 @@ void DispatchGuiEvent() {
         break;
     case EvMouseClick: MouseClick(); break;
     case EvDoubleClick:
-        if (CodeViewMode == 2 && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
+        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
         break;
     case EvInspect: {
         // Cleared however the inspect ends, an abandoned evaluation included.
         struct ClearKey {
             ~ClearKey() { GuiInputEvent.KeyCode = 0; }
         } clear;
-        std::strncpy(StartupCommandBuffer, GuiCommandBuffer, sizeof GuiCommandBuffer);
-        StartupCommandBuffer[sizeof GuiCommandBuffer - 1] = 0;
+        static_assert(sizeof StartupCommandBuffer >= sizeof GuiCommandBuffer);
+        StrCopyCut(StartupCommandBuffer, sizeof GuiCommandBuffer, GuiCommandBuffer);
         ServiceCalls.InspectExpression(StartupCommandBuffer);
         break;
     }
     case EvWatch:
-        if (!ServiceCalls.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(4, StatusString);
+        if (!ServiceCalls.AddWatch(StartupCommandBuffer, 2)) SetStatusMessage(StsCannotWatch, StatusString);
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
-        if (CodeViewMode == 1) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewDisasm) KeyActionTable[40]();
         break;
     case EvDisassemblyView:
-        if (CodeViewMode == 2) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewSource) KeyActionTable[40]();
         break;
     case EvModuleList:
         ModuleListDialog();
@@ -406,7 +406,7 @@ int RunCoreService(const char* text, int service) {
     ArgParseState.ErrorFlag = saved.ErrorFlag;
     if (!failed) {
         // A service must not leave a request: it is dropped and reported.
-        if (GuiRequest.Code) SetStatusMessage(8, StatusString);
+        if (GuiRequest.Code) SetStatusMessage(StsSysCommandError, StatusString);
         GuiRequest.Code = savedRequest;
         return 0;
     }

@@ -6,7 +6,7 @@ HostHooksRec HostHooks = {};
 
 namespace {
 int DialogMissing() {
-    SetStatusMessage(7, StatusString);
+    SetStatusMessage(StsCommandUnavailable, StatusString);
     return 0;
 }
 }  // namespace

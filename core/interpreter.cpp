@@ -44,7 +44,7 @@ bool IsIdentifierChar(int c) {
     CommandArgs.Count = 0;
     CommandArgs.Tokens[0] = nullptr;
     ArgParseState.ErrorFlag = 1;
-    AbortCommand(2);
+    AbortCommand(MsgBadFormat);
 }
 
 // name=value as a statement: an identifier directly followed by "=" that is
@@ -273,7 +273,7 @@ void ExecuteStatement() {
         return;
     }
     if (token[0] == '{') {
-        if (InterpreterState.MacroDepth > 0) AbortCommand(4);
+        if (InterpreterState.MacroDepth > 0) AbortCommand(MsgDefineInMacro);
         DefineMacro(token + 1);
         return;
     }
@@ -316,7 +316,7 @@ void ExecuteKeyword() {
     InterpreterLine.CommandCode = static_cast<uint16_t>(code - 0x80);
     if (code >= FirstStatementCode && code < FirstCommandCode) {
         StatementTable[code - FirstStatementCode]();
-        if (ArgParseState.ErrorFlag) AbortCommand(34);
+        if (ArgParseState.ErrorFlag) AbortCommand(MsgCommandError);
         return;
     }
     RebuildCommandLine(name, InterpreterLine.KeywordRest);
@@ -348,12 +348,12 @@ void DispatchCommand(int code) {
 
 void CmdNotSupported() {
     InterpreterLine.CommandCode = 0;
-    ReportError(34);
+    ReportError(MsgCommandError);
 }
 
 void AbortInternalError() {
     SelectCommandContext();
-    AbortCommand(114);
+    AbortCommand(MsgInternalError);
 }
 
 void StmtComment() {}
@@ -365,7 +365,7 @@ void StmtUserSymbol() { SetUserSymbolFromText(InterpreterLine.KeywordRest); }
 void SetUserSymbolFromText(const char* text) {
     const char* p = SkipSpaces(text);
     if (*p == 0) {
-        ReportError(1);
+        ReportError(MsgBadData);
         return;
     }
     char name[CommandLineSize];
@@ -389,7 +389,7 @@ void SetUserSymbolFromText(const char* text) {
     bool valid = length > 0 && !IsDigit(p[0]);
     for (size_t i = 0; valid && i < length; ++i) valid = IsIdentifierChar(static_cast<unsigned char>(p[i]));
     if (!valid) {
-        ReportError(1);
+        ReportError(MsgBadData);
         return;
     }
     std::memcpy(name, p, length);
@@ -397,16 +397,16 @@ void SetUserSymbolFromText(const char* text) {
 
     const char* afterCan = MatchWordPrefix("CAN", value);
     if (afterCan && static_cast<unsigned char>(*afterCan) <= 0x20) {
-        if (RemoveSymbol(name)) ReportError(1);
+        if (RemoveSymbol(name)) ReportError(MsgBadData);
         return;
     }
     ArgParseState.Ptr = value;
     uint32_t number = ParseEndAddress();
     if (ArgParseState.ErrorFlag) {
-        ReportError(1);
+        ReportError(MsgBadData);
         return;
     }
     RemoveSymbol(name);
-    if (DefineSymbol(name, number, 0)) AbortCommand(45);
-    if (InterpreterState.MacroDepth == 0) PrintMessage(18);
+    if (DefineSymbol(name, number, 0)) AbortCommand(MsgDebugInfoFull);
+    if (InterpreterState.MacroDepth == 0) PrintMessage(MsgSymbolDefined);
 }

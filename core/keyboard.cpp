@@ -17,6 +17,7 @@
 #include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/breakpoints.h"
 #include "target/execcommands.h"
 #include "target/runcontrol.h"
 
@@ -69,7 +70,7 @@ char TypedWordBuffer[256];  // the word at the code cursor, typed as type-ahead 
 
 bool TargetIsRunning() { return (TargetRunState & 1) != 0; }
 bool Prefixed() { return KeyState.PrefixState != 0; }
-bool CodeFocusSource() { return CodeFocus && CodeViewMode == 2; }
+bool CodeFocusSource() { return CodeFocus && CodeViewMode == CodeViewSource; }
 bool TypedCharacter() { return KeyState.Character != 0; }
 
 int EditCode(char letter) {
@@ -121,7 +122,7 @@ int ActComplete() { return EditCode('H'); }
 
 int ActLineStart() {  // 10
     if (!CodeFocus) return EditCode('a');
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         MoveCursor(CursorLineStart);
         return 0;
     }
@@ -133,7 +134,7 @@ int ActInspectWord() {  // 11
         InspectAtCursor(0);
         return 0;
     }
-    SetStatusMessage(2, StatusString);
+    SetStatusMessage(StsCannotInspect, StatusString);
     return 0;
 }
 
@@ -188,13 +189,13 @@ int ActFind() {  // 19
         return 0;
     }
     if (!CodeFocus) return EditCode('f');
-    MoveCursor(CodeViewMode == 2 ? CursorLineEnd : CursorNextColumn);
+    MoveCursor(CodeViewMode == CodeViewSource ? CursorLineEnd : CursorNextColumn);
     return 0;
 }
 
 int ActFindAgain() {  // 20
-    if (CodeFocus && CodeViewMode == 1 && TargetIsRunning()) {
-        SetStatusMessage(5, StatusString);
+    if (CodeFocus && CodeViewMode == CodeViewDisasm && TargetIsRunning()) {
+        SetStatusMessage(StsTargetRunning, StatusString);
         return 0;
     }
     if (!Prefixed())
@@ -230,18 +231,18 @@ int ActCursorRight() {  // 24
 
 int ActInspectSelection() {  // 26
     if (CodeFocus) {
-        if (CodeViewMode == 2 && CheckNotRunning()) {
+        if (CodeViewMode == CodeViewSource && CheckNotRunning()) {
             InspectAtCursor(1);
             return 0;
         }
-        return CodeViewMode == 2 ? 0 : BeepKey();
+        return CodeViewMode == CodeViewSource ? 0 : BeepKey();
     }
     return TypedCharacter() && !TargetIsRunning() ? EditCode('i') : BeepKey();
 }
 
 int ActWatch() {  // 27
     if (CodeFocus) {
-        if (CodeViewMode == 2 && !Prefixed()) {
+        if (CodeViewMode == CodeViewSource && !Prefixed()) {
             if (CheckNotRunning()) WatchSelection();
             return 0;
         }
@@ -749,14 +750,14 @@ void SetCtrlKeyAction(int letter, int action) {
 
 void HotKeyRun(int kind) {
     if (TargetIsRunning()) {
-        SetStatusMessage(5, StatusString);
+        SetStatusMessage(StsTargetRunning, StatusString);
         return;
     }
     HotKeyRunning = 1;
     KeyState.KeyMapSet = 0;
     SetHitBreakNumber(0);
     DispatcherBuffer[0] = 0;
-    KeyActionCalls.HotKey(kind, CodeViewMode == 2);
+    KeyActionCalls.HotKey(kind, CodeViewMode == CodeViewSource);
     HotKeyRunning = 0;
     KeyState.KeyMapSet = 1;
 }

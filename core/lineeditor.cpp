@@ -289,7 +289,7 @@ void HistoryListCode(EditSession& s) {
          k = NextLineStart(static_cast<uint16_t>(k)))
         if (LineBeginsWith(static_cast<uint16_t>(k), s.Text)) ++count;
     if (!count) {
-        SetStatusMessage(1, StatusString);
+        SetStatusMessage(StsSearchNotFound, StatusString);
         return;
     }
     char prefix[EditLineMax + 1];
@@ -317,7 +317,7 @@ void CompletionCode(EditSession& s) {
         while (count < 0x7FFF && NextMatchingSymbol(name, pattern, &position, 0)) ++count;
     }
     if (!count) {
-        SetStatusMessage(1, StatusString);
+        SetStatusMessage(StsSearchNotFound, StatusString);
         return;
     }
     ShowListDialog(s, 0, count, pattern, start, s.Cursor);
@@ -381,7 +381,10 @@ void TypeByte(EditSession& s, int c) {
 }  // namespace
 
 CommandHistoryRec CommandHistory = {HistoryRingStorage, 0, 0, 0, 0};
-LineEditorRec LineEditor = {1, 1, 0, 0xFFFF, 0xFFFF};
+// Insert mode, the cursor at the end, no block cursor.
+constexpr LineEditorRec InitialLineEditor = {.InsertMode = 1, .CursorAtEnd = 1, .HeldLead = 0, .BlockColumn = 0xFFFF,
+                                             .BlockRow = 0xFFFF, .Draws = 0, .Editing = 0};
+LineEditorRec LineEditor = InitialLineEditor;
 
 // History ring ------------------------------------------------------------
 
@@ -649,6 +652,6 @@ void HideCellCursor() {
 void ResetLineEditorState() {
     CommandHistory = CommandHistoryRec{HistoryRingStorage, 0, 0, 0, 0};
     std::memset(HistoryRingStorage, 0, sizeof HistoryRingStorage);
-    LineEditor = LineEditorRec{1, 1, 0, 0xFFFF, 0xFFFF};
+    LineEditor = InitialLineEditor;
     SymbolWalkPosition = 0;
 }

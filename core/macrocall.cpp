@@ -65,7 +65,7 @@ void RunMacro(const char* body) {
 
 void RunMacroBody(MacroFrameRec& frame) {
     DepthScope depth;
-    if (InterpreterState.MacroDepth >= MacroDepthLimit) AbortCommand(11);
+    if (InterpreterState.MacroDepth >= MacroDepthLimit) AbortCommand(MsgMacroTooDeep);
     for (;;) {
         if (*frame.Line && InterpreterState.MacroLineEcho) {
             if (OutputState.LastOutputChar != '\n') ConsolePutc('\n');
@@ -101,7 +101,7 @@ int NextMacroLine(MacroFrameRec& frame, char* line) {
     auto put = [&](const char* text, size_t count) {
         // An expansion must fit the command line; a longer one is refused
         // rather than cut, so that no half command runs.
-        if (n + count > static_cast<size_t>(CommandLineSize - 1)) AbortCommand(2);
+        if (n + count > static_cast<size_t>(CommandLineSize - 1)) AbortCommand(MsgBadFormat);
         std::memcpy(line + n, text, count);
         n += count;
     };

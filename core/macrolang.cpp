@@ -22,9 +22,6 @@ InterpreterStateRec InterpreterState = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
 
 namespace {
 
-constexpr uint16_t MsgBadFormat = 2;     // "コマンドのフォーマットが不正です"
-constexpr uint16_t MsgKillInMacro = 5;   // "マクロ内でのマクロ削除はできません"
-constexpr uint16_t MsgNotDefined = 66;   // " は登録されていません"
 constexpr int KeyEsc = 27;
 constexpr int PrintfValueMax = 10;       // values handed to the formatter
 constexpr int WaitPollMs = 100;

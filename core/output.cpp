@@ -329,7 +329,7 @@ int PauseOutput() {
     if (key) {
         ConsolePutc('\n');
     } else {
-        PrintMessage(25);   // "中断：＾Ｃキー，継続：その他のキー", 35 columns with its blank
+        PrintMessage(MsgPausePrompt);   // "中断：＾Ｃキー，継続：その他のキー", 35 columns with its blank
         GuiInputEvent.CaretColumn = TextScreen.CursorColumn;
         GuiInputEvent.CaretRow = TextScreen.CursorRow;
         // Cleared also when an abort unwinds the wait.

@@ -314,12 +314,12 @@ int InstructionRowOf(uint32_t address) {
 void ServeShowLine(const char* file, uint32_t line) {
     ActivateWindow(KindCodeWindow, 0);
     UnmarkSelectedRow();
-    const bool sameFile = CodeView.SourceMode == 2 && StrICmp(CodeView.SourceFile, file) == 0;
+    const bool sameFile = CodeView.SourceMode == CodeViewSource && StrICmp(CodeView.SourceFile, file) == 0;
     int row = sameFile ? SourceRowOf(line) : 0;
     if (!row) {
         const uint32_t third = static_cast<uint32_t>(EndCodeRow() - FirstCodeRow()) / 3;
         ShowSourceFile(file, line > third ? line - third : 1);
-        if (CodeView.SourceMode == 2) row = SourceRowOf(line);
+        if (CodeView.SourceMode == CodeViewSource) row = SourceRowOf(line);
     }
     if (row) MarkPcRow(row, AttrSelected);
 }
@@ -327,7 +327,7 @@ void ServeShowLine(const char* file, uint32_t line) {
 void ServeShowAddress(uint32_t address) {
     ActivateWindow(KindCodeWindow, 0);
     UnmarkSelectedRow();
-    int row = CodeView.SourceMode == 2 ? 0 : InstructionRowOf(address);
+    int row = CodeView.SourceMode == CodeViewSource ? 0 : InstructionRowOf(address);
     if (!row) {
         ShowDisassemblyAt(address);
         row = InstructionRowOf(address);
@@ -447,7 +447,7 @@ void ServeTipRequest() {
         HotKeyRun(HotKeyGo);
         break;
     case TipReqStep:
-        if (CodeView.SourceMode == 2) SwitchCodeViewMode(1, 0);
+        if (CodeView.SourceMode == CodeViewSource) SwitchCodeViewMode(CodeViewDisasm, 0);
         HotKeyRun(HotKeyTrace);
         break;
     case TipReqBreak:

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr uint16_t MsgFileNotFound = 35;
-constexpr uint16_t MsgCannotCreate = 39;
-constexpr uint16_t MsgDiskFull = 40;
 constexpr uint16_t WriteChunk = 0x8000;
 constexpr size_t RedirectBufferSize = 0x10000;
 

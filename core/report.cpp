@@ -164,7 +164,7 @@ void ReportTextMsgWait(int, const char* text) {
 
 int CheckNotRunning() {
     if (!(TargetRunState & 1)) return 1;
-    SetStatusMessage(7, StatusString);
+    SetStatusMessage(StsCommandUnavailable, StatusString);
     return 0;
 }
 

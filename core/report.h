@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resources/messages.h"
+
 extern char MessageBuffer[1024];
 extern uint16_t StatusWord;
 extern uint16_t SuppressBeep;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint16_t MsgBadData = 1;   // "データ指定が誤りです"
 
 // Leaves a request for the window side and lets it serve it.
 void LeaveRequest(uint16_t code, uint32_t arg0) {

@@ -21,6 +21,7 @@
 #include "resources/version.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 #include "target/targetinit.h"
 
 StartupSettingsRec StartupSettings;
@@ -34,7 +35,6 @@ constexpr uint32_t MinStoreBlocks = 4;
 constexpr uint32_t MinMacroArea = 192;
 constexpr int MaxExtensionChars = 8;
 constexpr int MaxTabSize = 16;
-constexpr uint16_t ToolchainDefault = 0x10;
 
 // The start-up text, copied out of StartupCommandBuffer (which then carries
 // the -SD path).
@@ -147,23 +147,23 @@ void ParseKeyFileName(const char*& p, StartupSettingsRec& s) {
 void ParseToolchain(const char*& p, StartupSettingsRec& s) {
     unsigned char letter = static_cast<unsigned char>(*p);
     if (!IsAlpha(letter)) {
-        s.ToolchainKind = ToolchainDefault;
+        s.ToolchainKind = ToolchainNoAnalysis;
         return;
     }
     ++p;
     switch (Upper(letter)) {
     case 'C':
-        s.ToolchainKind = 1;
-        if (Upper(static_cast<unsigned char>(*p)) == 'W') s.ToolchainKind = 5, ++p;
+        s.ToolchainKind = ToolchainC;
+        if (Upper(static_cast<unsigned char>(*p)) == 'W') s.ToolchainKind = ToolchainCW, ++p;
         s.FrameRegister = 3;
         break;
     case 'G':
-        s.ToolchainKind = 4;
+        s.ToolchainKind = ToolchainG;
         if (Upper(static_cast<unsigned char>(*p)) == 'X') s.FullModulePaths = 1, ++p;
         s.FrameRegister = 3;
         break;
     case 'N':
-        s.ToolchainKind = 3;
+        s.ToolchainKind = ToolchainN;
         s.FrameRegister = 3;
         break;
     default:
@@ -267,7 +267,7 @@ void SetStartupDefaults(StartupSettingsRec& s) {
     std::strcpy(s.SourceExtension, ".C");
     s.Language = 1;
     s.TabSize = 8;
-    s.ToolchainKind = ToolchainDefault;
+    s.ToolchainKind = ToolchainNoAnalysis;
     s.PromptChar = '>';
 }
 

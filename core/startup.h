@@ -5,6 +5,17 @@
 constexpr int LastProgramNameSize = 1024;
 constexpr int KeyFileNameSize = 260;
 
+// Tool-chain kinds: the compiler that built the program, set by the letter
+// group of the -X start-up option. The loaders, the debug-information readers
+// and the unwinder follow its rules.
+enum ToolchainKindValue : uint16_t {
+    ToolchainC = 1,               // -XC
+    ToolchainN = 3,               // -XN
+    ToolchainG = 4,               // -XG
+    ToolchainCW = 5,              // -XCW
+    ToolchainNoAnalysis = 0x10,   // -X without a letter, and the default: no stack analysis
+};
+
 // The settings made by the start-up options, with the values in force when an
 // option is absent (SetStartupDefaults).
 struct StartupSettingsRec {
@@ -18,7 +29,7 @@ struct StartupSettingsRec {
     uint16_t RunSetupAfterError;   // -Q
     uint32_t InterfaceNumber;      // emulator interface 0..3
     int16_t TabSize;               // source display tab stops, 1..16
-    uint16_t ToolchainKind;        // tool-chain variant (-X)
+    uint16_t ToolchainKind;        // ToolchainKindValue (-X)
     int16_t FrameRegister;         // register the unwinder treats as frame pointer
     uint16_t FramePatternAddi;     // "addi n, sp, rN": N * 2048 + 0x603
     uint16_t FramePatternMov;      // "mov sp, rN": N * 2048 + 3

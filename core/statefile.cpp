@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bytereader.h"
 #include "core/filereplace.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
@@ -23,13 +24,6 @@ constexpr uint32_t WriteIndexOffset = 0;
 constexpr uint32_t OldestIndexOffset = 2;
 constexpr uint32_t NonEmptyOffset = 4;
 constexpr uint32_t RingOffset = 6;
-
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // A damaged file counts as none: no history, no function-key strings, no DEF macros.
 bool TreatAsDamaged() {
@@ -101,9 +95,9 @@ bool SetFunctionKeyString(int index, const char* text) {
 std::vector<uint8_t> BuildStateImage() {
     std::vector<uint8_t> image(StateStringsOffset, 0);
     const CommandHistoryRec& h = CommandHistory;
-    PutU16(&image[WriteIndexOffset], h.WriteIndex);
-    PutU16(&image[OldestIndexOffset], h.OldestIndex);
-    PutU16(&image[NonEmptyOffset], h.NonEmpty);
+    StoreLe16(&image[WriteIndexOffset], h.WriteIndex);
+    StoreLe16(&image[OldestIndexOffset], h.OldestIndex);
+    StoreLe16(&image[NonEmptyOffset], h.NonEmpty);
     std::memcpy(&image[RingOffset], h.Ring, HistoryRingSize);
 
     // The strings area is read back with at most StateStringsMax bytes: a
@@ -133,9 +127,9 @@ std::vector<uint8_t> BuildStateImage() {
 
 bool TakeStateImage(const uint8_t* data, uint32_t size) {
     if (size <= StateStringsOffset) return TreatAsDamaged();
-    const uint16_t writeIndex = GetU16(data + WriteIndexOffset);
-    const uint16_t oldestIndex = GetU16(data + OldestIndexOffset);
-    const uint16_t nonEmpty = GetU16(data + NonEmptyOffset);
+    const uint16_t writeIndex = LoadLe16(data + WriteIndexOffset);
+    const uint16_t oldestIndex = LoadLe16(data + OldestIndexOffset);
+    const uint16_t nonEmpty = LoadLe16(data + NonEmptyOffset);
     const uint8_t* ring = data + RingOffset;
     // The line editor walks the ring from these indices up to zero bytes: they
     // must lie inside it, and a used ring must end its newest line.

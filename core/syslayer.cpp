@@ -14,19 +14,11 @@
 #include <ctime>
 #include <string>
 
-#include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/guiprotocol.h"
 #include "core/hosthooks.h"
-#include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/strings.h"
-#include "core/textscreen.h"
-#include "target/breakpoints.h"
-#include "target/calllayer.h"
-#include "target/runcontrol.h"
-#include "target/targetinit.h"
 
 extern char** environ;
 
@@ -311,57 +303,6 @@ void PrintTimeStamp(int reset) {
 
 bool IsMemoReadOnly() { return MemoReadOnly != 0; }
 
-// ---------------------------------------------------------------- stop watchdog
-
-HangWatchRec HangWatch = {0, 1000};
-
-void ResetStopWatchdog() { HangWatch = {0, 1000}; }
-
-void ResetHangTimer() { HangWatch.StartTick = 0; }
-void SetHangTimeout(uint32_t ms) { HangWatch.IntervalMs = ms; }
-
-int CheckTargetHang() {
-    uint32_t now = GetTicks();
-    uint32_t elapsed = now - HangWatch.StartTick;
-    // The first call, or one after a long pause of the core, starts the interval.
-    if (HangWatch.StartTick == 0 || elapsed > HangWatch.IntervalMs + 2000) {
-        HangWatch.StartTick = now;
-        return 0;
-    }
-    if (elapsed < HangWatch.IntervalMs) return 0;
-    HangWatch.StartTick = 0;
-    if (!CoreActive) {
-        CoreErrorCode = 800;
-        AbortToMain();
-    }
-    if (GuiInputEvent.HangFlag == 0) {
-        StopTarget();
-        CoreErrorCode = PollTargetState() ? 808 : 809;
-        GuiInputEvent.HangFlag = 1;
-    }
-    PollKey();
-    if (GuiInputEvent.HangFlag == 1 && !PollTargetState()) {
-        TgtReset();
-        CoreErrorCode = 0;
-    }
-    int result = GuiInputEvent.HangFlag;
-    GuiInputEvent.HangFlag = 0;
-    return result;
-}
-
-void ReinitTargetAfterHang() {
-    TargetRunState = 0;
-    ArgParseState.ErrorFlag = 0;
-    PushAbortPoint();
-    SetAbortPoint([] {
-        if (CoreErrorCode || ArgParseState.ErrorFlag) return;
-        HangWatch.IntervalMs = 1000;
-        InitTarget(1);
-    });
-    PopAbortPoint();
-    SelectCommandContext();
-}
-
 // ---------------------------------------------------------------- strings and memory
 
 namespace {
@@ -375,6 +316,14 @@ int StrCopy(char* destination, const char* source) {
 }
 
 int StrCopyAlt(char* destination, const char* source) { return StrCopy(destination, source); }
+
+bool StrCopyCut(char* destination, size_t size, const char* source) {
+    if (size == 0) return *source == 0;
+    size_t n = 0;
+    for (; source[n] && n + 1 < size; ++n) destination[n] = source[n];
+    destination[n] = 0;
+    return source[n] == 0;
+}
 
 int StrCat(char* destination, const char* source) {
     return StrCopy(destination + StrLen(destination), source);
@@ -458,7 +407,4 @@ CoreWordsRec CoreWords = {};
 uint16_t GetTraceUpdateState() { return CoreWords.TraceUpdateState; }
 void SetTraceUpdateState(uint16_t state) { CoreWords.TraceUpdateState = state; }
 void SetRunSetupAtExit(uint16_t on) { CoreWords.RunSetupAtExit = on; }
-void SetHitBreakNumber(uint16_t number) { BreakHitNumber = number; }
 void SetRunIndicator(uint16_t state) { CoreWords.RunIndicator = state; }
-void SetTargetState(uint16_t state) { TargetRunState = state; }
-void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }

@@ -1,5 +1,5 @@
 // The system layer: memory blocks, files by handle (-1 on failure), ticks,
-// sleeping, the beep, the current directory, the stop watchdog, and the core's
+// sleeping, the beep, the current directory, and the core's
 // own string and memory routines (source first for the memory moves).
 #pragma once
 #include <cstddef>
@@ -52,24 +52,13 @@ void PrintTimeStamp(int reset);
 extern uint16_t MemoReadOnly;
 bool IsMemoReadOnly();
 
-// Stop watchdog: noticing a target that does not stop when asked.
-struct HangWatchRec {
-    uint32_t StartTick;   // 0 = not started
-    uint32_t IntervalMs;  // 1000 at start-up
-};
-extern HangWatchRec HangWatch;
-void ResetHangTimer();
-// The watchdog as at start-up: not started, one second.
-void ResetStopWatchdog();
-void SetHangTimeout(uint32_t ms);
-// 0 while the interval has not passed, 1 when the hang was reported.
-int CheckTargetHang();
-void ReinitTargetAfterHang();
-
 // String and memory routines of the core.
 int StrCopy(char* destination, const char* source);     // bytes copied incl. the zero byte
 int StrCopyAlt(char* destination, const char* source);
 int StrCat(char* destination, const char* source);      // bytes appended incl. the zero byte
+// Copies at most size - 1 bytes of `source` and the zero byte (nothing when
+// size is 0). True when the whole text fitted.
+bool StrCopyCut(char* destination, size_t size, const char* source);
 int StrLen(const char* text);
 int StrCmp(const char* a, const char* b);               // bytes compared as signed values
 int StrICmp(const char* a, const char* b);
@@ -98,9 +87,4 @@ extern CoreWordsRec CoreWords;
 uint16_t GetTraceUpdateState();
 void SetTraceUpdateState(uint16_t state);
 void SetRunSetupAtExit(uint16_t on);
-// The break point that stopped the target is the break-point unit's BreakHitNumber.
-void SetHitBreakNumber(uint16_t number);
 void SetRunIndicator(uint16_t state);
-void SetTargetState(uint16_t state);
-// The forced-break request is run control's PendingEscape.
-void SetForceBreakRequest(uint16_t on);

@@ -149,7 +149,7 @@ void BackSpace() {
 void Tab() {
     TextScreenRec& s = TextScreen;
     // Disassembly rows begin with a five-column mark area that tab stops skip.
-    const int origin = (s.Context == CtxCode && CodeViewMode == 1) ? 5 : 0;
+    const int origin = (s.Context == CtxCode && CodeViewMode == CodeViewDisasm) ? 5 : 0;
     do {
         WriteAndAdvance(' ');
     } while (((s.CursorColumn - origin) % 8 + 8) % 8 != 0 && s.CursorColumn < CursorColumnLimit);
@@ -252,7 +252,7 @@ void RestoreMarkedRow(uint16_t& recorded, const uint8_t* saved, int attribute) {
     recorded = 0;
     if (row <= 0 || row >= ScreenRowsMax || CellAt(0, row)[1] != attribute) return;
     for (int c = 0; c < ScreenColumns; ++c) CellAt(c, row)[1] = saved[c];
-    if (CodeViewMode == 2) {
+    if (CodeViewMode == CodeViewSource) {
         const uint8_t mark = CodeCursorRow == row ? AttrMarkCursor : AttrMarkArea;
         for (int c = 0; c < 4; ++c) CellAt(c, row)[1] = mark;
     }

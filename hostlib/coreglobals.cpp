@@ -14,6 +14,7 @@
 #include "target/hwsettings.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 
 void ResetCoreGlobals() {
     ShutdownCore();

@@ -28,8 +28,6 @@ namespace {
 constexpr uint32_t DownloadPiece = 2048;
 constexpr uint32_t SymbolWindowEntries = 40;
 constexpr uint32_t LineWindowEntries = 128;
-constexpr uint32_t NoLine = 0xFFFFFFFFu;
-constexpr uint16_t MsgEmulatorText = 0xFFFF;
 constexpr int DerivedLevels = 6;
 // Type records stay well inside a store page; members past this are left out.
 constexpr size_t TypeRecordLimit = 3800;
@@ -61,7 +59,6 @@ constexpr uint32_t CoffBasicTypes[16] = {
     BasicType(BaseUInt),       // unsigned int
     BasicType(BaseUInt),       // unsigned long
 };
-constexpr uint32_t CoffBasicSizes[16] = {0, 0, 1, 2, 4, 4, 4, 8, 0, 0, 4, 4, 1, 2, 4, 4};
 constexpr uint16_t CoffStructType = 8, CoffUnionType = 9, CoffEnumType = 10;
 
 constexpr uint16_t DerivedAt(uint16_t word, int level) { return (word >> (4 + 2 * level)) & 3; }

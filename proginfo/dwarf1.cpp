@@ -54,8 +54,6 @@ enum Dwarf1Modifier : uint8_t { ModPointerTo = 1, ModReferenceTo = 2 };
 enum Dwarf1Subscript : uint8_t { SubscrFixedConstant = 0, SubscrUnbounded = 1, SubscrElementType = 8 };
 
 constexpr uint32_t None = 0xFFFFFFFFu;
-constexpr int ToolchainGccElf = 4;
-constexpr int ToolchainCw = 5;
 constexpr uint32_t FrameRegisterSp = 3, FrameRegisterFp = 29;
 constexpr uint32_t FirstParameterRegister = 6, ParameterRegisters = 4;
 constexpr uint32_t LineGroup = 409;   // ".line" entries read at a time
@@ -289,7 +287,7 @@ bool Dwarf1Attribute(uint32_t code, Cursor& c) {
     case AtHighPc: E.HighPc = value; break;
     case AtCompDir: E.CompDir = text; break;
     case AtProducer:
-        if (ToolchainKind == ToolchainGccElf && text) R.ProducerVersion = ProducerVersion(text);
+        if (ToolchainKind == ToolchainG && text) R.ProducerVersion = ProducerVersion(text);
         break;
     case AtVendorNoMember: E.NotMember = true; break;
     case AtVendorLow: E.VendorLow = value; break;
@@ -354,7 +352,7 @@ bool ReadLineTable(uint32_t offset, const char* moduleName) {
     const uint32_t length = c.U32();
     const uint32_t base = c.U32();
     if (!c.Ok || length < Dwarf1LineHeadSize || length > s.Size - offset) return Fail(Dwarf2BadFormat);
-    if (ToolchainKind == ToolchainCw && base == 0) return true;
+    if (ToolchainKind == ToolchainCW && base == 0) return true;
     if (moduleName) {
         if (R.LinesOpen) EndModule();
         R.LinesOpen = false;
@@ -370,7 +368,7 @@ bool ReadLineTable(uint32_t offset, const char* moduleName) {
             const uint32_t line = c.U32() & 0xFFFF;
             c.U16();   // position in the line
             const uint32_t delta = c.U32();
-            if (line == 0 && (ToolchainKind != ToolchainCw || (delta >> 16) < 0xFFFF)) return true;
+            if (line == 0 && (ToolchainKind != ToolchainCW || (delta >> 16) < 0xFFFF)) return true;
             if (line && AddLineRecord(line, base + delta)) return Fail(Dwarf2StoreFull);
         }
     }
@@ -392,7 +390,7 @@ bool ReadCompileUnit() {
     R.CompDir = E.CompDir;
     // The unit's line table. Kind 4 takes its lines from ".debug_srcinfo"
     // when the program has it.
-    const bool srcInfo = ToolchainKind == ToolchainGccElf && R.Sections.SrcInfo.Data && R.Sections.Sfnames.Data;
+    const bool srcInfo = ToolchainKind == ToolchainG && R.Sections.SrcInfo.Data && R.Sections.Sfnames.Data;
     if (E.StmtList != None && R.Sections.Line.Data && !srcInfo)
         return ReadLineTable(E.StmtList, E.Name ? E.Name : "");
     return true;
@@ -409,7 +407,7 @@ bool ReadRoutine(Dwarf1OpenEntry& f) {
     if (E.Tag == TagSubroutineType || E.LowPc == None) return true;
     uint32_t high = E.HighPc == None || E.HighPc < E.LowPc ? E.LowPc : E.HighPc;
     // Kind 4: the vendor end address corrects a high PC that falls short.
-    if (ToolchainKind == ToolchainGccElf && E.VendorHigh > E.VendorLow) {
+    if (ToolchainKind == ToolchainG && E.VendorHigh > E.VendorLow) {
         const uint32_t vendorLength = E.VendorHigh - E.VendorLow;
         if (E.HighPc < E.VendorHigh || (vendorLength > high - E.LowPc ? vendorLength - (high - E.LowPc)
                                                                       : (high - E.LowPc) - vendorLength) < 10)

@@ -54,8 +54,6 @@ enum Dwarf2Form : uint32_t {
 
 constexpr uint32_t None = 0xFFFFFFFFu;
 constexpr uint32_t ExternalMark = 0x3F;
-constexpr int ToolchainGccElf = 4;
-constexpr int ToolchainC = 1;
 const char* const OriginName = "%%S";
 
 // Section bytes are walked with the shared bounded cursor.
@@ -432,7 +430,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
         }
         return true;
     }
-    if (ToolchainKind == ToolchainGccElf && e.LowPc == 0) {
+    if (ToolchainKind == ToolchainG && e.LowPc == 0) {
         f.Skipping = true;
         f.Record.clear();
         return true;
@@ -576,7 +574,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         R.UnitRecord = ScopeTable.Count - 1;
         R.UnitHadRange = range && e.HighPc > e.LowPc;
         if (range) WidenProgramCodeRange(e.LowPc, e.HighPc);
-        if (ToolchainKind == ToolchainGccElf && FullModulePaths && e.CompDir && e.StmtList != None)
+        if (ToolchainKind == ToolchainG && FullModulePaths && e.CompDir && e.StmtList != None)
             R.CompDirs.push_back({e.StmtList, e.CompDir});
         break;
     }
@@ -846,7 +844,7 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
                 st.Address = c.U32();
                 if (!st.SequenceStarted) {
                     st.SequenceStarted = true;
-                    st.SequenceUsed = !(ToolchainKind == ToolchainGccElf && st.Address == 0);
+                    st.SequenceUsed = !(ToolchainKind == ToolchainG && st.Address == 0);
                 }
             } else if (sub == 3) {
                 const char* name = c.CString();

@@ -37,7 +37,6 @@ namespace {
 constexpr uint32_t DownloadPiece = 512;
 constexpr uint32_t SymbolGroup = 128;
 constexpr uint32_t NoAddress = 0xFFFFFFFFu;
-constexpr uint16_t MsgEmulatorText = 0xFFFF;
 
 // Kind-1 symbols after the DWARF 2 information: the addresses of the
 // symbols the reader entered, sorted, so that the symbol table adds none
@@ -129,7 +128,7 @@ uint32_t RomImageAddress(uint32_t address) {
 
 int DownloadSection(const char* name, const ElfSectionHeader& s) {
     uint32_t address = s.Addr;
-    if (ToolchainKind == 4) {
+    if (ToolchainKind == ToolchainG) {
         if (EndsWith(name, "_ram")) return LoadOk;
         address = RomImageAddress(address);
     }
@@ -217,23 +216,23 @@ int LoadElfBody(const char* name, uint16_t flags) {
     ElfSections.FirstCodeAddress = NoAddress;
     ElfSymbolPass = {};
     CloseSourceFiles();
-    if (ToolchainKind == 5 && LoadMode != LoadModeSymbolsOnly && (r = LoadElfSegments()) != LoadOk) return r;
+    if (ToolchainKind == ToolchainCW && LoadMode != LoadModeSymbolsOnly && (r = LoadElfSegments()) != LoadOk) return r;
     if (name[0] && name[1] == ':') {
         ElfSections.Drive[0] = name[0];
         ElfSections.Drive[1] = ':';
     }
-    if (ToolchainKind == 4) BuildSegmentMap();
+    if (ToolchainKind == ToolchainG) BuildSegmentMap();
     const bool readSymbols = flags & ElfReadSymbols;
     // Kind 4 downloads once the ROM-copy symbols are known.
-    if ((r = ScanElfSections(!(ToolchainKind == 4 && readSymbols))) != LoadOk) return r;
+    if ((r = ScanElfSections(!(ToolchainKind == ToolchainG && readSymbols))) != LoadOk) return r;
 
     if (readSymbols) {
         r = LoadCommonTypeFile(name);
         if (r == CommonTypeNotFound) r = LoadOk;
         if (r) return r;
         const bool dwarf2 = ElfSections.DebugKind & DebugHasDwarf2;
-        if (!(dwarf2 && ToolchainKind == 1)) r = ReadElfSymbols();
-        if (ToolchainKind == 4 && !r) {
+        if (!(dwarf2 && ToolchainKind == ToolchainC)) r = ReadElfSymbols();
+        if (ToolchainKind == ToolchainG && !r) {
             RomCopySymbols = {};
             LookupSymbolValue("__xfer", RomCopySymbols.Xfer);
             LookupSymbolValue("__erdata", RomCopySymbols.Erdata);
@@ -242,13 +241,13 @@ int LoadElfBody(const char* name, uint16_t flags) {
             r = ScanElfSections(1);
         }
         if (!r) {
-            if (ToolchainKind == 3) {
+            if (ToolchainKind == ToolchainN) {
                 ObjectReader.TypeKeyMode = TypeKeyVDebug;
                 TypeVariant = TypeVariantVDebug;
                 if (ElfDebugReaders.ReadVDebugInfo) r = ElfDebugReaders.ReadVDebugInfo();
             } else if (dwarf2) {
                 r = ReadDwarf2Info();
-                if (!r && ToolchainKind == 1) {
+                if (!r && ToolchainKind == ToolchainC) {
                     SortSymbolsByAddress();
                     for (uint32_t i = 0; i < SymbolTable.Count; ++i)
                         ElfSymbolPass.DebugAddresses.push_back(GlobalSymbolRecord(i)->Value);
@@ -260,12 +259,12 @@ int LoadElfBody(const char* name, uint16_t flags) {
                 r = ElfDebugReaders.ReadDwarf1Info();
             }
         }
-        if (!r && ToolchainKind == 3 && ElfDebugReaders.ReadVLineSection) r = ElfDebugReaders.ReadVLineSection();
+        if (!r && ToolchainKind == ToolchainN && ElfDebugReaders.ReadVLineSection) r = ElfDebugReaders.ReadVLineSection();
         if (!r && (ElfSections.DebugKind & DebugHasLine)) {
             r = ReadDwarf2Lines();
-            if (ToolchainKind == 1) PlainCNames = 1;
+            if (ToolchainKind == ToolchainC) PlainCNames = 1;
         }
-        if (!r && ToolchainKind == 4 && ElfSections.DebugSrcInfo.Size && ElfSections.DebugSfnames.Size &&
+        if (!r && ToolchainKind == ToolchainG && ElfSections.DebugSrcInfo.Size && ElfSections.DebugSfnames.Size &&
             ElfDebugReaders.ReadDwarf1SrcInfo)
             r = ElfDebugReaders.ReadDwarf1SrcInfo();
         if (r) return r;
@@ -381,7 +380,7 @@ int ScanElfSections(int download) {
                 r = Record(ElfSections.Line, s);
             } else if (NameIs(name, ".vdebug", ".debug")) {
                 r = Record(ElfSections.Debug, s);
-                if (ToolchainKind == 4) downloadEnded = true;
+                if (ToolchainKind == ToolchainG) downloadEnded = true;
             } else if (std::strncmp(name, ".debug_", 7) == 0 && RecordDebugSection(name, s, &r)) {
                 // a debug section for the readers
             } else if (download && (s.Flags & ElfSectionAlloc) && LoadMode != LoadModeSymbolsOnly && !downloadEnded) {
@@ -427,7 +426,7 @@ int ReadElfSymbols() {
             const char* name = ReadStringTableEntry(LoadLe32(sym));
             if (!name) return LoadBadFormat;
             const uint32_t value = LoadLe32(sym + 4);
-            if (ToolchainKind == 1) {
+            if (ToolchainKind == ToolchainC) {
                 if (name[0] == '.' && name[1] == '.') continue;
                 if (ElfSymbolPass.AfterDwarf2) {
                     if (HasDebugSymbolAt(value)) continue;

@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t TypeInt = BasicType(BaseInt);
 constexpr uint32_t TypeUInt = BasicType(BaseUInt);
-constexpr uint32_t NoneBelowCast = 115;
 
 // Precedences of the operators.
 enum Prec : uint32_t {

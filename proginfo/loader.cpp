@@ -36,12 +36,6 @@ ObjectReaderRec ObjectReader = {};
 
 namespace {
 
-// Messages of the load command.
-constexpr uint16_t MsgTargetRunning = 125;
-constexpr uint16_t MsgFileNotFound = 35;
-constexpr uint16_t MsgBufferTooSmall = 40;
-constexpr uint16_t MsgLoaderResultBase = 42;   // + the loader's result
-
 constexpr uint8_t HighlightOn = 0xFF;
 constexpr uint8_t HighlightOff = 0xFE;
 
@@ -94,7 +88,7 @@ std::string ApplyExtensionRules(const std::string& name) {
     const size_t dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot >= part;
     const std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
-    if (ToolchainKind == 5 && (!hasExtension || !BeginsNoCase(extension, "ELF"))) {
+    if (ToolchainKind == ToolchainCW && (!hasExtension || !BeginsNoCase(extension, "ELF"))) {
         if (FileExists(name + ".elf")) return name + ".elf";
     }
     if (!hasExtension) return name + ".out";
@@ -111,7 +105,7 @@ void SwitchSysCallsOff() {
 
 // The loader of the tool-chain kind.
 int32_t RunLoader(const char* name, uint16_t flags) {
-    const int32_t result = ToolchainKind == 3 ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
+    const int32_t result = ToolchainKind == ToolchainN ? LoadElfFile(name, flags) : LoadCoffFile(name, flags);
     InvalidateScopeIndex();   // the readers may have finished records in place
     InvalidateModuleIndex();
     return result;
@@ -361,7 +355,7 @@ uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) 
         const uint32_t n = FindSymbolByName(name, LookupLoose);
         if (n) {
             e = GlobalSymbolRecord(n - 1);
-        } else if (ToolchainKind == 5) {
+        } else if (ToolchainKind == ToolchainCW) {
             return AddGlobalSymbol(name, address, type) ? 0 : type;
         }
     } else {
@@ -373,7 +367,7 @@ uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) 
         }
     }
     if (!e) return 0;
-    if (e->Value != address && ToolchainKind != 3) return e->Type;
+    if (e->Value != address && ToolchainKind != ToolchainN) return e->Type;
     e->Type = type;
     return type;
 }
@@ -456,8 +450,10 @@ void ReportLoadResult(int32_t result) {
     case LoadOk:
     case LoadTargetError: return;
     case LoadNotOpened: ReportError(MsgFileNotFound); return;
-    case LoadBufferTooSmall: ReportError(MsgBufferTooSmall); return;
-    default: ReportError(static_cast<uint16_t>(MsgLoaderResultBase + result)); return;
+    case LoadBufferTooSmall: ReportError(MsgDiskFull); return;
+    // LoadNoDebugInfo, LoadBadFormat and LoadStoreFull have the three
+    // debug-information messages in the same order.
+    default: ReportError(static_cast<uint16_t>(MsgNoDebugInfo + (result - LoadNoDebugInfo))); return;
     }
 }
 
@@ -519,7 +515,7 @@ void LoadProgramFile(const char* name) {
     MainSymbol = static_cast<int32_t>(FindMainSymbol());
     // In source view with line information the default source file is shown;
     // otherwise disassembly at the PC.
-    if (CodeViewMode == 2 && HasLineInfo && DefaultSourceName[0])
+    if (CodeViewMode == CodeViewSource && HasLineInfo && DefaultSourceName[0])
         ShowModuleSource(DefaultSourceModule);
     else
         ShowDisassemblyView();
@@ -612,7 +608,7 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
             const uint32_t n = std::min(piece, chunk - at);
             if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
                 if (Progress.Cancelled) return LoadOk;
-                if (CoreActive) ReportError(0xFFFF);   // the emulator's own text
+                if (CoreActive) ReportError(MsgEmulatorText);   // the emulator's own text
                 return LoadTargetError;
             }
             at += n;

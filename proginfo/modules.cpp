@@ -8,6 +8,7 @@
 
 #include "core/coroutine.h"
 #include "core/startup.h"
+#include "core/syslayer.h"
 #include "proginfo/symbols.h"
 
 ModuleTableRec ModuleTable;
@@ -21,7 +22,6 @@ uint32_t AddressOfLineSecond;
 namespace {
 
 constexpr int ModuleNameMax = 255;
-constexpr uint16_t StoreFullMessage = 45;
 
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 0x20) : c; }
 
@@ -215,7 +215,7 @@ int BeginModule(const char* fileName, const char* directory) {
     if (!handle) return 1;
     uint32_t number = t.Count++;
     if (!DefaultSourceName[0]) {
-        std::strncpy(DefaultSourceName, name, sizeof DefaultSourceName - 1);
+        StrCopyCut(DefaultSourceName, sizeof DefaultSourceName, name);
         DefaultSourceModule = number;
     }
     ModuleEntry* m = ModuleRecord(number);
@@ -298,7 +298,7 @@ void FinishModules() {
             NameHandle area = StoreBytes(size, nullptr);
             if (!area) {
                 t.Pending = 0;
-                AbortCommand(StoreFullMessage);
+                AbortCommand(MsgDebugInfoFull);
             }
             std::memset(StorePtr(area), 0, size);
             m->LineIndex = area;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bytereader.h"
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "target/registers.h"
@@ -29,10 +30,6 @@ constexpr uint32_t RangePieceSize = 12;
 // Range lists are built only by appending, but a damaged list must not hang a search.
 constexpr int RangeListMaxPieces = 65536;
 
-uint32_t GetU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint8_t* PieceBytes(NameHandle handle) {
     uint8_t* p = handle ? StorePtr(handle) : nullptr;
@@ -42,13 +39,13 @@ uint8_t* PieceBytes(NameHandle handle) {
     return length >= RangePieceSize ? const_cast<uint8_t*>(bytes) : nullptr;
 }
 
-RangePiece ReadPiece(const uint8_t* p) { return {GetU32(p), GetU32(p + 4), GetU32(p + 8)}; }
+RangePiece ReadPiece(const uint8_t* p) { return {LoadLe32(p), LoadLe32(p + 4), LoadLe32(p + 8)}; }
 
 NameHandle StorePiece(uint32_t start, uint32_t end) {
     uint8_t bytes[RangePieceSize];
-    PutU32(bytes, start);
-    PutU32(bytes + 4, end);
-    PutU32(bytes + 8, 0);
+    StoreLe32(bytes, start);
+    StoreLe32(bytes + 4, end);
+    StoreLe32(bytes + 8, 0);
     return StoreBytes(RangePieceSize, bytes);
 }
 
@@ -568,7 +565,7 @@ const char* LocalNameAt(uint32_t address, uint32_t value, int operandKind) {
         if (p) {
             uint32_t length = 0;
             const uint8_t* rec = DecodeStoredLength(p, length);
-            if (length >= 10 && rec[0] == 0x83 && rec[5] == 0xA0) name = GetU32(rec + 6);
+            if (length >= 10 && rec[0] == 0x83 && rec[5] == 0xA0) name = LoadLe32(rec + 6);
         }
     }
     return FormatSymbolRef(name, offset, false, 0);
@@ -630,7 +627,7 @@ int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) 
         if (!first) return 3;
         NameHandle second = StorePiece(from, to);
         if (!second) return 3;
-        PutU32(PieceBytes(first) + 8, second);
+        StoreLe32(PieceBytes(first) + 8, second);
         start = RangeListMark;
         length = first;
         return 0;
@@ -642,11 +639,11 @@ int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) 
         if (!p) break;
         RangePiece piece = ReadPiece(p);
         if (piece.End == from) {
-            PutU32(p + 4, to);
+            StoreLe32(p + 4, to);
             return 0;
         }
         if (piece.Start == to) {
-            PutU32(p, from);
+            StoreLe32(p, from);
             return 0;
         }
         last = p;
@@ -655,7 +652,7 @@ int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) 
     NameHandle added = StorePiece(from, to);
     if (!added) return 3;
     if (last)
-        PutU32(last + 8, added);
+        StoreLe32(last + 8, added);
     else
         length = added;
     return 0;

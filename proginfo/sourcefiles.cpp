@@ -44,8 +44,6 @@ const char* FilePartOf(const char* name) {
 
 bool HasDrive(const char* name) { return name[0] && name[1] == ':'; }
 
-void CopyText(char* out, const char* text, size_t size) { std::snprintf(out, size, "%s", text); }
-
 void ResetReader() {
     SourceFilesRec& s = SourceFiles;
     s.Fill = s.Pos = 0;
@@ -111,7 +109,7 @@ bool SkipLine() {
 void MakeCurrent(const char* fileName) {
     SourceFilesRec& s = SourceFiles;
     CloseSourceFiles();
-    CopyText(s.FileName, fileName, sizeof s.FileName);
+    StrCopyCut(s.FileName, sizeof s.FileName, fileName);
     s.IndexLimit = 0;
     s.IndexHandle = 0;
     const uint32_t current = ModuleTable.Current;
@@ -178,7 +176,7 @@ void PutLineHead(uint32_t line, const char* fileName) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(line % 100000));
     if (CoreActive && TextScreen.CursorColumn >= 3) ConsolePutc('\n');
-    if (CodeViewMode == 2 && SourceFiles.PrintMode == SourcePrint) {
+    if (CodeViewMode == CodeViewSource && SourceFiles.PrintMode == SourcePrint) {
         ConsolePutc(ChAttrSelect);
         ConsolePutc(6);   // attribute 3
         ConsolePuts(digits);
@@ -258,11 +256,11 @@ int ShowSourceLine(uint32_t line, const char* fileName) {
     if ((mode == SourcePrintAndCache || mode == SourceCopyForSearch) && !SameNoCase(fileName, s.FileName))
         CheckSourceCacheOwner();
     char name[SourcePathSize];
-    CopyText(name, fileName, sizeof name);
+    StrCopyCut(name, sizeof name, fileName);
     if (!ReadSourceLineText(line, name)) return 0;
     if (s.Missing && mode == SourceCopyText) return 0;
     if (mode == SourceCopyText || mode == SourceCopyForSearch) {
-        CopyText(DispatcherBuffer, s.LineText, sizeof DispatcherBuffer);
+        StrCopyCut(DispatcherBuffer, sizeof DispatcherBuffer, s.LineText);
         return 1;
     }
     PutLineHead(line, name);
@@ -331,7 +329,7 @@ void CheckSourceCacheOwner() {
     if (DefaultSourceName[0] && std::strcmp(DefaultSourceName, s.CacheFile) == 0) return;
     s.CacheFirst = s.CacheLast = 0;
     s.CacheFirstPos = s.CacheLastPos = 0;
-    CopyText(s.CacheFile, DefaultSourceName, sizeof s.CacheFile);
+    StrCopyCut(s.CacheFile, sizeof s.CacheFile, DefaultSourceName);
 }
 
 // --- finding and reading files ------------------------------------------------
@@ -365,7 +363,7 @@ int32_t OpenSourceFile(const char* name) {
         const char* separator = IsSeparator(directory[d - 1]) ? "" : "\\";
         std::snprintf(path, sizeof path, "%s%s%s", directory, separator, name);
     } else {
-        CopyText(path, name, sizeof path);
+        StrCopyCut(path, sizeof path, name);
     }
     const int32_t h = FileOpen(path, 0);
     if (h >= 0) return h;
@@ -383,14 +381,14 @@ int32_t OpenOnSearchPath(const char* name, const char* variable, int slotNumber)
         const int32_t h = FileOpen(path, 0);
         if (h < 0) continue;
         slot = SourceNameSlotRec{};
-        CopyText(slot.Key, name, sizeof slot.Key);
-        CopyText(slot.FullPath, path, sizeof slot.FullPath);
+        StrCopyCut(slot.Key, sizeof slot.Key, name);
+        StrCopyCut(slot.FullPath, sizeof slot.FullPath, path);
         slot.UseCount = 1;
         return h;
     }
     slot = SourceNameSlotRec{};
-    CopyText(slot.Key, name, sizeof slot.Key);
-    CopyText(slot.FullPath, name, sizeof slot.FullPath);
+    StrCopyCut(slot.Key, sizeof slot.Key, name);
+    StrCopyCut(slot.FullPath, sizeof slot.FullPath, name);
     slot.NotFound = 1;
     return -1;
 }
@@ -486,7 +484,7 @@ void SetBaseDirectory(const char* directory) {
     // A directory too long to keep is not kept cut (that would name another).
     if (std::strlen(directory) >= sizeof ProjectBase.Directory) return;
     char dir[SourcePathSize + 1];
-    CopyText(dir, directory, sizeof dir);
+    StrCopyCut(dir, sizeof dir, directory);
     size_t n = std::strlen(dir);
     while (n > 1 && IsSeparator(dir[n - 1])) dir[--n] = 0;
     if (n == 2 && dir[1] == ':') {   // a bare drive: its current directory
@@ -496,8 +494,8 @@ void SetBaseDirectory(const char* directory) {
     char saved[256], normal[256];
     if (n && GetCurDir(saved) == 0 && SetCurDir(dir) == 0 && GetCurDir(normal) == 0) {
         SetCurDir(saved);
-        CopyText(ProjectBase.Directory, normal, sizeof ProjectBase.Directory);
+        StrCopyCut(ProjectBase.Directory, sizeof ProjectBase.Directory, normal);
     } else {
-        CopyText(ProjectBase.Directory, dir, sizeof ProjectBase.Directory);
+        StrCopyCut(ProjectBase.Directory, sizeof ProjectBase.Directory, dir);
     }
 }

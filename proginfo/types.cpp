@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/bytereader.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 
@@ -26,23 +27,13 @@ constexpr BaseTypeRow BaseTypeTable[16] = {
     {0, nullptr}, {0, nullptr}, {1, "bool"}, {0, "void"},
 };
 
-uint32_t GetU16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t GetU32(const uint8_t* p) { return GetU16(p) | GetU16(p + 2) << 16; }
-void PutU16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-    PutU16(p, v);
-    PutU16(p + 2, v >> 16);
-}
 
 uint32_t HandlePageLimit() { return static_cast<uint32_t>(SymbolStore.TypeHandlePages.size()); }
 
 // A type reference at p (0x83 and 32 bits); null when there is none.
 const uint8_t* ReadTypeRef(const uint8_t* p, const uint8_t* end, uint32_t& type) {
     if (p + 5 > end || *p != TypeRefMark) return nullptr;
-    type = GetU32(p + 1);
+    type = LoadLe32(p + 1);
     return p + 5;
 }
 
@@ -253,12 +244,12 @@ const uint8_t* ReadSizeField(const uint8_t* p, const uint8_t* end, uint32_t& val
     case Size16Mark:
     case Size16MarkB:
         if (p + 3 > end) return nullptr;
-        value = GetU16(p + 1);
+        value = LoadLe16(p + 1);
         return p + 3;
     case Size32Mark:
     case Size32MarkB:
         if (p + 5 > end) return nullptr;
-        value = GetU32(p + 1);
+        value = LoadLe32(p + 1);
         return p + 5;
     default:
         value = *p;
@@ -276,12 +267,12 @@ const uint8_t* ReadNumberField(const uint8_t* p, const uint8_t* end, uint32_t& v
     case Number16Mark:
     case Size16Mark:
         if (p + 3 > end) return nullptr;
-        value = GetU16(p + 1);
+        value = LoadLe16(p + 1);
         return p + 3;
     case Number32Mark:
     case Size32Mark:
         if (p + 5 > end) return nullptr;
-        value = GetU32(p + 1);
+        value = LoadLe32(p + 1);
         return p + 5;
     default:
         if (*p >= Size16Mark) return nullptr;
@@ -297,11 +288,11 @@ uint32_t EncodeBitSize(uint8_t* out, uint32_t size) {
     }
     if (size < 8192) {
         out[0] = Size16Mark;
-        PutU16(out + 1, size * 8);
+        StoreLe16(out + 1, size * 8);
         return 3;
     }
     out[0] = Size32Mark;
-    PutU32(out + 1, size * 8);
+    StoreLe32(out + 1, size * 8);
     return 5;
 }
 
@@ -338,7 +329,7 @@ uint32_t MakeTypeRecord(const uint8_t* bytes, uint32_t length) {
 
 uint32_t MakePointerType(uint32_t type, uint8_t kind) {
     uint8_t bytes[7] = {TypePointerRec, kind, TypeRefMark};
-    PutU32(bytes + 3, type);
+    StoreLe32(bytes + 3, type);
     return MakeTypeRecord(bytes, sizeof bytes);
 }
 
@@ -347,7 +338,7 @@ uint32_t ResolveTypeRef(uint32_t type) {
     for (int i = 0; i < TypeDepthLimit && type >= FirstTypeNumber; ++i) {
         TypeRecord r = FetchTypeRecord(type);
         if (!r.Bytes || r.Bytes[0] != TypeAliasRec || r.Length < 5) return type;
-        type = GetU32(r.Bytes + 1);
+        type = LoadLe32(r.Bytes + 1);
         if (type == TypeUnknown) return 0;
     }
     return type;
@@ -415,12 +406,12 @@ bool NextMember(TypeMemberWalk& walk, TypeMember& member) {
     member = {};
     member.Type = TypeUnknown;
     if (walk.TypeList) {
-        member.Type = GetU32(walk.TypeList + 1);
+        member.Type = LoadLe32(walk.TypeList + 1);
         walk.TypeList += 5;
     }
     while (p < end && (*p == TypeRefMark || *p == InheritMark || *p == OtherPrefixMark)) {
         if (p + 5 > end) return false;
-        if (!walk.TypeList && member.Type == TypeUnknown && *p != OtherPrefixMark) member.Type = GetU32(p + 1);
+        if (!walk.TypeList && member.Type == TypeUnknown && *p != OtherPrefixMark) member.Type = LoadLe32(p + 1);
         p += 5;
     }
     p = ReadNameField(p, end, member.Name, member.NameLength);
@@ -429,7 +420,7 @@ bool NextMember(TypeMemberWalk& walk, TypeMember& member) {
         ++p;
         if (p < end && *p == Number32Mark) {
             if (p + 5 > end) return false;
-            member.Offset = GetU32(p + 1);
+            member.Offset = LoadLe32(p + 1);
             p += 5;
         }
         if (p + 2 > end) return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
@@ -23,10 +24,6 @@ ValueDisplayRec ValueDisplay;
 
 namespace {
 
-constexpr uint16_t MsgTypeStoreFull = 45;
-constexpr uint16_t MsgExpressionError = 49;
-constexpr uint16_t MsgSideEffect = 73;
-constexpr uint16_t MsgNoVariable = 74;
 
 // Values nest at most this deep in one display (a damaged type can make a
 // structure hold itself); deeper values show as "...".
@@ -198,8 +195,7 @@ uint64_t WideIntegerOf(const ExprValue& v, bool isSigned) {
     if (!Located(v)) return Widen(v.Value, isSigned);
     uint8_t bytes[8] = {};
     ReadEightBytes(v, bytes);
-    uint64_t value = 0;
-    for (int i = 8; i-- > 0;) value = (value << 8) | bytes[i];
+    uint64_t value = LoadLe64(bytes);
     if (v.BitField) {
         const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
         if (width == 0 || width >= 64 || position >= 64) return value;
@@ -671,9 +667,7 @@ bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t siz
     const uint32_t address = ValueAddress(target, registerValue, isRegister);
     if (isRegister) {
         if (size > 4 || target.Where >= RegisterImageWords) return false;
-        uint32_t word = 0;
-        for (uint32_t i = size; i-- > 0;) word = (word << 8) | bytes[i];
-        RegisterImage[target.Where] = word;
+        RegisterImage[target.Where] = LoadLe(bytes, size);
         return true;
     }
     for (uint32_t i = 0; i < size; ++i) WriteTargetByte(address + i, bytes[i]);
@@ -858,7 +852,7 @@ void CmdVAL() {
             return;
         }
         ArgParseState.ErrorFlag = 0;
-        if (error == EvalTypeStoreFull) return ReportError(MsgTypeStoreFull);
+        if (error == EvalTypeStoreFull) return ReportError(MsgDebugInfoFull);
         if (error == EvalSideEffect) return ReportError(MsgSideEffect);
         if (IsPlainName(expression)) return ReportError(MsgExpressionError);
     }

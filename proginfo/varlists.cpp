@@ -12,6 +12,7 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/statefile.h"
+#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symstore.h"
@@ -27,9 +28,6 @@ uint16_t LocalWindowOptions = 0;
 
 namespace {
 
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgStoreFull = 45;
-constexpr uint16_t MsgTargetRuns = 125;
 constexpr int MacroTextLimit = 1023;
 
 bool TargetRuns() { return (TargetRunState & 1) != 0; }
@@ -189,7 +187,7 @@ bool AddLine(ListBuild& b, int depth, const char* expression, const char* label,
         // A location goes in front of the captured line, cut to the line's width.
         char captured[VarLineWidth];
         CaptureVarLine(captured, PrintLineBody, &v);
-        std::snprintf(text + 2, VarLineWidth - 2, "%s%s", location, captured);
+        StrCopyCut(text + 2, VarLineWidth - 2, (std::string(location) + captured).c_str());
     }
     const uint16_t kind = v.Error ? 0 : ExpansionOf(v.Value.Type);
     const bool expandable = kind == ExpandPointer || kind == ExpandStruct || kind == ExpandArray;
@@ -524,7 +522,7 @@ int BuildWatchList() {
     }
     list.Count = 0;
     if (TargetRuns() && !l.LiveWatch) {
-        const char* message = LoadMessageString(MsgTargetRuns);
+        const char* message = LoadMessageString(MsgTargetRunning);
         while (*message == '\n' || *message == ' ') ++message;
         std::snprintf(list.Text[0], VarLineWidth, "  %s", message);
         for (int i = 1; i < VarListSize; ++i) list.Text[i][0] = 0;
@@ -629,7 +627,7 @@ int EvalInspectAssignment(const char* text) {
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 1);
     ArgParseState.ErrorFlag = 0;
     if (error) {
-        SetStatusMessage(2, StatusString);
+        SetStatusMessage(StsCannotInspect, StatusString);
         return 0;
     }
     RequestWindowRefresh();
@@ -685,7 +683,7 @@ char InspectExpressionText[VarLineWidth];
 int InspectWord(int mode, const char* word, uint32_t scope) {
     VarLists.InspectScope = scope;
     std::snprintf(InspectExpressionText, sizeof InspectExpressionText, "%s", word);
-    InspectLineCall call{word, {}};
+    InspectLineCall call{word, {}, 0};
     const uint16_t error = EvalExpression(call.Value, scope, word, 0);
     ArgParseState.ErrorFlag = 0;
     if (!error && call.Value.StorageClass != StorageNone) {
@@ -707,7 +705,7 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
         ConsolePutc('\n');
         return 1;
     }
-    SetStatusMessage(2, StatusString);
+    SetStatusMessage(StsCannotInspect, StatusString);
     return 0;
 }
 
@@ -723,7 +721,7 @@ int InspectAtCursor(int mode) {
         }
     }
     if (!GetWordAtCursor(word, sizeof word, 1)) {
-        SetStatusMessage(2, StatusString);
+        SetStatusMessage(StsCannotInspect, StatusString);
         return 0;
     }
     return InspectWord(mode, word, RegPc()) ? 1 : 0;
@@ -761,7 +759,7 @@ void CmdDEF() {
         return;
     }
     const NameHandle handle = StoreName((name + " " + text).c_str());
-    if (!handle) return PrintMessage(MsgStoreFull);
+    if (!handle) return PrintMessage(MsgDebugInfoFull);
     int at = slot >= 0 ? slot : MacroSlots();
     if (at >= DefMacroCount) at = DefMacroCount - 1;
     table[at] = handle;

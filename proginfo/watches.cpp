@@ -22,14 +22,6 @@ WatchTableRec WatchTable;
 
 namespace {
 
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgBadEntryNumber = 13;
-constexpr uint16_t MsgStoreFull = 45;
-constexpr uint16_t MsgDuplicateWatch = 50;
-constexpr uint16_t MsgNoWatchSlot = 107;
-constexpr uint16_t MsgTargetRuns = 125;
-constexpr uint16_t StatusWatchRefused = 4;
-
 bool TargetRuns() { return (TargetRunState & 1) != 0; }
 
 int Fail(int mode, uint16_t message) {
@@ -90,7 +82,7 @@ void WatchExpressionText(int n, char* buffer, uint32_t size) {
 }
 
 int AddWatch(int mode, const char* text) {
-    if (TargetRuns()) return Fail(mode, MsgTargetRuns);
+    if (TargetRuns()) return Fail(mode, MsgTargetRunning);
     if (WatchTable.Count >= WatchMax) return Fail(mode, MsgNoWatchSlot);
     const char* p = SkipSpaces(text ? text : "");
     WatchEntry entry{};
@@ -137,7 +129,7 @@ int AddWatch(int mode, const char* text) {
     if (!expression.empty()) {
         entry.Format = StoreName(expression.c_str());
         if (!entry.Format) {
-            PrintMessage(MsgStoreFull);
+            PrintMessage(MsgDebugInfoFull);
             return 1;
         }
     }
@@ -165,7 +157,7 @@ void ClearWatches() {
 
 int WatchWord(const char* word) {
     if (word && *word && AddWatch(1, word) == 0) return 1;
-    SetStatusMessage(StatusWatchRefused, StatusString);
+    SetStatusMessage(StsCannotWatch, StatusString);
     return 0;
 }
 
@@ -178,7 +170,7 @@ int WatchSelection() {
 void CmdW() { AddWatch(0, ArgParseState.Ptr); }
 
 void CmdY() {
-    if (TargetRuns()) return ReportError(MsgTargetRuns);
+    if (TargetRuns()) return ReportError(MsgTargetRunning);
     const int count = WatchTable.Count;
     if (!count) return;
     bool selected[WatchMax] = {};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "proginfo/modules.h"
@@ -13,14 +14,9 @@
 
 namespace {
 
-constexpr uint16_t MsgNoDebugInfo = 43;
 constexpr uint32_t ChainBytesShown = 32;
 constexpr uint32_t NameBufferSize = 1024;
 constexpr uint32_t ShownLineMask = ~0x8000u;   // the readers' mark is never shown
-
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The keyword at the start of `text` (either case): the text after it, or
 // null when the text does not start with it.
@@ -116,7 +112,7 @@ void ResolveLocalName(char* name, uint32_t size, uint32_t type) {
     if (std::strcmp(name, "%%S") != 0) return;
     const TypeRecord r = FetchTypeRecord(type);
     if (!r.Bytes || r.Length < 10 || r.Bytes[0] != TypeAliasRec || r.Bytes[5] != NameHandleMark) return;
-    FetchName(Le32(r.Bytes + 6), name, size);
+    FetchName(LoadLe32(r.Bytes + 6), name, size);
 }
 
 void CmdX() {

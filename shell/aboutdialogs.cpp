@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "core/startup.h"
 #include "core/strings.h"
 #include "shell/dialogtexts.h"
 #include "shell/qttext.h"
@@ -16,7 +17,6 @@ std::string* FileLoadAnswer = nullptr;
 
 namespace {
 constexpr uint16_t OutFilterString = 900, ElfFilterString = 901;
-constexpr uint16_t ElfToolchain = 5;
 constexpr uint32_t LoadDialogHelp = 1034;
 }
 
@@ -57,7 +57,7 @@ void TAboutDlg::showEvent(QShowEvent* e) {
 }
 
 std::string LoadFilterText(uint16_t toolchainKind) {
-    std::string filter = LoadString(toolchainKind == ElfToolchain ? ElfFilterString : OutFilterString);
+    std::string filter = LoadString(toolchainKind == ToolchainCW ? ElfFilterString : OutFilterString);
     if (filter.size() > 255) filter.resize(255);
     return filter;
 }

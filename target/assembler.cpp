@@ -22,11 +22,6 @@ AssemblerStateRec AssemblerState;
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;      // "アドレス指定が誤りです"
-constexpr uint16_t MsgBadData = 1;         // "データ指定が誤りです"
-constexpr uint16_t MsgVerifyError = 8;     // "Ｖｅｒｉｆｙエラー"
-constexpr uint16_t MsgSymbolAreaFull = 45;
-constexpr uint16_t MsgBusError = 108;
 constexpr int EpRegister = 30;
 constexpr int SpRegister = 3;
 constexpr uint16_t Any32Bit = 0xFFFF;
@@ -676,7 +671,7 @@ int LabelOrAssignment(const std::string& line, uint32_t address) {
         }
     }
     RemoveSymbol(name.c_str());
-    if (DefineSymbol(name.c_str(), value, 0)) AbortCommand(MsgSymbolAreaFull);
+    if (DefineSymbol(name.c_str(), value, 0)) AbortCommand(MsgDebugInfoFull);
     return 1;
 }
 

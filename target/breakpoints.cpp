@@ -10,6 +10,7 @@
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
@@ -26,6 +27,8 @@ uint32_t BreakAddressMask = 0xFFFFFFFFu;
 uint32_t BreakPointSaveHandle = 0;
 char PendingBreakCommand[1024];
 
+void SetHitBreakNumber(uint16_t number) { BreakHitNumber = number; }
+
 void ResetBreakPoints() {
     ClearBreakPointTable();
     PendingBreakCommand[0] = 0;
@@ -33,13 +36,6 @@ void ResetBreakPoints() {
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgBadEntryNumber = 13;
-constexpr uint16_t MsgTableFull = 14;
-constexpr uint16_t MsgNotAvailable = 34;
-constexpr uint16_t MsgNoSpace = 45;
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr int LocationTextSize = 1100;
 constexpr int SavedLineSize = 1200;
 
@@ -239,7 +235,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     RemoveBreakPoint(address);
     BreakPointTableRec& t = BreakPointTable;
     if (UserCount() >= UserBreakPoints) {
-        ReportError(MsgTableFull);
+        ReportError(MsgBreakTableFull);
         return;
     }
     BreakPointEntry e{};
@@ -250,7 +246,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     if (withCommand) {
         e.Command = StoreName(SkipBlanks());
         if (!e.Command) {
-            ReportError(MsgNoSpace);
+            ReportError(MsgDebugInfoFull);
             return;
         }
     }
@@ -261,7 +257,7 @@ void AddBreakPoint(uint32_t address, uint16_t passCount, int withCommand) {
     if (const char* file = LineOfAddress(address, line)) {
         e.Module = static_cast<uint16_t>(ModuleTable.Current + 1);
         e.Line = static_cast<uint16_t>(line & 0x7FFF);
-        if (CodeViewMode == 2) {
+        if (CodeViewMode == CodeViewSource) {
             uint32_t found = 0;
             AddressOfLine(file, e.Line, found);
             e.LineIndex = AddressOfLineRecord;
@@ -405,8 +401,7 @@ void FormatBreakWindowLine(char* buffer, int n) {
         char line[2400];
         SPrintf(line, "%2d  %c  %08lX %s %5u :%s", n, e.State ? 'E' : 'D', e.Address, location, e.PassCount,
                 command);
-        std::strncpy(buffer + 1, line, CaptureLimit - 1);
-        buffer[CaptureLimit] = 0;
+        StrCopyCut(buffer + 1, CaptureLimit, line);
     }
     // The lines after the table belong to the access-break and event settings.
     if (n > UserCount()) FormatHardwareBreakLine(buffer, n - UserCount() - 1);
@@ -419,7 +414,7 @@ void ListBreakPoints() {
         const BreakPointEntry& e = BreakPointTable.Entries[i];
         ScrPrintf("\n%2d  %c  ", i + 1, e.State ? 'E' : 'D');
         uint32_t line = 0;
-        const char* file = CodeViewMode == 2 ? LineOfAddress(e.Address, line) : nullptr;
+        const char* file = CodeViewMode == CodeViewSource ? LineOfAddress(e.Address, line) : nullptr;
         if (file) {
             char place[LocationTextSize];
             SPrintf(place, "%s:%d", PathFileName(file), line & 0x7FFF);
@@ -437,7 +432,7 @@ void ListBreakPoints() {
 
 void SaveBreakPoints(int quiet) {
     if (UserCount() == 0) {
-        if (!quiet) ReportError(MsgNotAvailable);
+        if (!quiet) ReportError(MsgCommandError);
         return;
     }
     if (!quiet) ScrPrintf("\nSave Break Point");
@@ -445,7 +440,7 @@ void SaveBreakPoints(int quiet) {
     for (int i = 0; i < UserCount(); ++i) BuildSavedLine(text, BreakPointTable.Entries[i]);
     const NameHandle handle = StoreName(text.c_str());
     if (!handle) {
-        if (!quiet) ReportError(MsgNoSpace);
+        if (!quiet) ReportError(MsgDebugInfoFull);
         return;
     }
     BreakPointSaveHandle = handle;
@@ -455,7 +450,7 @@ void SaveBreakPoints(int quiet) {
 
 void LoadBreakPoints() {
     if (!BreakPointSaveHandle) {
-        ReportError(MsgNotAvailable);
+        ReportError(MsgCommandError);
         return;
     }
     // The whole saved text is replayed, however long it grew.

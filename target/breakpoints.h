@@ -29,6 +29,7 @@ extern BreakPointTableRec BreakPointTable;
 
 // 1-based number of the entry that stopped the target, 0 none.
 extern uint16_t BreakHitNumber;
+void SetHitBreakNumber(uint16_t number);
 // Applied to the PC and the entry addresses when a stop is matched.
 extern uint32_t BreakAddressMask;
 // The saved list text (BS), 0 none; the symbol store carries it across a reset.

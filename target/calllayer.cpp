@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"
@@ -35,7 +36,6 @@ constexpr unsigned MbIconStop = 0x10;
 constexpr int OpenErrorTextSize = 100;
 constexpr uint32_t CauseMask = 0x00FFFFE0;
 constexpr uint16_t StatusEmulatorText = 0x1000;
-constexpr uint16_t PowerFailureStatus = 11;      // status string 732
 constexpr uint16_t PowerCheckString = 801;       // the power-failure message for the window side
 constexpr uint16_t TraceFrameSize = 128;
 constexpr int32_t TraceRangeLow = -262143;
@@ -74,9 +74,7 @@ uint32_t ReadValue(uint32_t address, uint16_t width) {
     const HvxMemDesc d = Descriptor(width, address);
     const int32_t rc = TgtReportError(HvxCallReadMemory(HvxHandle, &d, width, bytes));
     if (rc) return 0;
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
+    return LoadLe(bytes, width);
 }
 
 void WriteValue(uint32_t address, uint32_t value, uint16_t width) {
@@ -330,7 +328,7 @@ int TgtPollBreak() {
         return 1;
     }
     if (status.state & HVX_ST_POWER_FAULT) {
-        SetStatusMessage(PowerFailureStatus, StatusString);
+        SetStatusMessage(StsPowerFailed, StatusString);
         CoreErrorCode = PowerCheckString;
         // The failure ends this run; it is reported once, not at every poll.
         TargetStarted = 0;

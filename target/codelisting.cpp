@@ -20,15 +20,7 @@ CodeListingRec CodeListing;
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;       // "アドレス指定が誤りです"
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgSourceNotOpened = 12;
-constexpr uint16_t MsgNotAvailable = 34;
-constexpr uint16_t MsgSymbolAreaFull = 45;
-constexpr uint16_t MsgBusError = 108;
 constexpr int FirstCodeRow = 1;
-constexpr uint16_t DisasmMode = 1;
-constexpr uint16_t SourceMode = 2;
 
 // "." alone (before the end, a blank or a comma) stands for the PC.
 bool AtLoneDot() {
@@ -61,7 +53,7 @@ void ShowDisasmPosition() {
             ReportError(MsgBadAddress);
             return;
         }
-    } else if (CodeViewMode == DisasmMode) {
+    } else if (CodeViewMode == CodeViewDisasm) {
         address = ViewTopAddress();
     }
     if (OutsideMap(address)) return;
@@ -76,15 +68,15 @@ void ShowSourcePosition() {
     char file[256];
     uint32_t line = 0;
     if (!*text) {
-        if (CodeViewMode != SourceMode) {
+        if (CodeViewMode != CodeViewSource) {
             // Into source mode at the PC (or the cursor) when it has a line.
             uint32_t pcLine = 0;
             if (!SourceLineOfAddress(RegPc(), pcLine) && !CodeView.SourceFile[0] && !DefaultSourceName[0]) {
                 ReportError(MsgBadData);
                 return;
             }
-            SwitchCodeViewMode(SourceMode, 1);
-            if (CodeViewMode != SourceMode) ReportError(MsgBadData);
+            SwitchCodeViewMode(CodeViewSource, 1);
+            if (CodeViewMode != CodeViewSource) ReportError(MsgBadData);
             return;
         }
         // Already in source mode: the next page, from the bottom row's line.
@@ -113,7 +105,7 @@ void ShowSourcePosition() {
         }
         CloseSourceFiles();
         if (BeginModule(file, "")) {
-            PrintMessage(MsgSymbolAreaFull);
+            PrintMessage(MsgDebugInfoFull);
             return;
         }
         EndModule();
@@ -126,8 +118,8 @@ void ShowSourcePosition() {
 }
 
 bool NotInDisasmMode() {
-    if (CodeViewMode == DisasmMode) return false;
-    ReportError(MsgNotAvailable);
+    if (CodeViewMode == CodeViewDisasm) return false;
+    ReportError(MsgCommandError);
     return true;
 }
 
@@ -135,7 +127,7 @@ bool NotInDisasmMode() {
 bool ShowTopEntry() {
     if (NotInDisasmMode()) return false;
     if (CodeListing.Count == 0) {
-        ReportError(MsgNotAvailable);
+        ReportError(MsgCommandError);
         return false;
     }
     const uint32_t address = CodeListing.Stack[CodeListing.Count - 1];
@@ -169,7 +161,7 @@ void ShowCodeView(int mode) {
 
 void ListDisassembly() {
     SkipBlanks();
-    uint32_t start = CodeViewMode == DisasmMode ? ViewTopAddress() : RegPc();
+    uint32_t start = CodeViewMode == CodeViewDisasm ? ViewTopAddress() : RegPc();
     ArgParseState.ErrorFlag = 0;
     if (AtLoneDot()) {
         start = RegPc();

@@ -24,7 +24,6 @@ EnvSettingsRec EnvSettings = {};
 namespace {
 
 EnvSettingsRec& S = EnvSettings;
-constexpr uint16_t ErrorBadData = 1;   // "データ指定が誤りです"
 
 // A unit of type 2 and up: its ROM areas are numbered and can be write-enabled.
 bool NewerUnit() { return TargetCaps.TimerKind >= 2; }
@@ -236,7 +235,7 @@ OptionItem RomItems[] = {
 };
 constexpr uint32_t RomItemCount = sizeof RomItems / sizeof RomItems[0];
 static_assert(RomItemCount == 22, "the ROM dialog has 22 items, the command the same less the first");
-constexpr uint32_t RomStartItem = 2, RomLengthItem = 3, RomLengthCheckItem = 4, RomWrenItem = RomItemCount - 1;
+constexpr uint32_t RomStartItem = 2, RomLengthCheckItem = 4, RomWrenItem = RomItemCount - 1;
 
 OptionItem* RomKeywordItem(const char* keyword) {
     for (OptionItem& item : RomItems)
@@ -318,7 +317,7 @@ uint32_t RomCommand() {
             ArgParseState.ErrorFlag = 0;
             const uint32_t n = ParseValue();
             if (ArgParseState.ErrorFlag || n < 1 || n > RomAreaMax) {
-                ReportError(ErrorBadData);
+                ReportError(MsgBadData);
                 return 0;
             }
             area = static_cast<uint16_t>(n);

@@ -27,13 +27,6 @@ ExecStateRec ExecState;
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadData = 1;
-constexpr uint16_t MsgBadFormat = 2;
-constexpr uint16_t MsgTargetRunning = 125;
-constexpr uint16_t MsgBreakNumber = 110;          // "ﾌﾞﾚｰｸ No.= "
-constexpr uint16_t StatusNoBreakPoint = 3;        // "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"
-constexpr uint16_t StatusNoStepBreak = 13;        // no break for stepping over a call
 constexpr uint16_t StatusBusError = 108;          // "バス／アドレス／マップエラー"
 constexpr uint16_t StatusOtherAccessError = 4095;
 constexpr uint32_t FreeRunWaitMs = 30;
@@ -103,7 +96,7 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     }
     const int16_t countWithTemporary = BreakPointTable.Count;
     if (hasBreak) RemoveTemporaryBreak();
-    if (fromCaller && CodeViewMode == 2 && BreakHitNumber == countWithTemporary && !PcStartsLine())
+    if (fromCaller && CodeViewMode == CodeViewSource && BreakHitNumber == countWithTemporary && !PcStartsLine())
         StepCommand(1, StepBySourceLine | StepOverCalls, 1);
     ShowStopLocation(flags);
     ShowStopReason(flags & GoFromHotKey);
@@ -116,12 +109,12 @@ void CmdG() { GoCommand(0); }
 
 void CmdT() {
     const int count = ParseStepCount();
-    StepCommand(count, CodeViewMode == 2 ? StepBySourceLine : 0, 0);
+    StepCommand(count, CodeViewMode == CodeViewSource ? StepBySourceLine : 0, 0);
 }
 
 void CmdP() {
     const int count = ParseStepCount();
-    StepCommand(count, (CodeViewMode == 2 ? StepBySourceLine : 0) + StepOverCalls, 0);
+    StepCommand(count, (CodeViewMode == CodeViewSource ? StepBySourceLine : 0) + StepOverCalls, 0);
 }
 
 int ParseStepCount() {
@@ -174,7 +167,7 @@ void GoCommand(int flags) {
             // address changes the PC.
             const uint32_t caller = StackAnalysisOn() ? GetCallerPC() : 0;
             if (!caller) {
-                if (flags == GoReturnHotKey) SetStatusMessage(StatusNoBreakPoint, StatusString);
+                if (flags == GoReturnHotKey) SetStatusMessage(StsCannotSetBreak, StatusString);
                 else ReportError(MsgBadAddress);
                 return;
             }
@@ -293,7 +286,7 @@ int StepOverInstruction(int over) {
     ArgParseState.ErrorFlag = 0;
     SetEmulatorBreak(next);
     if (ArgParseState.ErrorFlag) {
-        SetStatusMessage(StatusNoStepBreak, StatusString);
+        SetStatusMessage(StsCannotStep, StatusString);
         return 1;
     }
     {

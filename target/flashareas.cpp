@@ -1,4 +1,5 @@
 #include "target/flashareas.h"
+#include "core/bytereader.h"
 #include "target/targetinit.h"
 
 #include <cstring>
@@ -110,7 +111,8 @@ void CommitArea(int index, const FlashAreaRec& area) {
 }
 
 void PutU32(uint8_t*& p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
+    StoreLe32(p, v);
+    p += 4;
 }
 
 }  // namespace

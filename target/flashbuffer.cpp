@@ -5,12 +5,14 @@
 #include <new>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/syslayer.h"
 #include "target/calllayer.h"
 #include "target/flashprog.h"
 #include "target/memaccess.h"
@@ -24,9 +26,6 @@ namespace {
 constexpr uint32_t SectorReadPiece = 4096;
 constexpr uint64_t MaxAreaBuffer = 256ull * 1024 * 1024;   // larger areas count as an allocation failure
 constexpr int MessageTextMax = 200;
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBadFormat = 2;
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr uint16_t FlashErrorString = 9;   // CoreErrorCode of a flash failure outside the core
 
 // FlashMessageTable: "%08x" arguments are the range, entry 11's "%s" the operation.
@@ -134,24 +133,13 @@ int FindPiece(uint32_t address, uint32_t length, uint32_t* piece) {
     return sector;
 }
 
-uint32_t GetLittle(const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
-void PutLittle(uint8_t* p, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Formats a message without its first two characters (at most 200).
 void FormatMessageText(char* text, int n, uint32_t from, uint32_t to, const char* word) {
     const char* format = FlashMessageTable[n];
     format += std::min<size_t>(2, std::strlen(format));
     char full[512];
     SPrintf(full, format, from, to, word ? word : "");
-    std::strncpy(text, full, MessageTextMax);
-    text[MessageTextMax] = 0;
+    StrCopyCut(text, MessageTextMax + 1, full);
 }
 
 void FlashMessage(int n, uint32_t from, uint32_t to, const char* word, bool result) {
@@ -401,22 +389,22 @@ uint8_t FlashBufReadByte(uint32_t address) {
 uint16_t FlashBufReadHalf(uint32_t address) {
     uint8_t b[2] = {0xFF, 0xFF};
     FlashBufRead(address, b, 2);
-    return static_cast<uint16_t>(GetLittle(b, 2));
+    return LoadLe16(b);
 }
 uint32_t FlashBufReadWord(uint32_t address) {
     uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     FlashBufRead(address, b, 4);
-    return GetLittle(b, 4);
+    return LoadLe32(b);
 }
 void FlashBufWriteByte(uint32_t address, uint8_t value) { FlashBufWrite(address, &value, 1); }
 void FlashBufWriteHalf(uint32_t address, uint16_t value) {
     uint8_t b[2];
-    PutLittle(b, value, 2);
+    StoreLe16(b, value);
     FlashBufWrite(address, b, 2);
 }
 void FlashBufWriteWord(uint32_t address, uint32_t value) {
     uint8_t b[4];
-    PutLittle(b, value, 4);
+    StoreLe32(b, value);
     FlashBufWrite(address, b, 4);
 }
 

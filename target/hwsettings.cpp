@@ -40,7 +40,6 @@ static_assert(EvaRecordOffset + EvaSlots * EventPointRecordSize <= EventPointBlo
 
 namespace {
 
-constexpr uint16_t MsgTargetRunning = 125;
 
 // Control ids of the command items that are callbacks of the procedures.
 constexpr uint16_t AbpSelectControl = 101;
@@ -334,7 +333,7 @@ void SelectAbpPair(int pair) {
 
 // Names the groups and the pair-mode buttons after the shown pair.
 void NameAbpPair(void* dialog) {
-    char name[8];
+    char name[16];
     for (int r = 0; r < 2; ++r) {
         std::snprintf(name, sizeof name, "ABP%d", 2 * AbpShownPair + r + 1);
         DialogSetControlText(dialog, AbpGroupControl[r], name);

@@ -24,15 +24,6 @@ MemCommandStateRec MemCommandState = {};
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;     // "アドレス指定が誤りです"
-constexpr uint16_t MsgBadData = 1;        // "データ指定が誤りです"
-constexpr uint16_t MsgVerifyError = 8;    // "Ｖｅｒｉｆｙエラー"
-constexpr uint16_t MsgNotFound = 28;      // "サーチ データは見つかりません"
-constexpr uint16_t MsgCompareStart = 29;  // "Ｃｏｍｐａｒｅ 開始"
-constexpr uint16_t MsgCompareEnd = 30;    // "Ｃｏｍｐａｒｅ 終了"
-constexpr uint16_t MsgCompareOk = 31;     // "Ｃｏｍｐａｒｅ ＯＫ"
-constexpr uint16_t MsgBusError = 108;     // "バス／アドレス／マップエラー"
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr uint32_t ComparePiece = 1024;
 constexpr int FillUnitByte = 0, FillUnitHalf = 1, FillUnitWord = 2;
 
@@ -502,7 +493,7 @@ void SearchBlock(uint32_t start, uint32_t end, const uint64_t* values, int count
             address += step;
         }
     }
-    if (!found) PrintMessage(MsgNotFound);
+    if (!found) PrintMessage(MsgSearchNotFound);
 }
 
 void CompareBlock(uint32_t start, uint32_t end, uint32_t destination) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/output.h"
@@ -25,8 +26,6 @@ LastDumpStateRec LastDumpState = {0, DumpRadixHex, DumpFormatTable[0].Format, 16
 
 namespace {
 
-constexpr uint16_t MsgBadAddress = 0;
-constexpr uint16_t MsgBusError = 108;     // "バス／アドレス／マップエラー"
 constexpr int MaxItems = 32;
 constexpr int MaxAsciiItems = 128;
 constexpr int DefaultAsciiItems = 32;
@@ -57,21 +56,15 @@ uint32_t SignExtend(uint32_t value, int bits) {
     return (value ^ sign) - sign;
 }
 
-uint32_t LittleEndian(const uint8_t* p, int count) {
-    uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
 // The text of a floating unit.
 void FloatText(int width, const uint8_t* p, char* text) {
     if (width == 'S') {
-        const uint32_t bits = LittleEndian(p, 4);
+        const uint32_t bits = LoadLe32(p);
         float f;
         std::memcpy(&f, &bits, sizeof f);
         FormatDoubleText(FloatToDouble(f), text, 6);
     } else if (width == 'L') {
-        const uint64_t bits = static_cast<uint64_t>(LittleEndian(p + 4, 4)) << 32 | LittleEndian(p, 4);
+        const uint64_t bits = static_cast<uint64_t>(LoadLe32(p + 4)) << 32 | LoadLe32(p);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         FormatDoubleText(d, text, 15);
@@ -139,7 +132,7 @@ uint32_t DumpLine(uint32_t address, int radix, const char* format, int items, in
             PrintFloatField(text);
             continue;
         }
-        uint32_t value = LittleEndian(p, static_cast<int>(unit));
+        uint32_t value = LoadLe(p, unit);
         if (width == 'A' || width == 'B' || mode == DumpModeConsole)
             for (uint32_t k = 0; k < unit; ++k) AsciiCell(cells + cellCount++, p[k]);
         address += unit;

@@ -22,12 +22,6 @@ namespace {
 // What WR writes, made whole before it replaces the file.
 std::string ImageOutput;
 
-constexpr uint16_t MsgBadFormat = 2;        // "\n コマンドのフォーマットが不正です"
-constexpr uint16_t MsgChecksum = 3;         // "\n チェックサム エラー"
-constexpr uint16_t MsgBadArgument = 16;     // "\n コマンドのフォーマットが不正です"
-constexpr uint16_t MsgFileNotFound = 35;    // "\n 指定ファイルがありません"
-constexpr uint16_t MsgFileFormat = 38;      // "\n ファイル フォーマットが不正です"
-constexpr uint16_t MsgDiskFull = 40;        // "\n ディスクがいっぱいです"
 constexpr int ImageNameSize = 512;
 constexpr int SniffBytes = 512;
 constexpr int SniffLines = 4;

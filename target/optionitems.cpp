@@ -11,7 +11,6 @@ OptionParseRec OptionParse = {0, 0, 0, 1};
 
 namespace {
 
-constexpr uint16_t ErrorBadData = 1;      // "データ指定が誤りです"
 constexpr uint32_t HexWordMaxDigits = 16;
 
 enum KindClass : uint8_t { ClassNone, ClassValue, ClassFlags, ClassStore, ClassOptional };
@@ -459,7 +458,7 @@ uint32_t ParseOptionItems(uint32_t count, OptionItem* table) {
         }
         ResetNegation();
         if (ArgParseState.ErrorFlag) {
-            ReportError(ErrorBadData);
+            ReportError(MsgBadData);
             return 0;
         }
     }

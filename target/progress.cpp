@@ -23,7 +23,6 @@ namespace {
 
 constexpr int EscKey = 27;
 constexpr uint32_t CloseDelayMs = 500;
-constexpr uint16_t SysCallRegisteredStatus = 14;   // "Sysc ON：talvo_syscallを登録しました"
 
 bool Active() { return Progress.State == ProgressRunning || Progress.State == ProgressFlashRead; }
 
@@ -55,7 +54,7 @@ void TakeSysCallEntry() {
     if (SysCallEntry) TgtRemoveBreakpoint(SysCallEntry);
     SysCallEntry = entry;
     TgtSetBreakpoint(entry);
-    SetStatusMessage(SysCallRegisteredStatus, StatusStringText);
+    SetStatusMessage(StsSyscallRegistered, StatusStringText);
 }
 
 }  // namespace

@@ -74,7 +74,6 @@ const RegisterDesc RegisterTable[RegisterRows] = {
 namespace {
 
 constexpr int RegisterTextSize = 128;
-constexpr uint16_t RegisterWindowKind = 2;
 
 bool IsIdentChar(int c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '\'';
@@ -476,7 +475,7 @@ namespace {
 
 void RegisterCommand(uint16_t printFlag) {
     if (RegisterAccess(nullptr, 0, RegModeParse, 0) == -1) RegisterAccess(nullptr, printFlag, RegModePrint, -1);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }
 
 }  // namespace
@@ -486,10 +485,10 @@ void CmdStat() { RegisterCommand(RegSystemGroupFlag); }
 
 void CmdNdp() {
     NdpRegisterGroup(nullptr, 0, RegModeParse, 0);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }
 
 void CmdRegisterGroups() {
     ExtRegisterGroup(nullptr, 0, RegModeParse, 0);
-    if (ArgParseState.ErrorFlag) ReportError(1);
+    if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }

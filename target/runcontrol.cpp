@@ -15,6 +15,7 @@
 #include "target/execcommands.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"
+#include "target/stopwatchdog.h"
 #include "target/syscalls.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
@@ -26,6 +27,9 @@ uint16_t StopRequested = 0;
 uint32_t HistoryRebuildFlag = 0;
 uint16_t PendingEscape = 0;
 RunControlRec RunControl = {};
+
+void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }
+void SetTargetState(uint16_t state) { TargetRunState = state; }
 
 void ResetRunControl() {
     TargetRunState = 0;
@@ -40,9 +44,6 @@ namespace {
 
 constexpr int EscapeKey = 27;
 constexpr uint32_t StopHangTimeoutMs = 1000;
-constexpr uint16_t RunningNoticeMessage = 89;   // "   ターゲット実行中   "
-constexpr uint16_t CpuStopStatus = 0;           // "警告 ***  CPU STOP  ***"
-constexpr uint16_t RunningStatus = 5;           // "ﾀｰｹﾞｯﾄCPUは実行中です"
 constexpr int RunningNoticePolls = 10;
 constexpr int IdlePollEvery = 4;
 // After a pass count continued the run, the next stop is waited for this long
@@ -196,7 +197,7 @@ int PollRunStep() {
         if (StopTarget()) RunControl.StopSent = 1;
     } else if (!RunControl.StopNotice && RunControl.PollCount > RunningNoticePolls &&
                RunKind != RunKindSysCallResume && RunKind != RunKindStep) {
-        ReportTextMsg(0, LoadMessageString(RunningNoticeMessage));
+        ReportTextMsg(0, LoadMessageString(MsgRunningNotice));
         RunControl.StopNotice = 2;
     }
     if (PollTargetState()) {
@@ -242,7 +243,7 @@ void PauseTarget() {
     while (!PollRunStep()) {
     }
     TargetRunState = TargetPaused;
-    SetStatusMessage(CpuStopStatus, StatusString);
+    SetStatusMessage(StsCpuStop, StatusString);
     RunControl.StopNotice = 1;
 }
 
@@ -257,7 +258,7 @@ void ResumeTarget() {
 
 int ErrorIfRunning() {
     if (!(TargetRunState & TargetRunning)) return 0;
-    SetStatusMessage(RunningStatus, StatusString);
+    SetStatusMessage(StsTargetRunning, StatusString);
     return 1;
 }
 

@@ -37,6 +37,8 @@ extern uint32_t HistoryRebuildFlag;
 // Force-break request (ESC while the target runs, or the user interface's
 // force-break command); EscapeRequested and the break-key check take it.
 extern uint16_t PendingEscape;
+void SetForceBreakRequest(uint16_t on);
+void SetTargetState(uint16_t state);
 
 // RunTarget flags.
 enum RunTargetFlags : int { RunFlagRun = 0, RunFlagStep = 1, RunFlagResume = 0x100 };

@@ -29,8 +29,6 @@ SysCallStateRec SysCallState = {
 
 namespace {
 
-constexpr uint16_t MsgBadArgument = 0;
-constexpr uint16_t MsgTargetRunning = 125;
 constexpr uint32_t SysCallMark = 0xFE;
 constexpr int EscapeKey = 27;
 constexpr uint32_t Failed = 0xFFFFFFFF;
@@ -273,12 +271,12 @@ void CmdSysc() {
     ArgParseState.ErrorFlag = 0;
     const uint32_t address = ParseAddress();
     if (ArgParseState.ErrorFlag || *SkipBlanks()) {
-        ReportError(MsgBadArgument);
+        ReportError(MsgBadAddress);
         return;
     }
     // The entry routine begins with a NOP; unreadable memory reads as all ones.
     if (ReadTargetHalf(address) != 0) {
-        ReportError(MsgBadArgument);
+        ReportError(MsgBadAddress);
         return;
     }
     if (address == SysCallEntry) return;

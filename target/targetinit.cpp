@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
@@ -124,7 +125,7 @@ void SendEmulatorLine(const char* text) {
     std::memcpy(buffer + 1, text, n);
     buffer[1 + n] = 0;
     if (TgtCheckResult(HvxCallCommand(HvxHandle, buffer, 1))) {
-        if (CoreActive) ReportError(0xFFFF);   // the unit's text on the console
+        if (CoreActive) ReportError(MsgEmulatorText);   // the unit's text on the console
         return;
     }
     buffer[EmulatorCommandBufferSize - 1] = 0;
@@ -154,7 +155,7 @@ int ReadConfigText(int flag, const HvxUnitInfo& unit, HvxEnvBlock& env, bool& fa
     AccessibleRangeMap.Pairs[0] = {0, 0xFFFFFFFF};
     TargetConfig = TargetConfigRec{};
     if (!FlashTableSent) ClearFlashAreas();
-    TargetCaps.CapabilityFlags = static_cast<uint16_t>(env.bytes[20] | env.bytes[21] << 8);
+    TargetCaps.CapabilityFlags = LoadLe16(env.bytes + 20);
     const uint8_t timer = env.bytes[19];
     TargetCaps.TimerKind = !(timer & 0x80) ? 0 : (timer & 0x10) ? 2 : 1;
 

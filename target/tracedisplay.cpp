@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/output.h"
@@ -24,11 +25,6 @@ TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nu
 
 namespace {
 
-constexpr uint16_t MsgNotSupported = 34;
-constexpr uint16_t MsgNoTraceData = 65;
-constexpr uint16_t MsgBadRange = 0;
-constexpr uint16_t StatusTraceRunning = 10;
-constexpr uint16_t StatusTraceEnded = 12;
 constexpr uint16_t PrintHeadingOnly = 0x8000;
 constexpr uint16_t PrintForceDecoded = 0x80;
 constexpr int StatusColumn = 56;
@@ -223,7 +219,7 @@ void DisassembleTracedFetch(const TraceFrameRec& rec, char* text, int sub) {
 
 void FormatTraceSubFrame(const TraceFrameRec& rec, int sub) {
     for (int i = 0; i < 4; ++i)
-        DisasmState.Words[i] = static_cast<uint16_t>(rec.Raw[2 * i] | rec.Raw[2 * i + 1] << 8);
+        DisasmState.Words[i] = LoadLe16(rec.Raw + 2 * i);
     char text[DisasmTextSize] = "";
     if (IsFetch(rec.Cycle)) DisassembleTracedFetch(rec, text, sub);
     FormatTraceFrame(rec, text, sub);
@@ -268,8 +264,8 @@ void FormatTraceFrame(const TraceFrameRec& rec, const char* disassembly, int sub
         }
         Append(line, " %s", data + 9);
     } else if (IsFetch(rec.Cycle)) {
-        const uint16_t first = static_cast<uint16_t>(rec.Raw[0] | rec.Raw[1] << 8);
-        const uint16_t second = static_cast<uint16_t>(rec.Raw[2] | rec.Raw[3] << 8);
+        const uint16_t first = LoadLe16(rec.Raw);
+        const uint16_t second = LoadLe16(rec.Raw + 2);
         Append(line, " %04X", first);
         if (DisasmState.Is32Bit) Append(line, "%04X   ", second);
         else line += "       ";
@@ -395,7 +391,7 @@ int PollTraceState() {
         }
         t.AcqState = TraceEndedByUnit;
     }
-    SetStatusMessage(StatusTraceEnded, 5);
+    SetStatusMessage(StsTraceEnded, StatusStringText);
     return 0;
 }
 
@@ -482,7 +478,7 @@ void PageTrace(int direction, uint16_t mode) {
     int n = 1;
     if (!IsInputEnd()) n = static_cast<int>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     const int rows = PageLines() + 3;
@@ -497,7 +493,7 @@ void SetTraceFrame() {
     TraceDisplayRec& t = TraceDisplay;
     const int32_t n = static_cast<int32_t>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag || n < t.ShownFirst || n > t.ShownLast) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     t.CurrentFrame = n;
@@ -512,7 +508,7 @@ void ListTraceRange(uint16_t mode) {
     const char* p = SkipBlanks();
     if (*p != ',') {
         if (ArgParseState.ErrorFlag || start < t.ShownFirst || start > t.ShownLast) {
-            ReportError(MsgBadRange);
+            ReportError(MsgBadAddress);
             return;
         }
         t.CurrentFrame = start;
@@ -522,7 +518,7 @@ void ListTraceRange(uint16_t mode) {
     ++ArgParseState.Ptr;
     const int32_t end = static_cast<int32_t>(ParseDecimalValue());
     if (ArgParseState.ErrorFlag || start < t.ShownFirst || start > end || end > t.ShownLast) {
-        ReportError(MsgBadRange);
+        ReportError(MsgBadAddress);
         return;
     }
     t.PageMode = mode;
@@ -638,7 +634,7 @@ int SetupHistoryRecord(HistoryRecordRec* record) {
     TraceStop();
     if ((TargetRunState & TargetRunning) && !(record->Flags & HistReadWhileRunning)) {
         if (!TraceDisplay.RunNoticeShown) {
-            SetStatusMessage(StatusTraceRunning, 1);
+            SetStatusMessage(StsNoDisasmWhileRunning, StatusString);
             TraceDisplay.RunNoticeShown = 1;
         }
         RunControl.HistoryTraceState = 2;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
@@ -375,8 +376,7 @@ void ReadFunctionTypeInfo(uint32_t descriptor, uint32_t* returnType, uint16_t* a
     const uint8_t* end = r.Bytes + r.Length;
     if (*p == TypeRefMark) {
         if (end - p < 5) return;
-        *returnType = p[1] | static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]) << 16 |
-                      static_cast<uint32_t>(p[4]) << 24;
+        *returnType = LoadLe32(p + 1);
         p += 5;
     } else if (*p == VoidReturnMark) {
         ++p;

@@ -7,11 +7,6 @@
 #pragma once
 #include <cstdint>
 
-// Tool-chain kinds (set by the -X start-up option).
-enum ToolchainKindValue : uint16_t {
-    ToolchainC = 1, ToolchainN = 3, ToolchainG = 4, ToolchainCW = 5, ToolchainNoAnalysis = 0x10,
-};
-
 struct UnwinderRec {
     uint32_t FramePc;          // PC of the frame being examined
     uint32_t FrameSp;          // its stack pointer

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/bytereader.h"
 
 AsciiCellStateRec AsciiCellState = {};
 
@@ -63,9 +64,8 @@ float DoubleToFloat(double value) { return static_cast<float>(value); }
 double UIntToDouble(uint32_t value) { return static_cast<double>(value); }
 
 int ExtendedToDouble(double* out, const uint8_t* bytes10) {
-    uint64_t mantissa = 0;
-    for (int i = 7; i >= 0; --i) mantissa = mantissa << 8 | bytes10[i];
-    const uint16_t signExponent = static_cast<uint16_t>(bytes10[8] | bytes10[9] << 8);
+    uint64_t mantissa = LoadLe64(bytes10);
+    const uint16_t signExponent = LoadLe16(bytes10 + 8);
     *out = 0.0;
     if (mantissa == 0) return 0;
     // Normalise, then drop the explicit integer bit.

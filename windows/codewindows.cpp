@@ -24,6 +24,7 @@
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;
@@ -515,7 +516,7 @@ void TCODEWindow::EvTimer() {
     uint16_t word = StatusWord;
     uint16_t guide = 0;
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
-        FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? KindCommand : ActiveWindowKind) | 0x4000);
+        FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);

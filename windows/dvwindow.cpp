@@ -632,7 +632,7 @@ void TDVWindow::EvMDIActivate(bool activated) {
     }
     Repaint();
     ActiveWindowKind = Kind;
-    FKeyGuide = static_cast<uint16_t>((Kind >= KindCommand ? KindCommand : Kind) | 0x4000);
+    FKeyGuide = static_cast<uint16_t>((Kind >= KindCommand ? uint16_t{KindCommand} : Kind) | 0x4000);
     MatchMark = 0;
     MouseState = 0x8000;
     MouseTick = TimerTicks;

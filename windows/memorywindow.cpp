@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t UnitByte = 0, UnitShortFloat = 3, UnitLongFloat = 4, UnitExtFloat = 5, UnitAscii = 6;
 constexpr uint8_t RadixHex = 0, RadixDecimal = 3;
-constexpr uint16_t MapErrorMessage = 108, BadDataMessage = 1;
 constexpr int DialogTextLimit = 30;
 
 // Units per line a count may ask for, by unit kind.
@@ -225,12 +224,12 @@ void TMemoryWindow::EvChar(int ch) {
 int TMemoryWindow::SetAddress(uint32_t address, uint32_t count) {
     uint32_t first = 0, last = 0;
     if (!FindAccessibleRange(address, &first, &last)) {
-        SetStatusMessage(MapErrorMessage, StatusMessage);
+        SetStatusMessage(MsgBusError, StatusMessage);
         return 0;
     }
     if (count != 0) {
         if (count > MaxUnitsPerLine(View.UnitIndex)) {
-            SetStatusMessage(BadDataMessage, StatusMessage);
+            SetStatusMessage(MsgBadData, StatusMessage);
             return 0;
         }
         View.Items = count;
@@ -278,7 +277,7 @@ void TMemoryWindow::Relayout(uint32_t top) {
     uint32_t first = 0, last = 0;
     if (!FindAccessibleRange(top, &first, &last)) {
         ItemCount = 0;
-        SetStatusMessage(MapErrorMessage, StatusMessage);
+        SetStatusMessage(MsgBusError, StatusMessage);
     } else {
         Recount(first, last);
     }
@@ -324,7 +323,7 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
     // An address outside the memory map is refused as the commands refuse it.
     uint32_t first = 0, last = 0;
     if (!FindAccessibleRange(at, &first, &last)) {
-        SetStatusMessage(MapErrorMessage, StatusMessage);
+        SetStatusMessage(MsgBusError, StatusMessage);
         return false;
     }
     const int refused = RunCoreService(dataText.c_str(), SvcMemoryEdit);

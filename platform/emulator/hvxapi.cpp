@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/emulator/hvx.h"
+#include "platform/emulator/simbytes.h"
 #include "platform/emulator/simcontrol.h"
 #include "platform/emulator/simcpu.h"
 #include "platform/emulator/simflash.h"
@@ -122,15 +123,6 @@ void ErrorText(int32_t code, char *out, size_t size) {
     std::snprintf(out, size, "unknown result %d", static_cast<int>(code));
 }
 
-void Put16(std::vector<uint8_t> &block, uint32_t offset, uint16_t value) {
-    block[offset] = static_cast<uint8_t>(value);
-    block[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<uint8_t> &block, uint32_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Makes the settings blocks take effect: trace conditions, access breaks and
 // events.
 void TakeTraceBlocks() {
@@ -149,10 +141,10 @@ void FillDefaultBlocks() {
     // The trace records from the start, every instruction and every data
     // access, until the debugger sets other conditions.
     std::vector<uint8_t> &trace = SimUnit.blocks[HVX_BLOCK_TRACE_COND];
-    Put16(trace, 58, 1);              // force start
-    Put32(trace, 108, 0x7FFF);        // every status kind and every opcode
-    Put32(trace, 124, 0x70000000u);   // all data accesses
-    Put32(SimUnit.blocks[HVX_BLOCK_FLASH_STATUS], 0, FlashDone);
+    SimPut16(trace.data() + 58, 1);              // force start
+    SimPut32(trace.data() + 108, 0x7FFF);        // every status kind and every opcode
+    SimPut32(trace.data() + 124, 0x70000000u);   // all data accesses
+    SimPut32(SimUnit.blocks[HVX_BLOCK_FLASH_STATUS].data(), FlashDone);
     FlashReset();
     TakeTraceBlocks();
     TakeWatchBlocks();
@@ -548,13 +540,12 @@ int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void *buffer, uint32_t siz
     const uint32_t count = size ? size : row->size;
     if (block == HVX_BLOCK_ROM_AREA) {
         // The caller names the area at +0.
-        const uint16_t area = static_cast<uint16_t>(static_cast<uint8_t *>(buffer)[0] |
-                                                    (static_cast<uint8_t *>(buffer)[1] << 8));
+        const uint16_t area = SimGet16(static_cast<uint8_t *>(buffer));
         if (area < 1 || area > RomAreaCount) return call.Done(HVX_E_PARAM, "block=%u area=%u", block, area);
         std::memcpy(buffer, SimUnit.romAreas[area].data(), count);
         return call.Done(HVX_OK, "block=%u area=%u", block, area);
     }
-    if (block == HVX_BLOCK_FLASH_STATUS) Put32(SimUnit.blocks[block], 0, FlashPollStatus());
+    if (block == HVX_BLOCK_FLASH_STATUS) SimPut32(SimUnit.blocks[block].data(), FlashPollStatus());
     std::memcpy(buffer, SimUnit.blocks[block].data(), count);
     return call.Done(HVX_OK, "block=%u size=%u", block, size);
 }
@@ -567,7 +558,7 @@ int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void *buffer, uint32
     if (!buffer || size == 0 || size > row->size) return call.Done(HVX_E_BLOCKSIZE, "block=%u size=%u", block, size);
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     if (block == HVX_BLOCK_ROM_AREA) {
-        const uint16_t area = static_cast<uint16_t>(size >= 2 ? bytes[0] | (bytes[1] << 8) : 0);
+        const uint16_t area = size >= 2 ? SimGet16(bytes) : 0;
         if (area < 1 || area > RomAreaCount) return call.Done(HVX_E_PARAM, "block=%u area=%u", block, area);
         std::memcpy(SimUnit.romAreas[area].data(), bytes, size);
         return call.Done(HVX_OK, "block=%u area=%u", block, area);

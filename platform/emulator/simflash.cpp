@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/emulator/hvx.h"
+#include "platform/emulator/simbytes.h"
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simunit.h"
 
@@ -16,10 +17,6 @@ constexpr uint32_t AreaRecordSize = 64;
 constexpr uint32_t MaxProgramBytes = 1024;
 constexpr uint32_t LayoutUnit = 64 * 1024;
 
-uint32_t Get32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The width factor of the sector sizes, as the debugger's flash buffer
 // applies it.
@@ -46,11 +43,11 @@ void FlashSetAreas(const uint8_t *block, uint32_t size) {
     SimFlash.areas.clear();
     SimFlash.pending = false;
     SimFlash.status = FlashDone;
-    const uint32_t count = size >= 4 ? std::min(Get32(block), AreaRecords) : 0;
+    const uint32_t count = size >= 4 ? std::min(SimGet32(block), AreaRecords) : 0;
     std::vector<SimHole> ranges;
     for (uint32_t i = 0; i < count && 4 + (i + 1) * AreaRecordSize <= size; ++i) {
         const uint8_t *r = block + 4 + i * AreaRecordSize;
-        const FlashAreaRec a{Get32(r), Get32(r + 4), Get32(r + 8), Get32(r + 16), Get32(r + 20)};
+        const FlashAreaRec a{SimGet32(r), SimGet32(r + 4), SimGet32(r + 8), SimGet32(r + 16), SimGet32(r + 20)};
         // An empty area, or one that runs past the end of the address space,
         // is not taken.
         if (a.size == 0 || static_cast<uint64_t>(a.start) + a.size > 0x100000000ull) continue;
@@ -69,8 +66,8 @@ void FlashSectorOf(const FlashAreaRec &area, uint32_t address, uint32_t &start, 
 }
 
 int32_t FlashProgram(const uint8_t *block, uint32_t size) {
-    const uint32_t count = Get32(block);
-    const uint32_t address = Get32(block + 8);
+    const uint32_t count = SimGet32(block);
+    const uint32_t address = SimGet32(block + 8);
     if (count > MaxProgramBytes || size < 12 + count) return HVX_E_PARAM;
     if (count == 0) return HVX_OK;
     if (!AreaHolding(address, count)) return HVX_E_PARAM;
@@ -89,9 +86,9 @@ int32_t FlashProgram(const uint8_t *block, uint32_t size) {
 }
 
 void FlashStartErase(const uint8_t *block) {
-    const bool sector = Get32(block) == 1;
-    const uint32_t sectorSize = Get32(block + 4);
-    const uint32_t address = Get32(block + 8);
+    const bool sector = SimGet32(block) == 1;
+    const uint32_t sectorSize = SimGet32(block + 4);
+    const uint32_t address = SimGet32(block + 8);
     SimFlash.pending = false;
     const FlashAreaRec *area = AreaHolding(address, 1);
     if (!area || SimUnit.faultFlashDevice) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/emulator/simbytes.h"
 #include "platform/emulator/simmemory.h"
 
 SimLoaderRec SimLoader;
@@ -21,8 +22,8 @@ constexpr uint32_t MaxSegmentBytes = 256u << 20;  // refuse absurd memory sizes
 struct Bytes {
     const std::vector<uint8_t> &data;
     bool Has(uint64_t offset, uint64_t count) const { return offset + count <= data.size(); }
-    uint16_t U16(uint64_t o) const { return static_cast<uint16_t>(data[o] | (data[o + 1] << 8)); }
-    uint32_t U32(uint64_t o) const { return U16(o) | (static_cast<uint32_t>(U16(o + 2)) << 16); }
+    uint16_t U16(uint64_t o) const { return SimGet16(data.data() + o); }
+    uint32_t U32(uint64_t o) const { return SimGet32(data.data() + o); }
 };
 
 struct Segment {

@@ -8,17 +8,13 @@
 #include <cstring>
 #include <new>
 
+#include "platform/emulator/simbytes.h"
 #include "platform/emulator/simmemory.h"
 
 SimTraceRec SimTrace;
 
 namespace {
 
-uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Status bits of the trace condition by kind of instruction: 0 INT, 1 EXP,
 // 2 RETI, 3 JMP, 4 JR, 5 JARL, 8 CALLT, 9 SWITCH, 10 DISPOSE, 11 CTRET;
@@ -231,22 +227,22 @@ void TraceBlocksEnd() {
 
 void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
     TraceSettingsRec &s = SimTrace.settings;
-    s.notRealTime = Get16(b17 + 0) == 1;
-    s.delay = Get16(b17 + 2) != 0;
-    s.delayCount = Get32(b17 + 4);
-    s.forceStart = Get16(b17 + 58) != 0;
-    s.startEnabled = Get16(b17 + 60) != 0;
-    s.startAddress = Get32(b17 + 64);
-    s.stopEnabled = Get16(b17 + 72) != 0;
-    s.stopAddress = Get32(b17 + 76);
-    s.statusMask = Get32(b17 + 108);
-    s.dataAll = (Get32(b17 + 124) & 0x70000000u) != 0;
-    s.dataPoints = static_cast<uint8_t>(Get16(b17 + 142));
+    s.notRealTime = SimGet16(b17 + 0) == 1;
+    s.delay = SimGet16(b17 + 2) != 0;
+    s.delayCount = SimGet32(b17 + 4);
+    s.forceStart = SimGet16(b17 + 58) != 0;
+    s.startEnabled = SimGet16(b17 + 60) != 0;
+    s.startAddress = SimGet32(b17 + 64);
+    s.stopEnabled = SimGet16(b17 + 72) != 0;
+    s.stopAddress = SimGet32(b17 + 76);
+    s.statusMask = SimGet32(b17 + 108);
+    s.dataAll = (SimGet32(b17 + 124) & 0x70000000u) != 0;
+    s.dataPoints = static_cast<uint8_t>(SimGet16(b17 + 142));
     for (int i = 0; i < 8; ++i) {
         const uint8_t *point = b67 + 192 + 12 * i;
-        if (Get16(point) == 0) s.dataPoints &= static_cast<uint8_t>(~(1u << i));
-        s.pointAddress[i] = Get32(point + 4);
-        s.pointMask[i] = Get32(point + 8);
+        if (SimGet16(point) == 0) s.dataPoints &= static_cast<uint8_t>(~(1u << i));
+        s.pointAddress[i] = SimGet32(point + 4);
+        s.pointMask[i] = SimGet32(point + 8);
     }
 }
 

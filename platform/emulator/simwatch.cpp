@@ -2,16 +2,12 @@
 #include "platform/emulator/simwatch.h"
 
 #include "platform/emulator/hvx.h"
+#include "platform/emulator/simbytes.h"
 
 SimWatchRec SimWatch;
 
 namespace {
 
-uint16_t Get16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Access sizes as the blocks write them: 1, 2, 4, or 65535 (and 0) for any.
 uint32_t SizeOf(uint16_t field) { return field == 1 || field == 2 || field == 4 ? field : 0; }
@@ -130,21 +126,21 @@ bool EvaInRange(const WatchEventPoint &low, const WatchEventPoint &high, void *w
 
 void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19) {
     SimWatchRec &w = SimWatch;
-    w.pairMode[0] = Get16(b68 + 0);
-    w.pairMode[1] = Get16(b68 + 2);
+    w.pairMode[0] = SimGet16(b68 + 0);
+    w.pairMode[1] = SimGet16(b68 + 2);
     bool exec = false, data = false;
     for (int i = 0; i < 4; ++i) {
         const uint8_t *r = b68 + 48 + 24 * i;
         WatchAccessBreak &b = w.breaks[i];
-        const uint16_t kind = Get16(r);
+        const uint16_t kind = SimGet16(r);
         b.exec = kind == 1;
         b.access = kind == 2 ? WatchRead : kind == 3 ? WatchWrite : kind == 4 ? WatchAccess : 0;
-        b.address = Get32(r + 4);
-        b.addressMask = Get32(r + 8);
-        b.size = SizeOf(Get16(r + 12));
-        b.data = Get32(r + 14);
-        b.dataMask = Get32(r + 18);
-        const uint16_t invert = Get16(r + 22);
+        b.address = SimGet32(r + 4);
+        b.addressMask = SimGet32(r + 8);
+        b.size = SizeOf(SimGet16(r + 12));
+        b.data = SimGet32(r + 14);
+        b.dataMask = SimGet32(r + 18);
+        const uint16_t invert = SimGet16(r + 22);
         b.invertAddress = (invert & 1) != 0;
         b.invertData = (invert & 2) != 0;
         exec |= b.exec;
@@ -153,27 +149,27 @@ void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19)
 
     auto point = [](const uint8_t *r, bool access) {
         WatchEventPoint p;
-        p.enabled = Get16(r) != 0;
-        p.address = Get32(r + 2);
-        p.compare = Get16(r + 8);
+        p.enabled = SimGet16(r) != 0;
+        p.address = SimGet32(r + 2);
+        p.compare = SimGet16(r + 8);
         if (access) {
-            p.access = static_cast<uint8_t>(Get16(r + 10) & 3);
-            p.data = Get32(r + 12);
-            p.dataMask = Get32(r + 16);
-            p.dataMismatch = Get16(r + 20) != 0;
-            p.size = SizeOf(Get16(r + 22));
+            p.access = static_cast<uint8_t>(SimGet16(r + 10) & 3);
+            p.data = SimGet32(r + 12);
+            p.dataMask = SimGet32(r + 16);
+            p.dataMismatch = SimGet16(r + 20) != 0;
+            p.size = SizeOf(SimGet16(r + 22));
         } else {
-            p.addressMask = Get32(r + 12);
+            p.addressMask = SimGet32(r + 12);
         }
         return p;
     };
     for (int i = 0; i < 16; ++i) w.evi[i] = point(b18 + 34 * i, false);
     for (int i = 0; i < 8; ++i) w.eva[i] = point(b18 + 544 + 34 * i, true);
-    w.eviSelect = Get16(b19 + 0);
-    w.eviRangeSelect = Get16(b19 + 2);
-    w.evaSelect = Get16(b19 + 4);
-    w.evaRangeSelect = Get16(b19 + 6);
-    w.passCount = Get16(b19 + 324);
+    w.eviSelect = SimGet16(b19 + 0);
+    w.eviRangeSelect = SimGet16(b19 + 2);
+    w.evaSelect = SimGet16(b19 + 4);
+    w.evaRangeSelect = SimGet16(b19 + 6);
+    w.passCount = SimGet16(b19 + 324);
     exec |= (w.eviSelect | w.eviRangeSelect) != 0;
     data |= (w.evaSelect | w.evaRangeSelect) != 0;
     w.execActive = exec;

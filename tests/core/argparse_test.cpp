@@ -84,7 +84,7 @@ TEST_F(ArgParseTest, ParseValueCutsOneArgumentAndEvaluatesIt) {
         uint32_t value = ParseValue();
         EXPECT_EQ(value, c.Value);
         EXPECT_EQ(ArgParseState.ErrorFlag != 0, c.Error);
-        if (c.Rest) EXPECT_STREQ(ArgParseState.Ptr, c.Rest);
+        if (c.Rest) { EXPECT_STREQ(ArgParseState.Ptr, c.Rest); }
     }
 }
 
@@ -189,8 +189,8 @@ TEST_F(ArgParseTest, FloatValues) {
         double value = -1;
         ParseFloatValue(&value);
         EXPECT_EQ(ArgParseState.ErrorFlag != 0, c.Error);
-        if (!c.Error) EXPECT_DOUBLE_EQ(value, c.Value);
-        if (c.Rest) EXPECT_STREQ(ArgParseState.Ptr, c.Rest);
+        if (!c.Error) { EXPECT_DOUBLE_EQ(value, c.Value); }
+        if (c.Rest) { EXPECT_STREQ(ArgParseState.Ptr, c.Rest); }
     }
 }
 

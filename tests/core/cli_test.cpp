@@ -82,8 +82,8 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
     for (const Case& c : cases) {
         CliResult r = Run("", c.Arguments);
         EXPECT_EQ(r.Status, c.Status) << c.What << "\n" << r.Err;
-        if (c.Out) EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.What << "\n---\n" << r.Out;
-        if (c.Err) EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.What << "\n---\n" << r.Err;
+        if (c.Out) { EXPECT_NE(r.Out.find(c.Out), std::string::npos) << c.What << "\n---\n" << r.Out; }
+        if (c.Err) { EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.What << "\n---\n" << r.Err; }
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(CodeViewTest, StopShowsDisassemblyWithSourceRowAndMarksOnlyThePcInstructi
     EXPECT_EQ(Row(pc - 1), "DWTYPES.C:0039:    int sum = a + b;") << Screen();
     EXPECT_TRUE(RowHasAttribute(pc, AttrPcRow)) << Screen();
     for (int r = FirstRow(); r <= LastRow(); ++r)
-        if (r != pc) EXPECT_FALSE(RowHasAttribute(r, AttrPcRow)) << r << "\n" << Screen();
+        if (r != pc) { EXPECT_FALSE(RowHasAttribute(r, AttrPcRow)) << r << "\n" << Screen(); }
     EXPECT_EQ(Row(pc), "00000030 571D0000    LD.B    0[r29],r10") << Screen();
     // A labelled address with a source line: label, source, instruction.
     EXPECT_EQ(RunCoreService("_main", SvcCodeLine), 0);

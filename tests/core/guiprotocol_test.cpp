@@ -197,7 +197,7 @@ TEST(AccessibleRangeTest, FindsThePairHoldingTheAddress) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindAccessibleRange(c.Address, &first, &last), c.Found) << std::hex << c.Address;
-        if (c.Found) EXPECT_EQ(first, c.First) << std::hex << c.Address;
+        if (c.Found) { EXPECT_EQ(first, c.First) << std::hex << c.Address; }
     }
     AccessibleRangeMap = AccessibleRangeMapRec{};
 }

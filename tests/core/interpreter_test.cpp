@@ -271,7 +271,7 @@ TEST_F(InterpreterTest, AssignmentsAndTheDotStatementDefineUserSymbols) {
         RunLine(c.Line);
         uint32_t value = 0;
         EXPECT_EQ(GetSymbolValue(c.Symbol, value) == 1, c.Defined);
-        if (c.Defined) EXPECT_EQ(value, c.Value);
+        if (c.Defined) { EXPECT_EQ(value, c.Value); }
     }
     ResetSymbolTables();
     RunLine("V=7");

@@ -134,7 +134,7 @@ TEST_F(KeyboardTest, KeysAtThePromptRunTheirMappedActions) {
         BreakHitNumber = 2;   // the break point that stopped the last run
         int result = Press(c.Modifiers, c.KeyCode, c.Character, c.KeyMapSet);
         EXPECT_EQ(result, c.Result) << c.What;
-        if (c.Result == 27) EXPECT_EQ(KeyState.EditLetter, c.Letter) << c.What;
+        if (c.Result == 27) { EXPECT_EQ(KeyState.EditLetter, c.Letter) << c.What; }
         if (c.HotKey >= 0) {
             ASSERT_EQ(HotKeyKinds.size(), 1u) << c.What;
             EXPECT_EQ(HotKeyKinds[0], c.HotKey) << c.What;
@@ -146,7 +146,7 @@ TEST_F(KeyboardTest, KeysAtThePromptRunTheirMappedActions) {
             EXPECT_EQ(BreakHitNumber, 2) << c.What;
         }
         // Inside a command the key code is all the reader gives.
-        if (c.KeyMapSet == 0 && c.KeyCode) EXPECT_EQ(KeyState.KeyCode, c.KeyCode) << c.What;
+        if (c.KeyMapSet == 0 && c.KeyCode) { EXPECT_EQ(KeyState.KeyCode, c.KeyCode) << c.What; }
         EXPECT_EQ(GuiInputEvent.KeyCode, 0) << c.What;
     }
 }
@@ -211,7 +211,7 @@ TEST_F(KeyboardTest, HeldModifiersPostTheFunctionKeyGuide) {
         GuiRequest = GuiRequestRec{};
         EXPECT_EQ(Press(c.Modifiers, 0, 0), 0);
         EXPECT_EQ(GuiRequest.Code == ReqKeyGuide, c.Posted) << c.Modifiers;
-        if (c.Posted) EXPECT_EQ(GuiRequest.Arg0, c.Guide) << c.Modifiers;
+        if (c.Posted) { EXPECT_EQ(GuiRequest.Arg0, c.Guide) << c.Modifiers; }
     }
 }
 

@@ -196,7 +196,7 @@ TEST_F(PluginCallbacks, RegistersByIndex) {
     for (const Case& c : cases) {
         uint32_t value = 0;
         EXPECT_EQ(T->ReadRegister(c.Index, &value), c.Result) << c.Index;
-        if (c.Result == TipOk) EXPECT_EQ(value, c.Value) << c.Index;
+        if (c.Result == TipOk) { EXPECT_EQ(value, c.Value) << c.Index; }
     }
     // A write changes the image and has the windows refreshed.
     EXPECT_EQ(T->WriteRegister(9, 0xCAFE), TipOk);

@@ -13,6 +13,7 @@
 #include "core/hosthooks.h"
 #include "core/syslayer.h"
 #include "hostlib/corehost.h"
+#include "target/stopwatchdog.h"
 
 namespace {
 
@@ -124,6 +125,30 @@ TEST(SysStrings, CopyCompareAndMove) {
     char down[] = "0123456789";
     MemMove(down + 3, down, 5);
     EXPECT_STREQ(down, "3456756789");
+}
+
+// A bounded copy never writes past its size and always ends the text.
+TEST(SysStrings, CopyCutFitsTheTextIntoItsBuffer) {
+    struct Case {
+        const char* Source;
+        size_t Size;
+        const char* Expected;
+        bool Fitted;
+    };
+    const Case cases[] = {
+        {"abc", 4, "abc", true}, {"abcd", 4, "abc", false}, {"", 1, "", true},
+        {"abc", 1, "", false},   {"ab", 8, "ab", true},
+    };
+    for (const Case& c : cases) {
+        char out[10];
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(StrCopyCut(out, c.Size, c.Source), c.Fitted) << c.Source << " in " << c.Size;
+        EXPECT_STREQ(out, c.Expected);
+        EXPECT_EQ(out[c.Size], '#') << "written past the size";
+    }
+    char untouched = '#';
+    EXPECT_FALSE(StrCopyCut(&untouched, 0, "x"));
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST(SysStrings, CellRoutines) {

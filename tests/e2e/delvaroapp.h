@@ -78,7 +78,7 @@ protected:
             << "the frame did not appear; log:\n" << ReadFile(Log) << Shot("no-frame");
         Frame = Frame.substr(0, Frame.find('\n'));
         // Ready: the command window answers a command.
-        if (WaitForReady) ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready");
+        if (WaitForReady) { ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready"); }
     }
 
     void TearDown() override {

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzinput::FreshStore store;
-    ToolchainKind = 0x10;
+    ToolchainKind = ToolchainNoAnalysis;
     LoadMode = LoadModeSymbolsOnly;
     ProgramCodeRange = {0, 0};
     const std::string path = fuzzinput::WriteInputFile("input.out", data, size);

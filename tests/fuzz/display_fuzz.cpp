@@ -44,7 +44,7 @@ void WalkTypes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr uint16_t Kinds[] = {4, 3, 1, 5};
+    static constexpr uint16_t Kinds[] = {ToolchainG, ToolchainN, ToolchainC, ToolchainCW};
     static const bool started = [] {
         if (chdir(fuzzinput::WorkDirectory().c_str()) != 0) return false;
         HostStartCore("-XG");

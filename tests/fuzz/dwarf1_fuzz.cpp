@@ -7,7 +7,7 @@
 #include "proginfo/scopes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr uint16_t Kinds[] = {4, 5, 1, 0x10};
+    static constexpr uint16_t Kinds[] = {ToolchainG, ToolchainCW, ToolchainC, ToolchainNoAnalysis};
     const fuzzinput::Parts parts(data, size, 4);
     const fuzzinput::FreshStore store;
     ToolchainKind = Kinds[parts.Selector % 4];

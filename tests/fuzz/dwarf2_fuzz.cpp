@@ -7,7 +7,7 @@
 #include "proginfo/scopes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr uint16_t Kinds[] = {4, 1, 5, 0x10};
+    static constexpr uint16_t Kinds[] = {ToolchainG, ToolchainC, ToolchainCW, ToolchainNoAnalysis};
     const fuzzinput::Parts parts(data, size, 5);
     const fuzzinput::FreshStore store;
     ToolchainKind = Kinds[parts.Selector % 4];

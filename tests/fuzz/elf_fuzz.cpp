@@ -8,7 +8,7 @@
 #include "proginfo/scopes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static constexpr uint16_t Kinds[] = {4, 3, 1, 5};
+    static constexpr uint16_t Kinds[] = {ToolchainG, ToolchainN, ToolchainC, ToolchainCW};
     const fuzzinput::FreshStore store;
     ToolchainKind = Kinds[size ? data[0] % 4 : 0];
     LoadMode = LoadModeSymbolsOnly;

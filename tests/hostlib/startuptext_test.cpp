@@ -53,8 +53,9 @@ TEST(StartupText, CommandLineBecomesTheStartupText) {
         std::filesystem::current_path(dir.Dir);
         EXPECT_TRUE(BuildStartupCommandText(c.Line)) << c.Line;
         EXPECT_STREQ(StartupCommandBuffer, c.Startup) << c.Line;
-        if (*c.Directory && std::filesystem::exists(dir.Dir / c.Directory))
+        if (*c.Directory && std::filesystem::exists(dir.Dir / c.Directory)) {
             EXPECT_EQ(std::filesystem::current_path(), dir.Dir / c.Directory) << c.Line;
+        }
     }
     std::filesystem::current_path(dir.Dir);
     EXPECT_FALSE(BuildStartupCommandText("-d\"open"));

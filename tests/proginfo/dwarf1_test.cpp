@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         savedKind_ = ToolchainKind;
-        ToolchainKind = 4;
+        ToolchainKind = ToolchainG;
         ProgramCodeRange = {0, 0};
     }
     void TearDown() override {
@@ -192,7 +192,7 @@ TEST_F(Dwarf1Test, ClassicUnitGivesScopesTypesAndLines) {
     const ClassicSections s = ClassicDwarf1();
     const elfwriter::Elf program = classic::Program();
     for (const elfwriter::Symbol& sym : program.Symbols)
-        if ((sym.Info >> 4) == 1) ASSERT_EQ(AddGlobalSymbol(sym.Name.c_str(), sym.Value, 0), 0);
+        if ((sym.Info >> 4) == 1) { ASSERT_EQ(AddGlobalSymbol(sym.Name.c_str(), sym.Value, 0), 0); }
     SortSymbolsByAddress();
     ProgramCodeRange = {classic::UnitLow, classic::UnitHigh};
     ASSERT_EQ(Read(s.Debug, s.Line), 0);

@@ -40,7 +40,7 @@ protected:
         StoreTest::SetUp();
         savedKind_ = ToolchainKind;
         savedPaths_ = FullModulePaths;
-        ToolchainKind = 4;
+        ToolchainKind = ToolchainG;
         FullModulePaths = 0;
         ProgramCodeRange = {0, 0};
     }
@@ -285,7 +285,7 @@ TEST_P(DwarfFixtureTest, StructureMembersMatchTheDump) {
             uint32_t expectedField =
                 bits ? bits << 8 | (m.Number("DW_AT_byte_size") * 8 - m.Number("DW_AT_bit_offset") - bits) : 0;
             EXPECT_EQ(member.BitField, expectedField) << m.Name();
-            if (!bits) EXPECT_EQ(TypeSize(member.Type), info_->SizeOf(m.Ref("DW_AT_type"))) << m.Name();
+            if (!bits) { EXPECT_EQ(TypeSize(member.Type), info_->SizeOf(m.Ref("DW_AT_type"))) << m.Name(); }
             ++members;
         }
     }
@@ -796,7 +796,7 @@ TEST_F(DwarfTest, FullModulePathsTakeTheCompilationDirectory) {
 // The tool chain's variant 1 enters functions and external variables as
 // global symbols of their own.
 TEST_F(DwarfTest, VariantOneEntersGlobalSymbols) {
-    ToolchainKind = 1;
+    ToolchainKind = ToolchainC;
     ElfImage elf(Fixture("dwarf_plain.elf"));
     Dwarf2SectionsRec s = SectionsOf(elf);
     ASSERT_EQ(ReadDwarf2InfoFrom(s), 0);

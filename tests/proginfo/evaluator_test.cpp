@@ -85,7 +85,7 @@ TEST_F(EvaluatorTest, NumericArgumentsKeepTheirRadixMarksAndOperators) {
         const char* p = c.Text;
         const uint32_t value = EvalNumber(&p);
         EXPECT_EQ(ArgParseState.ErrorFlag, c.Error);
-        if (!c.Error) EXPECT_EQ(value, c.Value);
+        if (!c.Error) { EXPECT_EQ(value, c.Value); }
     }
     ArgParseState.ErrorFlag = 0;
     ArgParseState.Radix = 16;
@@ -120,7 +120,7 @@ TEST_F(EvaluatorTest, CExpressionsOverTheProgramsTypes) {
         SCOPED_TRACE(c.Text);
         const Result r = Eval(c.Text);
         EXPECT_EQ(r.Error, c.Error);
-        if (!c.Error) EXPECT_EQ(r.Value, c.Value);
+        if (!c.Error) { EXPECT_EQ(r.Value, c.Value); }
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(EvaluatorTest, AssignmentsWriteMemoryAndRegisters) {
         const Result r = Eval(c.Text, 1);
         ASSERT_EQ(r.Error, 0);
         EXPECT_EQ(r.Value, c.Value);
-        if (c.Address) EXPECT_EQ(GetWord(c.Address), c.Word);
+        if (c.Address) { EXPECT_EQ(GetWord(c.Address), c.Word); }
     }
     EXPECT_EQ(RegisterImage[6], 0x55u);
     EXPECT_EQ(RegisterImage[7], 0xAAu);

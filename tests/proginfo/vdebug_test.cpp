@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ClassicLoadTest::SetUp();
         savedKind_ = ToolchainKind;
-        ToolchainKind = 3;
+        ToolchainKind = ToolchainN;
     }
     void TearDown() override {
         ToolchainKind = savedKind_;

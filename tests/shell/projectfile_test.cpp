@@ -70,7 +70,7 @@ TEST_F(ProjectFileTest, LayoutValuesOneValueOrOneGroup) {
         int32_t v[9] = {};
         const char* p = c.Text;
         EXPECT_EQ(ParseLayoutValues(v, &p), c.Count) << c.Text;
-        if (c.Count > 0) EXPECT_EQ(v[0], c.First) << c.Text;
+        if (c.Count > 0) { EXPECT_EQ(v[0], c.First) << c.Text; }
         EXPECT_EQ(p - c.Text, c.Advance) << c.Text;
     }
     const char* hex = "1fZ";

@@ -139,9 +139,10 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     ASSERT_GT(icons->IconRowsHeight(), 0);
     const int W = client->width() - 2, H = client->height() - 2 - icons->IconRowsHeight();
     for (int kind = 0; kind < WindowKindCount; ++kind)
-        if (WindowTable[kind] && WindowTable[kind]->isMinimized() && WindowTable[kind]->isVisible())
+        if (WindowTable[kind] && WindowTable[kind]->isMinimized() && WindowTable[kind]->isVisible()) {
             for (int shown : {KindCode, KindCommand})
                 EXPECT_FALSE(WindowTable[kind]->geometry().intersects(WindowTable[shown]->geometry())) << kind;
+        }
     const WinLayoutRec& code = WindowLayouts[KindCode];
     const WinLayoutRec& command = WindowLayouts[KindCommand];
     EXPECT_EQ(code.Left, 0);
@@ -575,7 +576,7 @@ TEST_F(ShellFrameTest, ACtrlRightClickInTheCodeWindowMovesTheCursorThereAndOpens
         EXPECT_EQ(CodeCursorRow, row);
         EXPECT_TRUE(run->isVisible());
         run->hide();
-        if (QMenu* own = FrameWindowMenus->ObjectPopup()) EXPECT_FALSE(own->isVisible());
+        if (QMenu* own = FrameWindowMenus->ObjectPopup()) { EXPECT_FALSE(own->isVisible()); }
     }
     // Without Ctrl the window's own popup, and the cursor stays.
     const uint16_t row = CodeCursorRow;
@@ -689,7 +690,7 @@ TEST_F(ShellFrameTest, MemoBytesThatAreNoCp932TextComeBackAsTheyWere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString text = MemoTextOfBytes(c.Bytes);
-        if (c.Text) EXPECT_EQ(text, QString::fromUtf8(c.Text));
+        if (c.Text) { EXPECT_EQ(text, QString::fromUtf8(c.Text)); }
         EXPECT_EQ(MemoFileBytes(text), c.Bytes);
         // One character typed in front: the rest of the file is as it was.
         EXPECT_EQ(MemoFileBytes("z" + text), "z" + c.Bytes);
@@ -829,7 +830,7 @@ TEST_F(ShellFrameTest, WindowsWhoseLinesHaveNoRankAreStillCreated) {
     }
     StartFrame(project);
     for (int kind = 0; kind < WindowKindCount; ++kind)
-        if (kind != KindInspect) EXPECT_NE(WindowTable[kind], nullptr) << kind;
+        if (kind != KindInspect) { EXPECT_NE(WindowTable[kind], nullptr) << kind; }
     ASSERT_NE(CommandWindow, nullptr);
     for (int kind : {KindCode, KindCommand, KindWatch}) {
         EXPECT_TRUE(WindowTable[kind]->isVisible()) << kind;
@@ -860,7 +861,7 @@ TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
         QTest::keyClicks(focus, "main");
         SaveShot(d->grab().toImage(), "find_dialog_typed.png");
         for (QLabel* label : d->findChildren<QLabel*>())
-            if (label->text().contains('&')) EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            if (label->text().contains('&')) { EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString(); }
         QTest::keyClick(focus, Qt::Key_Return);
         typed = "done";
     };
@@ -888,7 +889,7 @@ TEST_F(ShellFrameTest, TheBarsFollowTheHintModeAndEachHasItsOwnRow) {
     EXPECT_NE(Frame->ToolBar->geometry().top(), Frame->WindowBar->geometry().top());
     for (QToolBar* bar : {Frame->ToolBar, Frame->WindowBar})
         for (QAction* a : bar->actions())
-            if (!a->isSeparator()) EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->iconText().toStdString();
+            if (!a->isSeparator()) { EXPECT_TRUE(bar->widgetForAction(a)->isVisible()) << a->iconText().toStdString(); }
     QWidget* go = Frame->ToolBar->widgetForAction(Action(411));
     ASSERT_NE(go, nullptr);
     auto hover = [&] {
@@ -1214,7 +1215,7 @@ TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
             for (QLabel* l : d->findChildren<QLabel*>()) {
                 texts << l->text();
                 // A letter mark shows as a mark unless the label leads to a field.
-                if (l->text().contains('&')) EXPECT_NE(l->buddy(), nullptr) << l->text().toStdString();
+                if (l->text().contains('&')) { EXPECT_NE(l->buddy(), nullptr) << l->text().toStdString(); }
             }
             for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
                 if (b->isVisible()) texts << b->text();
@@ -1280,7 +1281,7 @@ TEST_F(ShellFrameTest, TheToolBarSetUpShowsPicturesAndNamesAndABarShowsEveryList
                 QListWidgetItem* item = list->item(row);
                 const int entry = item->data(Qt::UserRole).toInt();
                 EXPECT_FALSE(item->text().trimmed().isEmpty()) << entry;
-                if (entry != -1) EXPECT_FALSE(item->icon().isNull()) << entry;
+                if (entry != -1) { EXPECT_FALSE(item->icon().isNull()) << entry; }
             }
         }
         ASSERT_EQ(setup->ToolBarListBox->count(), 5);

@@ -260,7 +260,7 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Also over a store that faults and runs again once the hole is gone:
     // its instruction keeps its frame.
     for (const char *name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
-        for (const auto [mode, overAFault] : {std::pair{TraceMode::Everything, false}, {TraceMode::Everything, true},
+        for (const auto& [mode, overAFault] : {std::pair{TraceMode::Everything, false}, {TraceMode::Everything, true},
                                               {TraceMode::Selected, false}}) {
             std::vector<TraceContents> byEngine;
             for (const auto run : {CpuRun, CpuRunInstructions}) {

@@ -119,7 +119,7 @@ std::string RoundTripTable(AssemblerTest* test, const OpcodeEntry* table, int ro
             DisassembleAtAddress(At, again);
             EXPECT_STREQ(again, text);
         }
-        if (matched) EXPECT_GT(exact, 0) << "no exact round trip";
+        if (matched) { EXPECT_GT(exact, 0) << "no exact round trip"; }
         if (!matched) unmatched += std::string(unmatched.empty() ? "" : " ") + row.Mnemonic;
     }
     CpuOptionWord = CpuOptionE2;
@@ -215,7 +215,7 @@ TEST_F(AssemblerTest, OperandTokensAndConditionNames) {
         ArgParseState.ErrorFlag = 0;
         const int n = ParseRegisterNumber(p);
         EXPECT_EQ(ArgParseState.ErrorFlag != 0, c.Register < 0);
-        if (c.Register >= 0) EXPECT_EQ(n, c.Register);
+        if (c.Register >= 0) { EXPECT_EQ(n, c.Register); }
         EXPECT_STREQ(p, c.Rest);
         ArgParseState.ErrorFlag = 0;
     }

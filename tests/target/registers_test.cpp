@@ -102,8 +102,8 @@ TEST(UnwinderTest, BranchDisplacements) {
         {0x07BF, 0xFFFE, 0, -2},    // jr .-2
     };
     for (const Case& c : cases) {
-        if (c.Short || c.First == 0x0585) EXPECT_EQ(ShortBranchDisp(c.First), c.Short) << c.First;
-        if (c.Long) EXPECT_EQ(JumpDisp22(c.First, c.Second), c.Long) << c.First;
+        if (c.Short || c.First == 0x0585) { EXPECT_EQ(ShortBranchDisp(c.First), c.Short) << c.First; }
+        if (c.Long) { EXPECT_EQ(JumpDisp22(c.First, c.Second), c.Long) << c.First; }
     }
 }
 

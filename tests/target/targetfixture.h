@@ -21,6 +21,7 @@
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
 

@@ -84,7 +84,7 @@ protected:
         const std::string out = Run(c.command);
         const std::vector<uint8_t> b = Block(TraceSetupBlockId);
         EXPECT_EQ(c.size == 2 ? U16(b, c.offset) : U32(b, c.offset), c.expected) << c.command;
-        if (c.listed) EXPECT_NE(out.find(c.listed), std::string::npos) << c.command << out;
+        if (c.listed) { EXPECT_NE(out.find(c.listed), std::string::npos) << c.command << out; }
     }
 };
 
@@ -163,7 +163,7 @@ TEST_F(TraceDisplayTest, TdKeysMoveThroughTheTrace) {
     for (const Case& c : cases) {
         const std::string out = Run(c.key);
         EXPECT_NE(out.find(c.shown), std::string::npos) << c.key << out;
-        if (c.notShown) EXPECT_EQ(out.find(c.notShown), std::string::npos) << c.key << out;
+        if (c.notShown) { EXPECT_EQ(out.find(c.notShown), std::string::npos) << c.key << out; }
         EXPECT_NE(out.rfind("\n*"), std::string::npos) << c.key << out;   // still in TD
     }
     EXPECT_EQ(Run(".").find('*'), std::string::npos);

@@ -95,7 +95,7 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         Spin(30);
         ASSERT_EQ(CodeViewMode, view[0] == 's' ? 2 : 1);
         const uint16_t before = CodeCursorRow;
-        if (CodeViewMode == 2) ASSERT_EQ(CursorMarkRows(), std::vector<int>{before});
+        if (CodeViewMode == 2) { ASSERT_EQ(CursorMarkRows(), std::vector<int>{before}); }
         pattern = view[0] == 's' ? "checksum" : "JARL";
         QTest::keyClick(canvas, Qt::Key_F4);
         // The frame comes back to the front after the dialog, as a window
@@ -109,7 +109,7 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane += HostScreenRow(r) + "\n";
         ASSERT_NE(std::strstr(row, pattern.c_str()), nullptr) << row << " at " << CodeCursorRow << " from " << before << "\n" << pane;
         EXPECT_NE(CodeCursorRow, before);
-        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow});
+        if (CodeViewMode == 2) { EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow}); }
         EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
         EXPECT_EQ(code->CaretCol, CodeCaretColumn());
         // The next move starts from the row found.
@@ -117,7 +117,7 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         QTest::keyClick(canvas, Qt::Key_Down);
         EXPECT_EQ(CodeCursorRow, found + 1);
         EXPECT_EQ(code->CaretRow, found);
-        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{found + 1});
+        if (CodeViewMode == 2) { EXPECT_EQ(CursorMarkRows(), std::vector<int>{found + 1}); }
     }
     DialogDriver = nullptr;
 }
@@ -131,14 +131,6 @@ std::string TwinProject() {
     const size_t at = project.find(minimized);
     if (at != std::string::npos) project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
     return project;
-}
-
-// Row `row` of a code window's snapshot, without its trailing blanks.
-std::string SnapshotRow(const TCODEWindow* w, int row) {
-    if (w->SnapshotText.size() < static_cast<size_t>((row + 1) * w->VisibleCols)) return "<none>";
-    std::string text(reinterpret_cast<const char*>(w->SnapshotText.data()) + row * w->VisibleCols, w->VisibleCols);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 }  // namespace
