@@ -146,6 +146,9 @@ int main(int argc, char** argv) {
             continue;
         }
         latencies.push_back(static_cast<double>(stopped - posted) / 1e6);
+        if (latencies.back() > 100.0)
+            std::fprintf(stderr, "round %d: %.1f ms from the key to the stop (key %d us into the round)\n", round,
+                         latencies.back(), delayUs);
         Spin(20);
     }
     if (latencies.empty()) return 1;
