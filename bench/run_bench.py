@@ -120,6 +120,7 @@ def main():
     if a.only != "list":
         simulator_rows(rows, n, bench, run, sim, regions)
         debugger_rows(rows, n, cli, run, sim, regions, a.memory_region)
+        window_rows(rows, a.build)
     if a.only != "sim":
         listing_rows(rows, n, cli, objdump, readelf, big, a.memory_region)
 
@@ -182,6 +183,26 @@ def debugger_rows(rows, n, cli, run, sim, regions, memory_regions):
     rows.append(("debugger G: CPU seconds per wall second", statistics.median(cpu_rates),
                  f"real-time mode, {min(cpu_rates):.2f} to {max(cpu_rates):.2f}"))
     shutil.rmtree(work, ignore_errors=True)
+
+
+def window_rows(rows, build):
+    # The windowed program while its target runs (real-time mode): ESC to the
+    # stopped target against the 100 ms goal (the worst of the rounds), and
+    # the window thread's CPU against 5% of a core.
+    bench = os.path.abspath(os.path.join(build, "bin", "escape_bench"))
+    if not os.access(bench, os.X_OK):
+        return
+    env = {k: v for k, v in os.environ.items() if k != "HVXSIM_MODE"}
+    out = subprocess.run([bench, "20"], capture_output=True, text=True, env=env).stdout
+    for line in out.splitlines():
+        f = line.split()
+        if line.startswith("ESC to stopped target"):
+            median, worst = float(f[f.index("median") + 1]), float(f[f.index("max") + 1])
+            rows.append(("windowed G: ESC to the stop, worst / 100 ms", worst / 100.0,
+                         f"median {median:.1f} ms, worst {worst:.1f} ms of 20"))
+        elif line.startswith("window thread CPU"):
+            share = float(f[f.index("running") + 1].rstrip("%"))
+            rows.append(("windowed G: window thread CPU / 5% of a core", share / 5.0, f"{share:.1f}% of a core"))
 
 
 def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):

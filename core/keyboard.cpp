@@ -63,6 +63,10 @@ constexpr KeyIndexRow KeyIndexRows[] = {
 constexpr uint32_t TickMs = 55;          // one tick of the user interface's timer
 constexpr uint32_t FirstPollDelayMs = 300;
 constexpr uint32_t PollIntervalMs = 100;
+// While the target runs the window side gets its turn this often, so that
+// ESC stops the run well within 100 ms; the core waits on the unit between
+// its polls, so the shorter turn costs the window side no CPU to speak of.
+constexpr uint32_t RunningPollIntervalMs = 20;
 constexpr uint32_t LogCommitTicks = 99;  // idle ticks after which the key log is committed
 constexpr uint32_t ScriptCrTicks = 15;   // PollKey gives CR this often while a script plays
 
@@ -708,9 +712,14 @@ int PollKey() {
         KeyState.PollTick = now;
         return '\r';
     }
-    uint32_t now = GetTicks();
+    const uint32_t now = GetTicks();
+    const bool running = TargetIsRunning();
+    // A run started just after a key was read does not wait out the delay
+    // of the first poll.
+    if (running && static_cast<int32_t>(KeyState.NextPollTick - now) > static_cast<int32_t>(RunningPollIntervalMs))
+        KeyState.NextPollTick = now + RunningPollIntervalMs;
     if (static_cast<int32_t>(now - KeyState.NextPollTick) < 0) return 0;
-    KeyState.NextPollTick = now + PollIntervalMs;
+    KeyState.NextPollTick = now + (running ? RunningPollIntervalMs : PollIntervalMs);
     if (!WaitGuiEvent(9)) return 0;
     return KeyState.Character;
 }

@@ -57,14 +57,11 @@ size_t Utf8Length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-// Converts with iconv; `undecodable` puts what the bytes at the point of a
-// failure stand for into the output and returns how many input bytes it took.
+// Converts with iconv, appending to `out`; `undecodable` puts what the bytes
+// at the point of a failure stand for into the output and returns how many
+// input bytes it took.
 template <typename Undecodable>
-std::string Recode(const char* to, const char* from, std::string_view text, Undecodable undecodable) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 2 + 16);
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+void RecodeInto(std::string& out, iconv_t cd, std::string_view text, Undecodable undecodable) {
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();
     char buffer[65536];
@@ -80,46 +77,131 @@ std::string Recode(const char* to, const char* from, std::string_view text, Unde
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
-    return out;
 }
+
+// The text is converted a slice at a time (about this many characters, cut
+// after a line end), so that no whole copy of it in a third form is held
+// beside the text and the result.
+constexpr qsizetype SliceLength = qsizetype{1} << 20;
+
+// Code page 932 bytes with CR LF line ends of editor text, slice by slice.
+class Cp932Writer {
+public:
+    explicit Cp932Writer(size_t expected) : Cd(iconv_open("CP932", "UTF-8")) { Bytes.reserve(expected + expected / 16); }
+    ~Cp932Writer() {
+        if (Cd != reinterpret_cast<iconv_t>(-1)) iconv_close(Cd);
+    }
+    Cp932Writer(const Cp932Writer&) = delete;
+    Cp932Writer& operator=(const Cp932Writer&) = delete;
+
+    // Whole characters (no surrogate pair cut).
+    void Add(QStringView text) {
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view in(utf8.constData(), static_cast<size_t>(utf8.size()));
+        Slice.clear();
+        if (Cd == reinterpret_cast<iconv_t>(-1)) {
+            Slice.assign(in);
+        } else {
+            RecodeInto(Slice, Cd, in, [](std::string& out, const char* p, size_t left) -> size_t {
+                const int raw = RawByteAt(p, left);
+                if (raw >= 0) {
+                    out += static_cast<char>(raw);
+                    return 3;
+                }
+                // A character the code page lacks.
+                out += '?';
+                return Utf8Length(static_cast<unsigned char>(*p));
+            });
+        }
+        // Line ends in the file are CR LF (no byte of a double-byte character is a line feed).
+        for (char c : Slice) {
+            if (c == '\n') Bytes += '\r';
+            Bytes += c;
+        }
+    }
+    std::string Bytes;
+
+private:
+    iconv_t Cd;
+    std::string Slice;
+};
 
 }  // namespace
 
 std::string MemoFileBytes(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string cp932 = Recode("CP932", "UTF-8", std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
-                                     [](std::string& out, const char* p, size_t left) -> size_t {
-                                         const int raw = RawByteAt(p, left);
-                                         if (raw >= 0) {
-                                             out += static_cast<char>(raw);
-                                             return 3;
-                                         }
-                                         // A character the code page lacks.
-                                         out += '?';
-                                         return Utf8Length(static_cast<unsigned char>(*p));
-                                     });
-    // Line ends in the file are CR LF (no byte of a double-byte character is a line feed).
-    std::string out;
-    out.reserve(cp932.size() + cp932.size() / 16);
-    for (char c : cp932) {
-        if (c == '\n') out += '\r';
-        out += c;
+    Cp932Writer out(static_cast<size_t>(text.size()));
+    const QStringView all(text);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype n = std::min(SliceLength, all.size() - at);
+        if (at + n < all.size()) {
+            const qsizetype lineEnd = all.mid(at, n).lastIndexOf(u'\n');
+            if (lineEnd >= 0) n = lineEnd + 1;
+            else if (all[at + n - 1].isHighSurrogate()) --n;
+        }
+        out.Add(all.mid(at, n));
+        at += n;
     }
-    return out;
+    return std::move(out.Bytes);
 }
 
+namespace {
+
+// The file's bytes of the editor's document, read block by block as its
+// plain text gives them (paragraph and line separators as line ends, a
+// no-break space as a space).
+std::string DocumentFileBytes(const QTextDocument& document) {
+    Cp932Writer out(static_cast<size_t>(document.characterCount()));
+    QString slice;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        slice += block.text();
+        if (block.next().isValid()) slice += u'\n';
+        if (slice.size() < SliceLength && block.next().isValid()) continue;
+        for (QChar& c : slice) {
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u'\n';
+            else if (c == QChar::Nbsp) c = u' ';
+        }
+        out.Add(slice);
+        slice.clear();
+    }
+    return std::move(out.Bytes);
+}
+
+}  // namespace
+
 QString MemoTextOfBytes(const std::string& bytes) {
-    std::string utf8 = Recode("UTF-8", "CP932", bytes, [](std::string& out, const char* p, size_t) -> size_t {
-        AppendRawByte(out, static_cast<unsigned char>(*p));
-        return 1;
-    });
-    // CR LF becomes one line end, in place (neither byte is part of a longer UTF-8 sequence).
-    size_t w = 0;
-    for (size_t r = 0; r < utf8.size(); ++r)
-        if (!(utf8[r] == '\r' && r + 1 < utf8.size() && utf8[r + 1] == '\n')) utf8[w++] = utf8[r];
-    utf8.resize(w);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));   // no byte gives more than one UTF-16 unit
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    std::string utf8;
+    for (size_t at = 0; at < bytes.size();) {
+        // Cut after a line feed, which is never part of a double-byte character.
+        size_t n = std::min(static_cast<size_t>(SliceLength), bytes.size() - at);
+        if (at + n < bytes.size()) {
+            const size_t lineEnd = std::string_view(bytes).substr(at, n).rfind('\n');
+            const size_t next = bytes.find('\n', at + n);
+            if (lineEnd != std::string_view::npos) n = lineEnd + 1;
+            else n = next == std::string::npos ? bytes.size() - at : next + 1 - at;   // a longer line whole
+        }
+        const std::string_view in = std::string_view(bytes).substr(at, n);
+        at += n;
+        utf8.clear();
+        if (cd == reinterpret_cast<iconv_t>(-1)) {
+            utf8.assign(in);
+        } else {
+            RecodeInto(utf8, cd, in, [](std::string& out, const char* p, size_t) -> size_t {
+                AppendRawByte(out, static_cast<unsigned char>(*p));
+                return 1;
+            });
+        }
+        // CR LF becomes one line end, in place (neither byte is part of a longer UTF-8 sequence).
+        size_t w = 0;
+        for (size_t r = 0; r < utf8.size(); ++r)
+            if (!(utf8[r] == '\r' && r + 1 < utf8.size() && utf8[r + 1] == '\n')) utf8[w++] = utf8[r];
+        utf8.resize(w);
+        text.append(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return text;
 }
 
 MemoCaret WordStarMove(char key, const std::vector<int>& lineLengths, MemoCaret caret, int visibleRows) {
@@ -179,8 +261,13 @@ TEditMemo::TEditMemo(TMemoWindow* owner, const std::string& fileName) : ZEditFil
     setLineWrapMode(QPlainTextEdit::NoWrap);
     if (!FileName.empty()) {
         std::string bytes;
-        if (ReadMemoFile(FileName, &bytes)) setPlainText(MemoTextOfBytes(bytes));
-        else FileName.clear();   // no file to keep the memo in: read-only
+        if (ReadMemoFile(FileName, &bytes)) {
+            QString text = MemoTextOfBytes(bytes);
+            std::string().swap(bytes);   // not held beside the editor's own copy
+            setPlainText(text);
+        } else {
+            FileName.clear();   // no file to keep the memo in: read-only
+        }
     }
     document()->setModified(false);
 }
@@ -189,7 +276,7 @@ TEditMemo::~TEditMemo() = default;
 
 bool TEditMemo::SaveTo(const std::string& name, bool report) {
     std::string reason;
-    if (!ReplaceFileContent(name, MemoFileBytes(toPlainText()), &reason)) {
+    if (!ReplaceFileContent(name, DocumentFileBytes(*document()), &reason)) {
         if (report) ShowWriteFailure(name, reason);
         return false;
     }

@@ -1,7 +1,9 @@
 // The line editor and the command history: editing codes typed at the prompt
 // through the test host, EditLine's own flags, and the history ring.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -262,6 +264,27 @@ TEST_F(LineEditorTest, QueuedTextIsDrawnOnceNotForEveryByte) {
 TEST_F(LineEditorTest, ThePromptIgnoresEscape) {
     Play({T("AB"), T("\x1b"), T("C"), Cr()});
     EXPECT_EQ(EchoedLines().back(), "ABC");
+}
+
+// With screen output off (NLIST) the final echo of a line does not move the
+// cursor, and a tab's spaces must still come to an end when the line starts
+// off a tab stop: here a redraw of the command view (a scroll while the line
+// is edited) moves the line behind the last text the view holds, ">NLIST".
+// The child that types the line is ended by its alarm if the echo loops, and
+// the test fails.
+TEST_F(LineEditorTest, ATabTypedWhileScreenOutputIsOffEndsItsEcho) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            HostTypeLine("NLIST");
+            HostTypeText("JJ");
+            HostKey(EvLineUp);
+            HostTypeLine("\tB");
+            const bool taken = CoreWaitsForInput() && NewestHistoryLine() == "JJ\tB";
+            std::_Exit(taken ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // EditLine with its flags, run as the core.

@@ -85,6 +85,23 @@ TEST_F(Journey, CtrlF5ReturnsToTheCaller) {
     EXPECT_EQ(WaitPcMoved(fillAt), PcOf(cli.substr(cli.rfind(">R")))) << See("ctrl-f5");
 }
 
+// ESC stops a run that waits for its break: fib(40) returning into the
+// start-up code's halt loop, with the break on padding it never reaches. The
+// run stops inside fib and the command window takes commands again.
+TEST_F(Journey, EscStopsAGoThatWaitsForItsBreak) {
+    const uint32_t fib = AddressOf("_fib"), fill = AddressOf("_fill_path");
+    Command({"_R6=28", "_LP=1C"});
+    Click(CommandSpot);
+    Type("G =_fib,22");
+    Key("Return");
+    Settle(1000);
+    Shot("go-waiting-for-its-break");
+    Key("Escape");
+    const uint32_t pc = Pc();
+    EXPECT_GE(pc, fib) << See("after-escape");
+    EXPECT_LT(pc, fill) << See("after-escape");
+}
+
 // A long run: the status bar says so, the PC field moves, ESC and the Run
 // menu's force break stop it, and the menus come back.
 class LongRun : public DelvaroApp {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guiprotocol.h"
 #include "core/output.h"
 #include "core/startup.h"
 #include "fuzzinput.h"
@@ -23,8 +24,12 @@ namespace {
 constexpr uint32_t ShownGlobals = 64;
 constexpr uint32_t WalkedTypes = 4096;
 
+// The line goes in as type-ahead text, as a host hands over a line it
+// already has: the line editor draws it once, not once for every byte.
 void Command(const std::string& line) {
-    HostTypeLine(line);
+    const std::string typed = line + "\r";
+    QueueCommandText(typed.c_str(), 1);
+    HostRunCore();
     for (int i = 0; i < 4 && PagePauseWaiting && CoreWaitsForInput(); ++i) HostTypeChar(27);
 }
 

@@ -218,6 +218,44 @@ TEST_F(CoffLoaderTest, TypesReadBackThroughTheTypeModel) {
     }
 }
 
+// A member whose tag is the structure being defined (a damaged tag index:
+// no structure holds itself by value), directly or as an array of it, gets
+// the placeholder type; a pointer to the structure stays a pointer, and the
+// value of a variable of the structure is shown.
+TEST_F(CoffLoaderTest, AMemberHoldingItsOwnStructureIsRefused) {
+    Program p = SampleProgram();
+    cw::Aux arrayOfSelf = cw::TagAux(25, 16);
+    cw::Put16(arrayOfSelf, 8, 2);   // two elements
+    // Indexes go on from 25 behind the sample's symbols.
+    const std::vector<cw::Symbol> more = {
+        {"_node", 0, -1, TStruct, CoffStructTag, {cw::TagAux(0, 12)}},              // 25
+        {"_self", 0, -1, TStruct, CoffStructMember, {cw::TagAux(25, 12)}},          // 27
+        {"_next", 4, -1, Pointer(TStruct), CoffStructMember, {cw::TagAux(25, 12)}}, // 29
+        {"_pair", 8, -1, Array(TStruct), CoffStructMember, {arrayOfSelf}},          // 31
+        {".eos", 12, -1, 0, CoffEndOfStruct, {cw::TagAux(25, 12)}},                 // 33
+        {"_head", 0xF030, 2, TStruct, CoffExternal, {cw::TagAux(25, 12)}},          // 35
+    };
+    p.Symbols.insert(p.Symbols.end(), more.begin(), more.end());
+    Type("L " + Write(cw::Build(p.Sections, p.Symbols).Bytes).string());
+    ASSERT_EQ(PreviousLineError, 0);
+
+    const uint32_t node = ResolveTypeRef(TypeOf("_head"));
+    TypeMember m{};
+    ASSERT_TRUE(FindMemberOfType(node, "self", m));
+    EXPECT_EQ(m.Type, BasicType(BaseUInt));
+    ASSERT_TRUE(FindMemberOfType(node, "pair", m));
+    EXPECT_EQ(m.Type, BasicType(BaseUInt));
+    ASSERT_TRUE(FindMemberOfType(node, "next", m));
+    EXPECT_EQ(m.Offset, 4u);
+    EXPECT_EQ(ResolveTypeRef(ElementType(m.Type)), node);
+
+    const std::string shown = Type("? head");
+    EXPECT_EQ(PreviousLineError, 0) << shown;
+    EXPECT_NE(shown.find("(uint)self = "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(struct node*)next = "), std::string::npos) << shown;
+    EXPECT_TRUE(CoreWaitsForInput());
+}
+
 TEST_F(CoffLoaderTest, LsReadsSymbolsWithoutTouchingTheTarget) {
     const Program p = SampleProgram();
     const cw::Image img = cw::Build(p.Sections, p.Symbols);

@@ -697,6 +697,40 @@ TEST_F(ShellFrameTest, MemoBytesThatAreNoCp932TextComeBackAsTheyWere) {
     }
 }
 
+// A memo of several megabytes is converted in slices: double-byte
+// characters, bytes that are no text and line ends across the slices' edges,
+// and a line longer than a slice, come back as they were, through the
+// conversions and through the editor's save (F3).
+TEST_F(ShellFrameTest, ALargeMemoComesBackAsItWasThroughTheEditor) {
+    std::string bytes;
+    qsizetype lines = 0, raw = 1;   // the last byte is a cut-off lead byte
+    for (; bytes.size() < (3u << 20); ++lines) {
+        bytes += "\x82\xA0\x82\xA2 " + std::to_string(lines) + (lines % 7 ? " \xB1" : " caf\xE9") + "\r\n";
+        if (lines % 7 == 0) ++raw;
+    }
+    for (int i = 0; i < (1 << 20); ++i) bytes += "\x82\xA4";   // a line of two megabytes
+    bytes += "\r\nend\x81";
+    const QString text = MemoTextOfBytes(bytes);
+    EXPECT_EQ(text.count(u'あ'), lines);
+    EXPECT_EQ(text.count(u'う'), 1 << 20);
+    EXPECT_EQ(std::count_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xF780 && c.unicode() <= 0xF7FF; }),
+              raw);
+    EXPECT_EQ(text.count(u'\n'), lines + 1);
+    EXPECT_FALSE(text.contains(u'\r'));
+    EXPECT_TRUE(MemoFileBytes(text) == bytes);
+
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    memo->showNormal();
+    memo->Editor->setPlainText(text);
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    QTest::keyClick(memo->Editor, Qt::Key_F3);
+    EXPECT_TRUE(ReadBytes(Dir / "Memo.DV") == bytes);
+}
+
 TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheText) {
     StartFrame();
     auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
