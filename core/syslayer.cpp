@@ -185,6 +185,23 @@ int32_t FileCreate(const char* name) {
     return handle;
 }
 
+int32_t FileCreateStream(const char* name) {
+    if (!name) return -1;
+    std::string path = HostPath(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int32_t handle = KeepHandle(fd, LOCK_SH);
+    // Only a regular file keeps a byte; anything else is cut (or refused) as FileCreate does.
+    struct stat st;
+    const auto cut = [&] { return S_ISREG(st.st_mode) ? (st.st_size > 1 ? ftruncate(handle, 1) : 0) : ftruncate(handle, 0); };
+    if (handle >= 0 && (fstat(handle, &st) != 0 || cut() != 0)) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+bool FileCutAt(int32_t handle, int32_t length) { return handle > 0 && length >= 0 && ftruncate(handle, length) == 0; }
+
 int32_t FileRead(int32_t handle, void* buffer, uint32_t count) {
     if (count > INT32_MAX) count = INT32_MAX;
     uint32_t done = 0;

@@ -18,6 +18,15 @@ void FreeGlobal(void* block);
 // (1 and 2 exclusive); any other mode gives -1.
 int32_t FileOpen(const char* name, int mode);
 int32_t FileCreate(const char* name);
+// FileCreate for a file written from its start to its end in one go (the
+// output redirection): an existing file is cut to its first byte rather than
+// to nothing, which the first write goes over, and FileCutAt cuts it at the
+// written length when it is done. Some file systems write a file that was cut
+// to nothing out to the disk as soon as it is closed, and a later sync of any
+// other file (the state file's, at exit) then waits for all of it.
+int32_t FileCreateStream(const char* name);
+// Cuts an open file at length; false when the system refused.
+bool FileCutAt(int32_t handle, int32_t length);
 int32_t FileRead(int32_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count);
 int32_t FileSeek(int32_t handle, int32_t offset, int origin);
