@@ -9,6 +9,10 @@
 // Memory blocks of the core. A failed allocation shows "WINDOWS ERROR Memory
 // full" in the error box and gives null.
 void* AllocGlobal(uint32_t size);
+// AllocGlobal for a large block that fills slowly: its pages are made present
+// by MakePresent, piece by piece as it fills, or come one fault at a time.
+void* AllocGlobalUnfilled(uint32_t size);
+void MakePresent(void* start, size_t length);
 void FreeGlobal(void* block);
 
 // Files. Names take "\" or "/" between directories; a name that does not exist
@@ -34,7 +38,13 @@ void FileClose(int32_t handle);
 // The bytes [offset, offset + size) of an open file, mapped read-only and
 // present at once; the mapping goes with the last copy of the pointer. Null
 // when the system cannot map the file (the caller reads it instead).
-std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size);
+// A range read once from start to end is better not made present at once
+// (populate false): its pages come as they are reached, and FileMapDrop lets
+// those already read go again.
+std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size, bool populate = true);
+// Gives back the memory of the whole pages inside [start, start + length) of
+// a mapped range; reading them again reads the file again.
+void FileMapDrop(const uint8_t* start, size_t length);
 int32_t FileDelete(const char* name);
 // The host path that a system file name stands for: separators turned into
 // "/" and each component that does not exist as written matched without
