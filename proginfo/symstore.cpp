@@ -64,7 +64,7 @@ void FreeBlocks() {
 // A fresh block's pages are made present a piece at a time as it fills, so
 // that the last block holds memory only for what it holds: the end of the
 // present part of the newest block.
-constexpr uint32_t PresentPiece = 256 * 1024;
+constexpr uint32_t PresentPiece = 64 * 1024;
 uint32_t PresentFill = StoreBlockSize;
 
 // The next block: one kept from before the last reset, cleared as a fresh

@@ -219,7 +219,10 @@ void ResetRecords() {
     for (FlashBufAreaRec& a : FlashBuffer.Areas) {
         a.Host.reset();
         a.Start = a.Size = 0;
-        std::memset(a.Status, FlashSectorInvalid, sizeof a.Status);
+        // Only the bytes that are not invalid yet are written: the records of
+        // areas never set up stay untouched memory.
+        for (uint8_t& status : a.Status)
+            if (status != FlashSectorInvalid) status = FlashSectorInvalid;
         a.ChipWidth = a.BusWidth = 0;
     }
     FlashBuffer.Current = 0;
