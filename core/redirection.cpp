@@ -1,5 +1,6 @@
 #include "core/redirection.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,15 @@ struct RedirectBufferRec {
     int32_t Handle = 0;
 };
 RedirectBufferRec RedirectBuffer;
+
+// A file ">" made with FileCreateStream is cut at the end of what was written
+// into it when it closes (a backspace seeks back, so the end is the furthest
+// point reached).
+struct RedirectFileRec {
+    int32_t Handle = 0;   // the file to cut, 0 for none
+    int32_t End = 0;
+};
+RedirectFileRec RedirectFile;
 
 // Writes count bytes to the handle; false when the file took fewer.
 bool WriteAll(int32_t handle, const char* bytes, size_t count) {
@@ -52,6 +62,7 @@ bool DrainBuffer() {
     if (s.RedirectHandle > 0) FileClose(s.RedirectHandle);
     s.RedirectHandle = 0;
     s.PrevLeadByte = 0;
+    RedirectFile = {};
     AbortCommand(MsgDiskFull);
 }
 
@@ -112,6 +123,8 @@ void RedirectOutChar(int c) {
             RedirectBuffer.Bytes.pop_back();
         } else {
             FlushRedirection();
+            if (RedirectFile.Handle == s.RedirectHandle)
+                RedirectFile.End = std::max(RedirectFile.End, FileSeek(s.RedirectHandle, 0, 1));
             FileSeek(s.RedirectHandle, -1, 1);  // at the start of the file there is nothing to take back
         }
     } else if (u >= 0x20 || u == '\t') {
@@ -151,10 +164,13 @@ void CloseRedirection(bool writeEndMark) {
             const char mark = EndOfFileMark;
             FileWrite(s.RedirectHandle, &mark, 1);
         }
+        if (RedirectFile.Handle == s.RedirectHandle)
+            FileCutAt(s.RedirectHandle, std::max(RedirectFile.End, FileSeek(s.RedirectHandle, 0, 1)));
         FileClose(s.RedirectHandle);
     }
     s.RedirectHandle = 0;
     s.PrevLeadByte = 0;
+    RedirectFile = {};
 }
 
 void OpenRedirection(const char* name, bool append) {
@@ -166,7 +182,10 @@ void OpenRedirection(const char* name, bool append) {
         handle = FileOpen(name, 2);
         if (handle > 0) SeekToContinue(handle);
     }
-    if (handle <= 0) handle = FileCreate(name);
+    if (handle <= 0) {
+        handle = FileCreateStream(name);
+        if (handle > 0) RedirectFile = {handle, 0};
+    }
     if (handle <= 0) AbortCommand(MsgCannotCreate);
     InterpreterState.RedirectHandle = handle;
     InterpreterState.PrevLeadByte = 0;

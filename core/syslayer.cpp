@@ -34,18 +34,25 @@ constexpr int MadvisePopulateWrite = 23;   // Linux 5.14 and later
 }  // namespace
 
 void* AllocGlobal(uint32_t size) {
+    void* block = AllocGlobalUnfilled(size);
+    // A large block's pages are made present in one call rather than one
+    // fault at a time as they are first written.
+    if (block && size >= PresentBlockSize) MakePresent(block, size);
+    return block;
+}
+
+void* AllocGlobalUnfilled(uint32_t size) {
     void* block = std::calloc(size ? size : 1, 1);
     if (!block) ShowErrorBox(0, "WINDOWS ERROR Memory full");
-    // A large block's pages are made present in one call rather than one
-    // fault at a time as they are first written (a system without the
-    // advice leaves them to the faults).
-    if (block && size >= PresentBlockSize) {
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
-        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MadvisePopulateWrite);
-    }
     return block;
+}
+
+void MakePresent(void* start, size_t length) {
+    // A system without the advice leaves the pages to the faults.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MadvisePopulateWrite);
 }
 
 void FreeGlobal(void* block) { std::free(block); }
@@ -177,6 +184,23 @@ int32_t FileCreate(const char* name) {
     return handle;
 }
 
+int32_t FileCreateStream(const char* name) {
+    if (!name) return -1;
+    std::string path = HostPath(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int32_t handle = KeepHandle(fd, LOCK_SH);
+    // Only a regular file keeps a byte; anything else is cut (or refused) as FileCreate does.
+    struct stat st;
+    const auto cut = [&] { return S_ISREG(st.st_mode) ? (st.st_size > 1 ? ftruncate(handle, 1) : 0) : ftruncate(handle, 0); };
+    if (handle >= 0 && (fstat(handle, &st) != 0 || cut() != 0)) {
+        close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+bool FileCutAt(int32_t handle, int32_t length) { return handle > 0 && length >= 0 && ftruncate(handle, length) == 0; }
+
 int32_t FileRead(int32_t handle, void* buffer, uint32_t count) {
     if (count > INT32_MAX) count = INT32_MAX;
     uint32_t done = 0;
@@ -192,14 +216,22 @@ int32_t FileRead(int32_t handle, void* buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
-std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size) {
+std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size, bool populate) {
     if (handle <= 0 || size == 0) return nullptr;
     const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
     const uint32_t lead = offset % page;
     const size_t length = size_t{size} + lead;
-    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, offset - lead);
+    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), handle, offset - lead);
     if (base == MAP_FAILED) return nullptr;
+    if (!populate) madvise(base, length, MADV_SEQUENTIAL);
     return {static_cast<const uint8_t*>(base) + lead, [base, length](const uint8_t*) { munmap(base, length); }};
+}
+
+void FileMapDrop(const uint8_t* start, size_t length) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count) {

@@ -9,6 +9,10 @@
 // Memory blocks of the core. A failed allocation shows "WINDOWS ERROR Memory
 // full" in the error box and gives null.
 void* AllocGlobal(uint32_t size);
+// AllocGlobal for a large block that fills slowly: its pages are made present
+// by MakePresent, piece by piece as it fills, or come one fault at a time.
+void* AllocGlobalUnfilled(uint32_t size);
+void MakePresent(void* start, size_t length);
 void FreeGlobal(void* block);
 
 // Files. Names take "\" or "/" between directories; a name that does not exist
@@ -18,6 +22,15 @@ void FreeGlobal(void* block);
 // (1 and 2 exclusive); any other mode gives -1.
 int32_t FileOpen(const char* name, int mode);
 int32_t FileCreate(const char* name);
+// FileCreate for a file written from its start to its end in one go (the
+// output redirection): an existing file is cut to its first byte rather than
+// to nothing, which the first write goes over, and FileCutAt cuts it at the
+// written length when it is done. Some file systems write a file that was cut
+// to nothing out to the disk as soon as it is closed, and a later sync of any
+// other file (the state file's, at exit) then waits for all of it.
+int32_t FileCreateStream(const char* name);
+// Cuts an open file at length; false when the system refused.
+bool FileCutAt(int32_t handle, int32_t length);
 int32_t FileRead(int32_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count);
 int32_t FileSeek(int32_t handle, int32_t offset, int origin);
@@ -25,7 +38,13 @@ void FileClose(int32_t handle);
 // The bytes [offset, offset + size) of an open file, mapped read-only and
 // present at once; the mapping goes with the last copy of the pointer. Null
 // when the system cannot map the file (the caller reads it instead).
-std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size);
+// A range read once from start to end is better not made present at once
+// (populate false): its pages come as they are reached, and FileMapDrop lets
+// those already read go again.
+std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size, bool populate = true);
+// Gives back the memory of the whole pages inside [start, start + length) of
+// a mapped range; reading them again reads the file again.
+void FileMapDrop(const uint8_t* start, size_t length);
 int32_t FileDelete(const char* name);
 // The host path that a system file name stands for: separators turned into
 // "/" and each component that does not exist as written matched without

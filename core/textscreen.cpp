@@ -180,8 +180,15 @@ int RingIndex(uint16_t pos) {   // ring offset -> index from the oldest byte
 
 void DropOldestLine() {
     ScrollbackRec& r = Scrollback;
-    int n = 0;
-    while (n < r.Length && RingAt(n) != '\n') ++n;
+    // The first line feed from the oldest byte: up to the ring's end, then
+    // from its start.
+    int n = r.Length;
+    const int first = std::min<int>(r.Length, ScrollbackSize - r.OldestStart);
+    if (const void* at = std::memchr(r.Ring + r.OldestStart, '\n', static_cast<size_t>(first))) {
+        n = static_cast<int>(static_cast<const uint8_t*>(at) - (r.Ring + r.OldestStart));
+    } else if (const void* wrapped = std::memchr(r.Ring, '\n', static_cast<size_t>(r.Length - first))) {
+        n = first + static_cast<int>(static_cast<const uint8_t*>(wrapped) - r.Ring);
+    }
     if (n < r.Length) {
         ++n;   // with its line feed
         --r.TotalLines;

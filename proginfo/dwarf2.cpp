@@ -970,7 +970,7 @@ int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     return R.Result;
 }
 
-int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
+int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done) {
     R.Result = Dwarf2Ok;
     R.Sections = sections;
     LineModule = {};
@@ -980,6 +980,7 @@ int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
         uint32_t next = 0;
         if (!ReadLineProgram(offset, next)) break;
         offset = next;
+        if (done) done(offset);
     }
     if (LineModule.Begun) EndModule();
     LineModule = {};
@@ -988,11 +989,11 @@ int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections) {
 
 // Reads one section through the debug handle. 0, 2 when the file ended
 // early, 3 when no memory could be had, -1 after a cancel.
-int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section) {
+int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section, bool sequential) {
     section = {nullptr, 0};
     buffer = {nullptr, 0};
     if (!range.Size) return 0;
-    switch (TakeObjectBytes(HandleDebug, range.Offset, range.Size, buffer)) {
+    switch (TakeObjectBytes(HandleDebug, range.Offset, range.Size, buffer, sequential)) {
     case ObjectBytesOk: break;
     case ObjectBytesNoMemory: return Dwarf2StoreFull;
     default: return Progress.Cancelled ? -1 : Dwarf2BadFormat;
@@ -1032,8 +1033,10 @@ int ReadDwarf2Info() {
 int ReadDwarf2Lines() {
     if (!ElfSections.DebugLine.Size) return Dwarf2Ok;
     Dwarf2SectionsRec s{};
-    int result = ReadDebugSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line);
-    if (!result) result = ReadDwarf2LinesFrom(s);
+    // The line programs follow one another: the memory of those run goes
+    // back as the reader moves on.
+    int result = ReadDebugSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line, true);
+    if (!result) result = ReadDwarf2LinesFrom(s, [](uint32_t offset) { DropObjectBytes(Dwarf2Buffers.Line, offset); });
     ReleaseBuffers();
     return result < 0 ? Dwarf2Ok : result;
 }

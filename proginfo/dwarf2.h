@@ -13,6 +13,7 @@
 // Results: 0 success, 2 bad format, 3 store full or no memory.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,14 +107,17 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
 
 // The reader over sections in memory.
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections);
-int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections);
+// `done` (when given) hears of each line program's end: the section's bytes
+// before that offset are read.
+int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done = {});
 
 // Takes a section of the file whole through the debug handle into `buffer`
 // and points `section` at it: 0, 2 when the file ended early, 3 when no
 // memory could be had, -1 after a cancel. An empty range reads nothing.
 struct FileRange;
 struct ObjectBytes;
-int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section);
+// A section read once from its start to its end is taken as sequential.
+int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section& section, bool sequential = false);
 
 // Reads the entries of ".debug_info"; 0 when there is none.
 int ReadDwarf2Info();

@@ -186,7 +186,7 @@ uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count) {
     return static_cast<uint32_t>(n);
 }
 
-int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes) {
+int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes, bool sequential) {
     bytes = {nullptr, 0};
     if (Progress.Cancelled || handle < 0 || handle >= ObjectHandleCount || ObjectReader.Handles[handle] <= 0 ||
         !InObjectFile(offset, size))
@@ -194,8 +194,8 @@ int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& byt
     if (!size) return ObjectBytesOk;
     // Mapped, the file's pages are used as they are: no copy and no fresh
     // memory to fill, which is most of the cost of reading a large program.
-    if (auto mapped = FileMapRange(ObjectReader.Handles[handle], offset, size)) {
-        bytes = {std::move(mapped), size};
+    if (auto mapped = FileMapRange(ObjectReader.Handles[handle], offset, size, !sequential)) {
+        bytes = {std::move(mapped), size, true};
         return ObjectBytesOk;
     }
     std::shared_ptr<uint8_t[]> copy;
@@ -209,6 +209,10 @@ int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& byt
         return ObjectBytesShort;
     bytes = {std::shared_ptr<const uint8_t>(copy, copy.get()), size};
     return ObjectBytesOk;
+}
+
+void DropObjectBytes(const ObjectBytes& bytes, uint32_t done) {
+    if (bytes.Mapped && bytes.Data) FileMapDrop(bytes.Data.get(), std::min(done, bytes.Size));
 }
 
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {

@@ -144,12 +144,18 @@ uint32_t ReadObjectFile(int handle, void* buffer, uint32_t count);
 struct ObjectBytes {
     std::shared_ptr<const uint8_t> Data;
     uint32_t Size;
+    bool Mapped = false;
 };
 enum ObjectBytesResult : int { ObjectBytesOk = 0, ObjectBytesShort = 1, ObjectBytesNoMemory = 2 };
 // Takes [offset, offset + size) of the file through a handle into `bytes`
 // (which is emptied first). ObjectBytesShort for a range outside the file, a
 // failed read or a cancel; the progress percentage is not advanced.
-int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes);
+// A range read once from its start to its end (sequential) is mapped without
+// being made present at once, and DropObjectBytes gives back what was read.
+int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes, bool sequential = false);
+// Gives back the memory of the first `done` bytes of a mapped range (the
+// bytes stay readable); nothing for bytes read into memory.
+void DropObjectBytes(const ObjectBytes& bytes, uint32_t done);
 // Seeks a handle to offset + extra from the file's start; the new position,
 // or -1.
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);

@@ -149,6 +149,9 @@ struct ScopeIndexCacheRec {
         // The records directly inside the blocks around the addresses,
         // innermost block outwards, then those of the function.
         std::vector<uint32_t> Records;
+        // The register variables among them, in the same order: the register
+        // (the low half of Where) and the 1-based record.
+        std::vector<std::pair<uint32_t, uint32_t>> Registers;
         uint32_t FoundStart = 0, FoundLength = 0, FirstBlockFound = 0, LastFunctionFound = 0;
     } OperandScopes;
 };
@@ -488,6 +491,7 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
     }
     c.Valid = false;
     c.Records.clear();
+    c.Registers.clear();
     const auto addRecords = [&](uint32_t scope) {
         const auto records = DirectRecordsOf(scope - 1);
         c.Records.insert(c.Records.end(), records->begin(), records->end());
@@ -506,6 +510,8 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
     // The function is looked up again for this address, as its last search.
     function = FindScopeInSegment(0, ScopeFunction, address, lo, hi);
     addRecords(function);
+    for (const uint32_t n : c.Records)
+        if (const ScopeEntry* e = ScopeRecord(n); e->Kind == ScopeRegisterVar) c.Registers.emplace_back(e->Where & 0xFFFF, n + 1);
     c.Valid = true;
     c.Low = lo;
     c.High = hi;
@@ -521,6 +527,12 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
 
 uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
     const std::vector<uint32_t>& records = OperandRecordsAt(address);
+    if (operandKind != OperandAbsolute && operandKind != OperandFrameOffset) {
+        // A register: the first variable kept in it.
+        for (const auto& [reg, record] : ScopeIndexCache.OperandScopes.Registers)
+            if (reg == value) return record;
+        return 0;
+    }
     uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic
                         : operandKind == OperandFrameOffset ? ScopeFrameVar
                                                             : ScopeRegisterVar;

@@ -173,8 +173,13 @@ void ReadLineInto() {
 }
 
 void PutLineHead(uint32_t line, const char* fileName) {
+    // The line number in at least four digits, zeros in front ("%04u" of
+    // at most five digits), written by hand: a listing prints one per line.
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(line % 100000));
+    uint32_t value = line % 100000;
+    const int width = value >= 10000 ? 5 : 4;
+    digits[width] = 0;
+    for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
     if (CoreActive && TextScreen.CursorColumn >= 3) ConsolePutc('\n');
     if (CodeViewMode == CodeViewSource && SourceFiles.PrintMode == SourcePrint) {
         ConsolePutc(ChAttrSelect);

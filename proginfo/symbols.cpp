@@ -264,7 +264,17 @@ int LookupSymbolValue(const char* name, uint32_t& value) {
 uint32_t SymbolIndexAt(uint32_t address) {
     const SymbolTableRec& t = SymbolTable;
     if (!t.Count || address < t.Lowest || address > t.Highest) return 0;
-    return SearchIndex(address, t.Count);
+    // Lookups come in runs near one another (a listing's lines and their
+    // branch targets): the last two answers are tried first. In a sorted
+    // index only one position fits, the one the search would find.
+    static uint32_t recent[2] = {};
+    if (t.IndexState == IndexSorted) {
+        for (const uint32_t pos : recent)
+            if (pos >= 1 && pos <= t.Count && ValueAt(pos - 1) <= address && (pos == t.Count || ValueAt(pos) > address))
+                return pos;
+    }
+    recent[1] = recent[0];
+    return recent[0] = SearchIndex(address, t.Count);
 }
 
 const char* SymbolNameAt(uint32_t address, bool allowOffset) {

@@ -61,12 +61,23 @@ void FreeBlocks() {
     SymbolStore.BlockFill = StoreBlockSize;
 }
 
+// A fresh block's pages are made present a piece at a time as it fills, so
+// that the last block holds memory only for what it holds: the end of the
+// present part of the newest block.
+constexpr uint32_t PresentPiece = 64 * 1024;
+uint32_t PresentFill = StoreBlockSize;
+
 // The next block: one kept from before the last reset, cleared as a fresh
 // one is, or a fresh one.
 void TakeNextBlock() {
     uint8_t*& kept = SymbolStore.Blocks[SymbolStore.BlockCount++];
-    if (kept) std::memset(kept, 0, StoreBlockSize);
-    else kept = static_cast<uint8_t*>(AllocGlobal(StoreBlockSize));
+    PresentFill = StoreBlockSize;
+    if (kept) {
+        std::memset(kept, 0, StoreBlockSize);
+    } else {
+        kept = static_cast<uint8_t*>(AllocGlobalUnfilled(StoreBlockSize));
+        PresentFill = 0;
+    }
 }
 
 // Writes a length prefix (one byte below 128, else two) and returns its size.
@@ -170,6 +181,10 @@ uint8_t* AllocFromBlocks(uint32_t n) {
     if (!block) return nullptr;
     uint8_t* p = block + SymbolStore.BlockFill;
     SymbolStore.BlockFill += n;
+    while (PresentFill < SymbolStore.BlockFill) {
+        MakePresent(block + PresentFill, PresentPiece);
+        PresentFill += PresentPiece;
+    }
     return p;
 }
 

@@ -185,6 +185,11 @@ void ListDisassembly() {
     int lines = 0;
     uint32_t address = start;
     char buffer[DisasmLineSize];
+    const CodeReadAheadScope readAhead;
+    // The break key is looked at every few instructions: the clock read
+    // behind it costs more than listing a line.
+    constexpr int BreakCheckLines = 16;
+    int untilBreakCheck = BreakCheckLines;
     for (;;) {
         if (OutsideMap(address)) return;
         if (PrintSymbolLabel(address, 0)) {
@@ -202,7 +207,11 @@ void ListDisassembly() {
         const bool wrapped = next <= address;
         address = next;
         if (wrapped || (haveEnd && address > end) || (!haveEnd && lines >= budget)) break;
-        if (CheckBreakKey()) break;
+        if (--untilBreakCheck == 0) {
+            untilBreakCheck = BreakCheckLines;
+            if (CheckBreakKey()) break;
+            InvalidateCodeReadAhead();   // the host had its turn
+        }
     }
 }
 

@@ -390,6 +390,7 @@ char* FormatOperands(char* out, char* end) {
     bool haveNumber = false;
     bool inBrackets = false;
     int32_t baseRegister = -1;     // the register inside "[" "]"
+    int inside = -1;               // InsideFunction(s.Address), once asked
     char text[16];
     for (const uint8_t kind : OperandFormatTable[s.Format]) {
         if (kind == OpEnd || next >= DisasmOperandCount) break;
@@ -399,7 +400,8 @@ char* FormatOperands(char* out, char* end) {
             FormatRegisterName(text, r);
             out = PutText(out, end, text);
             if (inBrackets) baseRegister = r;
-            if (InsideFunction(s.Address))
+            if (inside < 0) inside = InsideFunction(s.Address) ? 1 : 0;
+            if (inside)
                 if (const char* name = LocalNameAt(s.Address, static_cast<uint32_t>(r), r))
                     out = AppendSymbolName(out, end, name);
             break;
@@ -462,6 +464,11 @@ int DisassembleInstruction(uint32_t address, char* text) {
 void FetchInstructionWords(uint32_t address) {
     DisasmStateRec& s = DisasmState;
     const uint16_t before = AccessErrorCode;
+    if (ReadCodeHalves(address, s.Words, 4)) {
+        s.ReadableWords = 4;
+        AccessErrorCode = before;
+        return;
+    }
     AccessErrorCode = 0;
     s.ReadableWords = 0;
     s.Words[0] = ReadTargetHalf(address);

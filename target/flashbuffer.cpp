@@ -199,6 +199,7 @@ void HookRouter(bool on) {
     FlashRouter.ReadBlock = on ? +[](void* b, uint32_t a, uint16_t n) { FlashBufRead(a, b, n); } : nullptr;
     FlashRouter.WriteBlock = on ? +[](const void* b, uint32_t a, uint16_t n) { FlashBufWrite(a, b, n); } : nullptr;
     FlashRouter.Aborted = on ? RouterAborted : nullptr;
+    FlashRouter.OutsideSpan = on ? FlashBufOutsideSpan : nullptr;
     ProgressFlashSync = on ? +[](int mode) { FlashBufSync(mode); } : nullptr;
 }
 
@@ -206,7 +207,10 @@ void ResetRecords() {
     for (FlashBufAreaRec& a : FlashBuffer.Areas) {
         a.Host.reset();
         a.Start = a.Size = 0;
-        std::memset(a.Status, FlashSectorInvalid, sizeof a.Status);
+        // Only the bytes that are not invalid yet are written: the records of
+        // areas never set up stay untouched memory.
+        for (uint8_t& status : a.Status)
+            if (status != FlashSectorInvalid) status = FlashSectorInvalid;
         a.ChipWidth = a.BusWidth = 0;
     }
     FlashBuffer.Current = 0;
@@ -354,6 +358,13 @@ int FlashBufFindArea(uint32_t address) {
     }
     FlashBuffer.Distance = nearest;
     return 1;
+}
+
+uint32_t FlashBufOutsideSpan(uint32_t address, uint32_t length) {
+    if (!FlashBuffer.SetUp) return length;
+    if (!FlashBufFindArea(address)) return 0;
+    // After a miss the distance is the one to the nearest area above, 0 for none.
+    return FlashBuffer.Distance && FlashBuffer.Distance < length ? FlashBuffer.Distance : length;
 }
 
 uint32_t FlashBufProbe(uint32_t address) {

@@ -46,6 +46,9 @@ void FlashBufFree();
 void FlashBufInvalidateAll();
 int FlashBufFindArea(uint32_t address);
 uint32_t FlashBufProbe(uint32_t address);
+// The router's OutsideSpan: bytes from address on (at most length) outside
+// every buffered area; 0 for an address inside one.
+uint32_t FlashBufOutsideSpan(uint32_t address, uint32_t length);
 // The sector of the current area: its number (-1 when the layout does not
 // cover the address or the number), start and size.
 int FlashBufSectorOfAddress(uint32_t address, uint32_t* start, uint32_t* size);

@@ -90,6 +90,49 @@ int32_t RouteWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
     return TgtWriteBlock(buffer, address, length);
 }
 
+// The block a listing reads ahead (CodeReadAheadScope).
+constexpr uint32_t ReadAheadBytes = 256;
+struct CodeReadAheadRec {
+    uint8_t Bytes[ReadAheadBytes];
+    uint32_t Base;
+    uint32_t Length;       // 0: no block
+    uint32_t RefusedBase;  // a block the emulator refused: not asked again
+    uint32_t RefusedLength;
+    int Scopes;
+} ReadAhead = {};
+
+// Bytes from address on that one accessible range holds, at most `limit`.
+uint32_t AccessibleSpan(uint32_t address, uint32_t limit) {
+    const uint16_t error = AccessErrorCode;
+    const uint32_t word = IsAccessibleAddress(address);
+    AccessErrorCode = error;
+    if (!word) return 0;
+    const AccessRangePair& pair = AccessibleRangeMap.Pairs[word / 2];
+    if (pair.First == 0 && pair.Last == 0) return static_cast<uint32_t>(std::min<uint64_t>(limit, 0x100000000ull - address));
+    return static_cast<uint32_t>(std::min<uint64_t>(limit, uint64_t{pair.Last} - address + 1));
+}
+
+// Reads the block at address; false when there is none to read there.
+bool FillReadAhead(uint32_t address) {
+    CodeReadAheadRec& r = ReadAhead;
+    r.Length = 0;
+    if (!r.Scopes || Running() || TargetLostFlag || !HvxHandle) return false;
+    if (r.RefusedLength && address - r.RefusedBase < r.RefusedLength) return false;
+    uint32_t length = AccessibleSpan(address, ReadAheadBytes);
+    if (FlashRouter.Probe) length = FlashRouter.OutsideSpan ? FlashRouter.OutsideSpan(address, length) : 0;
+    length &= ~1u;
+    if (length == 0) return false;
+    const HvxMemDesc d{2, 0, address};
+    if (HvxCallReadMemory(HvxHandle, &d, length, r.Bytes) != 0) {
+        r.RefusedBase = address;
+        r.RefusedLength = length;
+        return false;
+    }
+    r.Base = address;
+    r.Length = length;
+    return true;
+}
+
 void VerifyWrite(uint32_t address, uint32_t value, uint32_t (*read)(uint32_t)) {
     TargetMemoryChanged();
     if (LastAccessInFlash == AccessInFlash) return;
@@ -98,7 +141,39 @@ void VerifyWrite(uint32_t address, uint32_t value, uint32_t (*read)(uint32_t)) {
 
 }  // namespace
 
-void InvalidateTargetByteCache() { TargetByteCache.Base = TargetCacheEmpty; }
+void InvalidateTargetByteCache() {
+    TargetByteCache.Base = TargetCacheEmpty;
+    InvalidateCodeReadAhead();
+}
+
+void InvalidateCodeReadAhead() {
+    ReadAhead.Length = 0;
+    ReadAhead.RefusedLength = 0;
+}
+
+CodeReadAheadScope::CodeReadAheadScope() {
+    InvalidateCodeReadAhead();
+    ++ReadAhead.Scopes;
+}
+
+CodeReadAheadScope::~CodeReadAheadScope() {
+    --ReadAhead.Scopes;
+    InvalidateCodeReadAhead();
+}
+
+bool ReadCodeHalves(uint32_t address, uint16_t* words, int count) {
+    CodeReadAheadRec& r = ReadAhead;
+    const uint32_t bytes = 2u * static_cast<uint32_t>(count);
+    if (!r.Scopes || Running() || TargetLostFlag) return false;
+    if (!r.Length || address - r.Base >= r.Length || r.Length - (address - r.Base) < bytes) {
+        if (!FillReadAhead(address) || r.Length < bytes) return false;
+    }
+    const uint8_t* p = r.Bytes + (address - r.Base);
+    for (int i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    // As the probes of the reads one by one would leave it: outside the areas.
+    if (FlashRouter.Probe) LastAccessInFlash = 0;
+    return true;
+}
 
 uint8_t ReadTargetByte(uint32_t address) { return static_cast<uint8_t>(ReadChecked(address, 1, 0xFF)); }
 uint16_t ReadTargetHalf(uint32_t address) { return static_cast<uint16_t>(ReadChecked(address, 2, 0xFFFF)); }

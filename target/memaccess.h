@@ -43,10 +43,29 @@ struct FlashRouterRec {
     void (*WriteBlock)(const void* buffer, uint32_t address, uint16_t length);
     int (*Aborted)();            // the flash abort flag
     int (*TransferCancelled)();  // the load progress display's cancel flag
+    // Bytes from address on (at most length) that lie outside every buffered
+    // area, as Probe would find them one by one; 0 inside one.
+    uint32_t (*OutsideSpan)(uint32_t address, uint32_t length);
 };
 extern FlashRouterRec FlashRouter;
 constexpr uint32_t FlashProbeInArea = 0x80;
 constexpr uint32_t FlashSectorDirty = 2;
+
+// A listing reads the code it lists ahead, a block at a time, while the
+// target stands: a CodeReadAheadScope turns that on for its lifetime, and
+// writes, a running target and InvalidateCodeReadAhead drop the block.
+// ReadCodeHalves gives `count` halfwords from address as ReadTargetHalf would
+// read them one by one, or false when the block cannot hold them (outside one
+// accessible range, a buffered flash area, a block the emulator refused, the
+// target lost or running): the caller then reads them one by one.
+struct CodeReadAheadScope {
+    CodeReadAheadScope();
+    ~CodeReadAheadScope();
+    CodeReadAheadScope(const CodeReadAheadScope&) = delete;
+    CodeReadAheadScope& operator=(const CodeReadAheadScope&) = delete;
+};
+bool ReadCodeHalves(uint32_t address, uint16_t* words, int count);
+void InvalidateCodeReadAhead();
 
 // Single values with the range check: reads outside the map give all ones,
 // writes there are dropped; both set AccessErrorCode.

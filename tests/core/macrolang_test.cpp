@@ -332,6 +332,28 @@ TEST_F(MacroLangTest, RedirectionWritesTheOutputWithAnEndMark) {
     EXPECT_NE(ReadBytes(dir / "bs.txt").find("[ac]"), std::string::npos) << ReadBytes(dir / "bs.txt");
 }
 
+TEST_F(MacroLangTest, RedirectionReplacesWhatTheFileHeld) {
+    // ">" over a longer file: the file holds the new output alone, whether
+    // the output is longer than one byte or nothing but the end mark.
+    struct Case {
+        const char* Output;   // PRINTF's text, or null for none
+        const char* Kept;     // expected in the file
+    } cases[] = {{"[short]", "[short]"}, {nullptr, ""}};
+    for (const Case& c : cases) {
+        std::ofstream(dir / "old.txt", std::ios::binary) << std::string(100000, 'x');
+        std::vector<std::string> lines = {"> old.txt"};
+        if (c.Output) lines.push_back(std::string("PRINTF '") + c.Output + "'");
+        lines.push_back(">");
+        Type(lines);
+        const std::string file = ReadBytes(dir / "old.txt");
+        EXPECT_EQ(file.find('x'), std::string::npos) << file.size();
+        EXPECT_LT(file.size(), 200u);
+        EXPECT_NE(file.find(c.Kept), std::string::npos) << file;
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(file.find('\x1A'), file.size() - 1) << file;
+    }
+}
+
 TEST_F(MacroLangTest, RedirectedOutputIsInTheFileWhenTheCommandEnds) {
     // The file's bytes are buffered, but each command's output is in the
     // file once the core waits for the next line, and a large output keeps

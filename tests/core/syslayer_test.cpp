@@ -62,6 +62,36 @@ TEST(SysFiles, OpenModesAndResults) {
     EXPECT_EQ(FileDelete(name.c_str()), -1);
 }
 
+// A mapped range whose pages were given back still reads the file's bytes,
+// made present at once or not; FileCutAt cuts an open file.
+TEST(SysFiles, MappedRangesAndCuts) {
+    const std::string name = MakeDir("sysmap") + "/data.bin";
+    std::string text;
+    for (int i = 0; i < 5 * 4096; ++i) text += static_cast<char>('a' + i % 26);
+    WriteFile(name, text);
+    const int32_t h = FileOpen(name.c_str(), 0);
+    ASSERT_GT(h, 0);
+    for (const bool populate : {true, false}) {
+        SCOPED_TRACE(populate);
+        const uint32_t offset = 100, size = static_cast<uint32_t>(text.size()) - 200;
+        const auto mapped = FileMapRange(h, offset, size, populate);
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_EQ(std::memcmp(mapped.get(), text.data() + offset, size), 0);
+        FileMapDrop(mapped.get(), 3 * 4096 + 5);
+        FileMapDrop(mapped.get() + 1, size - 1);
+        EXPECT_EQ(std::memcmp(mapped.get(), text.data() + offset, size), 0);
+    }
+    FileClose(h);
+    const int32_t w = FileOpen(name.c_str(), 2);
+    ASSERT_GT(w, 0);
+    EXPECT_TRUE(FileCutAt(w, 10));
+    EXPECT_EQ(FileSeek(w, 0, 2), 10);
+    EXPECT_FALSE(FileCutAt(w, -1));
+    FileClose(w);
+    EXPECT_FALSE(FileCutAt(-5, 0));
+    EXPECT_EQ(FileDelete(name.c_str()), 0);
+}
+
 TEST(SysFiles, NamesAreFoundWithoutRegardToCaseAndWithBackslashes) {
     const std::string dir = MakeDir("CaseDir");
     MakeDir("CaseDir/Sub");

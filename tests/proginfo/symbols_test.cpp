@@ -221,6 +221,27 @@ TEST_F(SymbolsTest, SortedIndexAnswersLikeALinearSearch) {
                                 : static_cast<uint32_t>(above - sorted.begin());
         ASSERT_EQ(SymbolIndexAt(address), expected) << address;
     }
+    // Runs of near addresses with far ones between them (a listing's lines
+    // and its branch targets), also after symbols are defined and removed.
+    const auto linear = [&](uint32_t address) -> uint32_t {
+        std::vector<uint32_t> now = IndexValues();
+        while (!now.empty() && now.back() == 0xFFFFFFFFu) now.pop_back();
+        if (now.empty() || address < now.front() || address > now.back()) return 0;
+        return static_cast<uint32_t>(std::upper_bound(now.begin(), now.end(), address) - now.begin());
+    };
+    uint32_t near = 0x100000;
+    for (int i = 0; i < 3000; ++i) {
+        near += 2 + rng() % 16;
+        ASSERT_EQ(SymbolIndexAt(near), linear(near)) << near;
+        if (i % 3 == 0) {
+            const uint32_t far = 0x100000 + rng() % 0x100000;
+            ASSERT_EQ(SymbolIndexAt(far), linear(far)) << far;
+        }
+        if (i % 500 == 250) {
+            ASSERT_EQ(DefineSymbol(("d" + std::to_string(i)).c_str(), near + 2, 0), 0);
+            ASSERT_EQ(RemoveSymbol(("s" + std::to_string(i)).c_str()), 0);
+        }
+    }
     // Every name is found again.
     for (int i = 0; i < 10000; i += 97) {
         uint32_t value = 0;

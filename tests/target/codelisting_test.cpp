@@ -224,4 +224,38 @@ TEST(UxListingCliTest, WholeProgramsListAsCommitted) {
     }
 }
 
+// The listing reads the code ahead in blocks; an instruction at the end of an
+// accessible range is listed from its own halfwords only, as far as the map
+// reaches: half of it is "???", all of it is the instruction, and the next
+// address outside the map ends the listing with the bus error.
+TEST(UxListingCliTest, InstructionsAtTheEndOfTheMap) {
+    struct Case {
+        const char* MapEnd;
+        std::vector<const char*> Lines;   // after the source line of 1C
+    };
+    const std::vector<Case> cases = {
+        {"1F", {"0000001C 1A5C        ADD     -4,r3", "0000001E EF63        ???"}},
+        {"21", {"0000001C 1A5C        ADD     -4,r3", "0000001E EF630001    ST.W    r29,0[r3]"}},
+        {"23",
+         {"0000001C 1A5C        ADD     -4,r3", "0000001E EF630001    ST.W    r29,0[r3]",
+          "00000022 1A50        ADD     -10,r3"}},
+    };
+    ASSERT_TRUE(std::filesystem::exists(CliPath())) << CliPath();
+    const std::filesystem::path program = std::filesystem::path(FIXTURE_DIR) / "../../proginfo/fixtures/dwarf_classic.elf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.MapEnd);
+        ScopedWorkDir work("delvaro_uxmapend_");
+        std::filesystem::copy_file(program, work.Dir / program.filename());
+        std::ofstream(work.Dir / "DLVV850E2T.CFG") << "MAP 00000000,000000" << c.MapEnd << "\n";
+        const CliResult r = RunCli(work.Dir, "UX 1C,30\n", program.filename().string());
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        std::string expected = "DWTYPES.C:0038:\n";
+        for (const char* line : c.Lines) expected += std::string(line) + "\n";
+        const size_t at = r.Out.find(">UX 1C,30\n");
+        ASSERT_NE(at, std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.substr(at + 10, expected.size()), expected) << r.Out;
+        EXPECT_NE(r.Out.find("バス／アドレス／マップエラー", at + 10 + expected.size()), std::string::npos) << r.Out;
+    }
+}
+
 }  // namespace
