@@ -170,7 +170,8 @@ protected:
 
     // Types command lines into the command window with their output redirected
     // into a new file, and returns what the file holds once the redirection
-    // ended (empty when it did not within the time).
+    // ended (empty when it did not within the time): closing the file writes
+    // the end mark last.
     std::string Command(const std::vector<std::string>& lines, double seconds = 20) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
         Click(CommandSpot);
@@ -183,14 +184,14 @@ protected:
         Type(">");
         Key("Return");
         std::string text;
-        // The redirection's own end (">") is the last line written.
         WaitUntil(
             [&] {
                 text = ReadFile(Dir / file);
-                size_t end = text.find_last_not_of("\r\n ");
-                return end != std::string::npos && text[end] == '>' && (end == 0 || text[end - 1] == '\n');
+                return !text.empty() && text.back() == '\x1A';
             },
             seconds);
+        if (text.empty() || text.back() != '\x1A') return {};
+        text.pop_back();
         return text;
     }
 
