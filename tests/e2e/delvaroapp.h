@@ -63,6 +63,9 @@ protected:
         fs::create_directories(Dir);
         fs::copy(EXAMPLES_DIR, Dir, fs::copy_options::recursive);
         fs::create_directories(ShotDir());
+        // The shots of an earlier run of this journey go: what is there is this run's.
+        for (const auto& e : fs::directory_iterator(ShotDir()))
+            if (e.path().filename().string().rfind(Name + "-", 0) == 0) fs::remove(e.path());
         Log = Dir / "delvaro.log";
         Prepare();
         StartProgram();

@@ -95,22 +95,29 @@ protected:
         const std::string p = PixelAt(StatusMessage);
         return !p.empty() && p != "228,228,228";
     }
+    // The start-up code's closing loop made endless with a moving PC: its
+    // HALT becomes two NOPs before the branch back, and the PC goes there.
+    static constexpr uint32_t LoopStart = 0x1C, LoopEnd = 0x20;
+    void EnterTheEndlessLoop() {
+        Command({"F 1C 1F 0", "R PC", "1C"});
+        ASSERT_EQ(Pc(), LoopStart) << See("no-loop");
+    }
 };
 
-// Waits for the PC field to follow a free run (the register image is read
-// only at stops so far); ESC and the force break themselves work.
-TEST_F(LongRun, DISABLED_EscAndForceBreakStopARunningTarget) {
+TEST_F(LongRun, EscAndForceBreakStopARunningTarget) {
     for (const char* stop : {"esc", "menu"}) {
         SCOPED_TRACE(stop);
-        const uint32_t before = Pc();
+        EnterTheEndlessLoop();
+        if (HasFatalFailure()) return;
         Click(CommandSpot);
         Type("G");
         Key("Return");
         EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
         Shot(std::string("running-status-bar-") + stop);
+        // The field follows the PC the running target publishes.
         const std::string pcShown = AreaPixels(PcField);
-        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << "the PC field stands still"
-                                                                                   << See("pc-field");
+        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "the PC field stands still"
+                                                                                    << See("pc-field");
         if (stop[0] == 'e') {
             Click(CodeSpot);
             Key("Escape");
@@ -118,13 +125,19 @@ TEST_F(LongRun, DISABLED_EscAndForceBreakStopARunningTarget) {
             Menu(RunMenu, "b");
         }
         EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
-        const uint32_t after = Pc();
-        EXPECT_NE(after, before) << See("stopped");
-        EXPECT_NE(after, 0xFFFFFFFFu) << See("stopped");
-        // The menus are back: the module list opens again.
+        const uint32_t at = Pc();
+        EXPECT_GE(at, LoopStart) << See("stopped");
+        EXPECT_LE(at, LoopEnd) << See("stopped");
+        // The menus are back: the Run menu's trace, the module list, reload.
+        Menu(RunMenu, "t");
+        EXPECT_NE(WaitPcMoved(at, 10), at) << See("run-menu-back");
         Menu(FileMenu, "m");
-        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("menus-back");
+        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module-back");
         Key("Escape");
+        Click(CodeSpot);
+        Menu(FileMenu, "r");
+        EXPECT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << "reloading puts the PC at the entry"
+                                                                << See("reload-back");
     }
 }
 
@@ -278,8 +291,7 @@ protected:
     }
 };
 
-// Waits for the start-up load to go through the frame's LoadProgram.
-TEST_F(MissingProgram, DISABLED_TheStartupLoadShowsTheLoadErrorBox) {
+TEST_F(MissingProgram, TheStartupLoadShowsTheLoadErrorBox) {
     ASSERT_TRUE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 10)) << See("no-load-error");
     Key("Return");
     EXPECT_FALSE(WindowShown("ﾛｰﾄﾞｴﾗｰ"));
