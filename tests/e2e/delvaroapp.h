@@ -115,7 +115,7 @@ protected:
         Xdo("key --clearmodifiers --delay 60 " + keys);
         Settle();
     }
-    void Type(const std::string& text) { Xdo("type --delay 15 " + Quote(text)); }
+    void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
     void Click(Spot s, int button = 1) {
         Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
             std::to_string(button));

@@ -154,7 +154,8 @@ struct ToolButton {
     Spot At;
 };
 const ToolButton WindowButtons[] = {
-    {"watch", {232, 68}}, {"memory", {296, 68}}, {"register", {361, 68}}, {"stack", {427, 68}}, {"local", {495, 68}},
+    {"watch", {232, 68}}, {"memory", {296, 68}},  {"register", {361, 68}}, {"stack", {427, 68}},
+    {"local", {495, 68}}, {"break", {672, 68}},   {"history", {784, 68}},
 };
 Spot ButtonOf(const std::string& name) {
     for (const ToolButton& b : WindowButtons)
@@ -220,32 +221,71 @@ TEST_F(ListJourney, AnInspectWindowOnAStructureListsItsMembers) {
 }
 
 // Each list window's dialog opens, takes typed text in its first field and
-// does what OK says.
-// Waits for the typed watch and register value to reach the windows: the
-// dialogs open and take the text, but OK does not yet show its effect here.
-TEST_F(ListJourney, DISABLED_TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+// does what OK says: the window shows the result.
+TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+    // A stop in main after fill_path, the path filled; the run of F5 (which
+    // traces) gives the history window its frames.
+    Command({"BP fill_path"});
+    Click(CodeSpot);
+    Key("F5");
+    ASSERT_NE(WaitPcMoved(0), 0u) << See("no-run");
+    Command({"BC *", "G @"});
     const struct {
-        const char* Window;
-        const char* OpenKey;
-        const char* Typed;
-        const char* PageShows;
+        const char* Name;
+        const char* Command;   // typed first; its window is then the active one
+        const char* Button;    // else the window bar's button opens the window
+        const char* OpenKeys;
+        const char* Caption;
+        const char* Typed;     // null: the third frame of the history page
+        const char* CloseKeys;
+        const char* PageShows;   // a pattern; null: the page starts at the typed frame
     } cases[] = {
-        {"watch", "Insert", "counter", "counter"},
-        {"memory", "a", "100", "00000100"},
-        {"register", "Return", "1234", "00001234"},
+        // The inspect windows first: the windows opened later cover the command window.
+        {"inspect-range", "INS path", nullptr, "r", "範囲指定", "2,4", "", "^[^\\n]*path[^\\n]*\\n[^\\n]*\\[2\\][^\\n]*\\n[^\\n]*\\[3\\][^\\n]*\\n[^\\n]*\\[4\\]"},
+        {"inspect-change", "INS path[1]", nullptr, "c", "ﾃﾞｰﾀ変更", "77", "", "\\n[^\\n]*\\bx\\b[^\\n]*= 77\\b"},
+        // The watch shows the changed member: the change reached the target.
+        {"watch", nullptr, "watch", "Insert", "ｳｫｯﾁ設定", "path[1].x", "", "\\| *\\(int\\) path\\[1\\]\\.x = 77\\b"},
+        {"break", nullptr, "break", "Insert", "ﾌﾞﾚｰｸﾎﾟｲﾝﾄの設定", "fib", "", "\\n *1 +E +[0-9A-F]{8} +_?fib\\b"},
+        {"history", nullptr, "history", "F6", "ﾌﾚｰﾑ番号へｼﾞｬﾝﾌﾟ", nullptr, "", nullptr},
+        {"register", nullptr, "register", "Down Return", "ﾚｼﾞｽﾀの設定", "1234", "", "\\n R1 +00001234\\b"},
+        {"memory-address", nullptr, "memory", "a", "ｱﾄﾞﾚｽ指定", "100", "", "^[^\\n]*\\b00000100\\b"},
+        {"memory-data", nullptr, "memory", "e", "ﾃﾞｰﾀ設定", "5A", "Escape", "^[^\\n]*\\b00000100 +5A\\b"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Window);
-        Click(ButtonOf(c.Window));
-        Settle(400);
-        Key(c.OpenKey);
-        Settle(600);
-        Shot(std::string("dialog-") + c.Window);
-        Type(c.Typed);
+        SCOPED_TRACE(c.Name);
+        if (c.Command) {
+            Click(CommandSpot);
+            Type(c.Command);
+            Key("Return");
+            Settle(500);
+        } else {
+            Click(ButtonOf(c.Button));
+            Settle(400);
+        }
+        std::string typed = c.Typed ? c.Typed : "";
+        if (!c.Typed) {
+            const std::string before = CopyPage();
+            std::smatch m;
+            std::string rest = before;
+            for (int n = 0; n < 3 && std::regex_search(rest, m, std::regex("\\n *(-[0-9]+) ")); ++n) {
+                typed = m[1];
+                rest = m.suffix();
+            }
+            ASSERT_FALSE(typed.empty()) << before << See("history-before");
+        }
+        Key(c.OpenKeys);
+        ASSERT_TRUE(WaitWindow(c.Caption, 5)) << See(std::string("no-dialog-") + c.Name);
+        Shot(std::string("dialog-") + c.Name);
+        Type(typed);
         Key("Return");
-        Settle(600);
+        if (*c.CloseKeys) Key(c.CloseKeys);
+        EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See(std::string("dialog-open-") + c.Name);
+        Settle(300);
         const std::string page = CopyPage();
-        EXPECT_NE(page.find(c.PageShows), std::string::npos) << page << See(std::string("dialog-done-") + c.Window);
+        const std::string shows = c.PageShows ? c.PageShows : "^[^\\n]*\\n *" + typed + " ";
+        EXPECT_TRUE(std::regex_search(page, std::regex(shows))) << shows << " in:\n" << page
+                                                                 << See(std::string("dialog-done-") + c.Name);
+        if (c.Command) Key("Escape");
     }
 }
 

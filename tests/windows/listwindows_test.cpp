@@ -259,6 +259,8 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     EXPECT_NE(text.find("counter"), std::string::npos) << text;
     EXPECT_NE(text.find("= 0"), std::string::npos) << text;
     EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    // The watch window stays the active one, its keys go on working on it.
+    EXPECT_EQ(ActiveWindowKind, KindWatch);
     // Del on the watch's own line cancels it.
     w->DoCommand(472);
     EXPECT_EQ(w->ItemCount, 0u) << Line(w, 0) << "|" << text;
