@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <regex>
 #include <sstream>
@@ -34,6 +35,12 @@ constexpr Spot CommandSpot{300, 560};
 // The menu bar's titles that keep their places when a window's menu merges.
 constexpr Spot FileMenu{29, 8};
 constexpr Spot RunMenu{251, 8};
+// The tool bar's run buttons (the example's tool bar).
+constexpr Spot GoButton{130, 34};
+constexpr Spot TraceButton{174, 34};
+constexpr Spot StepButton{218, 34};
+constexpr Spot ReturnButton{266, 34};
+constexpr Spot BreakButton{327, 34};
 // The status bar: its message part and the PC field.
 constexpr Spot StatusMessage{100, 639};
 struct Area {
@@ -166,6 +173,12 @@ protected:
     bool WindowShown(const std::string& title) {
         std::string out;
         return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &out) && !out.empty();
+    }
+    // How many top-level windows of the program are shown (the frame and its dialogs).
+    int ShownWindows() {
+        std::string out;
+        X.Run("xdotool search --onlyvisible --pid " + std::to_string(Pid), &out);
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
     }
     bool WaitWindow(const std::string& title, double seconds = 10) {
         return WaitUntil([&] { return WindowShown(title); }, seconds);

@@ -85,9 +85,53 @@ TEST_F(Journey, CtrlF5ReturnsToTheCaller) {
     EXPECT_EQ(WaitPcMoved(fillAt), PcOf(cli.substr(cli.rfind(">R")))) << See("ctrl-f5");
 }
 
-// A long run: the status bar says so, the PC field moves, ESC and the Run
-// menu's force break stop it, and the menus come back.
-class LongRun : public DelvaroApp {
+// The Run menu's items and the tool bar's run buttons do what their keys do:
+// from the same stop, each way ends at the same PC.
+struct RunWays {
+    const char* Name;
+    const char* Key;
+    const char* MenuItem;
+    Spot Button;
+};
+void PrintTo(const RunWays& w, std::ostream* os) { *os << w.Name; }
+class RunMenuAndToolBar : public DelvaroApp, public ::testing::WithParamInterface<RunWays> {
+protected:
+    // The program loaded afresh and stopped at fill_path's entry, with a break
+    // point in fib (where a go stops).
+    uint32_t StopInFillPath() {
+        const std::string out = Command({"L SAMPLE.ELF", "BC *", "BP fib", "G fill_path", "R"});
+        return PcOf(out.substr(out.rfind(">R")));
+    }
+};
+
+TEST_P(RunMenuAndToolBar, EndAtTheSamePcAsTheKey) {
+    const RunWays& w = GetParam();
+    const uint32_t start = StopInFillPath();
+    ASSERT_EQ(start, AddressOf("fill_path"));
+    Click(CodeSpot);
+    Key(w.Key);
+    const uint32_t byKey = WaitPcMoved(start);
+    ASSERT_NE(byKey, start) << See("key");
+    ASSERT_NE(byKey, 0xFFFFFFFFu) << See("key");
+    ASSERT_EQ(StopInFillPath(), start);
+    Click(CodeSpot);
+    Menu(RunMenu, w.MenuItem);
+    EXPECT_EQ(WaitPcMoved(start), byKey) << See("menu");
+    ASSERT_EQ(StopInFillPath(), start);
+    Click(CodeSpot);
+    Click(w.Button);
+    EXPECT_EQ(WaitPcMoved(start), byKey) << See("button");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunMenuAndToolBar,
+                         ::testing::Values(RunWays{"Go", "F5", "g", GoButton}, RunWays{"Trace", "F8", "t", TraceButton},
+                                           RunWays{"Step", "F10", "s", StepButton},
+                                           RunWays{"Return", "ctrl+F5", "u", ReturnButton}),
+                         [](const ::testing::TestParamInfo<RunWays>& info) { return std::string(info.param.Name); });
+
+// A long run: the status bar says so, the PC field moves, ESC, the Run menu's
+// force break and the tool bar's stop it, and the menus come back.
+class LongRun : public DelvaroApp, public ::testing::WithParamInterface<std::string> {
 protected:
     std::string SimMode() const override { return "step:20"; }
     // A message (coloured), not the function-key guide (plain).
@@ -104,42 +148,51 @@ protected:
     }
 };
 
-TEST_F(LongRun, EscAndForceBreakStopARunningTarget) {
-    for (const char* stop : {"esc", "menu"}) {
-        SCOPED_TRACE(stop);
-        EnterTheEndlessLoop();
-        if (HasFatalFailure()) return;
-        Click(CommandSpot);
-        Type("G");
-        Key("Return");
-        EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
-        Shot(std::string("running-status-bar-") + stop);
-        // The field follows the PC the running target publishes.
-        const std::string pcShown = AreaPixels(PcField);
-        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "the PC field stands still"
-                                                                                    << See("pc-field");
-        if (stop[0] == 'e') {
-            Click(CodeSpot);
-            Key("Escape");
-        } else {
-            Menu(RunMenu, "b");
-        }
-        EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
-        const uint32_t at = Pc();
-        EXPECT_GE(at, LoopStart) << See("stopped");
-        EXPECT_LE(at, LoopEnd) << See("stopped");
-        // The menus are back: the Run menu's trace, the module list, reload.
-        Menu(RunMenu, "t");
-        EXPECT_NE(WaitPcMoved(at, 10), at) << See("run-menu-back");
-        Menu(FileMenu, "m");
-        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module-back");
-        Key("Escape");
+TEST_P(LongRun, StopsOnTheForceBreak) {
+    const std::string& stop = GetParam();
+    EnterTheEndlessLoop();
+    if (HasFatalFailure()) return;
+    Click(CommandSpot);
+    Type("G");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+    Shot("running-status-bar-" + stop);
+    // The field follows the PC the running target publishes.
+    const std::string pcShown = AreaPixels(PcField);
+    EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "the PC field stands still"
+                                                                                << See("pc-field");
+    if (stop == "esc") {
         Click(CodeSpot);
-        Menu(FileMenu, "r");
-        EXPECT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << "reloading puts the PC at the entry"
-                                                                << See("reload-back");
+        Key("Escape");
+    } else if (stop == "menu") {
+        Menu(RunMenu, "b");
+    } else {
+        Click(BreakButton);
+        // Off the button: its tip in the status bar covers the message.
+        Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
     }
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
+    const uint32_t at = Pc();
+    EXPECT_GE(at, LoopStart) << See("stopped");
+    EXPECT_LE(at, LoopEnd) << See("stopped");
+    // The menus are back: the Run menu's trace, the module list, reload and load.
+    Menu(RunMenu, "t");
+    EXPECT_NE(WaitPcMoved(at, 10), at) << See("run-menu-back");
+    Menu(FileMenu, "m");
+    EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module-back");
+    Key("Escape");
+    Click(CodeSpot);
+    Menu(FileMenu, "r");
+    EXPECT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << "reloading puts the PC at the entry"
+                                                            << See("reload-back");
+    Click(CodeSpot);
+    Menu(FileMenu, "l");
+    EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > 1; }, 5)) << "no file dialog" << See("load-back");
+    Key("Escape");
 }
+
+INSTANTIATE_TEST_SUITE_P(EscMenuAndButton, LongRun, ::testing::Values("esc", "menu", "button"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace e2e
