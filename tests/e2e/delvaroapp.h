@@ -65,6 +65,7 @@ protected:
         ASSERT_TRUE(X.Start()) << "no X server for the end-to-end tests: " << X.Why;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(Name.begin(), Name.end(), '/', '-');   // parameterized names: one file name
         Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(Dir);
         fs::create_directories(Dir);

@@ -156,7 +156,7 @@ TEST_P(LongRun, StopsOnTheForceBreak) {
     Type("G");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
-    Shot("running-status-bar-" + stop);
+    Shot("running-status-bar");
     // The field follows the PC the running target publishes.
     const std::string pcShown = AreaPixels(PcField);
     EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "the PC field stands still"
