@@ -333,11 +333,10 @@ TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
         Key("Return");
         if (*c.CloseKeys) Key(c.CloseKeys);
         EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See(std::string("dialog-open-") + c.Name);
-        Settle(300);
-        const std::string page = CopyPage();
         const std::string shows = c.PageShows ? c.PageShows : "^[^\\n]*\\n *" + typed + " ";
-        EXPECT_TRUE(std::regex_search(page, std::regex(shows))) << shows << " in:\n" << page
-                                                                 << See(std::string("dialog-done-") + c.Name);
+        std::string page;
+        EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = CopyPage(), std::regex(shows)); }, 5))
+            << shows << " in:\n" << page << See(std::string("dialog-done-") + c.Name);
         if (c.Command) Key("Escape");
     }
 }
