@@ -84,8 +84,12 @@ void FoundInSource(const char* text) {
     char file[256];
     std::snprintf(file, sizeof file, "%s", CodeView.SourceFile);
     if (ShowSourceAt(file, top, 0)) return;
+    // The rows were drawn with the cursor's mark where the cursor was: the
+    // mark goes with the cursor to the row found.
+    PaintCodeCursor(0);
     const int row = FirstCodeRow + static_cast<int>(line - top);
     CodeCursorRow = static_cast<uint16_t>(row);
+    PaintCodeCursor(1);
     CodeView.TextColumn = static_cast<uint16_t>(GuiRequest.SearchStart + MarkAreaColumns);
     // The match stays in sight: the horizontal offset moves in steps of 5.
     const int visible = std::max(MarkAreaColumns + 5, static_cast<int>(GuiInputEvent.CodeColumns));

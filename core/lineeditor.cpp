@@ -73,6 +73,7 @@ struct EditSession {
     int Flags;
     int StartColumn, Row;  // where the line is drawn
     int PlacedColumn;      // where the last drawing left the text cursor
+    uint32_t DrawnMark;    // the scroll-back's mark after the last drawing
     bool InitialShown;     // the initial text is shown in reverse
     bool Walking;          // a history walk is going on
     bool TrailPending;     // the last byte inserted was a lead byte
@@ -174,6 +175,7 @@ void DrawLine(EditSession& s) {
     s.PlacedColumn = cursorColumn;
     LineEditor.CursorAtEnd = s.Cursor >= s.Length;
     HostHooks.CommandOutput = hook;
+    s.DrawnMark = ScrollbackMark();
 }
 
 // The echo that stays: the scroll-back loses what the editing wrote, and the
@@ -502,13 +504,20 @@ int EditLine(char* buffer, int maxLength, int flags) {
             letter = KeyState.EditLetter;
             KeyState.EditLetter = 0;
         }
-        // Something else wrote to the command window meanwhile (an inspect
-        // window's text, a stop report): the line moves to where it left off.
+        // The line moves to where the text cursor is now. Something else
+        // wrote to the command window meanwhile (an inspect window's text, a
+        // stop report): what the editing drew lies behind that output in the
+        // scroll-back and stays there. A redraw of the view from the
+        // scroll-back (a new layout at the start, a scroll) wrote nothing to
+        // it: the mark stays, so the final echo still takes back all the
+        // editing drew.
         if (TextScreen.CursorColumn != s.PlacedColumn || TextScreen.CursorRow != s.Row) {
             s.StartColumn = TextScreen.CursorColumn < ScreenColumns ? TextScreen.CursorColumn : ScreenColumns - 1;
             s.Row = TextScreen.CursorRow;
-            mark = ScrollbackMark();
-            ScrollbackEditMark = mark;
+            if (ScrollbackMark() != s.DrawnMark) {
+                mark = ScrollbackMark();
+                ScrollbackEditMark = mark;
+            }
         }
         if (s.InitialShown) {
             // A typed character replaces the initial text; CR takes it as it is.

@@ -186,9 +186,12 @@ void PutLineHead(uint32_t line, const char* fileName) {
         ConsolePutc(ChAttrReset);
         return;
     }
-    if (CoreActive) ConsolePutc(ChAttrSelect);
+    // A row of the code view is drawn alike whether the core draws it (after a
+    // stop, a key) or a service of the window side does (a new layout).
+    const bool marked = CoreActive || TextScreen.Context == CtxCode;
+    if (marked) ConsolePutc(ChAttrSelect);
     ConsolePuts(fileName);
-    if (CoreActive) ConsolePutc(ChAttrReset);
+    if (marked) ConsolePutc(ChAttrReset);
     ConsolePutc(':');
     ConsolePutc(ChAttrSelect);
     ConsolePutc(6);
@@ -264,7 +267,9 @@ int ShowSourceLine(uint32_t line, const char* fileName) {
     }
     PutLineHead(line, name);
     ConsolePutsFrom(s.LineText, TextScreen.Context == CtxCode ? CodeHorizontalOffset() : 0);
-    if (CoreActive && s.LineEndsFile) {
+    // The end mark ends a listing of the file; a source row among the code
+    // view's instructions is no listing's end.
+    if (CoreActive && s.LineEndsFile && TextScreen.Context != CtxCode) {
         ConsolePutc(ChAttrSelect);
         ConsolePuts("[EOF]");
         ConsolePutc(ChAttrReset);

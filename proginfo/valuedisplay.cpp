@@ -484,10 +484,13 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
     const uint32_t innermost = FindFrameScope(scope);
     bool going = true;
     for (uint32_t s = innermost; s && going && s <= ScopeTable.Count;) {
+        // A block's statics are its own (the static locals of a function
+        // that a reader keeps as a block); a function record's come below.
+        const bool block = ScopeRecord(s - 1)->Kind == ScopeBlock;
         ForEachVariableOf(s, [&](uint32_t n) {
             if (!going) return;
             const ScopeEntry* e = ScopeRecord(n - 1);
-            if (e->Kind == ScopeStatic) return;
+            if (e->Kind == ScopeStatic && (!block || !e->Name)) return;
             ExprValue v{};
             v.StorageClass = static_cast<uint8_t>(e->Kind);
             v.Where = e->Where;

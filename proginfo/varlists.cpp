@@ -585,18 +585,17 @@ namespace {
 struct InspectLineCall {
     const char* Text;
     ExprValue Value;
+    int Mode;
 };
 void InspectLineBody(void* context) {
     InspectLineCall& c = *static_cast<InspectLineCall*>(context);
     ConsolePutc(' ');
     PrintTypePrefix(c.Value.Type == TypeUnknown ? BasicType(BaseInt) : c.Value.Type);
     ScrPrintf(" %s = ", c.Text);
-    FormatValue(c.Value, FormatModeFull);
+    FormatValue(c.Value, c.Mode);
 }
-}  // namespace
-
-int FormatVariableLine(char* buffer, const char* text) {
-    InspectLineCall call{text, {}};
+int FormatInspectLine(char* buffer, const char* text, int mode) {
+    InspectLineCall call{text, {}, mode};
     buffer[0] = 0;
     if (EvalExpression(call.Value, VarLists.InspectScope, text, 0)) {
         ArgParseState.ErrorFlag = 0;
@@ -605,6 +604,11 @@ int FormatVariableLine(char* buffer, const char* text) {
     CaptureVarLine(buffer, InspectLineBody, &call);
     return 0;
 }
+}  // namespace
+
+int FormatVariableLine(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeFull); }
+
+int FormatArrayElement(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeCompact); }
 
 int CanChangeInspectValue(const char* text) {
     ExprValue v{};

@@ -93,6 +93,11 @@ int AddWatchListLine(const char* text, const char* expression, int current, uint
 // Inspect lines, in the inspect scope. A top line: " ", the type prefix, the
 // text, " = " and the value. Returns 0, or 1 when the text is no value.
 int FormatVariableLine(char* buffer, const char* text);
+// The line of an element of an array (or of a pointer's target), its child
+// expression as text: the same line with the value in the compact form, so
+// that it shows in the default radix (the value display's full form gives
+// both bases whatever the radix).
+int FormatArrayElement(char* buffer, const char* text);
 // 0 when the expression's value can be changed, 1 when it cannot.
 int CanChangeInspectValue(const char* text);
 // Evaluates an assignment typed in the inspect window; an error is shown as

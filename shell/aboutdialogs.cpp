@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/strings.h"
+#include "shell/dialogtexts.h"
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
 
@@ -16,6 +17,7 @@ std::string* FileLoadAnswer = nullptr;
 namespace {
 constexpr uint16_t OutFilterString = 900, ElfFilterString = 901;
 constexpr uint16_t ElfToolchain = 5;
+constexpr uint32_t LoadDialogHelp = 1034;
 }
 
 TAboutDlg::TAboutDlg(QWidget* parent, DVVer* version) : QDialog(parent) {
@@ -78,6 +80,9 @@ std::string TFileLoadDVDialog(QWidget* parent, const std::string& filter, const 
     QFileDialog dialog(parent, QString(), QtTextFromCp932(directory), QtFilterOf(filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setObjectName("LoadDialog");
+    dialog.setWindowTitle(QString::fromUtf8("開く"));
+    AddHelpButton(&dialog, LoadDialogHelp);
     dialog.adjustSize();
     CenterOnFrame(&dialog);
     if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

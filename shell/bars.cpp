@@ -42,7 +42,9 @@ QString ButtonText(int command) {
                                          {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
     for (const auto& [id, kind] : WindowBarKinds)
         if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleBase + kind)));
-    if (command == 421) command = 420;   // the window bar's location: as the tool bar's
+    // The two bar-location buttons share a picture but not a name.
+    if (command == 420) return QString::fromUtf8("ﾂｰﾙﾊﾞｰ位置");
+    if (command == 421) return QString::fromUtf8("ｳｲﾝﾄﾞｳﾊﾞｰ位置");
     const std::string hint = LoadString(static_cast<uint16_t>(command));
     const size_t lf = hint.find('\n');
     if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
@@ -58,7 +60,53 @@ QString ButtonText(int command) {
         while (text.endsWith('.')) text.chop(1);
         return text;
     }
-    return QString::number(command);
+    return UnnamedCommandText(command);
+}
+
+QString UnnamedCommandText(int command) { return QString::fromUtf8("(未登録 %1)").arg(command); }
+
+QIcon CommandPicture(int command) {
+    // Commands of the window bar show their window's picture; any other
+    // command its own, and one the tool bar does not know the first entry's.
+    constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
+                                         {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
+    for (const auto& [id, kind] : WindowBarKinds)
+        if (id == command) return WindowKindIcon(kind);
+    int index = FindToolButtonIndex(command == 421 ? 420 : command);
+    if (index <= 0) index = 1;
+    const int shown = ToolButtonTable[index];
+    // One colour per entry of the table, dark enough for a white mark.
+    constexpr QRgb Colours[] = {0x455a64, 0x1565c0, 0x0277bd, 0x2e7d32, 0x00695c, 0x558b2f, 0x6d4c41, 0xc62828,
+                                0x6a1b9a, 0x4527a0, 0xef6c00, 0x37474f, 0xad1457, 0x283593, 0x00838f, 0x0097a7};
+    constexpr int Size = 22;
+    QPixmap pixmap(Size, Size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    // The button frame: light above and left, dark below and right.
+    p.fillRect(0, 0, Size, Size, QColor(0xd4, 0xd0, 0xc8));
+    p.setPen(Qt::white);
+    p.drawLine(0, 0, Size - 2, 0);
+    p.drawLine(0, 0, 0, Size - 2);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawLine(1, Size - 2, Size - 2, Size - 2);
+    p.drawLine(Size - 2, 1, Size - 2, Size - 2);
+    p.setPen(Qt::black);
+    p.drawLine(0, Size - 1, Size - 1, Size - 1);
+    p.drawLine(Size - 1, 0, Size - 1, Size - 1);
+    // The picture: the first letter of the button's name on its colour.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(Colours[index % static_cast<int>(std::size(Colours))]));
+    p.drawRoundedRect(QRectF(3.5, 3.5, Size - 8, Size - 8), 2, 2);
+    QString name = QtTextFromCp932(LoadString(static_cast<uint16_t>(shown + 1000)));
+    if (name.isEmpty()) name = ButtonText(shown);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(3, 3, Size - 7, Size - 7), Qt::AlignCenter, name.left(1));
+    return QIcon(pixmap);
 }
 
 namespace {
@@ -95,6 +143,9 @@ QToolBar* NewBar(QMainWindow* parent, bool vertical, const char* name) {
 }  // namespace
 
 void FillBar(QToolBar* bar, const std::vector<int>& entries) {
+    // The copies made for commands listed more than once go with the old buttons.
+    for (QAction* a : bar->actions())
+        if (a->property("barCopy").toBool()) a->deleteLater();
     bar->clear();
     for (int entry : entries) {
         if (entry == ToolBarSeparator) {
@@ -104,6 +155,20 @@ void FillBar(QToolBar* bar, const std::vector<int>& entries) {
         if (!IsBarCommand(entry)) continue;
         QAction* action = FrameCommands ? FrameCommands->Action(entry) : nullptr;
         if (!action) continue;
+        // A command listed again gets a button of its own: a copy that runs
+        // the command and follows its state.
+        if (bar->actions().contains(action)) {
+            QAction* command = action;
+            action = new QAction(command->text(), bar);
+            action->setProperty("barCopy", true);
+            action->setData(command->data());
+            action->setStatusTip(command->statusTip());
+            action->setToolTip(command->toolTip());
+            action->setEnabled(command->isEnabled());
+            QObject::connect(action, &QAction::triggered, command, &QAction::trigger);
+            QObject::connect(command, &QAction::changed, action,
+                             [action, command] { action->setEnabled(command->isEnabled()); });
+        }
         bar->addAction(action);
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
             button->setText(ButtonText(entry));

@@ -32,6 +32,13 @@ int FindToolButtonIndex(int command);
 // after the line feed, or its set-up list text (string command + 1000).
 QString ButtonText(int command);
 
+// The name of a command that has none: a placeholder with its number.
+QString UnnamedCommandText(int command);
+// A command's picture on a button frame (the set-up dialog's lists): the
+// window's picture for the window bar's commands; a command the tool bar
+// does not know shows the first entry's picture.
+QIcon CommandPicture(int command);
+
 // The icon of a debugger window kind: its title's first character on a
 // square of the kind's colour.
 QIcon WindowKindIcon(int kind);

@@ -15,6 +15,7 @@
 #include "hostlib/coreglobals.h"
 #include "hostlib/startuptext.h"
 #include "shell/appstart.h"
+#include "shell/dialogtexts.h"
 #include "shell/hostdialogs.h"
 #include "shell/mainframe.h"
 #include "shell/messagebox.h"
@@ -85,6 +86,7 @@ void InstallWindowHost() {
     HostHooks.CodeWindowTimer = CodeWindowTimerTurn;
     InstallOptionDialog();
     InstallBoxPresenters();
+    InstallDialogTexts();
     FindDialogHook = RunShellFindDialog;
     ListWindowDialogs = {WatchStringFromDialog, BreakPointFromDialog, HistoryFrameFromDialog};
     InstallWindowRequestHandlers();

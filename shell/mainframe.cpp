@@ -4,6 +4,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -165,11 +167,20 @@ void ResetWindowState() {
 DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltNEW) {
     setCentralWidget(Client);
     Client->setBackground(QColor(0x80, 0x80, 0x80));
-    StatusText = new QLabel;
+    // The status bar in the fixed font: the value field (the PC) first, as
+    // wide as eight digits, black on white; the message field takes the rest.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    statusBar()->setFont(fixed);
     StatusPc = new QLabel;
-    StatusPc->setMinimumWidth(90);
+    StatusPc->setObjectName("StatusValue");
+    StatusPc->setFont(fixed);
+    StatusPc->setStyleSheet("color: black; background: white; border: 1px solid gray; padding: 0 2px");
+    StatusPc->setFixedWidth(QFontMetrics(fixed).horizontalAdvance(QString(8, '0')) + 8);
+    StatusText = new QLabel;
+    StatusText->setObjectName("StatusMessage");
+    StatusText->setFont(fixed);
+    statusBar()->addWidget(StatusPc);
     statusBar()->addWidget(StatusText, 1);
-    statusBar()->addPermanentWidget(StatusPc);
     setGeometry(0, 50, 1000, 700);
     WindowsCreated = 0;
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
@@ -194,7 +205,10 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
         int left = r.Left, top = r.Top;
         if (margin > r.Right || left > work.width() - margin) left = 0;
         if (top < 0 || top > work.height() - margin) top = 0;
-        setGeometry(left, top, std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
+        // The rectangle is the frame's own: its corner is that of the
+        // decorations, so a clamped frame keeps its title bar on the screen.
+        resize(std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
+        move(left, top);
     }
     if (r.ShowState == 2) setWindowState(Qt::WindowMaximized);
     connect(Client, &QMdiArea::subWindowActivated, this, &DV_Frame::OnSubWindowActivated);
@@ -352,11 +366,7 @@ void DV_Frame::closeEvent(QCloseEvent* e) {
 }
 
 void DV_Frame::SaveWindowState() {
-    if (windowState() == Qt::WindowNoState) {
-        const QRect g = geometry();
-        WinLayoutRec& r = WindowLayouts[LayoutFrame];
-        r.Left = g.left(), r.Top = g.top(), r.Right = g.left() + g.width(), r.Bottom = g.top() + g.height();
-    }
+    if (windowState() == Qt::WindowNoState) StoreFramePlace(this, WindowLayouts[LayoutFrame]);
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
@@ -377,7 +387,12 @@ void DV_Frame::EvDestroy() {
     }
     GuiRequest.Code = 0;
     DebugWindowsClosing = 1;
-    if (FrameCommands && FrameCommands->SetupRequested && !FrameCommands->RunSetupProgram(true))
+    // The set-up program: after a start-up error the user ended on when the
+    // start-up options ask for it (-Q), without the target; after the
+    // environment set-up command, with it.
+    const bool afterError = ExitRequested && StartupSettings.RunSetupAfterError && CoreWords.RunSetupAtExit;
+    const bool asked = !ExitRequested && FrameCommands && FrameCommands->SetupRequested;
+    if ((afterError || asked) && !MenuCommands::RunSetupProgram(asked))
         ShowMessageBox(LoadString(SetupFailedString), "DELVARO ERROR", BoxOk | BoxIconStop);
     for (TDVWindow* w : WindowTable)
         if (auto* code = dynamic_cast<TCODEWindow*>(w)) code->Timer.stop();

@@ -185,6 +185,11 @@ void TMDICltNEW::CmCascadeChildren() {
     client.Left = 0, client.Top = 0, client.Right = width() - 2, client.Bottom = height() - 2;
 }
 
+void StoreFramePlace(const QWidget* frame, WinLayoutRec& r) {
+    const QPoint corner = frame->pos();
+    r.Left = corner.x(), r.Top = corner.y(), r.Right = corner.x() + frame->width(), r.Bottom = corner.y() + frame->height();
+}
+
 void RelayoutDebugWindows(ZMDIClient* client, QWidget* frame) {
     WinLayoutRec& f = WindowLayouts[LayoutFrame];
     if (frame->isMinimized()) {
@@ -198,9 +203,8 @@ void RelayoutDebugWindows(ZMDIClient* client, QWidget* frame) {
         }
         f.ShowState = 2;
     } else {
-        const QRect g = frame->geometry();
         f.ShowState = 0;
-        f.Left = g.left(), f.Top = g.top(), f.Right = g.left() + g.width(), f.Bottom = g.top() + g.height();
+        StoreFramePlace(frame, f);
     }
     if (auto* c = dynamic_cast<TMDICltNEW*>(client)) c->ArrangeIcons();
     CloseInspectWindows();

@@ -6,6 +6,7 @@
 #pragma once
 #include <vector>
 
+#include "shell/projectfile.h"
 #include "shell/zwrappers.h"
 
 // The tiling order of the window kinds; the first five form the top row.
@@ -42,5 +43,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 };
 
+// The frame's place into its record: the corner of the frame with its
+// decorations and the size of its inside, as the frame is placed again.
+void StoreFramePlace(const QWidget* frame, WinLayoutRec& r);
 // The frame state into record 14, and in resize mode every window rescaled.
 void RelayoutDebugWindows(ZMDIClient* client, QWidget* frame);

@@ -28,6 +28,7 @@
 #include "proginfo/modules.h"
 #include "shell/aboutdialogs.h"
 #include "shell/appstart.h"
+#include "shell/dialogtexts.h"
 #include "shell/optiondialog.h"
 #include "shell/bars.h"
 #include "shell/mainframe.h"
@@ -119,6 +120,7 @@ namespace {
 constexpr uint16_t LoadErrorCaption = 1018;
 constexpr uint16_t SetupQuestionString = 2390;
 constexpr uint32_t HelpContents = 1;
+constexpr uint32_t FontDialogHelp = 1042;
 constexpr char SetupProgram[] = "VAVODIDE.EXE";
 constexpr int EnablerTickMs = 55;
 
@@ -281,6 +283,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
             code->FixMode = 0;
             code->FixName.clear();
         }
+    if (ok && !reload) ReleaseFixedCodeViews();
     if (MainFrame) MainFrame->UpdateAllWindows();
     if (WindowTable[6]) WindowTable[6]->Refresh();
     PostRunKey(0x8009);
@@ -328,6 +331,9 @@ void CmFontCommand() {
     if (!w) return;
     QFontDialog dialog(w->Font, MainFrame->FrameWidget());
     dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    dialog.setObjectName("FontDialog");
+    dialog.setWindowTitle(QString::fromUtf8("ﾌｫﾝﾄの指定"));
+    AddHelpButton(&dialog, FontDialogHelp);
     const QFont before = dialog.currentFont();
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     const QFont chosen = dialog.selectedFont();

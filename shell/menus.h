@@ -91,7 +91,9 @@ public:
     // program when it is destroyed.
     bool SetupRequested = false;
     bool LoadProgram(const std::string& fileName, bool reload);
-    bool RunSetupProgram(bool withTarget);
+    // Starts the set-up program, with the target argument or without it;
+    // false when it could not be started.
+    static bool RunSetupProgram(bool withTarget);
 
 protected:
     // The bars' hints follow the hint mode: 2 when the pointer enters a

@@ -62,6 +62,7 @@ constexpr std::array<TemplateControl, AbpRecordControlCount> AbpRecordControls(u
 }
 constexpr TemplateControl AbpPairControls[] = {
     {107, TplCombo, "ABP"},
+    {106, TplGroup, "ﾓｰﾄﾞ", 131, 133},
     {108, TplGroup, "ABP1", 110, 119},
     {109, TplGroup, "ABP2", 120, 129},
 };
@@ -80,14 +81,71 @@ constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};
 constexpr TemplateControl EpControls[] = {{101, TplCombo, "ﾎﾟｲﾝﾄ"}, {102, TplCheck, "有効"}};
 constexpr DialogTemplate Templates[] = {
     {130, 32, "ｱｸｾｽﾌﾞﾚｰｸ", AbpControls.data(), static_cast<int>(AbpControls.size())},
-    {131, 44, "TRG", TrgControls, std::size(TrgControls)},
-    {132, 51, "TRC", TrcControls, std::size(TrcControls)},
+    {131, 44, "ﾄﾚｰｽｱﾄﾞﾚｽ設定", TrgControls, std::size(TrgControls)},
+    {132, 51, "ﾄﾚｰｽ条件設定", TrcControls, std::size(TrcControls)},
     {134, 119, "CPU環境設定", nullptr, 0},
     {137, 105, "ｴﾐｭﾚｰｼｮﾝROM設定", RomControls, std::size(RomControls)},
-    {148, 68, "TENV", nullptr, 0},
-    {550, 95, "EP", EpControls, std::size(EpControls)},
+    {148, 68, "ﾄﾚｰｽ環境設定", nullptr, 0},
+    {550, 95, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定", EpControls, std::size(EpControls)},
     {551, 85, "ｲﾍﾞﾝﾄ設定", EvControls, std::size(EvControls)},
 };
+
+// The runs of items that a titled group frames, from the item of the first
+// keyword to that of the last; the value fields the tables leave unnamed,
+// by their place among the dialog's value fields; the names of combo boxes
+// without an id.
+struct KeywordGroup {
+    uint16_t Resource;
+    const char* First;
+    const char* Last;
+    const char* Title;   // UTF-8
+};
+constexpr KeywordGroup KeywordGroups[] = {
+    {550, "EQ", "LE", "比較条件"},     {550, "MT", "UN", "ﾃﾞｰﾀ比較"},
+    {550, "RD", "ACC", "ｱｸｾｽ種別"},    {550, "/A", "/D", "ｱｸｾｽｻｲｽﾞ"},
+    {551, "IP1", "IP8", "実行ｲﾍﾞﾝﾄ"},  {551, "IR1", "IR4", "実行範囲ｲﾍﾞﾝﾄ"},
+    {551, "AP1", "AP6", "ｱｸｾｽｲﾍﾞﾝﾄ"},  {551, "AR1", "AR3", "ｱｸｾｽ範囲ｲﾍﾞﾝﾄ"},
+    {551, "S4", "S1", "ｼｰｹﾝｻｽｲｯﾁ"},
+    {137, "512K", "256M", "ROMｻｲｽﾞ"},   {137, "ROM8", "ROM16", "ROM幅"},
+    {137, "BUS8", "BUS64", "ﾊﾞｽ幅"},
+    {134, "NMI0", "VBRESZ", "信号ﾏｽｸ"},
+};
+struct ValueLabel {
+    uint16_t Resource;
+    int Ordinal;         // among the dialog's value fields, from 0
+    const char* Text;    // UTF-8
+};
+constexpr ValueLabel ValueLabels[] = {
+    {550, 0, "ｱﾄﾞﾚｽ"}, {550, 1, "ﾏｽｸ/ﾃﾞｰﾀ"}, {550, 2, "ﾃﾞｰﾀﾏｽｸ"},
+    {551, 0, "ﾊﾟｽｶｳﾝﾄ"},
+    {137, 0, "開始ｱﾄﾞﾚｽ"}, {137, 1, "長さ"},
+    {131, 0, "ｱﾄﾞﾚｽ"}, {131, 1, "ﾏｽｸ"},
+};
+struct ComboLabel {
+    uint16_t Resource;
+    const char* Text;   // UTF-8
+};
+constexpr ComboLabel ComboLabels[] = {{134, "JTAGｸﾛｯｸ"}};
+
+bool SameKeyword(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+const KeywordGroup* KeywordGroupStartingAt(uint16_t resource, const char* keyword) {
+    for (const KeywordGroup& g : KeywordGroups)
+        if (g.Resource == resource && SameKeyword(g.First, keyword)) return &g;
+    return nullptr;
+}
+
+const char* ValueLabelOf(uint16_t resource, int ordinal) {
+    for (const ValueLabel& l : ValueLabels)
+        if (l.Resource == resource && l.Ordinal == ordinal) return l.Text;
+    return nullptr;
+}
+
+const char* ComboLabelOf(uint16_t resource) {
+    for (const ComboLabel& l : ComboLabels)
+        if (l.Resource == resource) return l.Text;
+    return nullptr;
+}
 
 const DialogTemplate* TemplateOf(uint16_t resource) {
     for (const DialogTemplate& t : Templates)
@@ -258,21 +316,41 @@ void TOptDialog::Build() {
         const TemplateControl* t = TemplateControlOf(tpl, id);
         const QString text = t ? QString::fromUtf8(t->Text) : fallback;
         if (!text.isEmpty()) {
+            if (t && qobject_cast<QComboBox*>(w)) span = 1;
+            // The label and its field on one row.
+            if (c.Col + 1 + span > OptionGridColumns) newLine(c);
             auto* l = new QLabel(text, this);
             if (id) LabelsById[id] = l;
             place(c, l);
-            if (t && qobject_cast<QComboBox*>(w)) span = 1;
         }
         place(c, w, span);
     };
     std::map<const void*, QButtonGroup*> radioGroups;
     std::map<const void*, QComboBox*> combos;
     uint8_t lastKind = 0;
+    // The titled group of a run of keywords that is open, and its cell.
+    const KeywordGroup* openGroup = nullptr;
+    bool closeGroup = false;
+    Cell groupCell{nullptr};
+    int values = 0;
     for (uint32_t i = 0; i < Count; ++i) {
         OptionItem& item = Table[i];
         const uint8_t k = KindOf(item);
         const QString name = TextOf(item.Keyword && *item.Keyword ? item.Keyword : item.Text);
-        Cell& cell = cellOf(item.ControlId);
+        if (closeGroup) openGroup = nullptr, closeGroup = false;
+        if (const KeywordGroup* g = KeywordGroupStartingAt(Resource, item.Keyword)) {
+            auto* box = new QGroupBox(QString::fromUtf8(g->Title), this);
+            box->setObjectName(QString("keywords%1").arg(i));
+            groupCell = Cell{newGrid()};
+            box->setLayout(groupCell.Grid);
+            Cell& outerCell = cellOf(item.ControlId);
+            newLine(outerCell);
+            outerCell.Grid->addWidget(box, outerCell.Row++, 0, 1, OptionGridColumns);
+            openGroup = g;
+            lastKind = k;
+        }
+        if (openGroup && SameKeyword(openGroup->Last, item.Keyword)) closeGroup = true;
+        Cell& cell = openGroup ? groupCell : cellOf(item.ControlId);
         QWidget* control = nullptr;
         // A value whose check box comes just before it stays beside the box.
         const bool besideItsBox = IsValue(k) && i > 0 && qobject_cast<QCheckBox*>(ItemControls[i - 1]);
@@ -298,7 +376,8 @@ void TOptDialog::Build() {
             QComboBox*& c = combos[item.Target];
             if (!c) {
                 c = new QComboBox(this);
-                placeLabelled(cell, item.ControlId, QString(), c, 2);
+                const char* label = item.ControlId ? nullptr : ComboLabelOf(Resource);
+                placeLabelled(cell, item.ControlId, label ? QString::fromUtf8(label) : QString(), c, 2);
             }
             control = c;
         } else if (IsValue(k)) {
@@ -306,6 +385,8 @@ void TOptDialog::Build() {
             LimitCp932Bytes(edit, ValueTextLimit);
             edit->setMinimumWidth(110);
             QString label = TextOf(item.Keyword && *item.Keyword ? item.Keyword : nullptr);
+            if (const char* named = ValueLabelOf(Resource, values++); named && label.isEmpty())
+                label = QString::fromUtf8(named);
             // A value that follows its keyword, or its check box, goes by that keyword.
             if (label.isEmpty() && i > 0 && Table[i - 1].Keyword &&
                 ((Table[i - 1].Flags & OptFlagValueFollows) || qobject_cast<QCheckBox*>(ItemControls[i - 1])))

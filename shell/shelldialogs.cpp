@@ -480,27 +480,28 @@ SetupColorDialog::SetupColorDialog(QWidget* parent) : ShellDialog(parent, "色�
     left->addWidget(new QLabel(T("表示例")));
     Sample = new ColourSample(this);
     left->addWidget(Sample);
-    auto* bars = new QHBoxLayout;
-    const char* names[] = {"(&R)", "(&G)", "(&B)"};
+    // One row per channel: its letter, a slider with a thumb, and the value,
+    // which may be typed too.
+    auto* bars = new QGridLayout;
+    const char* names[] = {"赤(&R)", "緑(&G)", "青(&B)"};
     for (int c = 0; c < 3; ++c) {
-        auto* column = new QVBoxLayout;
-        column->addWidget(new QLabel(T(names[c])));
-        column->addWidget(new QLabel(T("0")));
-        Bars[c] = new QScrollBar(Qt::Vertical, this);
+        auto* label = new QLabel(T(names[c]), this);
+        Bars[c] = new QSlider(Qt::Horizontal, this);
+        Bars[c]->setObjectName(QString("colourBar%1").arg(c));
         Bars[c]->setRange(0, 255);
+        Bars[c]->setSingleStep(1);
         Bars[c]->setPageStep(16);
-        column->addWidget(Bars[c], 1);
-        column->addWidget(new QLabel(T("255")));
-        bars->addLayout(column);
-        connect(Bars[c], &QScrollBar::actionTriggered, this, [this, c](int action) {
-            static constexpr ColourScrollCode codes[] = {ScrollOther, ScrollLineDown, ScrollLineUp, ScrollPageDown,
-                                                         ScrollPageUp, ScrollTop, ScrollBottom, ScrollThumb};
-            // Qt's vertical bar counts down the page; the dialog's codes are
-            // the platform's (line up towards 0).
-            const int thumb = Bars[c]->sliderPosition();
-            const ColourScrollCode code = action >= 0 && action < 8 ? codes[action] : ScrollOther;
-            QMetaObject::invokeMethod(this, [this, c, code, thumb] { Scroll(c, code, thumb); }, Qt::QueuedConnection);
-        });
+        Bars[c]->setMinimumWidth(180);
+        Values[c] = new QSpinBox(this);
+        Values[c]->setObjectName(QString("colourValue%1").arg(c));
+        Values[c]->setRange(0, 255);
+        Values[c]->setAccelerated(true);
+        label->setBuddy(Bars[c]);
+        bars->addWidget(label, c, 0);
+        bars->addWidget(Bars[c], c, 1);
+        bars->addWidget(Values[c], c, 2);
+        connect(Bars[c], &QSlider::valueChanged, this, [this, c](int v) { SetColourChannel(c, v); });
+        connect(Values[c], &QSpinBox::valueChanged, this, [this, c](int v) { SetColourChannel(c, v); });
     }
     left->addLayout(bars);
     row->addLayout(left);
@@ -527,8 +528,9 @@ void SetupColorDialog::ShowBars() {
     const uint32_t colour = *colours[EditColour];
     for (int c = 0; c < 3; ++c) {
         ColourValue[c] = static_cast<uint16_t>((colour >> (8 * c)) & 0xFF);
-        const QSignalBlocker block(Bars[c]);
+        const QSignalBlocker block(Bars[c]), blockValue(Values[c]);
         Bars[c]->setValue(ColourValue[c]);
+        Values[c]->setValue(ColourValue[c]);
     }
     Sample->update();
 }
@@ -541,10 +543,15 @@ void SetupColorDialog::SelectEntry(int s) {
 }
 
 void SetupColorDialog::Scroll(int c, ColourScrollCode code, int thumb) {
-    ColourValue[c] = static_cast<uint16_t>(ColourScrollValue(ColourValue[c], code, thumb));
+    SetColourChannel(c, ColourScrollValue(ColourValue[c], code, thumb));
+}
+
+void SetupColorDialog::SetColourChannel(int c, int value) {
+    ColourValue[c] = static_cast<uint16_t>(std::clamp(value, 0, 255));
     {
-        const QSignalBlocker block(Bars[c]);
+        const QSignalBlocker block(Bars[c]), blockValue(Values[c]);
         Bars[c]->setValue(ColourValue[c]);
+        Values[c]->setValue(ColourValue[c]);
     }
     const uint32_t colour = ColourValue[0] | ColourValue[1] << 8 | ColourValue[2] << 16;
     WinLayoutRec& l = WorkLayouts[EditKind];

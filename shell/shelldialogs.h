@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,10 +169,14 @@ public:
     uint16_t EditColour = 0;
     uint16_t EditKind = 12;
     QListWidget* List;
-    QScrollBar* Bars[3];
+    // Per colour channel (red, green, blue): a slider and the value, 0..255.
+    QSlider* Bars[3];
+    QSpinBox* Values[3];
     QWidget* Sample;
     void SelectEntry(int entry);
     void Scroll(int bar, ColourScrollCode code, int thumb = 0);
+    // A channel of the edited colour takes a value (kept within 0..255).
+    void SetColourChannel(int bar, int value);
     void CmOk() override;
 
 private:

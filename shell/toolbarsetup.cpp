@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "core/startup.h"
@@ -77,11 +78,24 @@ void DVListBox::keyPressEvent(QKeyEvent* e) {
 
 namespace {
 
+// The separator's place in the picture column: its text lines up with the
+// others' names.
+QIcon BlankPicture() {
+    QPixmap blank(22, 22);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+// An entry of either list: the command's picture on its button frame and
+// its list text, else its button's name (a command that has neither is
+// named by a placeholder with its number); the separator has no picture.
 QListWidgetItem* EntryItem(int entry) {
     QString text = entry == ToolBarSeparator ? SeparatorText()
                                              : QtTextFromCp932(LoadString(static_cast<uint16_t>(entry + 1000)));
     if (text.isEmpty()) text = ButtonText(entry);
     auto* item = new QListWidgetItem(text);
+    if (entry != ToolBarSeparator) item->setIcon(CommandPicture(entry));
+    else item->setIcon(BlankPicture());
     item->setData(Qt::UserRole, entry);
     item->setSizeHint(QSize(0, RowHeight));
     return item;
@@ -99,8 +113,10 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     AllButtonsList->setObjectName("AllButtons");
     ToolBarListBox = new DVListBox(this);
     ToolBarListBox->setObjectName("ToolBarList");
-    for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)})
-        l->setMinimumSize(170, 8 * RowHeight);
+    for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)}) {
+        l->setMinimumSize(190, 8 * RowHeight);
+        l->setIconSize(QSize(22, 22));
+    }
     grid->addWidget(AllButtonsList, 1, 0);
     grid->addWidget(ToolBarListBox, 1, 2);
     auto* middle = new QVBoxLayout;

@@ -432,7 +432,7 @@ void ShowStopReason(int flags) {
 
 void ReportAccessError(uint16_t code) {
     SysBeep();
-    SetStatusMessage(code < 0xFFFF ? StatusBusError : StatusOtherAccessError, StatusString);
+    SetStatusMessage(code < 0xFFFF ? StatusBusError : StatusOtherAccessError, StatusMessage);
 }
 
 void PrintCallDepthIndent() {

@@ -239,6 +239,22 @@ bool IsMainName(const char* name) {
     return *p == 0 || *p == '+' || *p == 0xFE;
 }
 
+// A walk takes the access errors of its own reads as its end; an error left
+// pending by an access before the walk stays pending, to be reported and to
+// hold back the next run.
+class PendingAccessErrorKept {
+public:
+    PendingAccessErrorKept() : pending_(AccessErrorCode) { AccessErrorCode = 0; }
+    ~PendingAccessErrorKept() {
+        if (pending_) AccessErrorCode = pending_;
+    }
+    PendingAccessErrorKept(const PendingAccessErrorKept&) = delete;
+    PendingAccessErrorKept& operator=(const PendingAccessErrorKept&) = delete;
+
+private:
+    uint16_t pending_;
+};
+
 void TakeAccessErrorAsEnd() {
     if (!AccessErrorCode) return;
     AccessErrorCode = 0;
@@ -421,12 +437,14 @@ int UnwindFrame(int mode) {
 uint32_t GetUnwindPC() { return Unwinder.FramePc; }
 
 uint32_t GetReturnAddress() {
+    PendingAccessErrorKept kept;
     ResetUnwinder();
     UnwindFrame(UnwindPrintCr);
     return Unwinder.FramePc;
 }
 
 uint32_t GetCallerPC() {
+    PendingAccessErrorKept kept;
     char saved[sizeof DispatcherBuffer];
     std::memcpy(saved, DispatcherBuffer, sizeof saved);
     const char* savedPtr = ArgParseState.Ptr;
@@ -467,6 +485,7 @@ int32_t ScanFrameSize(uint32_t routine, int mode) {
 }
 
 uint32_t FindFrameScope(uint32_t address) {
+    PendingAccessErrorKept kept;
     if (TargetRunState & TargetRunning) return 0;
     // Without stack analysis the frame is the current one: the scope of the
     // address itself, with the frame base the caller set.
@@ -490,6 +509,7 @@ uint32_t FindFrameScope(uint32_t address) {
 }
 
 bool FramePcAt(uint32_t n, uint32_t* pc) {
+    PendingAccessErrorKept kept;
     *pc = RegPc();
     if (n == 0) return true;
     if ((TargetRunState & TargetRunning) || !StackAnalysisOn()) return false;
@@ -511,6 +531,7 @@ bool FramePcAt(uint32_t n, uint32_t* pc) {
 }
 
 int BuildBacktrace() {
+    PendingAccessErrorKept kept;
     BacktraceLineArrayRec& b = BacktraceLineArray;
     b.Count = 0;
     if ((TargetRunState & TargetRunning) || !StackAnalysisOn()) return 0;
@@ -552,6 +573,7 @@ void GetBacktraceLine(char* buffer, int n) {
 }
 
 void FormatStackWindowLine(char* buffer, int n) {
+    PendingAccessErrorKept kept;
     CaptureWindowLine(buffer, [&] {
         ResetUnwinder();
         const uint32_t address = Unwinder.FrameSp + 4 * static_cast<uint32_t>(n);

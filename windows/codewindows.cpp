@@ -104,6 +104,14 @@ void ResetCodeTimerState() {
     ResetStatusTicker(CodeTimerState.Status);
 }
 
+void ReleaseFixedCodeViews() {
+    TCODEWindow* code = CurrentCodeWindow;
+    if (!code || !code->Twin) return;
+    code->Twin->SavedView.Valid = 0;
+    code->FixMode = code->Twin->FixMode = 0;
+    code->Twin->Repaint();
+}
+
 void PostTimerMessage(TCODEWindow* window) { QCoreApplication::postEvent(window, new QEvent(TimerMessage)); }
 
 // The code window ---------------------------------------------------------------------
@@ -145,14 +153,22 @@ void TCODEWindow::TakeSnapshot() {
 
 void TCODEWindow::PaintSnapshot(const CellRect& cells) {
     if (SnapshotText.size() < static_cast<size_t>(VisibleCols) * VisibleRows) return;
-    for (int row = cells.Top; row < cells.Bottom && row < VisibleRows; ++row) {
-        std::memcpy(LineText, SnapshotText.data() + row * VisibleCols, VisibleCols);
-        std::memcpy(LineAttr, SnapshotAttr.data() + row * VisibleCols, VisibleCols);
-        int n = VisibleCols;
-        while (n > 0 && static_cast<uint8_t>(LineText[n - 1]) <= 0x20) --n;
-        LineText[n] = 0;
-        TDVWindow::DrawLine(row);
-    }
+    for (int row = cells.Top; row < cells.Bottom && row < VisibleRows; ++row) TDVWindow::DrawLine(row);
+}
+
+// The current code window's rows are the code pane's; the other one's rows
+// are its snapshot (what it showed last), for its painting, copying and
+// selections alike.
+int TCODEWindow::GetScreenLine(int row) {
+    if (CurrentCodeWindow == this) return TMainWindow::GetScreenLine(row);
+    LineText[0] = 0;
+    if (row < 0 || row >= VisibleRows || SnapshotText.size() < static_cast<size_t>(VisibleCols) * VisibleRows) return 0;
+    std::memcpy(LineText, SnapshotText.data() + row * VisibleCols, VisibleCols);
+    std::memcpy(LineAttr, SnapshotAttr.data() + row * VisibleCols, VisibleCols);
+    int n = VisibleCols;
+    while (n > 0 && static_cast<uint8_t>(LineText[n - 1]) <= 0x20) --n;
+    LineText[n] = 0;
+    return n;
 }
 
 void TCODEWindow::Activate() {
@@ -177,7 +193,9 @@ void TCODEWindow::Activate() {
 }
 
 void TCODEWindow::SetTitle() {
-    if (CurrentCodeWindow != this) return;
+    // Until the core names what it shows, a window keeps the title it was
+    // created with ("コード", "コード-1").
+    if (CurrentCodeWindow != this || !CodeWindowTitle[0]) return;
     std::string text = CodeWindowTitle;
     if ((FixMode & 0x7FFF) >= 1 && (FixMode & 0x7FFF) <= 3) text += FixName;
     if (Kind == KindCode1) text += "-1";

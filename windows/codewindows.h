@@ -39,6 +39,7 @@ public:
     void EvRButtonDown(int x, int y, uint16_t modifiers) override;
     QMenu* ContextPopup(int x, int y, uint16_t modifiers) override;
     void PaintSnapshot(const CellRect& cells);
+    int GetScreenLine(int row) override;
     uint32_t AnswerMayFollow();
     void CmGotoPC();
     // The line-number (source) or address (disassembly) dialog; after OK the
@@ -68,6 +69,11 @@ public:
     ListCommandState QueryCommand(int id);
     bool DoCommand(int id);
 };
+
+// A new program: the view the other code window saved belongs to the old
+// one, and neither window stays fixed to a file or function of it (request
+// 21, after a load).
+void ReleaseFixedCodeViews();
 
 // The text handed to the core as typed input by a paste.
 extern std::string PasteBuffer;

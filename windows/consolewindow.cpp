@@ -581,13 +581,7 @@ void ServeCopyWord() { QGuiApplication::clipboard()->setText(QtTextFromCp932(Mes
 
 void ServeMaximize() { ToggleMaximize(); }
 
-void ServeReleaseFixed() {
-    TCODEWindow* code = CurrentCodeWindow;
-    if (!code || !code->Twin) return;
-    code->Twin->SavedView.Valid = 0;
-    code->FixMode = code->Twin->FixMode = 0;
-    code->Twin->Repaint();
-}
+void ServeReleaseFixed() { ReleaseFixedCodeViews(); }
 
 void ServeThumb() {
     TMainWindow* w = GuiRequest.Arg0 == 0 ? static_cast<TMainWindow*>(CurrentCodeWindow) : CommandWindow;

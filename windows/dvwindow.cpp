@@ -198,6 +198,16 @@ void PostRunKey(uint16_t code) {
 }
 
 namespace {
+
+// A system key (Alt held without Ctrl) other than F6 and F10 is not the
+// window's: it gets the platform's own handling, so that Alt and a letter
+// opens the menu of the bar that has it.
+bool IsDefaultSystemKey(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (!(m & Qt::AltModifier) || (m & Qt::ControlModifier)) return false;
+    return e->key() != Qt::Key_F6 && e->key() != Qt::Key_F10;
+}
+
 class KeyTrap : public QObject {
 public:
     using QObject::QObject;
@@ -205,6 +215,7 @@ public:
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
         auto* canvas = dynamic_cast<DVCanvas*>(object);
         if (!canvas) return false;
+        if (IsDefaultSystemKey(static_cast<QKeyEvent*>(e))) return false;
         if (e->type() == QEvent::ShortcutOverride) {
             e->accept();
             return true;
@@ -254,12 +265,14 @@ bool DVCanvas::event(QEvent* e) {
     }
     switch (e->type()) {
     case QEvent::ShortcutOverride:
-        // Every key belongs to the window: no shortcut of the MDI area or of
-        // a menu takes Ctrl+W, Ctrl+F4 or Ctrl+Tab away from it.
+        // Every other key belongs to the window: no shortcut of the MDI area
+        // or of a menu takes Ctrl+W, Ctrl+F4 or Ctrl+Tab away from it.
+        if (IsDefaultSystemKey(static_cast<QKeyEvent*>(e))) return QWidget::event(e);
         e->accept();
         return true;
     case QEvent::KeyPress:
-        keyPressEvent(static_cast<QKeyEvent*>(e));
+        // A system key that no menu took ends here, as the platform drops it.
+        if (!IsDefaultSystemKey(static_cast<QKeyEvent*>(e))) keyPressEvent(static_cast<QKeyEvent*>(e));
         return true;
     default:
         return QWidget::event(e);

@@ -140,7 +140,10 @@ void TInsWindow::FormatLine(uint32_t n, char* buffer) {
     buffer[0] = 0;
     if (child.empty()) return;
     char work[LineBufferSize] = {};
-    WithInspectRadix([&] { FormatVariableLine(work, child.c_str()); });
+    WithInspectRadix([&] {
+        if (ValueKind == ExpandStruct) FormatVariableLine(work, child.c_str());
+        else FormatArrayElement(work, child.c_str());
+    });
     const char* text = work[0] == '\n' ? work + 1 : work;
     CopyLineText(buffer, LineBufferSize, text);
 }

@@ -2,7 +2,9 @@
 // user-interface side of the core on a terminal: each line of standard input
 // is typed into the core, the command window's output goes to standard output
 // as the screen shows it, message boxes and status messages to standard
-// error. As the windowed frame does, it loads the program of its command line
+// error. Of the other windows it prints the text a command asks for: the
+// code view after a line moved it or stopped the program, the watch list,
+// an inspect line, the help's command names. As the windowed frame does, it loads the program of its command line
 // before the start-up macro runs. While the target runs free (G without a
 // break address) and no line is waiting, the core gets a turn every 55 ms, as
 // the code window's timer gives it, so that it sees the stop and reports it.
@@ -30,8 +32,12 @@
 #include <vector>
 
 #include "core/argparse.h"
+#include "core/codeview.h"
 #include "core/coroutine.h"
+#include "core/definitions.h"
+#include "core/commandcodes.h"
 #include "core/guiprotocol.h"
+#include "core/interpreter.h"
 #include "core/hosthooks.h"
 #include "core/plugin.h"
 #include "core/keyboard.h"
@@ -44,11 +50,13 @@
 #include "core/textscreen.h"
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
 #include "hostlib/requests.h"
 #include "hostlib/startuptext.h"
+#include "proginfo/varlists.h"
 
 namespace {
 
@@ -65,6 +73,7 @@ void ShowBox(const std::string& caption, const std::string& text) {
 // Output -------------------------------------------------------------------------
 
 std::string PendingLine;        // code page 932 bytes of the unfinished output line
+bool SwallowLineFeed = false;   // the host ended the line: the core's next line feed is not written
 size_t PendingColumn = 0;       // where its next byte goes: a carriage return moves it to 0
 size_t OutputTaken = 0;         // bytes of CoreHost.CommandOutput already handled
 size_t BoxesShown = 0;
@@ -229,6 +238,10 @@ void TakeCommandOutput() {
     const std::string& out = CoreHost.CommandOutput;
     for (; OutputTaken < out.size(); ++OutputTaken) {
         const unsigned char c = static_cast<unsigned char>(out[OutputTaken]);
+        if (SwallowLineFeed) {
+            SwallowLineFeed = false;
+            if (c == '\n') continue;
+        }
         if (IsPlainByte(static_cast<char>(c)) && PendingColumn >= PendingLine.size()) {
             // A run of plain bytes at the end of the line is appended whole.
             size_t end = OutputTaken + 1;
@@ -354,6 +367,82 @@ void TypeByte(int c) {
 }
 
 bool TargetRuns() { return (TargetRunState & TargetRunning) != 0; }
+
+// The code view ---------------------------------------------------------------------
+
+// The terminal draws no code window. When the core is back at its prompt
+// after a line of U, V, UPUSH, UPOP or UEND, or its code view shows something
+// else than before (a stop or a step brought it to the PC), the view's text
+// is printed before the prompt: after a stop the lines around the PC, else
+// the whole view. The row of the PC is marked "=>".
+struct CodeViewTextRec {
+    std::vector<std::string> Rows;   // the view's rows when last looked at
+    uint32_t Pc = 0;
+    bool Stopped = false;            // the view was asked to follow the PC
+};
+CodeViewTextRec CodeViewText;
+constexpr int RowsAroundPc = 2;
+
+std::vector<std::string> CodeViewRows() {
+    std::vector<std::string> rows;
+    for (int row = 1; row < TextScreen.LastCodeRow && row < ScreenRowsMax; ++row) rows.push_back(HostScreenRow(row));
+    return rows;
+}
+
+// The view may follow the PC (request 9): a stop or a step is being shown.
+void ServeFollowPc() {
+    CodeViewText.Stopped = true;
+    GuiRequest.Arg3 = 1;
+}
+
+// Takes the view as it is now without printing it (at start-up).
+void NoteCodeView() {
+    CodeViewText.Rows = CodeViewRows();
+    CodeViewText.Pc = RegPc();
+    CodeViewText.Stopped = false;
+}
+
+// Whether the typed line was one of the code view's commands (U but not its
+// listing UX, V, UPUSH, UPOP, UEND) that ended without an error: it shows
+// the view even where the view stayed as it was.
+bool ShowedCodeView(const std::string& line) {
+    if (InterpreterLine.PreviousLineError || !InterpreterLine.CommandCode) return false;
+    switch (InterpreterLine.CommandCode + 0x80) {
+    case CodeU: {
+        const size_t at = line.find_first_not_of(" \t");
+        return at == std::string::npos || at + 1 >= line.size() || (line[at + 1] != 'X' && line[at + 1] != 'x');
+    }
+    case CodeV: case CodeUpush: case CodeUpop: case CodeUend: return true;
+    default: return false;
+    }
+}
+
+void PrintCodeViewChange(bool shown = false) {
+    if (!CoreAlive() || !CoreWaitsForInput() || !LineEditor.Editing || !CodeViewMode) return;
+    const std::vector<std::string> rows = CodeViewRows();
+    const bool stopped = CodeViewText.Stopped || RegPc() != CodeViewText.Pc;
+    if (!stopped && !shown && rows == CodeViewText.Rows) return;
+    NoteCodeView();
+    const int pcRow = TextScreen.PcRow;   // 0: the PC is not in the view
+    size_t first = 0, end = rows.size();
+    if (stopped && pcRow > 0 && static_cast<size_t>(pcRow) <= rows.size()) {
+        first = static_cast<size_t>(std::max(pcRow - 1 - RowsAroundPc, 0));
+        end = std::min(rows.size(), static_cast<size_t>(pcRow + RowsAroundPc));
+    }
+    while (first < end && rows[first].empty()) ++first;
+    while (end > first && rows[end - 1].empty()) --end;
+    if (first == end) return;
+    // Before the prompt: at a terminal the prompt already shown goes first.
+    TakeCommandOutput();
+    if (OutputToTerminal && !TerminalShown.empty()) {
+        std::fputs("\r\x1b[K", stdout);
+        TerminalShown.clear();
+    }
+    for (size_t i = first; i < end; ++i)
+        std::fprintf(stdout, "%s%s\n", static_cast<int>(i) + 1 == pcRow ? "=>" : "  ", rows[i].c_str());
+    ShowPartialLine();
+    FlushOutput();
+}
 
 // Ctrl-C ----------------------------------------------------------------------------
 
@@ -519,6 +608,31 @@ void TypeLine(const std::string& line) {
     TypeByte('\r');
 }
 
+// Lines the host prints for the core's windows while a command runs: the
+// line the core has begun (the command's echo) is ended first, and the line
+// feed with which the core would end it is not written again.
+
+void PrintOwnLines(const std::vector<std::string>& lines) {
+    TakeCommandOutput();
+    if (!PendingLine.empty()) {
+        if (OutputToTerminal && TerminalLineDone) {
+            // The terminal shows the typed line and stands on the next one.
+        } else if (OutputToTerminal && !TerminalShown.empty()) {
+            ShowOnTerminal(PendingLine.substr(0, WholeCharsLength(PendingLine)));
+            std::fputc('\n', stdout);
+        } else {
+            WriteCp932(PendingLine);
+            std::fputc('\n', stdout);
+        }
+        PendingLine.clear();
+        PendingColumn = 0;
+        SwallowLineFeed = true;
+    }
+    TerminalShown.clear();
+    TerminalLineDone = false;
+    for (const std::string& line : lines) std::fprintf(stdout, "%s\n", line.c_str());
+}
+
 // The list of request 12 (command history or symbol completion): the core
 // delivers its entries one per resumption into the request's text. One entry
 // is taken; of several, a completion takes none and they are listed, so that
@@ -560,6 +674,36 @@ void CollectListEntry() {
         TerminalLineDone = false;
     }
     std::fprintf(stdout, "%s\n", text.c_str());
+}
+
+// The windows' requests that a text serves: the watch window after a watch
+// was added (its lines), an inspect window (its first line) and the help
+// (the commands of the topic, or all of them).
+void ServeWatchAdded() {
+    std::vector<std::string> lines;
+    const int count = BuildWatchList();
+    for (int n = 0; n < count; ++n) {
+        char line[VarLineWidth + 1] = "";
+        GetWatchLine(line, n);
+        lines.push_back(HostPlainText(line));
+    }
+    PrintOwnLines(lines);
+}
+
+void ServeInspect() {
+    if (GuiRequest.Text) PrintOwnLines({HostPlainText(GuiRequest.Text)});
+}
+
+void ServeHelp() {
+    constexpr size_t HelpLineWidth = 72;
+    const uint32_t topic = GuiRequest.Arg0;
+    std::vector<std::string> lines{""};
+    for (const BuiltinRow& row : BuiltinVocabulary) {
+        if (topic && row.Code != topic + 0x80u) continue;
+        if (lines.back().size() + 1 + std::strlen(row.Name) > HelpLineWidth) lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + std::string(row.Name);
+    }
+    PrintOwnLines(lines);
 }
 
 // At a terminal the core's wait for one key (a page pause, a yes/no
@@ -607,7 +751,11 @@ int main(int argc, char** argv) {
         ShowCoreOutput(false);
     };
     HostStartCore(Cp932ToUtf8(startup));
-    static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest}};
+    static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest},
+                                                        {ReqMayFollowPc, ServeFollowPc},
+                                                        {ReqWatchAdded, ServeWatchAdded},
+                                                        {ReqInspect, ServeInspect},
+                                                        {ReqHelp, ServeHelp}};
     InstallRequestHandlers(CliRequestRows);
     CoreHost.PlatformBoxAnswer = IdOk;
     CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
@@ -631,6 +779,7 @@ int main(int argc, char** argv) {
     WindowsCreated = 1;
     if (LoadAtFirstPaint) RunCoreService("L ", SvcLoad);
     HostRunCore();
+    NoteCodeView();
 
     CatchInterrupts();
     SaveTerminal();
@@ -653,11 +802,14 @@ int main(int argc, char** argv) {
         if (TakeLine(&line)) {
             NoteTypedLine(line);
             TypeLine(line);
+            SettleCore();
+            PrintCodeViewChange(ShowedCodeView(line));
             continue;
         }
         if (InputLines.Ended) break;
         SettleCore();
         if (!CoreAlive()) break;
+        PrintCodeViewChange();
         // Without a running target the next line is waited for as long as
         // it takes; with one, the timer gives the core its turns meanwhile.
         if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) HostTimerTurn();
@@ -670,6 +822,7 @@ int main(int argc, char** argv) {
         HostTimerTurn();
     }
     SettleCore();
+    PrintCodeViewChange();
     // The frame's exit question, with the frame's answer OK: when flash
     // sectors were changed and not written, it says so before they go.
     if (CoreAlive() && !CoreHost.FrameClosed && ExitQuestionStringId() == FlashDirtyExitString)

@@ -114,7 +114,11 @@ std::string CmdFault(const Words &w) {
     uint32_t n;
     if (w.size() == 2 && w[1] == "open") SimUnit.faultOpen = true;
     else if (w.size() == 3 && w[1] == "lost" && ParseU32(w[2], n)) SimUnit.lostAfter = n;
-    else if (w.size() == 2 && w[1] == "power") SimUnit.faultPower = true;
+    else if (w.size() == 2 && w[1] == "power") {
+        // The unit loses its power: a running target stops where it is.
+        SimUnit.faultPower = true;
+        if (SimControl.running) ControlStop();
+    }
     else if (w.size() == 2 && w[1] == "flashdev") SimUnit.faultFlashDevice = true;
     else if (w.size() == 2 && w[1] == "refuse-break") SimUnit.faultRefuseBreak = true;
     else if (w.size() == 2 && w[1] == "none") {

@@ -12,6 +12,7 @@
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcpu.h"
 #include "platform/emulator/simtrace.h"
+#include "platform/emulator/simunit.h"
 
 SimControlRec SimControl;
 
@@ -61,6 +62,11 @@ namespace {
 // Executes up to budget instructions of a running target and takes a stop.
 void RunSlice(uint64_t budget) {
     if (!SimControl.running || SimCpu.halted) return;
+    // A unit without power executes nothing: a run started then ends at once.
+    if (SimUnit.faultPower) {
+        SimControl.running = false;
+        return;
+    }
     const CpuRunResult r = CpuRun(budget, SimControl.firstOfRun);
     if (r.executed > 0 || r.stop) SimControl.firstOfRun = false;
     if (r.stop == CpuStopHalt) return;  // runs on without progress
@@ -102,6 +108,7 @@ void ControlRun() {
 
 void ControlStep() {
     SimControl.causes = 0;
+    if (SimUnit.faultPower) return;   // no power, no instruction
     SimCpu.halted = false;
     const CpuRunResult r = CpuRun(1, true);
     // A step reports no break, access break or event; faults of the

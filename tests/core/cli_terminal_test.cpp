@@ -147,4 +147,17 @@ TEST_F(CliTerminalTest, AFatalSignalDuringAQuestionRestoresTheTerminal) {
     EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
+// At a terminal the code view's rows come before the next prompt, the
+// prompt shown before them taken back first.
+TEST_F(CliTerminalTest, TheCodeViewShowsBeforeTheNextPrompt) {
+    Start("-XG SAMPLE.ELF");
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    Press("U 100\n");
+    ASSERT_TRUE(WaitFor("U 100")) << shown;
+    ASSERT_TRUE(WaitFor("  00000100 0001        MOV     r1,r0\r\n")) << shown;
+    ASSERT_TRUE(WaitFor("  00000114 51DC        ADD     r28,r10\r\n>")) << shown;
+    Press("\x04");
+    EXPECT_EQ(WaitExit(), 0) << shown;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostlib/corehost.h"
+#include "tests/proginfo/clianswer.h"
 
 namespace fs = std::filesystem;
 
@@ -243,6 +244,95 @@ TEST_F(CliTest, ATabCountsToTheNextTabStopWhenTheLineIsWrittenAgain) {
     }
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     EXPECT_EQ(shown, row) << r.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// Symbol completion (here on Shift+f·6 from a key script) with several
+// matching names lists them on a line of their own and leaves the typed word
+// as it was, so that the user types more of the name; none is taken.
+TEST_F(CliTest, CompletionWithSeveralMatchesListsThemAndKeepsTheWord) {
+    fs::copy_file(fs::path(TESTS_DIR) / ".." / "examples" / "SAMPLE.ELF", dir / "SAMPLE.ELF");
+    std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
+        << "MAP 00000000,000FFFFF\r\nMAP FEDE0000,FEDFFFFF\r\nINIT_PC 00000000\r\nINIT_SP FEDFFFF0\r\n";
+    // "H c", the completion key, Enter; then "H coun" and the key: one match.
+    std::ofstream(dir / "KEYS.TXT", std::ios::binary)
+        << "*CODE 0,0,48\r\n*CODE 0,0,20\r\n*CODE 0,0,63\r\n*CODE 1,67,0\r\n*CODE 0,0,D\r\n"
+           "*CODE 0,0,48\r\n*CODE 0,0,20\r\n*CODE 0,0,63\r\n*CODE 0,0,6F\r\n*CODE 0,0,75\r\n*CODE 0,0,6E\r\n"
+           "*CODE 1,67,0\r\n*CODE 0,0,D\r\n";
+    const CliResult r = Run("", "-KEYKEYS.TXT SAMPLE.ELF");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string list;
+    for (size_t at = r.Out.find("counter"); at != std::string::npos && list.empty(); at = r.Out.find("counter", at + 1)) {
+        const size_t start = r.Out.rfind('\n', at) + 1;
+        const std::string line = r.Out.substr(start, r.Out.find('\n', at) - start);
+        if (line.find("checksum") != std::string::npos) list = line;
+    }
+    EXPECT_TRUE(list == "counter  checksum" || list == "checksum  counter") << r.Out;
+    EXPECT_NE(r.Out.find(">H c\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find(">H checksum\n"), std::string::npos) << r.Out;
+    // A single match completes the word in place.
+    EXPECT_NE(r.Out.find(">H counter\n"), std::string::npos) << r.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// The windows' commands show their text on the terminal: the code view after
+// a command moved it (the whole view) or stopped the program (the rows
+// around the PC, marked "=>"), the watch window after W, the inspect
+// window's line after INS and the command names after HELP.
+TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
+    fs::copy_file(fs::path(TESTS_DIR) / ".." / "examples" / "SAMPLE.ELF", dir / "SAMPLE.ELF");
+    fs::copy_file(fs::path(TESTS_DIR) / ".." / "examples" / "sample.c", dir / "sample.c");
+    std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
+        << "MAP 00000000,000FFFFF\r\nMAP FEDE0000,FEDFFFFF\r\nINIT_PC 00000000\r\nINIT_SP FEDFFFF0\r\n";
+    const std::vector<std::string> lines = {
+        "U 100", "U", "UX 100,102", "UPUSH", "U 200", "UPOP", "UEND", "W counter", "W ?path[1]", "INS path[2]",
+        "HELP DB", "HELP", "V main", "T", "P", "N 8"};
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const CliResult r = RunCli(dir, input, "SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    struct Case {
+        const char* Command;
+        std::vector<std::string> Shown;   // in the answer, in this order
+    } cases[] = {
+        {"U 100", {"  00000100 0001        MOV     r1,r0\n  00000102 525E        ADD     -2,r10\n"}},
+        // U without an address shows the view again, where it is.
+        {"U", {"  00000100 0001        MOV     r1,r0\n"}},
+        {"UPUSH", {"  00000100 0001        MOV     r1,r0\n"}},
+        {"U 200", {"  00000200 "}},
+        {"UPOP", {"  00000100 0001        MOV     r1,r0\n"}},
+        {"UEND", {" コマンド エラー"}},
+        {"W counter", {"   1| FEDE0140  00  _counter"}},
+        {"W ?path[1]", {"   1| FEDE0140  00  _counter\n", " 2| (struct point) path[1] = @FEDE0108 {"}},
+        {"INS path[2]", {" (struct point) path[2] = @FEDE0110 {"}},
+        {"HELP DB", {"D DB DW DL DS DD DT"}},
+        {"HELP", {"WHILE{ DO{ ", " UPUSH UPOP UEND "}},
+        {"V main", {"  0040|{\n  0041|    int i, total = 0;\n"}},
+        // The first source step runs to main; the view shows the PC's line.
+        {"T", {"=>0040|{\n  0041|    int i, total = 0;\n"}},
+        {"P", {"=>0041|    int i, total = 0;\n"}},
+        {"N 8", {" データ指定が誤りです"}},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = Answer(out, c.Command);
+        size_t at = 0;
+        for (const std::string& text : c.Shown) {
+            at = answer.find(text, at);
+            EXPECT_NE(at, std::string::npos) << c.Command << ": " << text << "\n---\n" << answer;
+            if (at == std::string::npos) break;
+        }
+    }
+    // A command that leaves the view where it was prints no view; the UX
+    // listing is a listing of its own.
+    EXPECT_EQ(Answer(out, "N 8").find("=>"), std::string::npos) << out;
+    EXPECT_EQ(Answer(out, "UX 100,102"), "00000100 0001        MOV     r1,r0\n00000102 525E        ADD     -2,r10") << out;
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ constexpr Spot TraceButton{174, 34};
 constexpr Spot StepButton{218, 34};
 constexpr Spot ReturnButton{266, 34};
 constexpr Spot BreakButton{327, 34};
-// The status bar: its message part and the PC field.
+// The status bar: its message field and the PC field at its left.
 constexpr Spot StatusMessage{100, 639};
 struct Area {
     int X, Y, W, H;
 };
-constexpr Area PcField{880, 632, 110, 16};
+constexpr Area PcField{5, 635, 58, 12};
 
 class DelvaroApp : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Name = std::string(info->test_suite_name()) + "." + info->name();
         std::replace(Name.begin(), Name.end(), '/', '-');   // parameterized names: one file name
-        Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + info->name());
+        Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + Name);
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         fs::copy(EXAMPLES_DIR, Dir, fs::copy_options::recursive);
@@ -156,9 +156,17 @@ protected:
         X.Run("import -window root -crop 1x1+" + std::to_string(o.X + s.X) + "+" + std::to_string(o.Y + s.Y) +
                   " +repage txt:-",
               &out);
+        // The hexadecimal form is there for every colour, with 8 or 16 bits
+        // a channel ("srgb(...)" only for colours without a name: pure red is
+        // "red").
         std::smatch m;
-        if (std::regex_search(out, m, std::regex("srgb\\(([0-9]+,[0-9]+,[0-9]+)\\)"))) return m[1];
-        return {};
+        if (!std::regex_search(out, m, std::regex("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{12})\\b"))) return {};
+        const std::string hex = m[1];
+        const size_t digits = hex.size() / 3;
+        std::string rgb;
+        for (size_t i = 0; i < 3; ++i)
+            rgb += (i ? "," : "") + std::to_string(std::stoi(hex.substr(i * digits, 2), nullptr, 16));
+        return rgb;
     }
     // A digest of the pixels of an area of the frame.
     std::string AreaPixels(Area a) {

@@ -134,11 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, RunMenuAndToolBar,
 class LongRun : public DelvaroApp, public ::testing::WithParamInterface<std::string> {
 protected:
     std::string SimMode() const override { return "step:20"; }
-    // A message (coloured), not the function-key guide (plain).
-    bool StatusShowsRunning() {
-        const std::string p = PixelAt(StatusMessage);
-        return !p.empty() && p != "228,228,228";
-    }
+    // The running notice (black on yellow over the whole message field), not
+    // the function-key guide (plain); looked at right of the guide's text.
+    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
     // The start-up code's closing loop made endless with a moving PC: its
     // HALT becomes two NOPs before the branch back, and the PC goes there.
     static constexpr uint32_t LoopStart = 0x1C, LoopEnd = 0x20;
@@ -207,8 +205,8 @@ struct ToolButton {
     Spot At;
 };
 const ToolButton WindowButtons[] = {
-    {"watch", {232, 68}}, {"memory", {296, 68}},  {"register", {361, 68}}, {"stack", {427, 68}},
-    {"local", {495, 68}}, {"break", {672, 68}},   {"history", {784, 68}},
+    {"watch", {266, 68}}, {"memory", {334, 68}},  {"register", {398, 68}}, {"stack", {466, 68}},
+    {"local", {535, 68}}, {"break", {712, 68}},   {"history", {824, 68}},
 };
 Spot ButtonOf(const std::string& name) {
     for (const ToolButton& b : WindowButtons)
@@ -390,6 +388,55 @@ TEST_F(MissingProgram, TheStartupLoadShowsTheLoadErrorBox) {
     // The debugger goes on: a command answers, and the program loads.
     const std::string out = Command({"L SAMPLE.ELF", "R"});
     EXPECT_EQ(PcOf(out), 0u) << out << See("after-load");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A read outside the configured map answers all ones, and the status bar
+// says why: the bus error as an error message, white on red (an empty
+// message would leave the bar plain).
+TEST_F(Journey, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
+    Click(CommandSpot);
+    Type("? *(int*)0x10000000");
+    Key("Return");
+    const Spot message{StatusMessage.X + 500, StatusMessage.Y};
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 2)) << See("bus-error");
+}
+
+// The example with its second code window shown beside the first.
+class TwinCodeWindows : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string minimized = "Code1 Window=[760,0,990,400],1,";
+        const size_t at = project.find(minimized);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+constexpr Spot Code1Spot{870, 260};
+
+// Clicking into the second code window makes it show the code pane where the
+// first left it (main, not the program's start), with no row of the command
+// window in it; the first window shows main again when clicked.
+TEST_F(TwinCodeWindows, TheSecondCodeWindowTakesThePaneOver) {
+    Command({"G main"});
+    Click(Code1Spot);
+    Settle(500);
+    const std::string second = CopyPage();
+    EXPECT_NE(second.find("_main:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("_start:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("PC:"), std::string::npos) << second << See("second");
+    Click(CodeSpot);
+    Settle(500);
+    Shot("twin-code-windows");
+    const std::string first = CopyPage();
+    EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");
 }
 
 }  // namespace

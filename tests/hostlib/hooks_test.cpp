@@ -68,7 +68,7 @@ TEST(EngineHooksTest, AnAccessErrorLeftWhileTheCoreWaitsIsReportedOnce) {
     EXPECT_EQ(AccessErrorCode, 0);
     EXPECT_GT(BeepCount, beeps);
     ASSERT_EQ(CoreHost.StatusWords.size(), 1u);
-    EXPECT_EQ(CoreHost.StatusWords[0], 0x8000 + 108 + 21);   // "バス／アドレス／マップエラー"
+    EXPECT_EQ(CoreHost.StatusWords[0], 108 + 1);   // status message 108: "バス／アドレス／マップエラー"
     HostRunCore();
     EXPECT_EQ(CoreHost.StatusWords.size(), 1u);
     HostShutdown();

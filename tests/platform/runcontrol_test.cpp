@@ -209,6 +209,48 @@ TEST_F(RunControlTest, SelfModifyingCodeSeesItsStores) {
     EXPECT_EQ(Reg(1), 0u);  // -1 from the first step, +1 from the new code
 }
 
+// A unit that loses its power stops where it is and executes nothing until
+// the power is back: a run started meanwhile ends at once, a step steps
+// nothing; both modes alike.
+TEST_F(RunControlTest, APowerFailureLeavesTheUnitStopped) {
+    for (const char* mode : {"mode step 3", "mode interactive"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Command(mode), mode);
+        std::vector<uint16_t> code(20, AddImm1R1);
+        code.push_back(BrSelf);
+        WriteCode(0, code);
+        SetReg(1, 0);
+        SetReg(HVX_REG_PC, 0);
+        ASSERT_EQ(HvxRun(h), 0);
+        ASSERT_EQ(Command("fault power"), "fault power");
+        HvxStatusBlock s{};
+        ASSERT_EQ(HvxInfo(h, &s), 0);
+        EXPECT_EQ(s.state, HVX_ST_POWER_FAULT);
+        const uint32_t pc = Reg(HVX_REG_PC), added = Reg(1);
+        EXPECT_EQ(pc, 2 * added);
+        ASSERT_EQ(HvxRun(h), 0);
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(HvxInfo(h, &s), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(s.state, HVX_ST_POWER_FAULT);
+        EXPECT_EQ(HvxStep(h), HVX_STEPPED);
+        EXPECT_EQ(Reg(HVX_REG_PC), pc);
+        EXPECT_EQ(Reg(1), added);
+        // With the power back the program goes on from there.
+        ASSERT_EQ(Command("fault none"), "fault none");
+        SetReg(HVX_REG_PC, 0);
+        SetReg(1, 0);
+        ASSERT_EQ(HvxRun(h), 0);
+        for (int i = 0; i < 2000 && Reg(1) != 20; ++i) {
+            EXPECT_TRUE(Running());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(Reg(1), 20u);
+        ASSERT_EQ(HvxBreak(h), 0);
+    }
+}
+
 TEST_F(RunControlTest, InteractiveModeServesCallsWhileRunning) {
     ASSERT_EQ(Command("mode interactive"), "mode interactive");
     LoadCounter();

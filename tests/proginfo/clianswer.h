@@ -22,3 +22,18 @@ inline std::string Answer(const std::string& out, const std::string& command) {
     const size_t end = out.compare(at, 1, ">") == 0 ? at : out.find("\n>", at);
     return out.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
+
+// The answer without the code view's text that the terminal host prints at
+// its end when the view changed (rows that begin with two blanks, or with
+// "=>" on the PC's row): the code view after the last command of a command
+// file, for instance.
+inline std::string WithoutCodeView(const std::string& answer) {
+    std::string text = answer;
+    for (;;) {
+        const size_t start = text.rfind('\n');
+        if (start == std::string::npos) return text;
+        const std::string row = text.substr(start + 1);
+        if (row.rfind("  ", 0) != 0 && row.rfind("=>", 0) != 0) return text;
+        text.erase(start);
+    }
+}

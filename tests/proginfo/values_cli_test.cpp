@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
         std::ofstream(dir / "DLVV850E2T.CFG") << "MAP 00000000,000FFFFF\nMAP FEDE0000,FEDFFFFF\n"
                                                  "MAP FFFF0000,FFFFFFFF\nINIT_PC 00000000\nINIT_SP FEDFFFF0\n";
-        for (const char* f : {"values.elf", "values_o2.elf", "zero.elf"})
+        for (const char* f : {"values.elf", "values_o2.elf", "zero.elf", "statics.elf"})
             fs::copy_file(fs::path(FIXTURE_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -128,7 +128,34 @@ TEST_F(ValuesCliTest, EmptyPatternListsEveryVariableInView) {
         EXPECT_NE(list.find(line), std::string::npos) << line << "\n---\n" << list;
     EXPECT_EQ(list.find("見つかりません"), std::string::npos) << list;
     // A pattern still selects.
-    EXPECT_EQ(Answer(r.Out, "? x?"), "\n Ｃの変数が見つかりません");
+    EXPECT_EQ(WithoutCodeView(Answer(r.Out, "? x?")), "\n Ｃの変数が見つかりません");
+}
+
+// A pattern lists the static locals of the function the program stopped in
+// beside its locals and the file's statics; another function's static of the
+// same name stays out.
+TEST_F(ValuesCliTest, APatternListsTheStaticsOfTheCurrentFunction) {
+    const CliResult r = Run("statics.elf", {"G .19", "? c*", "? ca*", "? calls", "G .19", "? c*"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    struct Case {
+        const char* Command;
+        std::vector<std::string> Shown, Absent;
+    } cases[] = {
+        {"? c*", {"(int) current = 1 (0x1)", "(int) calls = 41 (0x29)", "(int) cache = 7 (0x7)"}, {"= 90", "見つかりません"}},
+        {"? ca*", {"(int) calls = 41 (0x29)", "(int) cache = 7 (0x7)"}, {"current", "= 90"}},
+        {"? calls", {"41 (0x29)"}, {"= 90"}},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = Answer(r.Out, c.Command);
+        for (const std::string& text : c.Shown) EXPECT_NE(answer.find(text), std::string::npos) << c.Command << "\n" << answer;
+        for (const std::string& text : c.Absent) EXPECT_EQ(answer.find(text), std::string::npos) << c.Command << "\n" << answer;
+    }
+    // At the next arrival the listing shows the values of then.
+    const size_t second = r.Out.rfind(">? c*\n");
+    ASSERT_NE(second, std::string::npos) << r.Out;
+    const std::string again = Answer(r.Out.substr(second), "? c*");
+    for (const char* text : {"(int) current = 2 (0x2)", "(int) calls = 43 (0x2B)", "(int) cache = 8 (0x8)"})
+        EXPECT_NE(again.find(text), std::string::npos) << text << "\n" << again;
 }
 
 TEST_F(ValuesCliTest, BadExpressionsAreTheCommandsOwnErrors) {

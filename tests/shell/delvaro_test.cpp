@@ -54,6 +54,15 @@ protected:
     }
 
     std::string Boxes() const { return ReadFileBytes(dir / "boxes.log"); }
+    // A file a started program writes, once it has written a line.
+    static bool WaitUntilFile(const fs::path& file) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string text = ReadFileBytes(file);
+            if (!text.empty() && text.back() == '\n') return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     fs::path dir;
 };
 
@@ -181,4 +190,55 @@ TEST_F(DelvaroTest, AProjectWithoutToolBarLineGetsTheDefaultBarsAndAReadOnlyProj
                        "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
     EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), written);
     EXPECT_EQ(fs::status(dir / "DLVV850E2T.ZPJ").permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// With -Q a start-up error the user ends on starts the set-up program of the
+// program's directory with the project file (or says it could not); without
+// -Q it is not started.
+TEST_F(DelvaroTest, MinusQStartsTheSetUpProgramAfterAStartUpErrorOrSaysItCannot) {
+    const struct {
+        const char* Arguments;
+        bool SetupThere;
+        bool Started;
+        bool FailureBox;
+    } cases[] = {
+        {"-Q", true, true, false},
+        {"-Q", false, false, true},
+        {"", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Arguments) + (c.SetupThere ? " with" : " without") + " the set-up program");
+        fs::remove_all(dir);
+        fs::create_directories(dir / "bin");
+        CopyExample();
+        fs::remove(dir / "DLVV850E2T.CFG");   // the start-up error
+        // The project's options name no program file: a file name would take
+        // the rest of the start-up text, -Q with it.
+        std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+        project.replace(project.find("-XG SAMPLE.ELF"), 14, "-XG");
+        WriteFileBytes(dir / "DLVV850E2T.ZPJ", project);
+        // The program started from a directory of its own, with its set-up program beside it.
+        fs::create_symlink(DelvaroPath(), dir / "bin" / "delvaro");
+        const fs::path started = dir / "started.txt";
+        if (c.SetupThere) {
+            WriteFileBytes(dir / "bin" / "VAVODIDE.EXE", "#!/bin/sh\necho \"$@\" >" + ShellQuote(started.string()) + "\n");
+            fs::permissions(dir / "bin" / "VAVODIDE.EXE", fs::perms::owner_all);
+        }
+        std::string command = Command("ok");
+        command.replace(command.find(ShellQuote(DelvaroPath().string())), ShellQuote(DelvaroPath().string()).size(),
+                        ShellQuote((dir / "bin" / "delvaro").string()) + " " + c.Arguments);
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        const std::string boxes = Boxes();
+        EXPECT_NE(boxes.find("DLVV850E2T.CFG"), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find("VAVODIDE.EXEが実行できませんでした") != std::string::npos, c.FailureBox) << boxes;
+        if (c.Started) {
+            ASSERT_TRUE(WaitUntilFile(started)) << boxes;
+            // Without the target: the project file of the directory alone.
+            EXPECT_EQ(ReadFileBytes(started), dir.string() + "\\DLVV850E2T.ZPJ\n");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(fs::exists(started));
+        }
+    }
 }

@@ -1024,3 +1024,353 @@ TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
     ASSERT_NE(command, nullptr);
     for (int id : {484, 485, 409}) EXPECT_NE(ItemOf(command, id), nullptr) << id;
 }
+
+namespace {
+
+// Alt and a letter opens the menu of that letter from whichever window has
+// the keys; F6 and F10 with Alt stay the window's, and so do the hot keys
+// with Ctrl and Alt.
+TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
+    StartFrame();
+    QMenuBar* bar = Frame->menuBar();
+    auto menuNamed = [bar](const char* title) -> QMenu* {
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == QString::fromUtf8(title)) return a->menu();
+        return nullptr;
+    };
+    const struct {
+        int Kind;
+        Qt::Key Letter;
+        const char* Menu;
+    } cases[] = {
+        {KindCode, Qt::Key_F, "ﾌｧｲﾙ(&F)"},
+        {KindCode, Qt::Key_R, "実行(&R)"},
+        {KindCommand, Qt::Key_V, "表示(&V)"},
+        {KindWatch, Qt::Key_F, "ﾌｧｲﾙ(&F)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Menu);
+        Focus(c.Kind);
+        QMenu* menu = menuNamed(c.Menu);
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.Letter, Qt::AltModifier);
+        Spin(50);
+        EXPECT_TRUE(menu->isVisible()) << "kind " << c.Kind;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        Spin(20);
+    }
+    // Ctrl+Alt+M is still the window's hot key: the memory window comes up.
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    Spin(50);
+    EXPECT_EQ(ActiveWindowKind, KindMemory);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame comes back where and how it was left: minimised for show state
+// 1, maximised for 2, else at its rectangle, moved onto the screen by its
+// own corner when the rectangle is off it. The place it is left at is
+// written back the same way, so that a round trip keeps it.
+TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* Rectangle;
+        int ShowState;
+        QPoint Corner;
+        bool Minimized, Maximized;
+    } cases[] = {
+        {"[30,60,830,660]", 0, {30, 60}, false, false},
+        {"[30,60,830,660]", 1, {30, 60}, true, false},
+        {"[30,60,830,660]", 2, {30, 60}, false, true},
+        {"[40,-300,840,300]", 0, {40, 0}, false, false},
+        {"[5000,5000,5800,5600]", 0, {0, 0}, false, false},
+    };
+    const std::string example = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Rectangle) + " state " + std::to_string(c.ShowState));
+        std::string project = example;
+        const size_t at = project.find("Frame Window=");
+        const size_t end = project.find("],", at);
+        project.replace(at, end + 4 - at, "Frame Window=" + std::string(c.Rectangle) + "," + std::to_string(c.ShowState) + ",");
+        StartFrame(project);
+        Spin(50);
+        EXPECT_EQ(Frame->isMinimized(), c.Minimized);
+        EXPECT_EQ(Frame->isMaximized(), c.Maximized);
+        if (!c.Minimized && !c.Maximized) {
+            EXPECT_EQ(Frame->frameGeometry().topLeft(), c.Corner);
+            EXPECT_GE(Frame->frameGeometry().top(), screen.top());
+            EXPECT_EQ(Frame->size(), QSize(800, 600));
+            // Saved and read again: the same place.
+            Frame->SaveWindowState();
+            const WinLayoutRec& r = WindowLayouts[LayoutFrame];
+            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(c.Corner, QSize(800, 600)));
+        }
+        TearDown();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar: the value field with the PC at its left, eight digits wide
+// and all of them shown, the message field after it; both in the fixed font.
+TEST_F(ShellFrameTest, TheStatusBarShowsThePcFieldFirstAndItsTextsInTheFixedFont) {
+    StartFrame();
+    Frame->resize(1000, 650);
+    Spin(100);
+    auto* value = Frame->statusBar()->findChild<QLabel*>("StatusValue");
+    auto* message = Frame->statusBar()->findChild<QLabel*>("StatusMessage");
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(message, nullptr);
+    Frame->SetStatusPc("FEDCBA98");
+    Frame->SetStatusMessage("Break at main", 1);
+    Spin(50);
+    EXPECT_LT(value->geometry().left(), message->geometry().left());
+    EXPECT_LE(value->geometry().right(), message->geometry().left());
+    EXPECT_GT(message->width(), Frame->width() / 2);
+    for (QLabel* l : {value, message}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_TRUE(QFontInfo(l->font()).fixedPitch()) << l->font().family().toStdString();
+    }
+    EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(value->text()));
+    SaveShot(Frame->statusBar()->grab().toImage(), "status_bar.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Each channel of the colour has a slider with a thumb and its value beside it:
+// the keys move the slider, a typed value moves it too, and both change the
+// edited colour; the rows are tall enough to be used.
+TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
+    StartFrame();
+    Focus(KindCommand);
+    DialogDriver = [](QDialog* d) {
+        auto* dialog = static_cast<SetupColorDialog*>(d);
+        dialog->SelectEntry(2 * KindCommand + 1);   // the command window's text colour
+        Spin(20);
+        const uint32_t before = dialog->WorkLayouts[KindCommand].Colour2;
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(c);
+            QSlider* bar = dialog->findChild<QSlider*>(QString("colourBar%1").arg(c));
+            QSpinBox* value = dialog->findChild<QSpinBox*>(QString("colourValue%1").arg(c));
+            ASSERT_NE(bar, nullptr);
+            ASSERT_NE(value, nullptr);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_TRUE(value->isVisible());
+            EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+            EXPECT_GE(bar->width(), 150);
+            EXPECT_EQ(value->value(), static_cast<int>((before >> (8 * c)) & 0xFF));
+            // Home, then a page and a step to the right: 17.
+            bar->setFocus();
+            QTest::keyClick(bar, Qt::Key_Home);
+            QTest::keyClick(bar, Qt::Key_PageUp);
+            QTest::keyClick(bar, Qt::Key_Right);
+            EXPECT_EQ(bar->value(), 17);
+            EXPECT_EQ(value->value(), 17);
+            EXPECT_EQ((dialog->WorkLayouts[KindCommand].Colour2 >> (8 * c)) & 0xFF, 17u);
+        }
+        // A typed value moves the slider; beyond 255 it stays 255.
+        QSpinBox* blue = dialog->findChild<QSpinBox*>("colourValue2");
+        blue->selectAll();
+        QTest::keyClicks(blue, "200");
+        EXPECT_EQ(dialog->findChild<QSlider*>("colourBar2")->value(), 200);
+        EXPECT_EQ(dialog->WorkLayouts[KindCommand].Colour2, 0xC81111u);
+        blue->selectAll();
+        QTest::keyClicks(blue, "999");
+        EXPECT_LE(blue->value(), 255);
+        SaveShot(d->grab().toImage(), "colour_dialog.png");
+        d->reject();
+    };
+    const uint32_t kept = WindowLayouts[KindCommand].Colour2;
+    Action(CmColor)->trigger();
+    EXPECT_EQ(WindowLayouts[KindCommand].Colour2, kept);   // Cancel
+}
+
+}  // namespace
+
+namespace {
+
+// The load and font dialogs speak the program's words, not the platform's
+// English, and carry a Help button that opens their help topic.
+TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
+    StartFrame();
+    Focus(KindCode);
+    const struct {
+        int Command;
+        const char* Name;
+        const char* Title;
+        const char* Help;
+        const char* Shot;
+    } cases[] = {
+        {CmFileLoad, "LoadDialog", "開く", "HELP|1034", "load_dialog.png"},
+        {CmFont, "FontDialog", "ﾌｫﾝﾄの指定", "HELP|1042", "font_dialog_words.png"},
+    };
+    // Words of the platform's dialogs that must not be left in English.
+    const QStringList english = {"OK", "Cancel", "Open", "&Open", "Look in:", "File &name:", "Files of type:",
+                                 "&Font", "Font st&yle", "&Size", "Effects", "Sample", "Wr&iting System",
+                                 "Stri&keout", "&Underline", "Help"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool shown = false;
+        DialogDriver = [&](QDialog* d) {
+            shown = true;
+            Spin(50);
+            EXPECT_EQ(d->objectName().toStdString(), c.Name);
+            EXPECT_EQ(d->windowTitle().toStdString(), c.Title);
+            QStringList texts;
+            for (QLabel* l : d->findChildren<QLabel*>()) {
+                texts << l->text();
+                // A letter mark shows as a mark unless the label leads to a field.
+                if (l->text().contains('&')) EXPECT_NE(l->buddy(), nullptr) << l->text().toStdString();
+            }
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible()) texts << b->text();
+            for (QGroupBox* g : d->findChildren<QGroupBox*>()) texts << g->title();
+            for (const QString& t : texts) EXPECT_FALSE(english.contains(t)) << t.toStdString();
+            EXPECT_TRUE(texts.contains(QString::fromUtf8("ｷｬﾝｾﾙ")));
+            QPushButton* help = Button(d, "help");
+            ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(help->isVisible());
+            EXPECT_EQ(help->text().toStdString(), "ﾍﾙﾌﾟ(&H)");
+            SaveShot(d->grab().toImage(), c.Shot);
+            help->click();
+            d->reject();
+        };
+        Action(c.Command)->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_NE(Boxes().find(c.Help), std::string::npos) << Boxes();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up dialog shows each command with its picture and a name (a
+// placeholder for a number the program has no name for); on the bar a
+// command listed twice has two buttons, both running it, and the two
+// bar-location buttons read differently.
+TEST_F(ShellFrameTest, TheToolBarSetUpShowsPicturesAndNamesAndABarShowsEveryListedButton) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=5,413,408,-1,413,420\r");
+    StartFrame(project);
+    std::vector<int> shown;
+    int traceButtons = 0;
+    for (QAction* a : Frame->ToolBar->actions()) {
+        shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
+        if (a->data().toInt() == 413 && Frame->ToolBar->widgetForAction(a)->isVisible()) ++traceButtons;
+    }
+    EXPECT_EQ(shown, (std::vector<int>{413, -1, 413, 420}));
+    EXPECT_EQ(traceButtons, 2);
+    EXPECT_NE(ButtonText(420), ButtonText(421));
+    // The second trace button traces too, and follows its state.
+    QAction* second = Frame->ToolBar->actions()[2];
+    ASSERT_NE(second, Action(413));
+    Focus(KindCode);
+    FrameCommands->UpdateEnablers();
+    ASSERT_TRUE(Action(413)->isEnabled());
+    EXPECT_TRUE(second->isEnabled());
+    const uint32_t pc = GetTargetPC();
+    second->trigger();
+    Spin(200);
+    WaitForStop();
+    EXPECT_NE(GetTargetPC(), pc);
+
+    DialogDriver = [](QDialog* d) {
+        auto* setup = static_cast<TCustomDialog*>(d);
+        Spin(20);
+        for (QListWidget* list : {static_cast<QListWidget*>(setup->AllButtonsList),
+                                  static_cast<QListWidget*>(setup->ToolBarListBox)}) {
+            SCOPED_TRACE(list->objectName().toStdString());
+            for (int row = 0; row < list->count(); ++row) {
+                QListWidgetItem* item = list->item(row);
+                const int entry = item->data(Qt::UserRole).toInt();
+                EXPECT_FALSE(item->text().trimmed().isEmpty()) << entry;
+                if (entry != -1) EXPECT_FALSE(item->icon().isNull()) << entry;
+            }
+        }
+        ASSERT_EQ(setup->ToolBarListBox->count(), 5);
+        EXPECT_EQ(setup->ToolBarListBox->item(1)->text().toStdString(), UnnamedCommandText(408).toStdString());
+        // The same command twice is two entries.
+        EXPECT_EQ(setup->ToolBarListBox->item(0)->text(), setup->ToolBarListBox->item(3)->text());
+        SaveShot(d->grab().toImage(), "toolbar_setup_dialog.png");
+        d->reject();
+    };
+    Action(CmToolBarSetup)->trigger();
+}
+
+}  // namespace
+
+namespace {
+
+// Every settings dialog names what it asks for: each value and list field
+// has a label before it (not the bare "値"), and each set of choices sits in
+// a titled group.
+TEST_F(ShellFrameTest, EverySettingsDialogLabelsItsFieldsAndGroupsItsChoices) {
+    StartFrame();
+    const struct {
+        int Command;
+        const char* Shot;
+    } dialogs[] = {
+        {CmEventSetting, "settings_event.png"},   {CmEventPoint, "settings_event_point.png"},
+        {CmTraceAddress, "settings_trace_address.png"}, {CmAccessBreak, "settings_access_break.png"},
+        {CmTraceMode, "settings_trace_condition.png"},  {CmEmulationRom, "settings_rom.png"},
+        {CmCpuEnvironment, "settings_cpu_environment.png"},
+    };
+    for (const auto& c : dialogs) {
+        SCOPED_TRACE(c.Shot);
+        bool shown = false;
+        DialogDriver = [&](QDialog* d) {
+            shown = true;
+            d->adjustSize();
+            Spin(20);
+            SaveShot(d->grab().toImage(), c.Shot);
+            // Its title in the program's words, not a command's name.
+            const QString title = d->windowTitle();
+            EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](QChar ch) { return ch.unicode() > 0x7F; }))
+                << title.toStdString();
+            QList<QWidget*> fields;
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (!qobject_cast<QComboBox*>(e->parentWidget())) fields << e;
+            for (QComboBox* b : d->findChildren<QComboBox*>()) fields << b;
+            for (QWidget* f : fields) {
+                if (!f->isVisibleTo(d)) continue;
+                // A label or a check box naming it: at its left, on its row.
+                const QRect at(f->mapTo(d, QPoint(0, 0)), f->size());
+                bool named = false;
+                for (QWidget* w : d->findChildren<QWidget*>()) {
+                    QString text;
+                    if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+                    else if (auto* b = qobject_cast<QCheckBox*>(w)) text = b->text();
+                    else continue;
+                    const QRect r(w->mapTo(d, QPoint(0, 0)), w->size());
+                    if (!text.trimmed().isEmpty() && text != QString::fromUtf8("値") && r.right() < at.left() &&
+                        r.center().y() >= at.top() && r.center().y() <= at.bottom())
+                        named = true;
+                }
+                EXPECT_TRUE(named) << f->objectName().toStdString() << " at " << at.x() << "," << at.y();
+            }
+            for (QRadioButton* r : d->findChildren<QRadioButton*>()) {
+                bool inGroup = false;
+                for (QWidget* w = r->parentWidget(); w && w != d; w = w->parentWidget())
+                    if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) inGroup = true;
+                EXPECT_TRUE(inGroup) << r->text().toStdString();
+            }
+            d->reject();
+        };
+        FrameCommands->UpdateEnablers();
+        Action(c.Command)->trigger();
+        Spin(50);
+        EXPECT_TRUE(shown);
+    }
+}
+
+}  // namespace

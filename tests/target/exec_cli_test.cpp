@@ -154,7 +154,7 @@ TEST_F(ExecCliTest, TheBacktraceListsTheCallChainWithReturnAddresses) {
     for (const Case& c : cases) {
         CliResult r = Run(c.Variant, {"G =0,_leaf", "T 3", "K"});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        EXPECT_EQ(Answer(r.Out, "K"), c.Lines) << c.Variant;
+        EXPECT_EQ(WithoutCodeView(Answer(r.Out, "K")), c.Lines) << c.Variant;
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(ExecCliTest, ABreakPointsCommandRunsOnceAfterItsStop) {
 TEST_F(ExecCliTest, InitEmptiesTheTableAndTakesTheBreaksOutOfTheUnit) {
     CliResult r = Run("fp", {"BP 10", "BP _middle,2,R", "&log on call.log", "INIT", "&log off", "BP"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Answer(r.Out, "BP"), "NO E/D Address\t      Pass\t\t    Command");
+    EXPECT_EQ(WithoutCodeView(Answer(r.Out, "BP")), "NO E/D Address\t      Pass\t\t    Command");
     const std::string log = ReadWholeFile(dir / "call.log");
     const size_t init = log.find("HvxInit");
     ASSERT_NE(init, std::string::npos) << log;
@@ -317,3 +317,40 @@ TEST_F(ExecCliTest, AGoWhoseBreakTheUnitRefusesEndsWithTheRefusal) {
     EXPECT_EQ(first.find("PC:"), std::string::npos) << first;
     EXPECT_NE(From(r.Out, "G =0,_done").find("    PC:0000000C"), std::string::npos) << r.Out;
 }
+
+namespace {
+
+// A read outside the configured map answers all ones and leaves an access
+// error, reported as status 108 when the core next waits for a key or stops;
+// a run that follows before then (in a macro, or here in the command file)
+// does not start. A name looked up on the way (the go's break address) does
+// not take the pending error away.
+TEST_F(ExecCliTest, AnAccessOutsideTheMapIsReportedAndHoldsBackTheNextRun) {
+    CliResult r = Run("fp", {"? *(int*)0x10000000", "{JOB", "? *(int*)0x10000000", "G =0,_leaf", "}", "JOB", "R",
+                             "G =0,_leaf"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(r.Out, "? *(int*)0x10000000").find("(int) -1 (0xFFFFFFFF)"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("DELVARO STATUS: バス／アドレス／マップエラー\n"), std::string::npos) << r.Err;
+    // In the macro the go did not start: the registers are as at start.
+    EXPECT_NE(Answer(r.Out, "R").find("    PC:00000000"), std::string::npos) << r.Out;
+    // Typed afterwards, with the error reported, the same go runs.
+    EXPECT_NE(From(r.Out, "R").find("    PC:00000010"), std::string::npos) << r.Out;
+}
+
+// A power failure of the unit during a run ends the run where the unit
+// stopped; once the power is back, the same go starts from its start address
+// with the registers of the program, as it would have without the failure.
+TEST_F(ExecCliTest, APowerFailureLeavesTheUnitStopped) {
+    const CliResult clean = Run("fp", {"G =0,_leaf"});
+    const CliResult r = Run("fp", {"&fault power", "G =0,_leaf", "&fault none", "K", "G =0,_leaf"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Err.find("DELVARO STATUS: 電源断がありました"), std::string::npos) << r.Err;
+    const std::string failed = Answer(r.Out, "G =0,_leaf");
+    EXPECT_EQ(failed.find("PC:00000010"), std::string::npos) << failed;
+    const std::string again = From(r.Out, "K");
+    const std::string expected = Answer(clean.Out, "G =0,_leaf");
+    ASSERT_NE(expected.find("    PC:00000010"), std::string::npos) << clean.Out;
+    EXPECT_NE(again.find(">G =0,_leaf\n" + expected + "\n>"), std::string::npos) << again << "\n---\n" << expected;
+}
+
+}  // namespace

@@ -1059,3 +1059,33 @@ TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
 }
 
 }  // namespace
+
+// F5 in an inspect window switches its lines between decimal and hexadecimal,
+// on a byte array's elements as on an int array's.
+TEST_F(ListWindowsTest, F5SwitchesAnInspectWindowsRadix) {
+    StartAt("add_all", true);
+    TypeLine("N 10");
+    for (const char* array : {"bytes", "a"}) {
+        SCOPED_TRACE(array);
+        TypeLine((std::string("INS ") + array).c_str());
+        Spin(100);
+        ASSERT_FALSE(InspectWindowList.empty()) << Boxes() << StatusWord;
+        auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.back());
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(InspectRadix, 10);
+        // bytes[3] is 'D' (68), a[9] is 81.
+        const uint32_t line = array[0] == 'b' ? 4 : 10;
+        const std::string decimal = Line(w, line);
+        EXPECT_NE(decimal.find(array[0] == 'b' ? "68" : "81"), std::string::npos) << decimal;
+        w->OnF5();
+        EXPECT_EQ(InspectRadix, 16);
+        const std::string hex = Line(w, line);
+        EXPECT_NE(hex, decimal);
+        EXPECT_NE(hex.find(array[0] == 'b' ? "44" : "51"), std::string::npos) << hex;
+        EXPECT_EQ(hex.find(array[0] == 'b' ? "68" : "81"), std::string::npos) << hex;
+        w->OnF5();
+        EXPECT_EQ(Line(w, line), decimal);
+        CloseInspectWindows();
+        Spin(30);
+    }
+}

@@ -1,0 +1,299 @@
+// The code and command windows of the windowed program: the scroll-back of
+// the command window, the code view's find, its rows as they are redrawn and
+// the two code windows sharing the one code pane.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/codeview.h"
+#include "core/textscreen.h"
+#include "shell/shelldialogs.h"
+#include "proginfo/watches.h"
+#include "shell/menus.h"
+#include "windows/listwindow.h"
+#include "tests/windows/framefixture.h"
+
+namespace {
+
+// Every line the scroll-back holds, as the command window's view reads it.
+std::vector<std::string> ScrollbackLines() {
+    std::vector<std::string> lines;
+    const uint16_t focus = CodeFocus;
+    CodeFocus = 0;
+    char text[1024];
+    for (int line = 0; line <= Scrollback.TotalLines; ++line) {
+        GetViewLineText(0, text, line);
+        lines.emplace_back(text);
+    }
+    CodeFocus = focus;
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l == text) return true;
+    return false;
+}
+
+}  // namespace
+
+using CodeWindowsTest = FrameTest;
+
+// The first command typed after the start is kept in the scroll-back as it
+// was typed, right after its prompt, and so is every later one.
+TEST_F(CodeWindowsTest, TheFirstCommandTypedStaysInTheScrollBack) {
+    StartFrame();
+    TypeLine("? 1+2");
+    TypeLine("? 3+4");
+    const std::vector<std::string> lines = ScrollbackLines();
+    std::string all;
+    for (const std::string& l : lines) all += "[" + l + "]\n";
+    EXPECT_TRUE(HasLine(lines, ">? 1+2")) << all;
+    EXPECT_TRUE(HasLine(lines, ">? 3+4")) << all;
+    // The view drawn anew from the scroll-back (a new size) shows it too.
+    WindowTable[KindCommand]->resize(WindowTable[KindCommand]->size() + QSize(0, 40));
+    Spin(50);
+    EXPECT_TRUE(HasLine(HostCommandRows(), ">? 1+2")) << all;
+}
+
+namespace {
+
+// The rows of the code pane whose mark area shows the cursor's mark.
+std::vector<int> CursorMarkRows() {
+    std::vector<int> rows;
+    for (int row = 1; row < TextScreen.LastCodeRow; ++row)
+        if (TextScreen.Cells[row * ScreenRowBytes + 1] == AttrMarkCursor) rows.push_back(row);
+    return rows;
+}
+
+}  // namespace
+
+// F4 in the code window: the cursor goes to the row found, with its red mark
+// (source) and the caret; no mark stays behind on the row it left.
+TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
+    StartFrame();
+    // The shell's find dialog, shown over the window; the pattern typed in.
+    std::string pattern;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    for (const char* view : {"source", "disassembly"}) {
+        SCOPED_TRACE(view);
+        if ((view[0] == 's') != (CodeViewMode == 2)) QTest::keyClick(canvas, Qt::Key_F3);
+        Spin(30);
+        ASSERT_EQ(CodeViewMode, view[0] == 's' ? 2 : 1);
+        const uint16_t before = CodeCursorRow;
+        if (CodeViewMode == 2) ASSERT_EQ(CursorMarkRows(), std::vector<int>{before});
+        pattern = view[0] == 's' ? "checksum" : "JARL";
+        QTest::keyClick(canvas, Qt::Key_F4);
+        // The frame comes back to the front after the dialog, as a window
+        // manager brings it.
+        QApplication::setActiveWindow(canvas->window());
+        Spin(30);
+        ASSERT_EQ(CaretWindow, code);
+        char row[ScreenColumns + 1];
+        ScreenRowText(CodeCursorRow, row);
+        std::string pane;
+        for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane += HostScreenRow(r) + "\n";
+        ASSERT_NE(std::strstr(row, pattern.c_str()), nullptr) << row << " at " << CodeCursorRow << " from " << before << "\n" << pane;
+        EXPECT_NE(CodeCursorRow, before);
+        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow});
+        EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
+        EXPECT_EQ(code->CaretCol, CodeCaretColumn());
+        // The next move starts from the row found.
+        const uint16_t found = CodeCursorRow;
+        QTest::keyClick(canvas, Qt::Key_Down);
+        EXPECT_EQ(CodeCursorRow, found + 1);
+        EXPECT_EQ(code->CaretRow, found);
+        if (CodeViewMode == 2) EXPECT_EQ(CursorMarkRows(), std::vector<int>{found + 1});
+    }
+    DialogDriver = nullptr;
+}
+
+namespace {
+
+// The example's project with the second code window shown beside the first.
+std::string TwinProject() {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const std::string minimized = "Code1 Window=[760,0,990,400],1,";
+    const size_t at = project.find(minimized);
+    if (at != std::string::npos) project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
+    return project;
+}
+
+// Row `row` of a code window's snapshot, without its trailing blanks.
+std::string SnapshotRow(const TCODEWindow* w, int row) {
+    if (w->SnapshotText.size() < static_cast<size_t>((row + 1) * w->VisibleCols)) return "<none>";
+    std::string text(reinterpret_cast<const char*>(w->SnapshotText.data()) + row * w->VisibleCols, w->VisibleCols);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+}  // namespace
+
+// What a code window shows: its rows as it paints them.
+std::vector<std::string> ShownRows(TCODEWindow* w) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < w->VisibleRows; ++r) {
+        w->GetScreenLine(r);
+        std::string row(LineText);
+        row = row.substr(0, w->VisibleCols);
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The two code windows share the one code pane: the current one shows it, the
+// other what it showed when it stopped being current. Clicking into the other
+// one makes it current without moving either view; a new PC outside the
+// function the first window is fixed to goes to the second, and back again.
+TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
+    StartFrame(TwinProject());
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    ASSERT_FALSE(code1->Minimized);
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード-1");
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    ASSERT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+
+    // Into the second window: it shows the pane, still at main; the first
+    // keeps what it showed.
+    QTest::mouseClick(CanvasOf(KindCode1), Qt::LeftButton, {}, QPoint(30, 2 * code1->LineHeight + 2));
+    Spin(50);
+    ASSERT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+    const std::vector<std::string> second = ShownRows(code1);
+    EXPECT_EQ(second[0], "_main:");
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード-1");
+    // Every row of the second window is a row of the code pane, none of the
+    // command window below it.
+    for (const std::string& row : second) EXPECT_EQ(row.find("PC:"), std::string::npos) << row;
+
+    // Back into the first: the second keeps its rows.
+    QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
+    Spin(50);
+    ASSERT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code1), second);
+
+    // The first window fixed to main: a stop in fill_path shows in the second,
+    // the return to main in the first again.
+    Focus(KindCode);
+    ASSERT_TRUE(code->QueryCommand(452).Enabled);
+    code->DoCommand(452);
+    EXPECT_EQ(code->FixMode, 2);
+    EXPECT_EQ(code1->FixMode, 0x8002);
+    TypeLine("G fill_path");
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
+    EXPECT_EQ(ShownRows(code)[0], "_main:");
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/twin_code_windows.png"));
+    TypeLine("G @");
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
+}
+
+namespace {
+
+// The code pane's rows, each its text and its cells' attributes.
+std::vector<std::string> PaneCells(int rows) {
+    std::vector<std::string> pane;
+    for (int r = 1; r <= rows && r < TextScreen.LastCodeRow; ++r) {
+        std::string row = HostScreenRow(r) + " |";
+        for (int c = 0; c < 40; ++c) row += "0123456789ABCDEF"[TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] & 15];
+        pane.push_back(row);
+    }
+    return pane;
+}
+
+}  // namespace
+
+// The disassembly's rows look the same whoever draws them: the core after a
+// stop or a switch of the view, or a service after a new size. A source row
+// of the file's last line is one row among the instructions, without the end
+// mark of a listing.
+TEST_F(CodeWindowsTest, DisassemblyRowsAreDrawnAlikeAndWithoutTheEndMark) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    QWidget* canvas = CanvasOf(KindCode);
+    ASSERT_EQ(CodeViewMode, 1);
+    const int rows = TextScreen.LastCodeRow - 2;
+    const std::vector<std::string> atStop = PaneCells(rows);
+    // Switched to the source and back.
+    QTest::keyClick(canvas, Qt::Key_F3);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, 1);
+    EXPECT_EQ(PaneCells(rows), atStop);
+    // Drawn anew by the layout service.
+    WindowTable[KindCode]->resize(WindowTable[KindCode]->size() + QSize(0, 40));
+    Spin(50);
+    EXPECT_EQ(PaneCells(rows), atStop);
+
+    // The source view's cursor on the file's last line, then the disassembly
+    // from the cursor.
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(20);
+    ASSERT_EQ(CodeViewMode, 2);
+    for (int i = 0; i < 20 && CodeView.RowTable[CodeCursorRow] < 49; ++i) QTest::keyClick(canvas, Qt::Key_Down);
+    ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 49u);
+    QTest::keyClick(canvas, Qt::Key_F3, Qt::ControlModifier);
+    Spin(20);
+    ASSERT_EQ(CodeViewMode, 1);
+    std::string last;
+    for (const std::string& row : PaneCells(TextScreen.LastCodeRow - 2))
+        if (row.rfind("SAMPLE.C:0049:", 0) == 0) last = row;
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.find("[EOF]"), std::string::npos) << last;
+}
+
+// A reload (再ﾛｰﾄﾞ) writes the program's bytes into the target again and keeps
+// its symbols, so the watches on them stay; loading a program deletes every
+// watch.
+TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
+    StartFrame();
+    TypeLine("W counter");
+    TypeLine("W checksum");
+    ASSERT_EQ(WatchTable.Count, 2);
+    auto* watch = dynamic_cast<TSubWindow*>(WindowTable[KindWatch]);
+    ASSERT_NE(watch, nullptr);
+    FrameCommands->Command(CmFileReload);
+    Spin(50);
+    EXPECT_EQ(WatchTable.Count, 2) << Boxes();
+    watch->UpdateList(1);
+    EXPECT_EQ(watch->ItemCount, 2u);
+    char line[LineBufferSize] = {};
+    watch->GetLine(RowSearch, 0, line);
+    EXPECT_NE(std::strstr(line, "counter"), nullptr) << line;
+    // The load of the frame and the L command: no watch is left.
+    EXPECT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
+    Spin(50);
+    EXPECT_EQ(WatchTable.Count, 0);
+    TypeLine("W counter");
+    ASSERT_EQ(WatchTable.Count, 1);
+    TypeLine("L SAMPLE.ELF");
+    WaitForStop();
+    EXPECT_EQ(WatchTable.Count, 0);
+}
