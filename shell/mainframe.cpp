@@ -313,10 +313,9 @@ void DV_Frame::CreateDebugWindows() {
     LoadProjectSection(SecDir);
     LoadProjectSection(SecPrj);
     if (ProjectValues.OptWin[OptWinOptionWord] & 1) ArgParseState.Radix = 10;
-    if (LoadAtFirstPaint) {
-        RunCoreService("L ", SvcLoad);
-        ReleaseFixedCodeViews();
-    }
+    // The program of the start-up text loads as the Load command loads one:
+    // its error box, every window refreshed, the break window too.
+    if (LoadAtFirstPaint && FrameCommands) FrameCommands->LoadProgram("", false);
     if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
     if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
     if (CommandWindow) CommandWindow->Repaint();

@@ -62,6 +62,9 @@ void DeleteEntry(int index) {
 void AfterTableChange() {
     if (!CoreActive) return;
     GuiRequest.Code = ReqBreakWindow;
+    // A typed command leaves the break window's cursor where it is, whatever
+    // argument the previous request left behind.
+    GuiRequest.Arg0 = 0;
     YieldToGui();
     RedrawCodeView();
 }

@@ -27,6 +27,8 @@ uint32_t TargetStarted = 0;
 uint16_t StopHasCause = 0;
 uint16_t SourceStepState = 0;
 uint16_t TargetRunningFlag = 0;
+uint32_t RunningTargetPc = 0;
+uint16_t RunningTargetPcKnown = 0;
 uint32_t SysCallEntry = 0;
 TraceCacheRec TraceCache = {};
 
@@ -298,6 +300,7 @@ int32_t TgtWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
 
 void TgtRunOrStep(int step) {
     TargetStarted = 1;
+    RunningTargetPcKnown = 0;
     if (RunKind == RunKindSysCallResume) {
         // Back from a system call: its result registers and the PC.
         for (const int row : {RegRowPc, 1, 2}) RegisterAccess(nullptr, RegSyncWrite, RegModeSync, row);
@@ -335,7 +338,11 @@ int TgtPollBreak() {
         EndRunningFlag();
         return 1;
     }
-    if (status.state & HVX_ST_RUNNING) return 0;
+    if (status.state & HVX_ST_RUNNING) {
+        RunningTargetPc = status.pc;
+        RunningTargetPcKnown = 1;
+        return 0;
+    }
 
     uint32_t breakStatus = 0;
     if (TgtCheckResult(HvxCallGetBreakStatus(HvxHandle, &breakStatus))) breakStatus = 0;

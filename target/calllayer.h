@@ -35,6 +35,10 @@ extern uint32_t TargetStarted;      // 1 from TgtRunOrStep until TgtPollBreak se
 extern uint16_t StopHasCause;       // the last stop had a break cause (text in HvxErrorText)
 extern uint16_t SourceStepState;    // owned by source-line stepping; 16: a cause ended the step
 extern uint16_t TargetRunningFlag;  // 1 while the target runs (plug-in callback table)
+// The PC the running target last published in its status block (TgtPollBreak),
+// and whether this run published one yet.
+extern uint32_t RunningTargetPc;
+extern uint16_t RunningTargetPcKnown;
 // Address of the system-call entry routine while system calls are served; 0 none.
 extern uint32_t SysCallEntry;
 

@@ -171,4 +171,9 @@ void PumpMessages() {
     if (HostHooks.ProgressDialog.Pump) HostHooks.ProgressDialog.Pump();
 }
 
-uint32_t GetTargetPC() { return RegPc(); }
+uint32_t GetTargetPC() {
+    // The register image is read at stops: a running target's PC is the one
+    // it publishes, which the run loop's polls take.
+    if (TargetStarted && RunningTargetPcKnown) return RunningTargetPc;
+    return RegPc();
+}

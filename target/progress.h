@@ -70,7 +70,8 @@ void ConsoleProgress(int percent);
 
 // One message of the window side's queue, when there is one.
 void PumpMessages();
-// The PC of the register image, for the status bar.
+// The PC for the status bar: while the target runs, the PC it last
+// published; else the register image's.
 uint32_t GetTargetPC();
 // 1 while the transfer is being cancelled (the target memory routines ask).
 int ProgressCancelled();

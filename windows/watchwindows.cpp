@@ -147,7 +147,9 @@ void TWatchWindow::AddWatches() {
         StatusWord = 0;
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
         PostRunKey(EvWatch);
-        if (CurrentCodeWindow) static_cast<TMainWindow*>(CurrentCodeWindow)->RunCore();
+        // The console windows' own turn: the code window's would hand the
+        // activation to the command window and take it from this one.
+        if (CurrentCodeWindow) CurrentCodeWindow->TMainWindow::RunCore();
         // A refused expression has left its status message: the dialog asks again.
         if (StatusWord == 0) return;
     }

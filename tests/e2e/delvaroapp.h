@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <regex>
 #include <sstream>
@@ -34,6 +35,12 @@ constexpr Spot CommandSpot{300, 560};
 // The menu bar's titles that keep their places when a window's menu merges.
 constexpr Spot FileMenu{29, 8};
 constexpr Spot RunMenu{251, 8};
+// The tool bar's run buttons (the example's tool bar).
+constexpr Spot GoButton{130, 34};
+constexpr Spot TraceButton{174, 34};
+constexpr Spot StepButton{218, 34};
+constexpr Spot ReturnButton{266, 34};
+constexpr Spot BreakButton{327, 34};
 // The status bar: its message field and the PC field at its left.
 constexpr Spot StatusMessage{100, 639};
 struct Area {
@@ -58,11 +65,15 @@ protected:
         ASSERT_TRUE(X.Start()) << "no X server for the end-to-end tests: " << X.Why;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         Name = std::string(info->test_suite_name()) + "." + info->name();
-        Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + info->name());
+        std::replace(Name.begin(), Name.end(), '/', '-');   // parameterized names: one file name
+        Dir = fs::temp_directory_path() / ("delvaro-e2e-" + std::to_string(getpid()) + "-" + Name);
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         fs::copy(EXAMPLES_DIR, Dir, fs::copy_options::recursive);
         fs::create_directories(ShotDir());
+        // The shots of an earlier run of this journey go: what is there is this run's.
+        for (const auto& e : fs::directory_iterator(ShotDir()))
+            if (e.path().filename().string().rfind(Name + "-", 0) == 0) fs::remove(e.path());
         Log = Dir / "delvaro.log";
         Prepare();
         StartProgram();
@@ -112,7 +123,7 @@ protected:
         Xdo("key --clearmodifiers --delay 60 " + keys);
         Settle();
     }
-    void Type(const std::string& text) { Xdo("type --delay 15 " + Quote(text)); }
+    void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
     void Click(Spot s, int button = 1) {
         Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
             std::to_string(button));
@@ -172,13 +183,20 @@ protected:
         std::string out;
         return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &out) && !out.empty();
     }
+    // How many top-level windows of the program are shown (the frame and its dialogs).
+    int ShownWindows() {
+        std::string out;
+        X.Run("xdotool search --onlyvisible --pid " + std::to_string(Pid), &out);
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    }
     bool WaitWindow(const std::string& title, double seconds = 10) {
         return WaitUntil([&] { return WindowShown(title); }, seconds);
     }
 
     // Types command lines into the command window with their output redirected
     // into a new file, and returns what the file holds once the redirection
-    // ended (empty when it did not within the time).
+    // ended (empty when it did not within the time): closing the file writes
+    // the end mark last.
     std::string Command(const std::vector<std::string>& lines, double seconds = 20) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
         Click(CommandSpot);
@@ -191,14 +209,14 @@ protected:
         Type(">");
         Key("Return");
         std::string text;
-        // The redirection's own end (">") is the last line written.
         WaitUntil(
             [&] {
                 text = ReadFile(Dir / file);
-                size_t end = text.find_last_not_of("\r\n ");
-                return end != std::string::npos && text[end] == '>' && (end == 0 || text[end - 1] == '\n');
+                return !text.empty() && text.back() == '\x1A';
             },
             seconds);
+        if (text.empty() || text.back() != '\x1A') return {};
+        text.pop_back();
         return text;
     }
 

@@ -102,48 +102,112 @@ TEST_F(Journey, EscStopsAGoThatWaitsForItsBreak) {
     EXPECT_LT(pc, fill) << See("after-escape");
 }
 
-// A long run: the status bar says so, the PC field moves, ESC and the Run
-// menu's force break stop it, and the menus come back.
-class LongRun : public DelvaroApp {
+// The Run menu's items and the tool bar's run buttons do what their keys do:
+// from the same stop, each way ends at the same PC.
+struct RunWays {
+    const char* Name;
+    const char* Key;
+    const char* MenuItem;
+    Spot Button;
+};
+void PrintTo(const RunWays& w, std::ostream* os) { *os << w.Name; }
+class RunMenuAndToolBar : public DelvaroApp, public ::testing::WithParamInterface<RunWays> {
 protected:
-    std::string SimMode() const override { return "step:20"; }
-    // A message (coloured), not the function-key guide (plain).
-    bool StatusShowsRunning() {
-        const std::string p = PixelAt(StatusMessage);
-        return !p.empty() && p != "228,228,228";
+    // The program loaded afresh and stopped at fill_path's entry, with a break
+    // point in fib (where a go stops).
+    uint32_t StopInFillPath() {
+        const std::string out = Command({"L SAMPLE.ELF", "BC *", "BP fib", "G fill_path", "R"});
+        return PcOf(out.substr(out.rfind(">R")));
     }
 };
 
-// Waits for the PC field to follow a free run (the register image is read
-// only at stops so far); ESC and the force break themselves work.
-TEST_F(LongRun, DISABLED_EscAndForceBreakStopARunningTarget) {
-    for (const char* stop : {"esc", "menu"}) {
-        SCOPED_TRACE(stop);
-        const uint32_t before = Pc();
-        Click(CommandSpot);
-        Type("G");
-        Key("Return");
-        EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
-        Shot(std::string("running-status-bar-") + stop);
-        const std::string pcShown = AreaPixels(PcField);
-        EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << "the PC field stands still"
-                                                                                   << See("pc-field");
-        if (stop[0] == 'e') {
-            Click(CodeSpot);
-            Key("Escape");
-        } else {
-            Menu(RunMenu, "b");
-        }
-        EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
-        const uint32_t after = Pc();
-        EXPECT_NE(after, before) << See("stopped");
-        EXPECT_NE(after, 0xFFFFFFFFu) << See("stopped");
-        // The menus are back: the module list opens again.
-        Menu(FileMenu, "m");
-        EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("menus-back");
-        Key("Escape");
-    }
+TEST_P(RunMenuAndToolBar, EndAtTheSamePcAsTheKey) {
+    const RunWays& w = GetParam();
+    const uint32_t start = StopInFillPath();
+    ASSERT_EQ(start, AddressOf("fill_path"));
+    Click(CodeSpot);
+    Key(w.Key);
+    const uint32_t byKey = WaitPcMoved(start);
+    ASSERT_NE(byKey, start) << See("key");
+    ASSERT_NE(byKey, 0xFFFFFFFFu) << See("key");
+    ASSERT_EQ(StopInFillPath(), start);
+    Click(CodeSpot);
+    Menu(RunMenu, w.MenuItem);
+    EXPECT_EQ(WaitPcMoved(start), byKey) << See("menu");
+    ASSERT_EQ(StopInFillPath(), start);
+    Click(CodeSpot);
+    Click(w.Button);
+    EXPECT_EQ(WaitPcMoved(start), byKey) << See("button");
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, RunMenuAndToolBar,
+                         ::testing::Values(RunWays{"Go", "F5", "g", GoButton}, RunWays{"Trace", "F8", "t", TraceButton},
+                                           RunWays{"Step", "F10", "s", StepButton},
+                                           RunWays{"Return", "ctrl+F5", "u", ReturnButton}),
+                         [](const ::testing::TestParamInfo<RunWays>& info) { return std::string(info.param.Name); });
+
+// A long run: the status bar says so, the PC field moves, ESC, the Run menu's
+// force break and the tool bar's stop it, and the menus come back.
+class LongRun : public DelvaroApp, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string SimMode() const override { return "step:20"; }
+    // The running notice (black on yellow over the whole message field), not
+    // the function-key guide (plain); looked at right of the guide's text.
+    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
+    // The start-up code's closing loop made endless with a moving PC: its
+    // HALT becomes two NOPs before the branch back, and the PC goes there.
+    static constexpr uint32_t LoopStart = 0x1C, LoopEnd = 0x20;
+    void EnterTheEndlessLoop() {
+        Command({"F 1C 1F 0", "R PC", "1C"});
+        ASSERT_EQ(Pc(), LoopStart) << See("no-loop");
+    }
+};
+
+TEST_P(LongRun, StopsOnTheForceBreak) {
+    const std::string& stop = GetParam();
+    EnterTheEndlessLoop();
+    if (HasFatalFailure()) return;
+    Click(CommandSpot);
+    Type("G");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+    Shot("running-status-bar");
+    // The field follows the PC the running target publishes.
+    const std::string pcShown = AreaPixels(PcField);
+    EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "the PC field stands still"
+                                                                                << See("pc-field");
+    if (stop == "esc") {
+        Click(CodeSpot);
+        Key("Escape");
+    } else if (stop == "menu") {
+        Menu(RunMenu, "b");
+    } else {
+        Click(BreakButton);
+        // Off the button: its tip in the status bar covers the message.
+        Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
+    const uint32_t at = Pc();
+    EXPECT_GE(at, LoopStart) << See("stopped");
+    EXPECT_LE(at, LoopEnd) << See("stopped");
+    // The menus are back: the Run menu's trace, the module list, reload and load.
+    Menu(RunMenu, "t");
+    EXPECT_NE(WaitPcMoved(at, 10), at) << See("run-menu-back");
+    Menu(FileMenu, "m");
+    EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("module-back");
+    Key("Escape");
+    Click(CodeSpot);
+    Menu(FileMenu, "r");
+    EXPECT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << "reloading puts the PC at the entry"
+                                                            << See("reload-back");
+    Click(CodeSpot);
+    Menu(FileMenu, "l");
+    EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > 1; }, 5)) << "no file dialog" << See("load-back");
+    Key("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(EscMenuAndButton, LongRun, ::testing::Values("esc", "menu", "button"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace e2e
@@ -158,7 +222,8 @@ struct ToolButton {
     Spot At;
 };
 const ToolButton WindowButtons[] = {
-    {"watch", {266, 68}}, {"memory", {334, 68}}, {"register", {398, 68}}, {"stack", {466, 68}}, {"local", {535, 68}},
+    {"watch", {266, 68}}, {"memory", {334, 68}},  {"register", {398, 68}}, {"stack", {466, 68}},
+    {"local", {535, 68}}, {"break", {712, 68}},   {"history", {824, 68}},
 };
 Spot ButtonOf(const std::string& name) {
     for (const ToolButton& b : WindowButtons)
@@ -224,32 +289,70 @@ TEST_F(ListJourney, AnInspectWindowOnAStructureListsItsMembers) {
 }
 
 // Each list window's dialog opens, takes typed text in its first field and
-// does what OK says.
-// Waits for the typed watch and register value to reach the windows: the
-// dialogs open and take the text, but OK does not yet show its effect here.
-TEST_F(ListJourney, DISABLED_TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+// does what OK says: the window shows the result.
+TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
+    // A stop in main after fill_path, the path filled; the run of F5 (which
+    // traces) gives the history window its frames.
+    Command({"BP fill_path"});
+    Click(CodeSpot);
+    Key("F5");
+    ASSERT_NE(WaitPcMoved(0), 0u) << See("no-run");
+    Command({"BC *", "G @"});
     const struct {
-        const char* Window;
-        const char* OpenKey;
-        const char* Typed;
-        const char* PageShows;
+        const char* Name;
+        const char* Command;   // typed first; its window is then the active one
+        const char* Button;    // else the window bar's button opens the window
+        const char* OpenKeys;
+        const char* Caption;
+        const char* Typed;     // null: the third frame of the history page
+        const char* CloseKeys;
+        const char* PageShows;   // a pattern; null: the page starts at the typed frame
     } cases[] = {
-        {"watch", "Insert", "counter", "counter"},
-        {"memory", "a", "100", "00000100"},
-        {"register", "Return", "1234", "00001234"},
+        // The inspect windows first: the windows opened later cover the command window.
+        {"inspect-range", "INS path", nullptr, "r", "範囲指定", "2,4", "", "^[^\\n]*path[^\\n]*\\n[^\\n]*\\[2\\][^\\n]*\\n[^\\n]*\\[3\\][^\\n]*\\n[^\\n]*\\[4\\]"},
+        {"inspect-change", "INS path[1]", nullptr, "c", "ﾃﾞｰﾀ変更", "77", "", "\\n[^\\n]*\\bx\\b[^\\n]*= 77\\b"},
+        // The watch shows the changed member: the change reached the target.
+        {"watch", nullptr, "watch", "Insert", "ｳｫｯﾁ設定", "path[1].x", "", "\\| *\\(int\\) path\\[1\\]\\.x = 77\\b"},
+        {"break", nullptr, "break", "Insert", "ﾌﾞﾚｰｸﾎﾟｲﾝﾄの設定", "fib", "", "\\n *1 +E +[0-9A-F]{8} +_?fib\\b"},
+        {"history", nullptr, "history", "F6", "ﾌﾚｰﾑ番号へｼﾞｬﾝﾌﾟ", nullptr, "", nullptr},
+        {"register", nullptr, "register", "Down Return", "ﾚｼﾞｽﾀの設定", "1234", "", "\\n R1 +00001234\\b"},
+        {"memory-address", nullptr, "memory", "a", "ｱﾄﾞﾚｽ指定", "100", "", "^[^\\n]*\\b00000100\\b"},
+        {"memory-data", nullptr, "memory", "e", "ﾃﾞｰﾀ設定", "5A", "Escape", "^[^\\n]*\\b00000100 +5A\\b"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Window);
-        Click(ButtonOf(c.Window));
-        Settle(400);
-        Key(c.OpenKey);
-        Settle(600);
-        Shot(std::string("dialog-") + c.Window);
-        Type(c.Typed);
+        SCOPED_TRACE(c.Name);
+        if (c.Command) {
+            Click(CommandSpot);
+            Type(c.Command);
+            Key("Return");
+            Settle(500);
+        } else {
+            Click(ButtonOf(c.Button));
+            Settle(400);
+        }
+        std::string typed = c.Typed ? c.Typed : "";
+        if (!c.Typed) {
+            const std::string before = CopyPage();
+            std::smatch m;
+            std::string rest = before;
+            for (int n = 0; n < 3 && std::regex_search(rest, m, std::regex("\\n *(-[0-9]+) ")); ++n) {
+                typed = m[1];
+                rest = m.suffix();
+            }
+            ASSERT_FALSE(typed.empty()) << before << See("history-before");
+        }
+        Key(c.OpenKeys);
+        ASSERT_TRUE(WaitWindow(c.Caption, 5)) << See(std::string("no-dialog-") + c.Name);
+        Shot(std::string("dialog-") + c.Name);
+        Type(typed);
         Key("Return");
-        Settle(600);
-        const std::string page = CopyPage();
-        EXPECT_NE(page.find(c.PageShows), std::string::npos) << page << See(std::string("dialog-done-") + c.Window);
+        if (*c.CloseKeys) Key(c.CloseKeys);
+        EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See(std::string("dialog-open-") + c.Name);
+        const std::string shows = c.PageShows ? c.PageShows : "^[^\\n]*\\n *" + typed + " ";
+        std::string page;
+        EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = CopyPage(), std::regex(shows)); }, 5))
+            << shows << " in:\n" << page << See(std::string("dialog-done-") + c.Name);
+        if (c.Command) Key("Escape");
     }
 }
 
@@ -295,8 +398,7 @@ protected:
     }
 };
 
-// Waits for the start-up load to go through the frame's LoadProgram.
-TEST_F(MissingProgram, DISABLED_TheStartupLoadShowsTheLoadErrorBox) {
+TEST_F(MissingProgram, TheStartupLoadShowsTheLoadErrorBox) {
     ASSERT_TRUE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 10)) << See("no-load-error");
     Key("Return");
     EXPECT_FALSE(WindowShown("ﾛｰﾄﾞｴﾗｰ"));

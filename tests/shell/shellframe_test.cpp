@@ -991,6 +991,20 @@ TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
     EXPECT_EQ(StatusWord, 0) << LoadString(static_cast<uint16_t>(StatusWord & 0xFFF));
 }
 
+// The program the project names is loaded at start-up as the Load command
+// loads it: a missing one gets the load error box, and the debugger goes on.
+TEST_F(ShellFrameTest, AMissingStartupProgramGetsTheLoadErrorBox) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("SAMPLE.ELF");
+    ASSERT_NE(at, std::string::npos);
+    project.replace(at, 10, "MISSING.ELF");
+    StartFrame(project);
+    Spin(50);
+    EXPECT_NE(Boxes().find("ﾛｰﾄﾞｴﾗｰ|"), std::string::npos) << Boxes();
+    ASSERT_NE(MainFrame, nullptr);
+    // The Load command still works afterwards.
+    ASSERT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
+}
 
 // The code windows and the command window have their menus too: the view
 // switch, the cursor places, fixing and flipping, watch and inspect; the

@@ -8,6 +8,7 @@
 #include "core/coroutine.h"
 #include "core/hosthooks.h"
 #include "core/interpreter.h"
+#include "target/progress.h"
 #include "target/registers.h"
 #include "targetfixture.h"
 
@@ -102,6 +103,33 @@ TEST_F(RunControlTest, StepsAndStopsLeaveTheirCauses) {
     EXPECT_EQ(PollTargetState(), 1);
     EXPECT_EQ(StopHasCause, 1);
     EXPECT_STREQ(HvxErrorText, "illegal instruction");
+}
+
+// The register image is read at stops; the status bar's PC follows a running
+// target through the PC it publishes at each poll.
+TEST_F(RunControlTest, TheStatusBarsPcFollowsARunningTarget) {
+    // NOP, NOP, a branch back: in step mode the PC moves from poll to poll.
+    LoadLoop();
+    WriteBytes(LoopAddress, {0x00, 0x00, 0x00, 0x00, 0xE5, 0xFD});
+    StartFreeRun();
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    std::vector<uint32_t> shown;
+    for (int poll = 0; poll < 6; ++poll) {
+        ASSERT_EQ(PollRunStep(), 0);
+        shown.push_back(GetTargetPC());
+        EXPECT_GE(shown.back(), LoopAddress);
+        EXPECT_LE(shown.back(), LoopAddress + 4);
+        EXPECT_EQ(RegPc(), LoopAddress);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_GT(std::unique(shown.begin(), shown.end()) - shown.begin(), 1) << "the PC stands still";
+    // Stopped: the register image again, read at the stop.
+    ASSERT_EQ(StopTarget(), 1);
+    int polls = 0;
+    while (!PollRunStep() && ++polls < 10) {}
+    FinishRun();
+    EXPECT_EQ(GetTargetPC(), RegPc());
+    EXPECT_LE(RegPc(), LoopAddress + 4);
 }
 
 TEST_F(RunControlTest, PowerFailureEndsTheRunWithItsMessage) {

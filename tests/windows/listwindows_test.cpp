@@ -259,6 +259,8 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     EXPECT_NE(text.find("counter"), std::string::npos) << text;
     EXPECT_NE(text.find("= 0"), std::string::npos) << text;
     EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    // The watch window stays the active one, its keys go on working on it.
+    EXPECT_EQ(ActiveWindowKind, KindWatch);
     // Del on the watch's own line cancels it.
     w->DoCommand(472);
     EXPECT_EQ(w->ItemCount, 0u) << Line(w, 0) << "|" << text;
@@ -356,6 +358,15 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     const uint16_t before = GuiInputEvent.KeyCode;
     w->EvChar(13);
     EXPECT_EQ(GuiInputEvent.KeyCode, before);
+    // A typed break point leaves the cursor where it is, whatever argument an
+    // earlier request left behind.
+    w->CursorRow = w->SavedCursorRow = 1;
+    w->Repaint();
+    GuiRequest.Arg0 = 1;
+    TypeLine("BP main");
+    Spin(50);
+    EXPECT_EQ(w->CursorRow, 1);
+    EXPECT_NE(Line(w, 1).find("fib"), std::string::npos) << Line(w, 1);
     TypeLine("BC *");   // the break points outlive the frame
     w->UpdateList(1);
     EXPECT_EQ(w->BreakCount(), 0u);
