@@ -811,6 +811,10 @@ void CloseKeyScript() {
 }
 
 void ResetKeyboardState() {
+    CloseKeyLog();
+    CloseKeyScript();
+    KeyFiles = KeyFileStateRec{};
+    KeyActionCalls = {RunHotKeyCommand, MoveCodeView};
     KeyState = KeyStateRec{};
     std::memcpy(KeyState.CtrlLetterMap, DefaultCtrlLetterMap, sizeof DefaultCtrlLetterMap);
     StopRepeatedStepping = 0;

@@ -317,6 +317,13 @@ HangWatchRec HangWatch = {0, 1000};
 
 void ResetStopWatchdog() { HangWatch = {0, 1000}; }
 
+void ResetSysLayerState() {
+    BeepCount = 0;
+    MemoReadOnly = 0;
+    ResetStopWatchdog();
+    CoreWords = {};
+}
+
 void ResetHangTimer() { HangWatch.StartTick = 0; }
 void SetHangTimeout(uint32_t ms) { HangWatch.IntervalMs = ms; }
 

@@ -104,3 +104,7 @@ void SetRunIndicator(uint16_t state);
 void SetTargetState(uint16_t state);
 // The forced-break request is run control's PendingEscape.
 void SetForceBreakRequest(uint16_t on);
+
+// Start-up state of the unit: no beeps counted, the memo writable, the
+// watchdog off, the core words empty.
+void ResetSysLayerState();

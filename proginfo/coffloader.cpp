@@ -647,3 +647,5 @@ int ReadCoffSymbols() {
     R.ModuleBegun = false;
     return R.Result;
 }
+
+void ResetCoffLoader() { CoffLoader = {}; }

@@ -15,12 +15,15 @@
 #include "proginfo/symstore.h"
 #include "target/targetinit.h"
 
-SourceFilesRec SourceFiles = [] {
+namespace {
+SourceFilesRec InitialSourceFiles() {
     SourceFilesRec s{};
     s.PrintMode = SourcePrintAndCache;
     s.HighestLine = SourceLineUnknownEnd;
     return s;
-}();
+}
+}  // namespace
+SourceFilesRec SourceFiles = InitialSourceFiles();
 
 namespace {
 
@@ -495,4 +498,9 @@ void SetBaseDirectory(const char* directory) {
     } else {
         CopyText(ProjectBase.Directory, dir, sizeof ProjectBase.Directory);
     }
+}
+
+void ResetSourceFileState() {
+    CloseSourceFiles();
+    SourceFiles = InitialSourceFiles();
 }

@@ -224,3 +224,5 @@ void CmdINS() {
     if (error || v.StorageClass == StorageNone) return ReportError(MsgBadData);
     InspectWord(0, expression, scope);
 }
+
+void ResetWatchTable() { WatchTable = WatchTableRec{}; }

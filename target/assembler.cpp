@@ -788,3 +788,5 @@ void CmdA() {
         AssemblerState.NextAddress = address;
     }
 }
+
+void ResetAssembler() { AssemblerState = AssemblerStateRec{}; }

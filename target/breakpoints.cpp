@@ -27,8 +27,11 @@ uint32_t BreakPointSaveHandle = 0;
 char PendingBreakCommand[1024];
 
 void ResetBreakPoints() {
+    BreakPointTable = BreakPointTableRec{};
     ClearBreakPointTable();
-    PendingBreakCommand[0] = 0;
+    BreakAddressMask = 0xFFFFFFFFu;
+    BreakPointSaveHandle = 0;
+    std::memset(PendingBreakCommand, 0, sizeof PendingBreakCommand);
 }
 
 namespace {

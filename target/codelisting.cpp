@@ -243,3 +243,5 @@ void CmdUpop() {
 }
 
 void CmdUend() { ShowTopEntry(); }
+
+void ResetCodeListing() { CodeListing = CodeListingRec{}; }

@@ -463,3 +463,5 @@ void ReportPendingAccessError() {
     AccessErrorCode = 0;
     ReportAccessError(code);
 }
+
+void ResetExecState() { ExecState = ExecStateRec{}; }

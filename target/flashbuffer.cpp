@@ -652,3 +652,8 @@ void ZfCommand() {
     default: ReportError(MsgBadFormat); break;
     }
 }
+
+void ResetFlashBuffer() {
+    FlashBufFree();
+    FlashBuffer = FlashBufferRec{};
+}

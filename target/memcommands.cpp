@@ -691,3 +691,8 @@ void CmdPO() {
         if (s.ErrorFlag) break;
     } while (!PortOutDelay(delay));
 }
+
+void ResetMemCommands() {
+    TargetLittleEndian = 1;
+    MemCommandState = {};
+}

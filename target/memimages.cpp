@@ -372,3 +372,8 @@ void CmdWR() {
     }
     MemImage.ErrorWord = ImageNoError;
 }
+
+void ResetMemImage() {
+    MemImage = {};
+    ImageOutput.clear();
+}

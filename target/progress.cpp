@@ -173,3 +173,8 @@ void PumpMessages() {
 }
 
 uint32_t GetTargetPC() { return RegPc(); }
+
+void ResetProgress() {
+    Progress = {};
+    ProgressFlashSync = nullptr;
+}

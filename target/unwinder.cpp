@@ -600,3 +600,10 @@ void CmdK() {
         ConsolePutc('\n');
     }
 }
+
+void ResetUnwinderState() {
+    Unwinder = UnwinderRec{};
+    BacktraceLineArray = BacktraceLineArrayRec{};
+    StackWindowOptions = 0;
+    FrameScopeSkip = 0;
+}
