@@ -16,7 +16,10 @@ for program in "$build"/bin/*_tests; do
   case " ${SHUFFLE_EXCLUDE:-} " in *" $name "*) echo "shuffle: $name left out"; continue ;; esac
   seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
   echo "shuffle: $name --gtest_random_seed=$seed"
-  (cd "$build" && "bin/$name" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed >"$logs/$name.log" 2>&1) &
+  # What Qt keeps for the life of the process is no leak of ours (as in CTest).
+  lsan=""
+  case "$name" in shell_tests|windows_tests) lsan="suppressions=$PWD/tests/windows/lsan.supp" ;; esac
+  (cd "$build" && LSAN_OPTIONS="${LSAN_OPTIONS:-$lsan}" "bin/$name" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed >"$logs/$name.log" 2>&1) &
   pids+=($!)
   names+=("$name")
 done
