@@ -50,7 +50,7 @@ void ResetCodeViewMode() {
     CodeViewMode = CodeViewDisasm;
     CodeFocus = 0;
     CodeCursorRow = 1;
-    CodeWindowTitle[0] = 0;
+    std::memset(CodeWindowTitle, 0, sizeof CodeWindowTitle);
     CodeView = InitialCodeView();
 }
 

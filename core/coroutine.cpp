@@ -329,6 +329,7 @@ void ResetCoroutineState() {
     CoreActive = 0;
     MainLoopReached = 0;
     SwitchStacksOutsideCore = 0;
+    CurrentStack = StackUi;
     AbortContext = {0, StackUi};
     SavedAbortContext = {0, StackUi};
     AbortPointPushed = 0;

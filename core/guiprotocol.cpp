@@ -451,6 +451,9 @@ void ResetGuiProtocolState() {
     GuiInputEvent = GuiInputEventRec{};
     GuiRequest = GuiRequestRec{};
     TypeAheadText = nullptr;
-    GuiCommandBuffer[0] = 0;
-    StartupCommandBuffer[0] = 0;
+    std::memset(GuiCommandBuffer, 0, sizeof GuiCommandBuffer);
+    std::memset(StartupCommandBuffer, 0, sizeof StartupCommandBuffer);
+    WindowsCreated = 0;
+    ServiceCalls = {ShowCodeAtPcNow, InspectExpressionFrom, AddWatchText};
+    ServiceValueWord = 0;
 }

@@ -410,3 +410,10 @@ void SetUserSymbolFromText(const char* text) {
     if (DefineSymbol(name, number, 0)) AbortCommand(MsgDebugInfoFull);
     if (InterpreterState.MacroDepth == 0) PrintMessage(MsgSymbolDefined);
 }
+
+void ResetInterpreterLine() {
+    std::memset(CommandLine, 0, sizeof CommandLine);
+    CommandArgs = CommandArgsRec{};
+    std::memset(DispatcherBuffer, 0, sizeof DispatcherBuffer);
+    InterpreterLine = InterpreterLineRec{};
+}

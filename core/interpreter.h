@@ -74,3 +74,6 @@ void StmtComment();      // "*"
 void StmtNotSupported(); // statements not built yet: the line ends with message 34
 // Defines, changes or removes a user symbol from "name[=value]".
 void SetUserSymbolFromText(const char* text);
+
+// Start-up state: no line, no arguments.
+void ResetInterpreterLine();

@@ -821,6 +821,10 @@ void CloseKeyScript() {
 }
 
 void ResetKeyboardState() {
+    CloseKeyLog();
+    CloseKeyScript();
+    KeyFiles = KeyFileStateRec{};
+    KeyActionCalls = {RunHotKeyCommand, MoveCodeView};
     KeyState = KeyStateRec{};
     std::memcpy(KeyState.CtrlLetterMap, DefaultCtrlLetterMap, sizeof DefaultCtrlLetterMap);
     StopRepeatedStepping = 0;

@@ -145,3 +145,5 @@ void EchoMacroLine(const char* line) {
         ConsolePutc('\r');
     }
 }
+
+void ResetMacroCalls() { CurrentMacroFrame = nullptr; }

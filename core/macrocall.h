@@ -27,3 +27,6 @@ int ReadMacroLine(char* line);
 // that byte. Returns 0 at the end of the body.
 int NextMacroLine(MacroFrameRec& frame, char* line);
 void EchoMacroLine(const char* line);
+
+// Start-up state: no macro frame.
+void ResetMacroCalls();

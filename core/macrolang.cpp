@@ -18,7 +18,8 @@
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 
-InterpreterStateRec InterpreterState = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+constexpr InterpreterStateRec InitialInterpreterState = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+InterpreterStateRec InterpreterState = InitialInterpreterState;
 
 namespace {
 
@@ -607,3 +608,5 @@ void StmtCls() {
     for (int row = top; row < top + CommandRowCount(); ++row) ClearToEndOfRow(0, row);
     SetTextCursor(0, top);
 }
+
+void ResetMacroLanguage() { InterpreterState = InitialInterpreterState; }

@@ -59,3 +59,7 @@ void StmtCls();     // CLS
 // Removes definition `index` from the table: the entries behind it move down
 // and its text is cut out of the text area.
 void RemoveDefinition(uint32_t index);
+
+// Start-up state of the interpreter record (both echo switches on, no
+// files); ResetInterpreterState is the abort's lighter reset.
+void ResetMacroLanguage();

@@ -421,3 +421,9 @@ void CoreMain() {
         }
     });
 }
+
+void ResetStartupSettings() {
+    if (StartupSettings.SourceSearchPath) FreeGlobal(StartupSettings.SourceSearchPath);
+    StartupSettings = StartupSettingsRec{};
+    std::memset(StartupText, 0, sizeof StartupText);
+}

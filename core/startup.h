@@ -63,3 +63,6 @@ void ShowPrompt();
 
 // The core's function: start-up, then the command loop for good.
 void CoreMain();
+
+// Start-up state: no settings read yet (the search path's block given back).
+void ResetStartupSettings();

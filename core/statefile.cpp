@@ -196,3 +196,5 @@ void SaveStateFile() {
     constexpr unsigned StopIcon = 0x10;
     SysMessageBox(text.c_str(), "DELVARO ERROR", MbOk | StopIcon);
 }
+
+void ResetStateFile() { StateFile = StateFileRec{}; }

@@ -62,3 +62,6 @@ bool TakeStateImage(const uint8_t* data, uint32_t size);
 // Sets function key `index` (0..9) to a copy of `text` kept in the store;
 // null or "" unsets it. Returns false when the store is full (the key is then unset).
 bool SetFunctionKeyString(int index, const char* text);
+
+// Start-up state: nothing read from a state file.
+void ResetStateFile();

@@ -335,6 +335,12 @@ void PrintTimeStamp(int reset) {
 
 bool IsMemoReadOnly() { return MemoReadOnly != 0; }
 
+void ResetSysLayerState() {
+    BeepCount = 0;
+    MemoReadOnly = 0;
+    CoreWords = {};
+}
+
 // ---------------------------------------------------------------- strings and memory
 
 namespace {

@@ -107,3 +107,7 @@ uint16_t GetTraceUpdateState();
 void SetTraceUpdateState(uint16_t state);
 void SetRunSetupAtExit(uint16_t on);
 void SetRunIndicator(uint16_t state);
+
+// Start-up state of the unit: no beeps counted, the memo writable, the core
+// words empty.
+void ResetSysLayerState();

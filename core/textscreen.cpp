@@ -272,6 +272,13 @@ constinit TextScreenRec TextScreen = InitialScreen();
 DirtyRectRec DirtyRects[2];
 constinit ScrollbackRec Scrollback = InitialScrollback();
 
+void ResetTextScreen() {
+    TextScreen = InitialScreen();
+    DirtyRects[0] = DirtyRects[1] = DirtyRectRec{};
+    Scrollback = InitialScrollback();
+    ScrollbackEditMark = 0xFFFFFFFFu;
+}
+
 void AllocScreenBuffers() {
     // The window side may have sized the regions already; everything else
     // starts afresh.

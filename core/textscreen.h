@@ -140,3 +140,7 @@ void OnScreenLayoutChanged();
 // Text of one screen row (characters only, trailing blanks cut) into out
 // (at least ScreenColumns + 1 bytes); returns its length. For hosts and tests.
 int ScreenRowText(int row, char* out);
+
+// Start-up state: the screen, its dirty regions and the scrollback as before
+// any window sized them; no scrollback edit.
+void ResetTextScreen();

@@ -142,7 +142,12 @@ void HostStartCore(const std::string& startupText) {
     HostReset();
     std::string text = Utf8ToCp932(startupText);
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", text.c_str());
+    // A connection kept from the last core is initialised, so that the unit
+    // forgets that core's break points and hardware settings as the engine
+    // has (its memory and its mode stay).
+    const bool kept = HvxHandle != 0;
     if (TgtOpen()) return;
+    if (kept) HvxCallInit(HvxHandle);
     StartCore(nullptr);
     ServeCoreRequest();
     RunUntilWait(false);

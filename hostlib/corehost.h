@@ -50,8 +50,8 @@ extern CoreHostRec CoreHost;
 void HostReset();
 // Starts CoreMain with a start-up text (as after the application's command
 // line) from a fresh state (HostReset) and runs it until it first waits for
-// input or halts. The emulator is opened first (an open connection is kept);
-// when that fails the core is not started.
+// input or halts. The emulator is opened first (an open connection is kept,
+// and initialised); when that fails the core is not started.
 void HostStartCore(const std::string& startupText);
 // Starts a test function as the core instead of CoreMain. Only a core still
 // suspended is shut down first: the globals stay as the test prepared them

@@ -17,6 +17,11 @@
 
 IoDefDatabaseRec IoDefDatabase = {"", {}, "12345678"};
 
+void ResetIoDefDatabase() {
+    const std::string directory = IoDefDatabase.Directory;
+    IoDefDatabase = {directory, {}, "12345678"};
+}
+
 namespace {
 
 IoDefStateRec& S = IoDefState;

@@ -58,3 +58,7 @@ size_t IoTextCutLength(const char* text, size_t length, size_t maxBytes);
 // Called by the store's reset around the page store's reset.
 void SaveIOPools();
 void RestoreIOPools();
+
+// Start-up state: no node, the default input text. The directory is the
+// host's setting and stays, as the host's configuration file does.
+void ResetIoDefDatabase();

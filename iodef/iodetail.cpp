@@ -9,11 +9,16 @@
 #include "core/strings.h"
 #include "iodef/ioformat.h"
 
-IoInfoStateRec IoInfo = [] {
+namespace {
+IoInfoStateRec InitialIoInfo() {
     IoInfoStateRec s{};
     s.BackColour = 0xFFFFFF;
     return s;
-}();
+}
+}  // namespace
+IoInfoStateRec IoInfo = InitialIoInfo();
+
+void ResetIoInfo() { IoInfo = InitialIoInfo(); }
 
 namespace {
 

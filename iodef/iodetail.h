@@ -128,3 +128,6 @@ std::string IoFieldValueText(const IoDefFieldRec& field, uint32_t registerValue)
 // The grid's text, one string per row (for tests and the page copy), rows
 // 0..rows-1, trailing blanks kept.
 std::vector<std::string> IoInfoGridLines(uint16_t rows, uint16_t columns);
+
+// Start-up state of the detail view.
+void ResetIoInfo();

@@ -820,3 +820,5 @@ int ParseIOItemDetail(uint16_t node) {
     S.LineKnown = 0;
     return Failed() ? -1 : r;
 }
+
+void ResetIoDefState() { IoDefState = {}; }

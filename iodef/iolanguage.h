@@ -92,3 +92,6 @@ uint32_t ParseBitList();
 // storing its fields and values from index 0. 0 or -1 (error 2 for a group
 // or a node that does not exist).
 int ParseIOItemDetail(uint16_t node);
+
+// Start-up state: nothing being read.
+void ResetIoDefState();

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-IoDefPoolsRec IoDefPools = {{}, {}, {}, {}, 0xFFFF, static_cast<uint16_t>(StorePageSize), 0xFFFF,
-                            static_cast<uint16_t>(StorePageSize), 0, IoPoolPages};
+constexpr IoDefPoolsRec InitialIoDefPools = {{}, {}, {}, {}, 0xFFFF, static_cast<uint16_t>(StorePageSize), 0xFFFF,
+                                              static_cast<uint16_t>(StorePageSize), 0, IoPoolPages};
+IoDefPoolsRec IoDefPools = InitialIoDefPools;
 uint16_t IoDefNodeHigh = 0;
 
 namespace {
@@ -102,4 +103,9 @@ void MarkIOStrings() {
 void RewindIOStrings() {
     IoDefPools.StringPage = IoDefPools.MarkPage;
     IoDefPools.StringOffset = IoDefPools.MarkOffset;
+}
+
+void ResetIoDefPools() {
+    IoDefPools = InitialIoDefPools;
+    IoDefNodeHigh = 0;
 }

@@ -124,3 +124,6 @@ IoDefStringHandle AddIOString(const char* text);
 const char* IoDefStringPtr(IoDefStringHandle handle);
 void MarkIOStrings();
 void RewindIOStrings();
+
+// Start-up state: no pages (they lie in the symbol store), no nodes.
+void ResetIoDefPools();

@@ -635,3 +635,8 @@ void ClosePreprocessor() {
     if (!Preproc.TempPath.empty()) unlink(Preproc.TempPath.c_str());
     Preproc.TempPath.clear();
 }
+
+void ResetPreprocessor() {
+    ClosePreprocessor();
+    Preproc = PreprocStateRec{};
+}

@@ -71,3 +71,6 @@ void ClosePreprocessor();
 uint32_t EvaluateCondition(const char* text);
 // The value of the latest definition of a name, 0 when there is none.
 uint32_t FindMacro(const char* name, uint32_t length);
+
+// Start-up state: files closed (the output removed), nothing read.
+void ResetPreprocessor();

@@ -7,6 +7,13 @@
 #include "iodef/iodetail.h"
 
 IoWindowSettingsRec IoWindowSettings = {0, 200};
+
+void ResetIoTreeState() {
+    IoWindowSettings = {0, 200};
+    SelectedIORegister = {};
+    IoViewState = {};
+    IoViewHooks = {};
+}
 SelectedIORegisterRec SelectedIORegister = {};
 IoViewStateRec IoViewState = {};
 IoViewHooksRec IoViewHooks;

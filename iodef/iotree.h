@@ -259,3 +259,7 @@ IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clie
 // The settings' two values of the "OptWin Status" line.
 void IoSettingsToOptWin(uint16_t* word, uint16_t* position);
 void IoSettingsFromOptWin(uint16_t word, uint16_t position);
+
+// Start-up state: the default window settings, nothing selected, no view and
+// no hooks (the I/O window installs them when it opens).
+void ResetIoTreeState();

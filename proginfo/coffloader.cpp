@@ -644,3 +644,5 @@ int ReadCoffSymbols() {
     R.ModuleBegun = false;
     return R.Result;
 }
+
+void ResetCoffLoader() { CoffLoader = {}; }

@@ -62,3 +62,6 @@ int LoadCoffSection(uint32_t index, bool download);
 int ReadCoffSymbols();
 // True for addresses below 1 MB: there a section's link address is its load address.
 constexpr bool IsLowAddress(uint32_t address) { return address < CoffLowAddressLimit; }
+
+// Start-up state: nothing read.
+void ResetCoffLoader();

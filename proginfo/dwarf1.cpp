@@ -851,3 +851,5 @@ int ReadDwarf1SrcInfo() {
     if (!result) result = ReadDwarf1SrcInfoFrom(s);
     return result < 0 ? Dwarf2Ok : result;
 }
+
+void ResetDwarf1Reader() { Dwarf1Reader = Dwarf1ReaderRec{}; }

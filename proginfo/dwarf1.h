@@ -74,3 +74,6 @@ int ReadDwarf1Lines(uint32_t offset, const char* moduleName);
 int ReadDwarf1Info();
 // Kind 4: the line tables named by ".debug_srcinfo" and ".debug_sfnames".
 int ReadDwarf1SrcInfo();
+
+// Start-up state: nothing read.
+void ResetDwarf1Reader();

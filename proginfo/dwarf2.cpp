@@ -1040,3 +1040,5 @@ int ReadDwarf2Lines() {
     ReleaseBuffers();
     return result < 0 ? Dwarf2Ok : result;
 }
+
+void ResetDwarf2Reader() { Dwarf2Reader = Dwarf2ReaderRec{}; }

@@ -123,3 +123,6 @@ int ReadDebugSection(const FileRange& range, ObjectBytes& buffer, Dwarf2Section&
 int ReadDwarf2Info();
 // Runs the line programs of ".debug_line"; 0 when there is none.
 int ReadDwarf2Lines();
+
+// Start-up state: nothing read.
+void ResetDwarf2Reader();

@@ -449,3 +449,11 @@ int LoadCommonTypeFile(const char* objectName) {
     FileClose(h);
     return result;
 }
+
+void ResetElfLoader() {
+    ElfHeader = {};
+    ElfSections = {};
+    SegmentMap = {};
+    RomCopySymbols = {};
+    ElfDebugReaders = {ReadVDebugInfo, ReadVLineSection, ReadDwarf1Info, ReadDwarf1SrcInfo};
+}

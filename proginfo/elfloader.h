@@ -111,3 +111,6 @@ int ScanElfSections(int download);
 int ReadElfSymbols();
 // LoadOk, CommonTypeNotFound, or a LoadResult failure.
 int LoadCommonTypeFile(const char* objectName);
+
+// Start-up state: no file read, the debug readers the loader calls by default.
+void ResetElfLoader();

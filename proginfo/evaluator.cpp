@@ -1155,3 +1155,8 @@ uint16_t EvalExpression(ExprValue& result, uint32_t scope, const char* text, int
     Evaluator.VarLength = varLength;
     return error;
 }
+
+void ResetEvaluator() {
+    Evaluator = EvaluatorRec{};
+    std::memset(LineRefFile, 0, sizeof LineRefFile);
+}

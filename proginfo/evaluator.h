@@ -94,3 +94,6 @@ void LoadValue(ExprValue& value);
 bool Dereference(ExprValue& value, uint32_t index);
 // Moves a structure value to its member `name`; false when there is none.
 bool FindMember(ExprValue& value, const char* name);
+
+// Start-up state: nothing being evaluated.
+void ResetEvaluator();

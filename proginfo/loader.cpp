@@ -621,3 +621,9 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
     }
     return LoadOk;
 }
+
+void ResetLoaderState() {
+    CloseObjectFile();
+    LoaderState = {};
+    ObjectReader = {};
+}

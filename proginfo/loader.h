@@ -242,3 +242,6 @@ void ReportLoadResult(int32_t result);
 
 // L, LS, LA.
 void CmdL();
+
+// Start-up state: no object file open, nothing loaded.
+void ResetLoaderState();

@@ -450,3 +450,12 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
     AddressOfLineSecond = e->Next == LineAllOnes ? 0 : e->Next + 1;
     return static_cast<int32_t>(foundLine);
 }
+
+void ResetModules() {
+    ResetModuleTable();
+    std::memset(DefaultSourceName, 0, sizeof DefaultSourceName);
+    LineLookup = LineLookupRec{};
+    std::memset(LineFileName, 0, sizeof LineFileName);
+    AddressOfLineRecord = 0;
+    AddressOfLineSecond = 0;
+}

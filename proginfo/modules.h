@@ -92,3 +92,7 @@ const char* SourceLineOfAddress(uint32_t address, uint32_t& line);
 // when the module has no such line.
 constexpr int32_t LineNotFound = 65535;
 int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address);
+
+// Start-up state of the unit: the empty table (ResetModuleTable), no line
+// look-up.
+void ResetModules();

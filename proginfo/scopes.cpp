@@ -679,3 +679,13 @@ int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to) {
     e->Length = length;
     return result;
 }
+
+void ResetScopeState() {
+    ResetScopeTable();
+    ProgramCodeRange = CodeRangeRec{};
+    ArgumentPlace = ArgumentPlaceRec{};
+    ScopeArgumentMode = 0;
+    LocalFrameBase = 0;
+    LocalFrameRegisters = nullptr;
+    ScopeTypeSize = TypeSize;
+}

@@ -152,3 +152,7 @@ void ForEachVariableOf(uint32_t scope, F visit) {
         return false;
     });
 }
+
+// Start-up state of the unit: the empty table (ResetScopeTable), no code
+// range, no frame, the type sizes of the type unit.
+void ResetScopeState();

@@ -15,12 +15,15 @@
 #include "proginfo/symstore.h"
 #include "target/targetinit.h"
 
-SourceFilesRec SourceFiles = [] {
+namespace {
+SourceFilesRec InitialSourceFiles() {
     SourceFilesRec s{};
     s.PrintMode = SourcePrintAndCache;
     s.HighestLine = SourceLineUnknownEnd;
     return s;
-}();
+}
+}  // namespace
+SourceFilesRec SourceFiles = InitialSourceFiles();
 
 namespace {
 
@@ -503,4 +506,9 @@ void SetBaseDirectory(const char* directory) {
     } else {
         StrCopyCut(ProjectBase.Directory, sizeof ProjectBase.Directory, dir);
     }
+}
+
+void ResetSourceFileState() {
+    CloseSourceFiles();
+    SourceFiles = InitialSourceFiles();
 }

@@ -94,3 +94,7 @@ char* NextSearchDir(char* buffer);
 int PrependBaseDir(char* name, int size);
 // The base directory in the normalised form the system gives back.
 void SetBaseDirectory(const char* directory);
+
+// Start-up state of the whole record, print mode included (ResetSourceFiles
+// keeps the mode: a reload of the program does not change it).
+void ResetSourceFileState();

@@ -341,3 +341,11 @@ const char* PathFileName(const char* path) {
     }
     return name;
 }
+
+void ResetSymbolState() {
+    SymbolTable = SymbolTableRec{};
+    ResetSymbolTable();
+    SymbolCaseSensitive = 1;
+    SymbolSavedCode = 0;
+    std::memset(SymbolRefText, 0, sizeof SymbolRefText);
+}

@@ -72,3 +72,7 @@ const char* PathFileName(const char* path);
 // The text FormatSymbolRef builds.
 constexpr int SymbolRefTextSize = 1024;
 extern char SymbolRefText[SymbolRefTextSize];
+
+// Start-up state of the unit: the empty table (ResetSymbolTable), names
+// compared byte for byte.
+void ResetSymbolState();

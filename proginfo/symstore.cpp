@@ -17,13 +17,15 @@ uint32_t StoreBlockLimit = 4;
 SymbolStoreRec SymbolStore;
 ListLineBuffersRec ListLineBuffers;
 
-StoreTenantRec StoreTenants[StoreTenantCount] = {
+constexpr StoreTenantRec InitialStoreTenants[StoreTenantCount] = {
     {nullptr, nullptr, nullptr},
     {SaveStateFile, LoadStateFile, nullptr},
     {nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr},
 };
+StoreTenantRec StoreTenants[StoreTenantCount] = {InitialStoreTenants[0], InitialStoreTenants[1], InitialStoreTenants[2],
+                                                 InitialStoreTenants[3], InitialStoreTenants[4]};
 
 namespace {
 
@@ -383,4 +385,15 @@ uint32_t* TypeMapSlot(uint32_t n) {
 void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle* carriedBlock) {
     if (slot < 0 || slot >= StoreTenantCount) return;
     StoreTenants[slot] = {save, restore, carriedBlock};
+}
+
+void ResetSymbolStore() {
+    for (uint8_t*& block : SymbolStore.Blocks) {
+        if (block) FreeGlobal(block);
+        block = nullptr;
+    }
+    SymbolStore = SymbolStoreRec{};
+    ListLineBuffers = ListLineBuffersRec{};
+    StoreBlockLimit = 4;
+    for (int i = 0; i < StoreTenantCount; ++i) StoreTenants[i] = InitialStoreTenants[i];
 }

@@ -146,3 +146,8 @@ extern StoreTenantRec StoreTenants[StoreTenantCount];
 void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle* carriedBlock = nullptr);
 
 
+
+// Start-up state: every block given back, no page tables (AllocSymbolTables
+// sizes them when a core starts), the default block limit, the tenants of
+// the start.
+void ResetSymbolStore();

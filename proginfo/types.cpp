@@ -479,3 +479,5 @@ void PrintTypePrefix(uint32_t type) {
     if (NamePrint.Function) ConsolePuts(")()");
     ConsolePutc(')');
 }
+
+void ResetTypeVariant() { TypeVariant = TypeVariantCoff; }

@@ -168,3 +168,6 @@ uint32_t PrintTypeName(uint32_t type);
 // "(", the type's name, each dimension "[n]" ("[]" for 0), ")()" for a
 // function, ")".
 void PrintTypePrefix(uint32_t type);
+
+// Start-up state: COFF type records.
+void ResetTypeVariant();

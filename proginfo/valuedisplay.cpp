@@ -895,3 +895,8 @@ void PrintFunctionArgs(uint32_t functionScope) {
         PrintValue(v);
     });
 }
+
+void ResetValueDisplay() {
+    ValueFetch = ValueFetchRec{};
+    ValueDisplay = ValueDisplayRec{};
+}

@@ -83,3 +83,6 @@ uint32_t ParseScopeSuffix(char* text);
 
 // The ? and VAL commands.
 void CmdVAL();
+
+// Start-up state of the value printer.
+void ResetValueDisplay();

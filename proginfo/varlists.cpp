@@ -808,3 +808,9 @@ void InspectExpressionFrom(const char* text) {
     const uint32_t scope = ParseScopeSuffix(buffer);
     InspectWord(0, SkipSpaces(buffer), scope);
 }
+
+void ResetVarLists() {
+    VarLists = VarListsRec{};
+    LocalWindowOptions = 0;
+    std::memset(InspectExpressionText, 0, sizeof InspectExpressionText);
+}

@@ -130,3 +130,6 @@ const char* ExpandMacros(const char* text);
 // characters captured.
 int CaptureVarLine(char* buffer, void (*body)(void*), void* context);
 
+
+// Start-up state: empty lists, the local window's default options.
+void ResetVarLists();

@@ -216,3 +216,5 @@ void CmdINS() {
     if (error || v.StorageClass == StorageNone) return ReportError(MsgBadData);
     InspectWord(0, expression, scope);
 }
+
+void ResetWatchTable() { WatchTable = WatchTableRec{}; }

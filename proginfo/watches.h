@@ -60,3 +60,6 @@ void CmdW();
 void CmdY();
 void CmdINS();
 
+
+// Start-up state: no watch expressions.
+void ResetWatchTable();

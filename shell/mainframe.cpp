@@ -43,6 +43,7 @@
 #include "windows/codewindows.h"
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
+#include "windows/consolewindow.h"
 #include "windows/listwindow.h"
 
 namespace {
@@ -156,6 +157,9 @@ void ResetWindowState() {
     LastPopupTick = 0;
     IdleHandshake = 0;
     CaretWindow = nullptr;
+    // The dialogs the window host installed go with it.
+    FindDialogHook = nullptr;
+    ListWindowDialogs = {};
     PasteBuffer.clear();
     FindHistory.clear();
     ResetCodeTimerState();

@@ -783,3 +783,5 @@ void CmdA() {
         AssemblerState.NextAddress = address;
     }
 }
+
+void ResetAssembler() { AssemblerState = AssemblerStateRec{}; }

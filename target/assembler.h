@@ -44,3 +44,6 @@ char HexDigitOf(int value);
 
 // A [address]
 void CmdA();
+
+// Start-up state: nothing assembled.
+void ResetAssembler();

@@ -30,8 +30,11 @@ char PendingBreakCommand[1024];
 void SetHitBreakNumber(uint16_t number) { BreakHitNumber = number; }
 
 void ResetBreakPoints() {
+    BreakPointTable = BreakPointTableRec{};
     ClearBreakPointTable();
-    PendingBreakCommand[0] = 0;
+    BreakAddressMask = 0xFFFFFFFFu;
+    BreakPointSaveHandle = 0;
+    std::memset(PendingBreakCommand, 0, sizeof PendingBreakCommand);
 }
 
 namespace {

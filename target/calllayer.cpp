@@ -556,3 +556,17 @@ int32_t TgtGetTraceFrame(int32_t f, int sub, HvxTraceFrame* record) {
         return IsEmpty(*record) ? static_cast<int32_t>(EmptyTraceFrame) : 0;
     }
 }
+
+void ResetCallLayer() {
+    std::memset(HvxErrorText, 0, sizeof HvxErrorText);
+    std::memset(EmulatorCommandBuffer, 0, sizeof EmulatorCommandBuffer);
+    TargetLostFlag = 0;
+    TargetStarted = 0;
+    StopHasCause = 0;
+    SourceStepState = 0;
+    TargetRunningFlag = 0;
+    SysCallEntry = 0;
+    TraceCache = TraceCacheRec{};
+    RunningTargetPc = 0;
+    RunningTargetPcKnown = 0;
+}

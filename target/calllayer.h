@@ -166,3 +166,7 @@ int32_t TgtReadTraceRange(int32_t* first);
 int32_t TgtGetTraceFrame(int32_t f, int sub, HvxTraceFrame* record);
 // The window must be read anew (the trace changed).
 void InvalidateTraceCache();
+
+// Start-up state of the call layer, but for the connection (HvxHandle and the
+// unit's version text), which a host keeps open from one core to the next.
+void ResetCallLayer();

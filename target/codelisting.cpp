@@ -244,3 +244,5 @@ void CmdUpop() {
 }
 
 void CmdUend() { ShowTopEntry(); }
+
+void ResetCodeListing() { CodeListing = CodeListingRec{}; }

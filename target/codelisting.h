@@ -25,3 +25,6 @@ void CmdV();       // V [file:line | function[+n|-n]]
 void CmdUpush();   // UPUSH [address]
 void CmdUpop();    // UPOP
 void CmdUend();    // UEND
+
+// Start-up state: nothing listed.
+void ResetCodeListing();

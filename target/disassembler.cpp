@@ -607,3 +607,9 @@ char* FormatRegisterName(char* out, int number) {
     *out = 0;
     return out;
 }
+
+void ResetDisassembler() {
+    CpuOptionWord = CpuOptionE2;
+    DisasmState = DisasmStateRec{};
+    DisasmListAddress = 0;
+}

@@ -89,3 +89,6 @@ char* AppendSymbolOffset(char* out, char* end, uint32_t address, bool offsetAllo
 char* FormatHex16(char* out, uint16_t value);
 char* FormatHexNoZeros(char* out, uint32_t value);
 char* FormatRegisterName(char* out, int number);
+
+// Start-up state: V850E2 instructions, nothing decoded.
+void ResetDisassembler();

@@ -407,3 +407,5 @@ uint32_t EmulationRomSettings(void* dialog, uint32_t controlId, uint16_t mode, i
 
 void CmdENV() { CpuEnvironmentSettings(nullptr, 0, SettingsCommand, 0); }
 void CmdROM() { EmulationRomSettings(nullptr, 0, SettingsCommand, 0); }
+
+void ResetEnvSettings() { EnvSettings = {}; }

@@ -70,3 +70,6 @@ uint32_t EmulationRomSettings(void* dialog, uint32_t controlId, uint16_t mode, i
 // The commands ENV and ROM.
 void CmdENV();
 void CmdROM();
+
+// Start-up state: nothing read from the unit.
+void ResetEnvSettings();

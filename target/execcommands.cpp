@@ -456,3 +456,5 @@ void ReportPendingAccessError() {
     AccessErrorCode = 0;
     ReportAccessError(code);
 }
+
+void ResetExecState() { ExecState = ExecStateRec{}; }

@@ -53,3 +53,6 @@ void ReportPendingAccessError();
 // The empty hook after a stop report from the main loop.
 void AfterStopHook();
 
+
+// Start-up state of the execution commands.
+void ResetExecState();

@@ -236,3 +236,8 @@ void EncodeFlashAreaTable(uint8_t* out) {
         p = record + 64;
     }
 }
+
+void ResetFlashAreas() {
+    ClearFlashAreas();
+    FlashTableSent = 0;
+}

@@ -44,3 +44,6 @@ int ParseFlashMem();
 int ParseFlashMem2();
 // The table as the 1028 bytes of data block 22, little-endian field by field.
 void EncodeFlashAreaTable(uint8_t* out);
+
+// Start-up state: no areas, nothing sent to the unit.
+void ResetFlashAreas();

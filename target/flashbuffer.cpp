@@ -651,3 +651,8 @@ void ZfCommand() {
     default: ReportError(MsgBadFormat); break;
     }
 }
+
+void ResetFlashBuffer() {
+    FlashBufFree();
+    FlashBuffer = FlashBufferRec{};
+}

@@ -84,3 +84,6 @@ void CmdZ();
 void ZfCommand();
 // The status table of the current area: all sectors, or the one of `address`.
 void FlashBufStatus(int oneSector, uint32_t address);
+
+// Start-up state: no sector buffers, the router unhooked.
+void ResetFlashBuffer();

@@ -412,3 +412,8 @@ int FlashAbortKeyPressed() {
     const int key = PollKey();
     return key == EscapeKey || key == ' ';
 }
+
+void ResetFlashProg() {
+    FlashAbortFlag = 0;
+    FlashDeviceFileMessage.clear();
+}

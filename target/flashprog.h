@@ -64,3 +64,7 @@ int FlashEraseChipCmd(uint32_t address);
 int FlashProgramBlock(uint32_t address, const uint8_t* data, uint32_t length);
 // 1 when the key just read is ESC or a blank.
 int FlashAbortKeyPressed();
+
+// Start-up state: nothing aborted, no message. FlashDeviceDirectory is the
+// host's setting and stays.
+void ResetFlashProg();

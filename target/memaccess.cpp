@@ -14,6 +14,13 @@
 uint16_t AccessErrorCode = 0;
 
 void ResetMemAccessError() { AccessErrorCode = 0; }
+
+void ResetMemAccess() {
+    ResetMemAccessError();
+    TargetByteCache = {{}, TargetCacheEmpty};
+    LastAccessInFlash = 0;
+    FlashRouter = {};
+}
 TargetByteCacheRec TargetByteCache = {{}, TargetCacheEmpty};
 uint16_t LastAccessInFlash = 0;
 FlashRouterRec FlashRouter = {};

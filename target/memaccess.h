@@ -106,3 +106,6 @@ inline uint16_t TargetSwap16(uint16_t value) { return value; }
 
 // No pending access error.
 void ResetMemAccessError();
+
+// Start-up state: no error, the byte cache empty, no flash routing.
+void ResetMemAccess();

@@ -682,3 +682,8 @@ void CmdPO() {
         if (s.ErrorFlag) break;
     } while (!PortOutDelay(delay));
 }
+
+void ResetMemCommands() {
+    TargetLittleEndian = 1;
+    MemCommandState = {};
+}

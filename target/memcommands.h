@@ -91,3 +91,6 @@ void CmdC();    // C start,end,destination
 void CmdH();    // H value[,value]
 void CmdPI();   // PI, PIB, PIW
 void CmdPO();   // PO, POB, POW
+
+// Start-up state: little-endian target, no command state.
+void ResetMemCommands();

@@ -24,6 +24,8 @@ const DumpFormatRow DumpFormatTable[9] = {
 
 LastDumpStateRec LastDumpState = {0, DumpRadixHex, DumpFormatTable[0].Format, 16, 0, 'B'};
 
+void ResetLastDump() { LastDumpState = {0, DumpRadixHex, DumpFormatTable[0].Format, 16, 0, 'B'}; }
+
 namespace {
 
 constexpr int MaxItems = 32;

@@ -70,3 +70,6 @@ void DumpToBuffer(char* buffer, int line, MemDumpSettingsRec* settings, int colu
 
 // D, DA, DB, DW, DD, DS, DL.
 void CmdD();
+
+// Start-up state: byte dump in hexadecimal, 16 per line, from 0.
+void ResetLastDump();

@@ -366,3 +366,8 @@ void CmdWR() {
     }
     MemImage.ErrorWord = ImageNoError;
 }
+
+void ResetMemImage() {
+    MemImage = {};
+    ImageOutput.clear();
+}

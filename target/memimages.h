@@ -58,3 +58,6 @@ ImageResult WriteBinaryImage(uint32_t start, uint32_t end);
 void CmdRD();
 // WR file,start,end[,offset]
 void CmdWR();
+
+// Start-up state: no image being read or written.
+void ResetMemImage();

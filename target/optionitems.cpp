@@ -480,3 +480,8 @@ void DialogEnableControl(void* dialog, uint16_t control, int enabled) {
 void DialogSetControlText(void* dialog, uint16_t control, const char* text) {
     if (dialog && OptionDialogServices.SetControlText) OptionDialogServices.SetControlText(dialog, control, text);
 }
+
+void ResetOptionItems() {
+    OptionParse = {0, 0, 0, 1};
+    OptionDialogServices = {};
+}

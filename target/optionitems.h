@@ -136,3 +136,7 @@ int DialogIsChecked(void* dialog, uint16_t control);
 void DialogSetChecked(void* dialog, uint16_t control, int checked);
 void DialogEnableControl(void* dialog, uint16_t control, int enabled);
 void DialogSetControlText(void* dialog, uint16_t control, const char* text);
+
+// Start-up state: no parse in progress, no dialog services (a windowed host
+// installs its own after the reset).
+void ResetOptionItems();

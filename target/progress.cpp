@@ -177,3 +177,8 @@ uint32_t GetTargetPC() {
     if (TargetStarted && RunningTargetPcKnown) return RunningTargetPc;
     return RegPc();
 }
+
+void ResetProgress() {
+    Progress = {};
+    ProgressFlashSync = nullptr;
+}

@@ -75,3 +75,6 @@ void PumpMessages();
 uint32_t GetTargetPC();
 // 1 while the transfer is being cancelled (the target memory routines ask).
 int ProgressCancelled();
+
+// Start-up state: no progress shown, no flash sync.
+void ResetProgress();

@@ -492,3 +492,10 @@ void CmdRegisterGroups() {
     ExtRegisterGroup(nullptr, 0, RegModeParse, 0);
     if (ArgParseState.ErrorFlag) ReportError(MsgBadData);
 }
+
+void ResetRegisters() {
+    std::memset(RegisterImage, 0, sizeof RegisterImage);
+    std::memset(RegisterShadow, 0, sizeof RegisterShadow);
+    RegWindowOptions = 0;
+    for (uint16_t& line : RegWindowGroupLines) line = NoGroupLine;
+}

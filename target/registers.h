@@ -126,3 +126,6 @@ void CmdR();
 void CmdStat();
 void CmdNdp();
 void CmdRegisterGroups();
+
+// Start-up state: registers all 0, the register window without its groups.
+void ResetRegisters();

@@ -35,6 +35,8 @@ void ResetRunControl() {
     TargetRunState = 0;
     RunKind = 0;
     GoMode = 0;
+    StopRequested = 0;
+    HistoryRebuildFlag = 0;
     PendingEscape = 0;
     RunControl = RunControlRec{};
     MainSymbol = 0;   // no first run to main is pending

@@ -19,13 +19,16 @@
 #include "target/registers.h"
 #include "target/runcontrol.h"
 
-SysCallStateRec SysCallState = {
+constexpr SysCallStateRec InitialSysCallState = {
     {SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot,
      SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot,
      SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot},
     0,
     {},
 };
+SysCallStateRec SysCallState = InitialSysCallState;
+
+void ResetSysCalls() { SysCallState = InitialSysCallState; }
 
 namespace {
 

@@ -39,3 +39,6 @@ void SysCallCloseAll();
 
 // SYSC [address | OFF]
 void CmdSysc();
+
+// Start-up state: every slot free.
+void ResetSysCalls();

@@ -388,3 +388,11 @@ void CmdNsbp() { PassThrough("&nsbp%s"); }
 void CmdNsbpd() { PassThrough("&nsbpd%s"); }
 
 int PollTargetStopAtPrompt() { return WaitTargetStop(0); }
+
+void ResetTargetConfig() {
+    AccessibleRangeMap = {};
+    TargetConfig = {};
+    TargetCaps = {};
+    std::memset(ConfigFilePath, 0, sizeof ConfigFilePath);
+    ProjectBase = {};
+}

@@ -97,3 +97,6 @@ void CmdNsbpd();
 // The idle poll of a free run at the prompt: 1 when the target has stopped
 // (the stop is reported).
 int PollTargetStopAtPrompt();
+
+// Start-up state: no configuration read, no map, the default file name.
+void ResetTargetConfig();

@@ -23,6 +23,11 @@
 HistoryRecordRec HistoryRecord = {0, 0, 0, 0, 0, 2, nullptr, {}};
 TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0};
 
+void ResetTraceDisplay() {
+    HistoryRecord = {0, 0, 0, 0, 0, 2, nullptr, {}};
+    TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0};
+}
+
 namespace {
 
 constexpr uint16_t PrintHeadingOnly = 0x8000;

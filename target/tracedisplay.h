@@ -126,3 +126,7 @@ UInt64Pair UInt64Shl1(UInt64Pair a);
 // 64-step shift-and-subtract division; divisor 0 gives quotient all ones.
 void UInt64DivMod(UInt64Pair dividend, UInt64Pair divisor, UInt64Pair* quotient, UInt64Pair* remainder);
 
+
+// Start-up state of the history record and the trace display (no line cache:
+// the history window installs its own).
+void ResetTraceDisplay();

@@ -509,3 +509,5 @@ void CmdTRG() {
 
 void CmdTRC() { TraceConditionSettings(nullptr, 0, SettingsCommand, 0); }
 void CmdTENV() { TraceEnvironmentSettings(nullptr, 0, SettingsCommand, 0); }
+
+void ResetTraceSettings() { TraceSettingsState = {}; }

@@ -62,3 +62,6 @@ uint32_t TraceEnvironmentSettings(void* dialog, uint32_t controlId, uint16_t mod
 void CmdTRG();
 void CmdTRC();
 void CmdTENV();
+
+// Start-up state of the trace settings.
+void ResetTraceSettings();

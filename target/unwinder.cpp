@@ -622,3 +622,10 @@ void CmdK() {
         ConsolePutc('\n');
     }
 }
+
+void ResetUnwinderState() {
+    Unwinder = UnwinderRec{};
+    BacktraceLineArray = BacktraceLineArrayRec{};
+    StackWindowOptions = 0;
+    FrameScopeSkip = 0;
+}

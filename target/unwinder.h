@@ -83,3 +83,7 @@ int32_t JumpDisp22(uint16_t first, uint16_t second);
 // The K command.
 void CmdK();
 
+
+// Start-up state of the unwinder and its lines (ResetUnwinder instead starts a
+// walk from the current registers).
+void ResetUnwinderState();

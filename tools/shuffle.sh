@@ -2,7 +2,8 @@
 # Runs every test program of a build whole, its tests in a random order and
 # twice over, so that state one test leaves behind cannot pass unseen. The
 # seed of each program is printed; `PROGRAM --gtest_shuffle --gtest_repeat=2
-# --gtest_random_seed=SEED` replays a failure.
+# --gtest_random_seed=SEED` replays a failure. SHUFFLE_EXCLUDE names programs
+# to leave out (blank-separated, e.g. "e2e_tests").
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -12,9 +13,13 @@ names=()
 logs=$(mktemp -d)
 for program in "$build"/bin/*_tests; do
   name=$(basename "$program")
+  case " ${SHUFFLE_EXCLUDE:-} " in *" $name "*) echo "shuffle: $name left out"; continue ;; esac
   seed=$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))
   echo "shuffle: $name --gtest_random_seed=$seed"
-  (cd "$build" && "bin/$name" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed >"$logs/$name.log" 2>&1) &
+  # What Qt keeps for the life of the process is no leak of ours (as in CTest).
+  lsan=""
+  case "$name" in shell_tests|windows_tests) lsan="suppressions=$PWD/tests/windows/lsan.supp" ;; esac
+  (cd "$build" && LSAN_OPTIONS="${LSAN_OPTIONS:-$lsan}" "bin/$name" --gtest_shuffle --gtest_repeat=2 --gtest_random_seed=$seed >"$logs/$name.log" 2>&1) &
   pids+=($!)
   names+=("$name")
 done

@@ -239,6 +239,7 @@ uint32_t HvxOpen(HvxOpenParams *params) {
         MemClear();
         CpuReset();
         CpuClearBreaks();
+        WatchReset();
         SimCpu.cycles = 0;
         TraceClear();
         ControlStop();
@@ -287,7 +288,7 @@ int32_t HvxInit(uint32_t handle) {
     CpuReset();
     CpuClearBreaks();
     TraceClear();
-    WatchRestart();
+    WatchReset();
     CpuUpdateHooks();
     return call.Done(HVX_OK);
 }

@@ -178,6 +178,12 @@ void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19)
     WatchRestart();
 }
 
+void WatchReset() {
+    const uint64_t epoch = SimWatch.epoch;
+    SimWatch = SimWatchRec{};
+    SimWatch.epoch = epoch + 1;   // what was worked out from the old settings ages
+}
+
 void WatchRestart() {
     SimWatch.pairArmed[0] = SimWatch.pairArmed[1] = false;
     SimWatch.passSeen = 0;

@@ -71,6 +71,8 @@ void WatchLoadBlocks(const uint8_t *block68, const uint8_t *block18, const uint8
 
 // Forgets the sequential and pass-count states (a new run begins).
 void WatchRestart();
+// No access breaks, no event points: the settings of a fresh or initialised unit.
+void WatchReset();
 
 // The stop cause of executing the instruction at pc, or 0.
 uint32_t WatchExec(uint32_t pc);

@@ -68,6 +68,7 @@ TEST_F(GuiProtocolTest, ServicesReturnTheirResultAndPostTheirErrors) {
         {"memory data that is no value list", "xyz", SvcMemoryEdit, 0, 1, MessageWord(1)},
         {"no memory data: nothing written", "", SvcMemoryEdit, 0, 0, 0},
         {"a hardware break through its command", "ABP1 100", SvcHardwareBreak, 0, 0, 0},
+        // The abort's error travels in the event block's field (CoreErrorCode).
         {"an abort inside the bracket", "", SvcCodeAtPc, 0, 1, MessageWord(5)},
         {"nothing to do", "", 6, 0, 0, 0},
         {"errors of loading the break points are dropped", "", SvcLoadBreaks, 0, 0, 0},

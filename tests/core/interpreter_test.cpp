@@ -17,9 +17,11 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
+#include "hostlib/corehost.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
+#include "target/calllayer.h"
 
 namespace {
 
@@ -55,10 +57,11 @@ bool RunLine(const std::string& line) {
 class InterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        HostReset();   // the engine as at start-up, whatever the tests before left
+        // Without a target: a connection an earlier test left open (HostReset
+        // keeps it for the next core) would take "V=7" for a register write.
+        TgtClose();
         SetStartupDefaults(StartupSettings);
-        InterpreterState.MacroDepth = 0;
-        InterpreterState.BreakState = 0;
-        InterpreterState.IfDepth = 0;
         InitMacroStore();
         while (BuiltinDefinitionsPending()) {
             ReadCommandInput();
@@ -284,14 +287,29 @@ TEST_F(InterpreterTest, AssignmentsAndTheDotStatementDefineUserSymbols) {
     EXPECT_EQ(CoreErrorCode, 35);
 }
 
-TEST_F(InterpreterTest, CommandTableAnswersNotSupportedWhereNoHandlerIsFilled) {
-    EXPECT_EQ(CommandTable[0xCC - FirstCommandCode], &CmdN);
-    for (int code : {0xB6, 0xB7, 0xB8, 0xD4, 0xFF}) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(CommandTable[code - FirstCommandCode], &CmdNotSupported);
+// Typed lines reach their row of the command table: "N 10" and "N 16" set
+// the radix (the row of N), "!" has a keyword but no handler and answers
+// "not supported" (message 34, CoreErrorCode 35) without changing anything.
+TEST_F(InterpreterTest, TypedCommandsReachTheirHandlerOrAreNotSupported) {
+    struct Case {
+        const char* Line;
+        uint16_t Radix;      // after the line, from 16
+        int Error;           // CoreErrorCode after the line
+    } cases[] = {
+        {"N 10", 10, 0},
+        {"N 16", 16, 0},
+        {"N 8", 16, 2},      // N's own check
+        {"!", 16, 35},
+        {"! LS", 16, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        ArgParseState.Radix = 16;
+        CoreErrorCode = 0;
+        RunLine(c.Line);
+        EXPECT_EQ(ArgParseState.Radix, c.Radix);
+        EXPECT_EQ(CoreErrorCode, c.Error);
     }
-    EXPECT_EQ(StatementTable[0x8C - FirstStatementCode], &StmtUserSymbol);
-    EXPECT_EQ(StatementTable[0x8D - FirstStatementCode], &StmtNotSupported);
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // it can serve, and the request table serves by request code.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstring>
-#include <set>
+#include <unistd.h>
+
 #include <string>
 
 #include "core/guiprotocol.h"
@@ -19,42 +18,31 @@
 
 namespace {
 
-using Slot = void (*)();
-
-// The byte offsets of the slots of a record of function pointers left empty.
-template <typename Rec>
-std::set<size_t> EmptySlots(const Rec& rec) {
-    static_assert(sizeof(Rec) % sizeof(Slot) == 0, "a hook record holds function pointers only");
-    std::set<size_t> empty;
-    for (size_t offset = 0; offset < sizeof(Rec); offset += sizeof(Slot)) {
-        Slot slot;
-        std::memcpy(&slot, reinterpret_cast<const char*>(&rec) + offset, sizeof slot);
-        if (!slot) empty.insert(offset);
-    }
-    return empty;
-}
-
-TEST(HostHooksTest, TheTerminalFillsWhatATerminalCanServe) {
-    HostReset();
-    // The clock is the system's; the dialogs, the memory views, the window
-    // search and the code window's timer belong to a windowed host (the
-    // terminal host sets the timer itself once the core runs). The test host
-    // follows the screen's scrolls as a window does.
-    const std::set<size_t> expected = {
-        offsetof(HostHooksRec, Ticks),
-        offsetof(HostHooksRec, NoWindowImages),
-        offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, Open),
-        offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, SetPercent),
-        offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, SetText),
-        offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, Close),
-        offsetof(HostHooksRec, ProgressDialog) + offsetof(ProgressDialogRec, Pump),
-        offsetof(HostHooksRec, RunOptionDialog),
-        offsetof(HostHooksRec, RunRegisterDialog),
-        offsetof(HostHooksRec, TargetMemoryChanged),
-        offsetof(HostHooksRec, CodeWindowTimer),
-        offsetof(HostHooksRec, SearchInWindow),
-    };
-    EXPECT_EQ(EmptySlots(HostHooks), expected);
+// What the terminal's hooks do: the command window's output and the
+// platform's boxes are recorded for the host to present, the beep is
+// silent and counted, and the clock is the system's (no hook: the
+// watchdog still measures time).
+TEST(HostHooksTest, TheTerminalRecordsOutputAndBoxesAndBeepsSilently) {
+    HostStartCore("");
+    ASSERT_TRUE(CoreWaitsForInput());
+    CoreHost.CommandOutput.clear();
+    HostTypeLine("? 2+3");
+    EXPECT_NE(HostPlainText(CoreHost.CommandOutput).find("5"), std::string::npos) << CoreHost.CommandOutput;
+    CoreHost.PlatformBoxAnswer = IdCancel;
+    EXPECT_EQ(SysMessageBox("BOX TEXT", "TITLE", MbOkCancel), IdCancel);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Text, "BOX TEXT");
+    EXPECT_FALSE(CoreHost.MessageBoxes[0].FromCore);
+    EXPECT_EQ(CoreHost.MessageBoxes[0].Flags, MbOkCancel);
+    const size_t written = CoreHost.CommandOutput.size();
+    const uint32_t beeps = BeepCount;
+    SysBeep();
+    EXPECT_EQ(BeepCount, beeps + 1);
+    EXPECT_EQ(CoreHost.CommandOutput.size(), written);
+    const uint32_t before = GetTicks();
+    usleep(20000);
+    EXPECT_GE(GetTicks() - before, 20u);
+    HostShutdown();
 }
 
 TEST(EngineHooksTest, AnAccessErrorLeftWhileTheCoreWaitsIsReportedOnce) {

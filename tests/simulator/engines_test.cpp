@@ -172,10 +172,12 @@ void ExpectSameStop(const char *name, uint64_t firstLeg, uint32_t cause, Arm arm
 
 // An address in the middle of a block: an instruction that the one before
 // it falls through to, found by stepping the program.
+// The search gives up (and fails the test) after a few thousand steps: a
+// program without two sequential steps in a row is not a fixture for it.
 uint32_t MidBlockAddress(const char *name, uint64_t after) {
     Load(Fixtures / name);
     CpuRunInstructions(after, false);
-    for (;;) {
+    for (int tries = 0; tries < 4096; ++tries) {
         const uint32_t before = SimCpu.pc;
         CpuRunInstructions(1, false);
         const uint32_t next = SimCpu.pc;
@@ -185,6 +187,8 @@ uint32_t MidBlockAddress(const char *name, uint64_t after) {
         // a block with the first.
         if (next > before && next - before <= 8 && SimCpu.pc > again && SimCpu.pc - again <= 8) return again;
     }
+    ADD_FAILURE() << name << ": no instruction inside a block within 4096 steps";
+    return 0;
 }
 
 TEST(SimulatorEngines, BlocksStopAtABreakInTheMiddleOfABlockAsInstructionsDo) {

@@ -28,15 +28,19 @@ protected:
         ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
         std::ofstream(dir / "DLVV850E2T.CFG") << "MAP 00000000,000FFFFF\nMAP FEDE0000,FEDFFFFF\n"
                                                  "MAP FFFF0000,FFFFFFFF\nINIT_PC 00000000\nINIT_SP FEDFFFF0\n";
-        for (const char* f : {"calls_fp.elf", "calls_fp.sym", "calls_nofp.elf", "calls_nofp.sym"})
+        for (const char* f : {"calls_fp.elf", "calls_fp.sym", "calls_nofp.elf", "calls_nofp.sym", "prologues.elf",
+                              "prologues.sym"})
             fs::copy_file(fs::path(FIXTURE_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Loads the program variant, defines its symbols and runs the lines.
+    // Loads the program variant of calls.c, defines its symbols and runs the lines.
     CliResult Run(const std::string& variant, const std::vector<std::string>& lines) {
+        return RunProgram("calls_" + variant, lines);
+    }
+    CliResult RunProgram(const std::string& program, const std::vector<std::string>& lines) {
         std::ofstream cmds(dir / "cmds.txt", std::ios::binary);
-        cmds << "&load calls_" << variant << ".elf\n" << ReadWholeFile(dir / ("calls_" + variant + ".sym"));
+        cmds << "&load " << program << ".elf\n" << ReadWholeFile(dir / (program + ".sym"));
         for (const std::string& l : lines) cmds << l << "\n";
         cmds.close();
         CliResult r = RunCli(dir, "<cmds.txt\n", "-XG", "HVXSIM_MODE=step:1000");
@@ -155,6 +159,33 @@ TEST_F(ExecCliTest, TheBacktraceListsTheCallChainWithReturnAddresses) {
         CliResult r = Run(c.Variant, {"G =0,_leaf", "T 3", "K"});
         ASSERT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(WithoutCodeView(Answer(r.Out, "K")), c.Lines) << c.Variant;
+    }
+}
+
+// The hand-written prologues of fixtures/prologues.S, stopped before, inside
+// and after them: whatever part of the prologue has run, the caller is main.
+// Every local word and main's own frame hold the address of _decoy, so a
+// frame size counted wrongly (an instruction that has not run taken as run,
+// the frame register's 4-byte ADDI taken as 2 bytes, which hides the
+// allocation after it) reads _decoy as the caller.
+TEST_F(ExecCliTest, TheBacktraceFindsTheCallerAtEveryStepOfAPrologue) {
+    struct Case {
+        const char* Stop;
+        const char* Lines;
+    } cases[] = {
+        {"_prepared", " _main+12()\n _prepared()"},              // at the entry: nothing has run
+        {"_prepared+4", " _main+12()\n _prepared+4()"},          // PREPARE has run
+        {"_prepared+8", " _main+12()\n _prepared+8()"},          // and the frame register's ADDI, not the ADD
+        {"_prepared+A", " _main+12()\n _prepared+A()"},          // the whole prologue
+        {"_prepared+20", " _main+12()\n _prepared+20()"},        // lp cleared, the locals written
+        {"_framed+2", " _main+16()\n _framed+2()"},              // the ADD has run, not the ADDI
+        {"_framed+6", " _main+16()\n _framed+6()"},              // lp not saved yet
+        {"_framed+1C", " _main+16()\n _framed+1C()"},            // lp cleared, the locals written
+    };
+    for (const Case& c : cases) {
+        CliResult r = RunProgram("prologues", {std::string("G =0,") + c.Stop, "K"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(WithoutCodeView(Answer(r.Out, "K")), c.Lines) << c.Stop << "\n" << r.Out;
     }
 }
 

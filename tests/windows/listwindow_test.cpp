@@ -58,6 +58,8 @@ TEST(ListLogic, ThumbAndTopAreComputedIn64BitsAndLandWhereDropped) {
         {10, 4, 6, 1000},          // last line visible
         {10, 4, 3, 500},
         {10, 20, 0, 1000},         // all fits
+        {10, 10, 0, 1000},         // the items exactly fill the rows
+        {1, 1, 0, 1000},
         {0x10000000, 20, 0x10000000 - 20, 1000},
         {0x10000000, 20, 0x08000000, 500},
         {0xFFFFFFFF, 30, 0x7FFFFFF0, 499},

@@ -38,6 +38,42 @@ TEST(WindowCreation, KindsAreCreatedInRankOrderAndShareTakenSlots) {
     EXPECT_NE(layouts[KindHistory].Rank, 4);
 }
 
+// A project file may carry any rank up to 255: a rank above 13 counts as 13,
+// and the window is still created, in slot 13 or, when that is taken, in the
+// first free one.
+TEST(WindowCreation, ARankAbove13IsCreatedAsTheLast) {
+    struct Case {
+        const char* What;
+        int HighRank;           // the code window's rank
+        bool Rank13Taken;       // the watch window holds rank 13
+        int Slot;               // where the code window goes (0-based)
+    } cases[] = {
+        {"rank 14, slot 13 free", 14, false, 12},
+        {"rank 255, slot 13 free", 255, false, 12},
+        {"rank 40, slot 13 taken: the free slot", 40, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WinLayoutRec layouts[LayoutCount] = {};
+        // Every other kind on a rank of its own from 2 on; slot 1 is free.
+        int rank = 2;
+        for (int kind = 0; kind < WindowKindCount; ++kind)
+            if (kind != KindInspect && kind != KindCode && kind != KindWatch) Rank(layouts, kind, rank++);
+        Rank(layouts, KindWatch, c.Rank13Taken ? 13 : 1);
+        Rank(layouts, KindCode, c.HighRank);
+        int order[RankCount];
+        PlanWindowCreation(layouts, order);
+        int seen[WindowKindCount] = {};
+        for (int s = 0; s < RankCount; ++s) {
+            ASSERT_GE(order[s], 0) << s;
+            ++seen[order[s]];
+        }
+        for (int kind = 0; kind < WindowKindCount; ++kind) EXPECT_EQ(seen[kind], kind == KindInspect ? 0 : 1) << kind;
+        EXPECT_EQ(order[c.Slot], KindCode);
+        EXPECT_EQ(layouts[KindCode].Rank, c.Slot + 1);
+    }
+}
+
 TEST(WindowCreation, WithoutAnyRankEveryWindowIsStillCreated) {
     WinLayoutRec layouts[LayoutCount] = {};
     int order[RankCount];
