@@ -24,6 +24,7 @@
 #include "core/guiprotocol.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
 #include "windows/codewindows.h"
 
@@ -67,13 +68,16 @@ int main(int argc, char** argv) {
         fs::copy_file(fs::path(EXAMPLES_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
     fs::current_path(dir);
 
-    LoadStringTable();
+    // The program's own start, as main runs it.
     TMDIApp app(argc, argv);
-    app.InitMainWindow();
-    DV_Frame& frame = *app.Frame;
-    frame.SetupWindow();
+    int exitCode = 0;
+    DV_Frame* started = StartDebugger({argv[0]}, &exitCode);
+    if (!started) {
+        std::fprintf(stderr, "the start ended with %d\n", exitCode);
+        return 1;
+    }
+    DV_Frame& frame = *started;
     frame.resize(1700, 1400);
-    frame.ShowFrame();
     Spin(50);
     auto* command = static_cast<TMainWindow*>(WindowTable[KindCommand]);
     auto* code = static_cast<TMainWindow*>(WindowTable[KindCode]);
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     const double budget = 16000.0;
     std::printf("step key to paint %10.1f us   goal      %10.1f us   ratio %.2f\n", step / steps, budget,
                 step / steps / budget);
-    frame.EvDestroy();
+    StopDebugger(started);
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     return 0;
