@@ -875,7 +875,9 @@ void TDVWindow::CmCopyPage() {
     MouseState = 1;
     SelectTo(0, 0);
     MouseState = 0x4002;
-    SelectTo(0, VisibleRows - 1);
+    // To the last column, so that a page of one row is taken whole rather
+    // than as the word at its start.
+    SelectTo(VisibleCols - 1, VisibleRows - 1);
     MouseState = 10;
     TrackSelection();
 }

@@ -792,6 +792,24 @@ TEST_F(ListWindowsTest, AMouseSelectionOverThreeRowsIsDrawnAndCopiedWhole) {
     EXPECT_EQ(w->ClipText, expected);
 }
 
+// Ctrl+Ins copies the whole visible page, whatever its height: a window of
+// one row gives its whole row, not the word at its first column.
+TEST_F(ListWindowsTest, APageCopyTakesEveryVisibleRowWhole) {
+    StartAt("fill_path");
+    auto* w = Window<TRegWindow>(KindRegister);
+    Focus(KindRegister);
+    w->showNormal();
+    for (int rows : {1, 5}) {
+        w->resize(560, rows * w->LineHeight + (w->height() - w->Canvas->height()));
+        Spin(50);
+        ASSERT_EQ(w->VisibleRows, rows);
+        w->CmCopyPage();
+        std::string expected;
+        for (int r = 0; r < rows; ++r) expected += Line(w, w->TopItem + static_cast<uint32_t>(r)) + (rows > 1 ? "\r\n" : "");
+        EXPECT_EQ(w->ClipText, expected) << rows << " rows";
+    }
+}
+
 TEST_F(ListWindowsTest, ASelectionDraggedBelowTheWindowScrollsOneRowATickAndKeepsTheRowsItPassed) {
     StartAt("fill_path");
     auto* w = Window<TRegWindow>(KindRegister);
