@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/examplecopy.h"
 #include "core/guiprotocol.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
@@ -40,11 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::Spin;
 
 double ThreadCpuSeconds() {
     rusage u{};
@@ -73,11 +70,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("DELVARO_ANSWERS", "ok", 1);
     unsetenv("HVXSIM_MODE");   // the unit's default: real time, on its worker thread
-    const fs::path dir = fs::temp_directory_path() / ("delvaro_escape_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ", "sample.c"})
-        fs::copy_file(fs::path(EXAMPLES_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    const bench::ExampleCopy example("escape_bench");
 
     // The program's own start, as main runs it.
     TMDIApp app(argc, argv);
@@ -161,7 +154,5 @@ int main(int argc, char** argv) {
                 cpu / wall / 0.05);
     if (lost) std::printf("rounds without a measurement: %d of %d\n", lost, rounds);
     StopDebugger(frame);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
     return 0;
 }

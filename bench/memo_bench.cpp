@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/examplecopy.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
 #include "shell/memo.h"
@@ -27,11 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::Spin;
 
 double PeakMegabytes() {
     rusage u{};
@@ -58,11 +55,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("DELVARO_ANSWERS", "ok", 1);
     setenv("HVXSIM_MODE", "step:100000", 1);
-    const fs::path dir = fs::temp_directory_path() / ("delvaro_memo_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ", "sample.c"})
-        fs::copy_file(fs::path(EXAMPLES_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    const bench::ExampleCopy example("memo_bench");
+    const fs::path& dir = example.Dir;
     WriteMemo(dir / "Memo.DV", megabytes << 20);
     const auto size = static_cast<double>(fs::file_size(dir / "Memo.DV")) / (1 << 20);
 
@@ -89,7 +83,5 @@ int main(int argc, char** argv) {
     StopDebugger(frame);
     std::printf("end                   %7.2f s   peak %7.1f MB\n", static_cast<double>(t.nsecsElapsed()) / 1e9,
                 PeakMegabytes());
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
     return 0;
 }

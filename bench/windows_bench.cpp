@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/examplecopy.h"
 #include "core/guiprotocol.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
@@ -32,11 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::Spin;
 
 // The reference painting: the same cells drawn as one text call per row.
 void PlainPage(QImage& image, const TDVWindow& w) {
@@ -62,11 +59,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("DELVARO_ANSWERS", "ok", 1);
-    const fs::path dir = fs::temp_directory_path() / ("delvaro_windows_bench_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    for (const char* f : {"DLVV850E2T.CFG", "SAMPLE.ELF", "DLVV850E2T.ZPJ", "sample.c"})
-        fs::copy_file(fs::path(EXAMPLES_DIR) / f, dir / f, fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    const bench::ExampleCopy example("windows_bench");
 
     // The program's own start, as main runs it.
     TMDIApp app(argc, argv);
@@ -139,7 +132,5 @@ int main(int argc, char** argv) {
     std::printf("step key to paint %10.1f us   goal      %10.1f us   ratio %.2f\n", step / steps, budget,
                 step / steps / budget);
     StopDebugger(started);
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
     return 0;
 }
