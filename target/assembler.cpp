@@ -15,6 +15,7 @@
 #include "target/disassembler.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"
+#include "target/operandcodecs.h"
 #include "target/registers.h"
 #include "target/targetinit.h"
 
@@ -226,7 +227,7 @@ int32_t ScaledDisplacement(int32_t value) {
 }
 
 // ADF, SBF, CMOV, SATADD, ...: reg1, reg2, reg3 with the condition in bits 1-4.
-void EncodeThreeRegisters() {
+void PutThreeRegisters() {
     DisasmStateRec& s = DisasmState;
     const int32_t* op = s.Operands;
     SetReg1(op[0]);
@@ -270,22 +271,17 @@ void EncodeWideMove() {
     }
 }
 
-void Encode(int handler) {
+// The operand values an encoder reads; it fills the halfwords of the row.
+struct Encoding {
     DisasmStateRec& s = DisasmState;
     const int32_t* op = s.Operands;
-    switch (handler) {
-    case 1:
-    case 32:
-        break;
-    case 2:
+
+    void RegisterPair() {
         SetReg1(op[0]);
         SetReg2(op[1]);
-        break;
-    case 3:
-    case 25:
-        SetReg1(op[0]);
-        break;
-    case 4:
+    }
+    void OneRegister() { SetReg1(op[0]); }
+    void Imm5Register() {
         if (op[0] >= -16 && op[0] < 16) {
             SetReg1(op[0]);
             SetReg2(op[1]);
@@ -296,119 +292,83 @@ void Encode(int handler) {
             SetReg1(op[0]);
             SetReg2(op[1]);
         }
-        break;
-    case 5:   // TRAP vector
+    }
+    void TrapVector() {
         if (op[0] < 0 || op[0] >= 32) RangeError();
         SetReg1(op[0]);
-        break;
-    case 6:
+    }
+    void BitRegister() {
         SetReg2(op[0]);
         SetReg1(op[1]);
-        break;
-    case 7:   // LDSR, STSR
-        SetReg1(op[0]);
-        SetReg2(op[1]);
-        break;
-    case 8: {   // Bcond disp9
+    }
+    void Branch9() {   // Bcond disp9
         const int32_t d = Displacement(op[0]);
         if (d < -256 || d >= 256) RangeError();
         s.Words[0] = static_cast<uint16_t>(s.Words[0] | ((d >> 1) & 7) << 4 | ((d >> 4) & 0x1F) << 11);
-        break;
     }
-    case 9:   // imm16, reg1, reg2: signed or unsigned 16 bits
+    void Imm16TwoRegisters() {   // imm16, reg1, reg2: signed or unsigned 16 bits
         if (op[0] < -32768 || op[0] > 65535) RangeError();
         s.Words[1] = static_cast<uint16_t>(op[0]);
         SetReg1(op[1]);
         SetReg2(op[2]);
         s.Is32Bit = Any32Bit;
-        break;
-    case 10:
-        EncodeDisp22(op[1]);
-        break;
-    case 11:
-        EncodeLoad(false);
-        break;
-    case 12:
-        EncodeStore(false);
-        break;
-    case 13:   // bit#3, disp16[reg1]: the bit number in bits 11-13
+    }
+    void BitMemory() {   // bit#3, disp16[reg1]: the bit number in bits 11-13
         if (op[0] < 0 || op[0] > 7) RangeError();
         if (!FitsSigned16(op[1])) RangeError();
         s.Words[0] = static_cast<uint16_t>(s.Words[0] | (op[0] & 7) << 11);
         SetReg1(op[2]);
         s.Words[1] = static_cast<uint16_t>(op[1]);
         s.Is32Bit = Any32Bit;
-        break;
-    case 14:   // SETF, SASF
+    }
+    void ConditionFlag() {   // SETF, SASF
         SetReg2(op[0]);
         s.Words[0] = static_cast<uint16_t>(s.Words[0] | (s.Condition & 15));
         s.Is32Bit = Any32Bit;
-        break;
-    case 15:
-        EncodeDisp22(0);
-        break;
-    case 16:
-        EncodeLoad(true);
-        SetWordBit();
-        break;
-    case 17:
-        EncodeStore(true);
-        SetWordBit();
-        break;
-    case 18:
-        EncodeShortLoad(op[0]);
-        break;
-    case 19:
-        EncodeShortStore(op[1]);
-        break;
-    case 20: {
+    }
+    void ShortLoadHalfOrWord() {
         const int32_t units = ScaledDisplacement(op[0]);
         if (ArgParseState.ErrorFlag) return;
         EncodeShortLoad(units);
-        break;
     }
-    case 21: {
+    void ShortStoreHalfOrWord() {
         const int32_t units = ScaledDisplacement(op[1]);
         if (ArgParseState.ErrorFlag) return;
         EncodeShortStore(units);
-        break;
     }
-    case 22:   // shift by imm5
+    void ShiftImm5() {   // shift by imm5
         if (op[0] < 0 || op[0] >= 32) RangeError();
         SetReg1(op[0]);
         SetReg2(op[1]);
-        break;
-    case 23:   // CALLT
+    }
+    void CallTable() {
         if (op[0] < 0 || op[0] >= 64) RangeError();
         s.Words[0] = static_cast<uint16_t>(s.Words[0] | (op[0] & 0x3F));
-        break;
-    case 24:   // DISPOSE imm5, list12 [, reg1]
+    }
+    void Dispose() {   // DISPOSE imm5, list12 [, reg1]
         EncodeListAndImm5(op[1], op[0]);
         if (s.Format == 13) s.Words[1] = static_cast<uint16_t>((s.Words[1] & ~0x1Fu) | (op[2] & 0x1F));
-        break;
-    case 26:
+    }
+    void Reg2Reg3() {
         SetReg2(op[0]);
         SetSecondReg(op[1]);
         s.Is32Bit = Any32Bit;
-        break;
-    case 27:
-        EncodeThreeRegisters();
-        break;
-    case 28:   // CMOV imm5
+    }
+    void ConditionImm5() {   // CMOV imm5
         if (op[0] < -16 || op[0] >= 16) RangeError();
-        EncodeThreeRegisters();
-        break;
-    case 29:
+        PutThreeRegisters();
+    }
+    void ThreeRegisters() {
         s.Condition = 0;
-        EncodeThreeRegisters();
-        break;
-    case 30:   // MUL, MULU imm9
+        PutThreeRegisters();
+    }
+    void Imm9ThreeRegisters() {   // MUL, MULU imm9
         if (op[0] < -256 || op[0] >= 256) RangeError();
         s.Condition = 0;
-        EncodeThreeRegisters();
+        PutThreeRegisters();
         s.Words[1] = static_cast<uint16_t>(s.Words[1] | ((op[0] >> 3) & 0x3C));
-        break;
-    case 31:   // PREPARE list12, imm5 [, sp or an immediate for ep]
+    }
+    void Prepare() {   // PREPARE list12, imm5 [, sp or an immediate for ep]
         EncodeListAndImm5(op[0], op[1]);
         if (s.Format == 13 && op[2] != SpRegister) RangeError();
         if (s.Format == 17) {
@@ -428,25 +388,66 @@ void Encode(int handler) {
                 s.ExtraWords = 2;
             }
         }
-        break;
-    case 33:   // MAC, MACU: reg3 and reg4 name register pairs (even numbers)
+    }
+    void MultiplyAccumulate() {   // MAC, MACU: reg3 and reg4 name register pairs (even numbers)
         if ((op[2] & 1) || (op[3] & 1)) RangeError();
         SetReg1(op[0]);
         SetReg2(op[1]);
         s.Words[1] = static_cast<uint16_t>(s.Words[1] | (op[3] & 0x1F));
         SetSecondReg(op[2]);
         s.Is32Bit = Any32Bit;
-        break;
-    case 34:
-        EncodeDisp32(op[1]);
-        break;
-    case 35:
-        EncodeDisp32(0);
-        break;
-    default:
-        RejectRow();
-        break;
     }
+};
+
+}  // namespace
+
+// The encoders of target/operandcodecs.h.
+void EncodeNoOperands() {}
+void EncodeRegisterPair() { Encoding().RegisterPair(); }
+void EncodeOneRegister() { Encoding().OneRegister(); }
+void EncodeImm5Register() { Encoding().Imm5Register(); }
+void EncodeTrapVector() { Encoding().TrapVector(); }
+void EncodeBitRegister() { Encoding().BitRegister(); }
+void EncodeBranch9() { Encoding().Branch9(); }
+void EncodeImm16TwoRegisters() { Encoding().Imm16TwoRegisters(); }
+void EncodeJumpAndLink22() { EncodeDisp22(DisasmState.Operands[1]); }
+void EncodeJump22() { EncodeDisp22(0); }
+void EncodeLoadByte() { EncodeLoad(false); }
+void EncodeStoreByte() { EncodeStore(false); }
+void EncodeBitMemory() { Encoding().BitMemory(); }
+void EncodeConditionFlag() { Encoding().ConditionFlag(); }
+void EncodeLoadHalfOrWord() {
+    EncodeLoad(true);
+    SetWordBit();
+}
+void EncodeStoreHalfOrWord() {
+    EncodeStore(true);
+    SetWordBit();
+}
+void EncodeShortLoadByte() { EncodeShortLoad(DisasmState.Operands[0]); }
+void EncodeShortStoreByte() { EncodeShortStore(DisasmState.Operands[1]); }
+void EncodeShortLoadHalfOrWord() { Encoding().ShortLoadHalfOrWord(); }
+void EncodeShortStoreHalfOrWord() { Encoding().ShortStoreHalfOrWord(); }
+void EncodeShiftImm5() { Encoding().ShiftImm5(); }
+void EncodeCallTable() { Encoding().CallTable(); }
+void EncodeDispose() { Encoding().Dispose(); }
+void EncodeReg2Reg3() { Encoding().Reg2Reg3(); }
+void EncodeConditionRegisters() { PutThreeRegisters(); }
+void EncodeConditionImm5() { Encoding().ConditionImm5(); }
+void EncodeThreeRegisters() { Encoding().ThreeRegisters(); }
+void EncodeImm9ThreeRegisters() { Encoding().Imm9ThreeRegisters(); }
+void EncodePrepare() { Encoding().Prepare(); }
+void EncodeMultiplyAccumulate() { Encoding().MultiplyAccumulate(); }
+void EncodeJumpAndLink32() { EncodeDisp32(DisasmState.Operands[1]); }
+void EncodeJump32() { EncodeDisp32(0); }
+
+namespace {
+
+// Runs the encoder of the handler; a number without one rejects the row.
+void Encode(int handler) {
+    const OperandCodec* codec = OperandCodecOf(handler);
+    if (codec) codec->Encode();
+    else RejectRow();
 }
 
 // The rows that take a condition name after their mnemonic. ADF and SBF are

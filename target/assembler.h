@@ -4,7 +4,7 @@
 // the typed operands become a sequence of operand kinds, the operand format
 // with exactly that sequence is looked up, and the first row with the typed
 // mnemonic and that format encodes the values with the encoder of its
-// handler index. The result lands in DisasmState (target/disassembler.h).
+// operand handler. The result lands in DisasmState (target/disassembler.h).
 //
 // Errors use ArgParseState.ErrorFlag: 0 success, 1 no row fits or a value is
 // out of range; an encoder's 2 rejects its row and the search goes on.

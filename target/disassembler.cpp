@@ -10,6 +10,7 @@
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
+#include "target/operandcodecs.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 
@@ -56,85 +57,78 @@ int CtbpImageWord() {
     return RegImageSystem + 20;
 }
 
-// The field extractors by handler index: they fill the operand values from
-// the halfwords, and some change the mnemonic, the format or the length.
-// reg1 is bits 0-4 and reg2 bits 11-15 of the first halfword, reg3 bits
-// 11-15 of the second.
-void ExtractOperands(int handler) {
+// The fields of the fetched halfwords the extractors read: reg1 is bits 0-4
+// and reg2 bits 11-15 of the first halfword, reg3 bits 11-15 of the second.
+// An extractor fills the operand values from them, and some change the
+// mnemonic, the format or the length.
+struct Fields {
     DisasmStateRec& s = DisasmState;
     const uint16_t h1 = s.Words[0], h2 = s.Words[1], h3 = s.Words[2], h4 = s.Words[3];
     const int32_t reg1 = h1 & 0x1F, reg2 = h1 >> 11, reg3 = h2 >> 11;
     int32_t* op = s.Operands;
+
     // The 22-bit displacement of JR and JARL: bits 0-5 of the first halfword
     // above the second halfword.
-    auto disp22 = [&] { return static_cast<uint32_t>(SignExtend(h1 & 0x3F, 6)) * 0x10000u + h2; };
-    auto threeRegisters = [&] {
+    uint32_t disp22() const { return static_cast<uint32_t>(SignExtend(h1 & 0x3F, 6)) * 0x10000u + h2; }
+    void threeRegisters() {
         op[0] = reg1;
         op[1] = reg2;
         op[2] = reg3;
         s.Is32Bit = Any32Bit;
-    };
-    auto loadForm = [&] {   // LD.B, LD.BU, LD.H, LD.W, LD.HU: disp16[reg1], reg2
+    }
+    void loadForm() {   // LD.B, LD.BU, LD.H, LD.W, LD.HU: disp16[reg1], reg2
         op[0] = static_cast<int16_t>(h2);
         op[1] = reg1;
         op[2] = reg2;
         // LD.BU keeps the displacement's bit 0 in bit 5 of the first halfword.
         if ((h1 & 0x07E0) == 0x0780) op[0] = (op[0] & ~1) | ((h1 >> 5) & 1);
-    };
-    auto storeForm = [&] {   // ST.B, ST.H, ST.W and the bit operations: reg2, disp16[reg1]
+    }
+    void storeForm() {   // ST.B, ST.H, ST.W and the bit operations: reg2, disp16[reg1]
         op[0] = reg2;
         op[1] = static_cast<int16_t>(h2);
         op[2] = reg1;
-    };
-    auto shortLoad = [&] {   // SLD: disp[ep], reg2
+    }
+    void shortLoad() {   // SLD: disp[ep], reg2
         op[0] = h1 & 0x7F;
         op[1] = EpRegister;
         op[2] = reg2;
         if ((h1 & 0x07E0) == 0x0060) op[0] &= 15;   // SLD.BU, SLD.HU: 4-bit displacement
         if (reg2 == 0) Reject();
-    };
-    auto shortStore = [&] {  // SST: reg2, disp[ep]
+    }
+    void shortStore() {  // SST: reg2, disp[ep]
         op[0] = reg2;
         op[1] = h1 & 0x7F;
         op[2] = EpRegister;
-    };
-    auto list12 = [&] { return static_cast<int32_t>(h2 >> 5 | (h1 & 1) << 11); };
-    auto imm5 = [&] { return static_cast<int32_t>((h1 >> 1) & 0x1F); };
+    }
+    int32_t list12() const { return static_cast<int32_t>(h2 >> 5 | (h1 & 1) << 11); }
+    int32_t imm5() const { return static_cast<int32_t>((h1 >> 1) & 0x1F); }
 
-    switch (handler) {
-    case 1:
-    case 32:   // no operands
-        break;
-    case 2:
-    case 3:
-    case 5:
-    case 7:
-    case 22:   // register pairs, JMP [reg1], TRAP, LDSR, STSR, shifts by imm5
+    // reg1, reg2: register pairs, JMP [reg1], TRAP, LDSR, STSR, shifts by imm5
+    void RegisterPair() {
         op[0] = reg1;
         op[1] = reg2;
-        break;
-    case 4:    // imm5 sign-extended, reg2
+    }
+    void Imm5Register() {   // imm5 sign-extended, reg2
         op[0] = SignExtend(reg1, 5);
         op[1] = reg2;
-        break;
-    case 6:    // bit operations with the bit number in a register
+    }
+    void BitRegister() {   // bit operations with the bit number in a register
         op[0] = reg2;
         op[1] = reg1;
-        break;
-    case 8: {  // Bcond disp9
+    }
+    void Branch9() {   // Bcond disp9
         const uint32_t d = static_cast<uint32_t>(h1 >> 11) << 4 | ((h1 >> 4) & 7u) << 1;
         op[0] = static_cast<int32_t>((s.Address + static_cast<uint32_t>(SignExtend(d, 9))) & ~1u);
         s.AddressOperand = 1;
-        break;
     }
-    case 9:    // imm16, reg1, reg2; MOVEA with reg2 = 0 is the V850E2's MOV imm32
+    void Imm16TwoRegisters() {   // imm16, reg1, reg2; MOVEA with reg2 = 0 is the V850E2's MOV imm32
         if ((CpuOptionWord & CpuOptionE2) && (h1 & 0xFFE0) == 0x0620) {
             std::strcpy(s.Mnemonic, "MOV");
             s.Format = 5;
             op[0] = static_cast<int32_t>(static_cast<uint32_t>(h3) << 16 | h2);
             op[1] = reg1;
             s.ExtraWords = 1;
-            break;
+            return;
         }
         if ((h1 & 0x07C0) == 0x0600 || (h1 & 0x07E0) == 0x0660)
             op[0] = static_cast<int16_t>(h2);   // ADDI, MOVEA, SATSUBI
@@ -142,30 +136,23 @@ void ExtractOperands(int handler) {
             op[0] = h2;
         op[1] = reg1;
         op[2] = reg2;
-        break;
-    case 10:
-    case 15:   // JARL, JR disp22
+    }
+    void Jump22() {   // JARL, JR disp22
         op[0] = static_cast<int32_t>((s.Address + disp22()) & ~1u);
         op[1] = reg2;
         s.AddressOperand = 1;
-        break;
-    case 11:
-        loadForm();
-        break;
-    case 12:
-        storeForm();
-        break;
-    case 13:   // bit operations on memory: bit#3, disp16[reg1]
+    }
+    void BitMemory() {   // bit operations on memory: bit#3, disp16[reg1]
         storeForm();
         op[0] &= 7;
-        break;
-    case 14:   // SETF, SASF: condition in bits 0-3
+    }
+    void ConditionFlag() {   // SETF, SASF: condition in bits 0-3
         op[0] = reg2;
         AppendCondition(h1 & 15);
         if (h2 != 0 && h2 != 0x0200) Reject();
         s.Is32Bit = Any32Bit;
-        break;
-    case 16:   // LD.H, LD.W, LD.HU
+    }
+    void LoadHalfOrWord() {   // LD.H, LD.W, LD.HU
         loadForm();
         if (h1 & 0x80) {
             op[0] &= ~1;
@@ -173,71 +160,58 @@ void ExtractOperands(int handler) {
             s.Mnemonic[3] = 'W';
             op[0] &= ~1;
         }
-        break;
-    case 17:   // ST.H, ST.W
+    }
+    void StoreHalfOrWord() {   // ST.H, ST.W
         storeForm();
         if (h2 & 1) {
             s.Mnemonic[3] = 'W';
             op[1] &= ~1;
         }
-        break;
-    case 18:
-        shortLoad();
-        break;
-    case 19:
-        shortStore();
-        break;
-    case 20:   // SLD.H, SLD.W, SLD.HU: the displacement counts halfwords
+    }
+    void ShortLoadHalfOrWord() {   // SLD.H, SLD.W, SLD.HU: the displacement counts halfwords
         shortLoad();
         op[0] *= 2;
-        break;
-    case 21:   // SST.H, SST.W
+    }
+    void ShortStoreHalfOrWord() {   // SST.H, SST.W
         shortStore();
         if (h1 & 0x100) op[1] &= 0x7E;
         op[1] *= 2;
-        break;
-    case 23:   // CALLT imm6
+    }
+    void CallTable() {   // CALLT imm6
         op[0] = h1 & 0x3F;
         if ((h1 & 0xFFC0) == 0x0200) s.CalltFlag = 1;
-        break;
-    case 24:   // DISPOSE imm5, list12 [, reg1]
+    }
+    void Dispose() {   // DISPOSE imm5, list12 [, reg1]
         op[0] = imm5();
         op[1] = list12();
         op[2] = h2 & 0x1F;
         if (op[2] != 0) s.Format = 13;
         s.Is32Bit = Any32Bit;
-        break;
-    case 25:   // SWITCH, SXB, SXH, ZXB, ZXH
+    }
+    void OneRegister() {   // SWITCH, SXB, SXH, ZXB, ZXH
         op[0] = reg1;
-        break;
-    case 26:   // reg2, reg3
+    }
+    void Reg2Reg3() {   // reg2, reg3
         op[0] = reg2;
         op[1] = reg3;
         s.Is32Bit = Any32Bit;
-        break;
-    case 27:   // ADF, SBF, CMOV cccc, reg1, reg2, reg3
-    case 28: { // CMOV cccc, imm5, reg2, reg3
+    }
+    // ADF, SBF, CMOV cccc, reg1, reg2, reg3; with imm5 CMOV cccc, imm5, reg2, reg3
+    void ConditionRegisters(bool imm5) {
         const int code = (h2 >> 1) & 15;
         // ADF and SBF under condition SA are the encodings of the
         // three-register SATADD and SATSUB, which follow in the table.
-        if (code == 13 && (s.Row->SecondValue & 0x07C0) == 0x0380) {
-            Reject();
-            break;
-        }
+        if (code == 13 && (s.Row->SecondValue & 0x07C0) == 0x0380) return Reject();
         AppendCondition(code);
         threeRegisters();
-        if (handler == 28) op[0] = SignExtend(static_cast<uint32_t>(op[0]), 5);
-        break;
+        if (imm5) op[0] = SignExtend(static_cast<uint32_t>(op[0]), 5);
     }
-    case 29:   // reg1, reg2, reg3
-        threeRegisters();
-        break;
-    case 30:   // MUL, MULU imm9: the high four bits in bits 2-5 of the second halfword
+    void Imm9ThreeRegisters() {   // MUL, MULU imm9: the high four bits in bits 2-5 of the second halfword
         threeRegisters();
         op[0] |= ((h2 >> 2) & 15) << 5;
         if (h2 & 0x20) op[0] |= ~0xFF;
-        break;
-    case 31:   // PREPARE list12, imm5 [, sp or an immediate loaded into ep]
+    }
+    void Prepare() {   // PREPARE list12, imm5 [, sp or an immediate loaded into ep]
         op[0] = list12();
         op[1] = imm5();
         switch (h2 & 0x1F) {
@@ -260,13 +234,12 @@ void ExtractOperands(int handler) {
             break;
         }
         s.Is32Bit = Any32Bit;
-        break;
-    case 33:   // MAC, MACU reg1, reg2, reg3, reg4
+    }
+    void MultiplyAccumulate() {   // MAC, MACU reg1, reg2, reg3, reg4
         threeRegisters();
         op[3] = h2 & 0x1F;
-        break;
-    case 34:
-    case 35: { // JARL, JR, JMP with a 32-bit displacement (48-bit forms)
+    }
+    void Jump32() {   // JARL, JR, JMP with a 32-bit displacement (48-bit forms)
         const uint32_t d = static_cast<uint32_t>(h3) << 16 | h2;
         if (s.Format == 19) {
             op[0] = static_cast<int32_t>(d);   // JMP disp32[reg1]: a displacement, not a target
@@ -277,12 +250,48 @@ void ExtractOperands(int handler) {
         op[1] = reg1;
         s.ExtraWords = 1;
         s.Is32Bit = Any32Bit;
-        break;
     }
-    default:
-        Reject();
-        break;
-    }
+};
+
+}  // namespace
+
+// The extractors of target/operandcodecs.h.
+void ExtractNoOperands() {}
+void ExtractRegisterPair() { Fields().RegisterPair(); }
+void ExtractImm5Register() { Fields().Imm5Register(); }
+void ExtractBitRegister() { Fields().BitRegister(); }
+void ExtractBranch9() { Fields().Branch9(); }
+void ExtractImm16TwoRegisters() { Fields().Imm16TwoRegisters(); }
+void ExtractJump22() { Fields().Jump22(); }
+void ExtractLoad() { Fields().loadForm(); }
+void ExtractStore() { Fields().storeForm(); }
+void ExtractBitMemory() { Fields().BitMemory(); }
+void ExtractConditionFlag() { Fields().ConditionFlag(); }
+void ExtractLoadHalfOrWord() { Fields().LoadHalfOrWord(); }
+void ExtractStoreHalfOrWord() { Fields().StoreHalfOrWord(); }
+void ExtractShortLoad() { Fields().shortLoad(); }
+void ExtractShortStore() { Fields().shortStore(); }
+void ExtractShortLoadHalfOrWord() { Fields().ShortLoadHalfOrWord(); }
+void ExtractShortStoreHalfOrWord() { Fields().ShortStoreHalfOrWord(); }
+void ExtractCallTable() { Fields().CallTable(); }
+void ExtractDispose() { Fields().Dispose(); }
+void ExtractOneRegister() { Fields().OneRegister(); }
+void ExtractReg2Reg3() { Fields().Reg2Reg3(); }
+void ExtractConditionRegisters() { Fields().ConditionRegisters(false); }
+void ExtractConditionImm5() { Fields().ConditionRegisters(true); }
+void ExtractThreeRegisters() { Fields().threeRegisters(); }
+void ExtractImm9ThreeRegisters() { Fields().Imm9ThreeRegisters(); }
+void ExtractPrepare() { Fields().Prepare(); }
+void ExtractMultiplyAccumulate() { Fields().MultiplyAccumulate(); }
+void ExtractJump32() { Fields().Jump32(); }
+
+namespace {
+
+// Runs the extractor of the handler; a number without one rejects the row.
+void ExtractOperands(int handler) {
+    const OperandCodec* codec = OperandCodecOf(handler);
+    if (codec) codec->Extract();
+    else Reject();
 }
 
 // The rows of a table that can fit a first halfword, in table order, by

@@ -3,19 +3,61 @@
 // condition names and the system-register names.
 //
 // A row describes one instruction form by the fixed bits of its first and
-// second halfword. Its handler index selects the field extractor of the
-// disassembler and the encoder of the line assembler, so one row serves both
-// directions. Rows are searched in order and the first fitting row wins; rows
+// second halfword. Its operand handler selects the field extractor of the
+// disassembler and the encoder of the line assembler (target/operandcodecs.h),
+// so one row serves both directions. Rows are searched in order and the first fitting row wins; rows
 // that repeat an encoding (BC and BL, LD.H and LD.W, ...) are there for the
 // assembler's spelling.
 #pragma once
 #include <cstdint>
 
+// The operand handlers a row names: each has a field extractor in the
+// disassembler and an encoder in the line assembler, paired in
+// OperandCodecs (target/operandcodecs.h). The numbers are part of the rows.
+enum OperandHandler : int16_t {
+    OhNoOperands = 1,          // NOP, DI, EI, HALT, RETI, CTRET, ...
+    OhRegisterPair = 2,        // reg1, reg2
+    OhJumpRegister = 3,        // JMP [reg1]
+    OhImm5Register = 4,        // imm5, reg2; MOV imm also in its longer forms
+    OhTrapVector = 5,          // TRAP vector
+    OhBitRegister = 6,         // SET1 ... reg2, [reg1]
+    OhSystemRegister = 7,      // LDSR, STSR
+    OhBranch9 = 8,             // Bcond disp9
+    OhImm16TwoRegisters = 9,   // imm16, reg1, reg2; MOVEA as the V850E2's MOV imm32
+    OhJumpAndLink22 = 10,      // JARL disp22, reg2
+    OhLoadByte = 11,           // LD.B, LD.BU disp16[reg1], reg2
+    OhStoreByte = 12,          // ST.B reg2, disp16[reg1]
+    OhBitMemory = 13,          // SET1 ... bit#3, disp16[reg1]
+    OhConditionFlag = 14,      // SETF, SASF
+    OhJump22 = 15,             // JR disp22
+    OhLoadHalfOrWord = 16,     // LD.H, LD.W, LD.HU
+    OhStoreHalfOrWord = 17,    // ST.H, ST.W
+    OhShortLoadByte = 18,      // SLD.B, SLD.BU
+    OhShortStoreByte = 19,     // SST.B
+    OhShortLoadHalfOrWord = 20,   // SLD.H, SLD.W, SLD.HU
+    OhShortStoreHalfOrWord = 21,  // SST.H, SST.W
+    OhShiftImm5 = 22,          // SHL, SHR, SAR imm5, reg2
+    OhCallTable = 23,          // CALLT imm6
+    OhDispose = 24,            // DISPOSE imm5, list12 [, reg1]
+    OhOneRegister = 25,        // SWITCH, SXB, SXH, ZXB, ZXH
+    OhReg2Reg3 = 26,           // BSH, BSW, HSW, HSH, SCH0L ...
+    OhConditionRegisters = 27, // ADF, SBF, CMOV cccc, reg1, reg2, reg3
+    OhConditionImm5 = 28,      // CMOV cccc, imm5, reg2, reg3
+    OhThreeRegisters = 29,     // reg1, reg2, reg3
+    OhImm9ThreeRegisters = 30, // MUL, MULU imm9, reg2, reg3
+    OhPrepare = 31,            // PREPARE list12, imm5 [, sp or an immediate for ep]
+    OhNoOperandsSpare = 32,    // as OhNoOperands; no row uses it
+    OhMultiplyAccumulate = 33, // MAC, MACU
+    OhJumpAndLink32 = 34,      // JARL disp32, reg1; JMP disp32[reg1]
+    OhJump32 = 35,             // JR disp32
+};
+constexpr int OperandHandlerLimit = 36;   // handlers are 1..OperandHandlerLimit-1
+
 struct OpcodeEntry {
     char Mnemonic[8];       // NUL-padded
     uint16_t Value;         // first halfword
     uint16_t Mask;          // 0 ends the table
-    int16_t Handler;        // extractor and encoder, 1..35
+    OperandHandler Handler; // extractor and encoder
     uint16_t Format;        // OperandFormatTable index
     uint16_t SecondValue;   // 0xFFFF with mask 0: a second halfword of any value follows
     uint16_t SecondMask;    // 0: no test

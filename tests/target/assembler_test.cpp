@@ -94,7 +94,8 @@ std::string RoundTripTable(AssemblerTest* test, const OpcodeEntry* table, int ro
                     ++slot;
             }
             // Condition code 5 has no name; and condition names are V850E2 spelling only.
-            const bool withCondition = row.Handler == 14 || row.Handler == 27 || row.Handler == 28;
+            const bool withCondition =
+                row.Handler == OhConditionFlag || row.Handler == OhConditionRegisters || row.Handler == OhConditionImm5;
             if (withCondition && (!*ConditionName(DisasmState.Condition) || !(cpuOption & CpuOptionE2)))
                 unnamed = true;
             if (unnamed) continue;
