@@ -5,6 +5,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
@@ -144,7 +145,7 @@ void TWatchWindow::AddWatches() {
     for (;;) {
         const std::string text = ListWindowDialogs.WatchString(this);
         if (text.empty()) return;
-        StatusWord = 0;
+        TakeStatusWord();
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
         PostRunKey(EvWatch);
         // The console windows' own turn: the code window's would hand the
