@@ -7,11 +7,14 @@
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "proginfo/symbols.h"
+#include "proginfo/varlists.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
+#include "target/unwinder.h"
 
 namespace {
 constexpr uint16_t CodePaneHeadingRows = 2;
@@ -103,3 +106,11 @@ int SetupHistoryRecordReading(bool whileRunning) {
 void ClearHistoryRebuild() { HistoryRebuildFlag = 0; }
 
 void SetSymbolCaseSensitive(bool sensitive) { SymbolCaseSensitive = sensitive ? 1 : 0; }
+
+void SetRegisterLineOptions(uint16_t options) { RegWindowOptions = options; }
+uint16_t ToggleRegisterLineOptions(uint16_t bits) { return RegWindowOptions ^= bits; }
+void SetStackLineOptions(uint16_t options) { StackWindowOptions = options; }
+void SetLocalLineOptions(uint16_t options) { LocalWindowOptions = options; }
+uint16_t ToggleLocalLineOptions(uint16_t bits) { return LocalWindowOptions ^= bits; }
+
+void MarkScreenPanePainted(bool codePane) { DirtyRects[codePane ? 1 : 0].Bottom = 0; }

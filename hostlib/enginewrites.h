@@ -105,3 +105,18 @@ void ClearHistoryRebuild();
 // --- Symbols -------------------------------------------------------------------
 // Symbol names compare byte for byte (or with the case of letters ignored).
 void SetSymbolCaseSensitive(bool sensitive);
+
+// --- The windows' display options (kept in the project file) -------------------
+// The options the register, stack and local windows' line builders follow
+// (the bits of RegWindowOptions, StackWindowOptions, LocalWindowOptions).
+// The toggles flip `bits` and return the options as they now are.
+void SetRegisterLineOptions(uint16_t options);
+uint16_t ToggleRegisterLineOptions(uint16_t bits);
+void SetStackLineOptions(uint16_t options);
+void SetLocalLineOptions(uint16_t options);
+uint16_t ToggleLocalLineOptions(uint16_t bits);
+
+// --- The text screen -----------------------------------------------------------
+// The code pane's (or the command pane's) changed cells are on the window: the
+// core collects its next changes from none.
+void MarkScreenPanePainted(bool codePane);

@@ -473,7 +473,7 @@ void TMainWindow::Paint(const QRect& rect) {
         Painted = 1;
         const int top = ScreenRowOf(c.Top), bottom = ScreenRowOf(std::min<int>(c.Bottom, VisibleRows));
         DrawCells(c.Left, top, std::min(c.Right, ScreenColumns), std::min<int>(bottom, TextScreen.Rows));
-        DirtyRects[IsCodeWindow() ? 1 : 0].Bottom = 0;
+        MarkScreenPanePainted(IsCodeWindow());
     }
     Canvas->update(rect);
 }

@@ -203,7 +203,7 @@ ListCommandState TWatchWindow::QueryCommand(int command) {
 // Local window ---------------------------------------------------------------------------------------------
 
 TLocalWindow::TLocalWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindLocal) {
-    LocalWindowOptions = ProjectValues.OptWin[OptWinLocal];
+    SetLocalLineOptions(ProjectValues.OptWin[OptWinLocal]);
     ApplyLayout(0);
 }
 
@@ -227,8 +227,7 @@ bool TLocalWindow::DoCommand(int command) {
     case 477: EvLButtonDblClk(0, 0, 0xFFFF); return true;
     case 476:
         if (!CheckNotRunning()) return true;
-        LocalWindowOptions ^= 1;
-        ProjectValues.OptWin[OptWinLocal] = LocalWindowOptions;
+        ProjectValues.OptWin[OptWinLocal] = ToggleLocalLineOptions(1);
         UpdateList(0);
         return true;
     default: return TSubWindow::DoCommand(command);
