@@ -7,7 +7,9 @@
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
 #include "proginfo/varlists.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"
 #include "target/registers.h"
@@ -114,3 +116,8 @@ void SetLocalLineOptions(uint16_t options) { LocalWindowOptions = options; }
 uint16_t ToggleLocalLineOptions(uint16_t bits) { return LocalWindowOptions ^= bits; }
 
 void MarkScreenPanePainted(bool codePane) { DirtyRects[codePane ? 1 : 0].Bottom = 0; }
+
+void KeepSavedBreakList(uint32_t nameHandle) {
+    BreakPointSaveHandle = nameHandle;
+    RegisterStoreTenant(TenantBreakList, nullptr, nullptr, &BreakPointSaveHandle);
+}

@@ -120,3 +120,9 @@ uint16_t ToggleLocalLineOptions(uint16_t bits);
 // The code pane's (or the command pane's) changed cells are on the window: the
 // core collects its next changes from none.
 void MarkScreenPanePainted(bool codePane);
+
+// --- Break points ----------------------------------------------------------------
+// The saved break-point list (as the BS command saves it) read back from the
+// project file becomes the list the break window's load (F6) restores; the
+// name store carries it across a reset of the program information.
+void KeepSavedBreakList(uint32_t nameHandle);

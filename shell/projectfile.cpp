@@ -569,10 +569,7 @@ std::string BreakListText(const char* text) {
     if (text) {
         if (!*text) return {};
         const NameHandle handle = StoreName(text);
-        if (handle) {
-            BreakPointSaveHandle = handle;
-            RegisterStoreTenant(TenantBreakList, nullptr, nullptr, &BreakPointSaveHandle);
-        }
+        if (handle) KeepSavedBreakList(handle);
         return {};
     }
     SaveBreakPoints(1);
