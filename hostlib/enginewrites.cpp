@@ -121,3 +121,9 @@ void KeepSavedBreakList(uint32_t nameHandle) {
     BreakPointSaveHandle = nameHandle;
     RegisterStoreTenant(TenantBreakList, nullptr, nullptr, &BreakPointSaveHandle);
 }
+
+void AskRunToStop() {
+    if (CommandRunState == RunStateRun) CommandRunState = RunStateStopRequested;
+}
+
+void TurnTraceFunctionsOff() { HistoryRecord.Flags |= HistTraceOff; }

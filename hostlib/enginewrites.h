@@ -126,3 +126,11 @@ void MarkScreenPanePainted(bool codePane);
 // project file becomes the list the break window's load (F6) restores; the
 // name store carries it across a reset of the program information.
 void KeepSavedBreakList(uint32_t nameHandle);
+
+// --- Run control -----------------------------------------------------------------
+// A running go or step command is asked to stop (the break key while the
+// target runs); any other command state stays.
+void AskRunToStop();
+// The project file turned the trace functions off (%TRC): the history window
+// is hidden and the trace is not read.
+void TurnTraceFunctionsOff();

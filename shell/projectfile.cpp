@@ -276,7 +276,7 @@ bool ReadSection(int argument, bool* opened) {
         return false;
     }
     if (section == SecEnd) return false;
-    if (section == SecTrc) HistoryRecord.Flags |= HistTraceOff;
+    if (section == SecTrc) TurnTraceFunctionsOff();
     return ReadLayoutLines(text, at, argument);
 }
 
