@@ -16,6 +16,7 @@
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "hostlib/coreglobals.h"
+#include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "target/calllayer.h"
 #include "target/targetinit.h"
@@ -134,8 +135,7 @@ void HostReset() {
     CoreHost.ConfigFile = config;
     CoreHost.AfterResume = afterResume;
     CoreHost.PollInput = pollInput;
-    std::snprintf(ConfigFilePath, sizeof ConfigFilePath, "%s",
-                  (config.empty() ? DefaultConfigFile() : config).c_str());
+    SetConfigFilePath(config.empty() ? DefaultConfigFile() : config);
 }
 
 void HostStartCore(const std::string& startupText) {

@@ -26,6 +26,7 @@
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "shell/appstart.h"
 #include "shell/bars.h"
 #include "shell/debuggerstart.h"
@@ -229,7 +230,7 @@ DV_Frame::~DV_Frame() {
 // An error the core reported during its start-up: OK ends the program.
 void DV_Frame::ShowStartupError() {
     const bool alreadyEnding = ExitRequested != 0;
-    ExitRequested = 0;
+    CancelExit();
     SetRunSetupAtExit(0);
     const char* p = MessageBuffer;
     if (*p == '\n') ++p;
@@ -240,7 +241,7 @@ void DV_Frame::ShowStartupError() {
     const unsigned style =
         BoxIconStop | BoxTaskModal | (alreadyEnding ? BoxOk : (BoxOkCancel | BoxDefButton2));
     if (ShowMessageBox(text.c_str(), "DELVARO ERROR", style) == AnswerOk) {
-        ExitRequested = 1;
+        RequestExit();
         SetRunSetupAtExit(1);
     }
     CoreErrorCode = 0;
@@ -248,7 +249,7 @@ void DV_Frame::ShowStartupError() {
 
 void DV_Frame::SetupWindow() {
     if (ExitRequested) return;
-    ConfigFilePath[0] = 0;   // the configuration file of the current directory
+    SetConfigFilePath("");   // the configuration file of the current directory
     StartCore(nullptr);
     for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
         if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();
@@ -256,7 +257,7 @@ void DV_Frame::SetupWindow() {
         if (ExitRequested) break;
         // A halted core waits for nothing more: the program ends.
         if (!CoreStarted() || CoreWaitState == 5) {
-            ExitRequested = 1;
+            RequestExit();
             break;
         }
         if (CoreWaitState & 1) break;
@@ -316,7 +317,7 @@ void DV_Frame::CreateDebugWindows() {
     LoadProjectSection(SecBrk);
     LoadProjectSection(SecDir);
     LoadProjectSection(SecPrj);
-    if (ProjectValues.OptWin[OptWinOptionWord] & 1) ArgParseState.Radix = 10;
+    if (ProjectValues.OptWin[OptWinOptionWord] & 1) UseDecimalRadix();
     // The program of the start-up text loads as the Load command loads one:
     // its error box, every window refreshed, the break window too.
     if (LoadAtFirstPaint && FrameCommands) FrameCommands->LoadProgram("", false);
@@ -339,15 +340,15 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
 
 bool DV_Frame::CanClose() {
     if (WindowsCreated && !ExitRequested) {
-        CommandRunState = RunStateExit;
+        MarkExitQuestionOpen();
         const char* text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
         if (ShowMessageBox(text, "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
-            CommandRunState = RunStateIdle;
+            MarkExitQuestionClosed();
             return false;
         }
         // The memo first: when its text cannot be kept the user may go back to it.
         if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]); memo && !memo->Editor->CanClose()) {
-            CommandRunState = RunStateIdle;
+            MarkExitQuestionClosed();
             return false;
         }
         SaveWindowState();

@@ -24,6 +24,7 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "shell/aboutdialogs.h"
@@ -273,7 +274,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         size_t p = 0;
         if (p < message.size() && message[p] == '\n') ++p;
         while (p < message.size() && message[p] == ' ') ++p;
-        StatusWord = 0;
+        TakeStatusWord();
         ShowMessageBox(message.c_str() + p, LoadString(LoadErrorCaption), BoxIconExclamation | BoxTaskModal);
         CloseProgress(1);
         ok = false;

@@ -18,6 +18,7 @@
 #include "core/argparse.h"
 #include "core/report.h"
 #include "core/strings.h"
+#include "hostlib/enginewrites.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
 #include "shell/shelldialogs.h"
@@ -505,7 +506,7 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
                 continue;
             }
             if (CallProc(this, item, SettingsApply) == 0) {
-                ArgParseState.ErrorFlag = 0;
+                ClearParseError();
                 return 0;
             }
             continue;
@@ -516,9 +517,7 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
             const std::string prefix = item.Text ? item.Text : "";
             if (!prefix.empty() && text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
             if (text.size() > ValueTextLimit) text.resize(ValueTextLimit);
-            ArgParseState.Ptr = text.c_str();
-            ReadOptionItemValue(Count, Table, i);
-            ArgParseState.Ptr = "";
+            ReadOptionValueText(Count, Table, i, text);
         } else if (IsFlags(k)) {
             const uint32_t v = LoadOptionValue(item.Target, OptionKindWidth(k));
             StoreOptionValue(item.Target, OptionKindWidth(k), Checked(w) ? (v | item.Value) : (v & ~item.Value));
@@ -539,7 +538,7 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
             SetStatusMessage(static_cast<uint16_t>(ArgParseState.ErrorFlag + 1), StatusMessage);
             if (MainFrame) MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(ArgParseState.ErrorFlag + 1)), 2);
         }
-        ArgParseState.ErrorFlag = 0;
+        ClearParseError();
         return 0;
     }
     if (okItem >= 0 && CallProc(this, Table[okItem], SettingsApply) == 0) return 0;
@@ -614,8 +613,8 @@ void TOptDialog::ItemNotified(int index, int notification) {
 }
 
 int RunTableOptionDialog(void* parent, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc) {
-    ArgParseState.ErrorFlag = 0;
-    HvxErrorText[0] = 0;
+    ClearParseError();
+    ClearLibraryErrorText();
     QWidget* owner = MainFrame ? MainFrame->FrameWidget() : static_cast<QWidget*>(parent);
     TOptDialog dialog(owner, resource, OptionDialogHelp(resource), count, table);
     dialog.ShowItems(0);

@@ -21,6 +21,7 @@
 #include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/symstore.h"
 #include "shell/bars.h"
 #include "shell/messagebox.h"
@@ -275,7 +276,7 @@ bool ReadSection(int argument, bool* opened) {
         return false;
     }
     if (section == SecEnd) return false;
-    if (section == SecTrc) HistoryRecord.Flags |= HistTraceOff;
+    if (section == SecTrc) TurnTraceFunctionsOff();
     return ReadLayoutLines(text, at, argument);
 }
 
@@ -381,7 +382,7 @@ uint32_t ParseLayoutNumber(const char** text, int radix) {
         value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit);
         any = true;
     }
-    if (!any) ArgParseState.ErrorFlag = 1;
+    if (!any) SetParseError();
     *text = p;
     return value;
 }
@@ -391,7 +392,7 @@ namespace {
 bool ParseOneValue(const char** p, int32_t* value) {
     const bool negative = **p == '-';
     if (negative) ++*p;
-    ArgParseState.ErrorFlag = 0;
+    ClearParseError();
     const uint32_t v = ParseLayoutNumber(p, 10);
     if (ArgParseState.ErrorFlag) return false;
     *value = negative ? static_cast<int32_t>(0u - v) : static_cast<int32_t>(v);
@@ -400,7 +401,7 @@ bool ParseOneValue(const char** p, int32_t* value) {
 }  // namespace
 
 int ParseLayoutValues(int32_t* values, const char** text) {
-    ArgParseState.ErrorFlag = 0;
+    ClearParseError();
     const char* p = *text;
     if (*p == ',') ++p;
     if (*p != '[') {
@@ -528,7 +529,7 @@ void LoadProjectSection(int argument) {
     const bool ended = ReadSection(argument, &opened);
     if (!opened) {
         ShowFileBox("Can't Open %s");
-        ExitRequested = 1;
+        RequestExit();
         return;
     }
     if (!ended) return;
@@ -541,7 +542,7 @@ void LoadProjectSection(int argument) {
         if (ProjectHooks.RelayoutDebugWindows) ProjectHooks.RelayoutDebugWindows();
     }
     CopyVersionStrings();
-    if (TgtOpen()) ExitRequested = 1;
+    if (TgtOpen()) RequestExit();
 }
 
 bool SaveProjectSections(std::initializer_list<int> sections) {
@@ -568,10 +569,7 @@ std::string BreakListText(const char* text) {
     if (text) {
         if (!*text) return {};
         const NameHandle handle = StoreName(text);
-        if (handle) {
-            BreakPointSaveHandle = handle;
-            RegisterStoreTenant(TenantBreakList, nullptr, nullptr, &BreakPointSaveHandle);
-        }
+        if (handle) KeepSavedBreakList(handle);
         return {};
     }
     SaveBreakPoints(1);

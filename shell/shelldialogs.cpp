@@ -18,6 +18,7 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/strings.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/symbols.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
@@ -255,7 +256,7 @@ TOptDlg::TOptDlg(QWidget* parent) : ShellDialog(parent, "各種状態の設定",
 }
 
 void TOptDlg::CmOk() {
-    SymbolCaseSensitive = CaseCheck->isChecked() ? 1 : 0;
+    SetSymbolCaseSensitive(CaseCheck->isChecked());
     accept();
 }
 

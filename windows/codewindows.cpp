@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
@@ -119,7 +120,7 @@ void PostTimerMessage(TCODEWindow* window) { QCoreApplication::postEvent(window,
 
 TCODEWindow::TCODEWindow(QWidget* parent, const QString& title)
     : TMainWindow(parent, title, title == QtTextFromCp932(CoreText("コード")) || title == "Code" ? KindCode : KindCode1) {
-    if (title == "Code") LanguageFlag = 0;
+    if (title == "Code") UseEnglishMessages();
     VisibleRows = 10;
     VisibleCols = 10;
     connect(&Timer, &QTimer::timeout, this, [this] { EvTimer(); });
@@ -183,8 +184,7 @@ void TCODEWindow::Activate() {
         }
     }
     CurrentCodeWindow = this;
-    GuiInputEvent.CodeColumns = VisibleCols;
-    TextScreen.CodeRows = static_cast<uint16_t>(VisibleRows + 2);
+    SetCodePaneSize(VisibleCols, VisibleRows);
     GuiInputEvent.WindowKind = Kind;
     LayoutScreenPanes(Kind);
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
@@ -442,15 +442,16 @@ bool TCODEWindow::DoCommand(int id) {
 
 // The word under the core's cursor, or else the typed expression of the dialog.
 void TCODEWindow::WatchOrInspect(bool watch) {
-    StatusWord = 0;
-    SuppressBeep = 1;
+    TakeStatusWord();
     GuiInputEvent.Character = watch ? 0x17 : 0x09;
     GuiInputEvent.KeyCode = 0;
     GuiInputEvent.Modifiers = 16;
-    RunCore();
-    SuppressBeep = 0;
+    {
+        const ScopedNoBeep quiet;
+        RunCore();
+    }
     while (StatusWord != 0) {
-        StatusWord = 0;
+        TakeStatusWord();
         std::string text;
         InsWatchString dialog(this, watch ? 0 : 1, &text);
         if (ExecDialog(dialog) != QDialog::Accepted || text.empty()) return;
@@ -521,7 +522,7 @@ void TCODEWindow::EvTimer() {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);
         MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
-        StatusWord = 0;
+        TakeStatusWord();
         break;
     }
     case TickExpire: MainFrame->SetStatusMessage("", 1); break;
@@ -537,7 +538,7 @@ void TCODEWindow::EvTimer() {
             MainFrame->ClearHint();
             t.HintTicks = 0;
         }
-        CoreWords.RunIndicator = TargetRunState;
+        SetRunIndicator(TargetRunState);
     }
     const uint32_t pc = GetTargetPC();
     if (!t.PcValid || pc != t.PcShown) {

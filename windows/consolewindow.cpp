@@ -16,6 +16,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
@@ -65,7 +66,7 @@ void ServeMessageBox() {
     }
     if (CommandRunState == RunStateQuestion) {
         const int answer = ShowMessageBox(text.c_str(), "DELVARO", BoxYesNo | BoxIconInformation);
-        CommandRunState = answer == AnswerNo ? RunStateAnswerNo : RunStateAnswerYes;
+        AnswerCoreQuestion(answer != AnswerNo);
         return;
     }
     unsigned style = BoxIconExclamation | BoxTaskModal;
@@ -73,14 +74,14 @@ void ServeMessageBox() {
     const int answer = ShowMessageBox(text.c_str(), "DELVARO ERROR", style);
     if (quitQuestion) {
         if (answer == AnswerOk) {
-            ExitRequested = 1;
+            RequestExit();
             CoreWaitState = 1;
             if (MainFrame) MainFrame->CloseFrame();
         } else {
-            ExitRequested = 0;
+            CancelExit();
         }
     } else if (answer != AnswerOk) {
-        ExitRequested = 0;
+        CancelExit();
     }
 }
 
@@ -189,11 +190,9 @@ void TMainWindow::EvSize(int sizeType) {
         return;
     }
     if (IsCodeWindow()) {
-        GuiInputEvent.CodeColumns = VisibleCols;
-        TextScreen.CodeRows = static_cast<uint16_t>(VisibleRows + 2);
+        SetCodePaneSize(VisibleCols, VisibleRows);
     } else {
-        GuiInputEvent.CommandColumns = VisibleCols;
-        TextScreen.CommandRows = VisibleRows;
+        SetCommandPaneSize(VisibleCols, VisibleRows);
     }
     ScrollBar->show();
     LayoutScreenPanes(Kind);
@@ -474,7 +473,7 @@ void TMainWindow::Paint(const QRect& rect) {
         Painted = 1;
         const int top = ScreenRowOf(c.Top), bottom = ScreenRowOf(std::min<int>(c.Bottom, VisibleRows));
         DrawCells(c.Left, top, std::min(c.Right, ScreenColumns), std::min<int>(bottom, TextScreen.Rows));
-        DirtyRects[IsCodeWindow() ? 1 : 0].Bottom = 0;
+        MarkScreenPanePainted(IsCodeWindow());
     }
     Canvas->update(rect);
 }

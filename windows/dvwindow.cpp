@@ -25,6 +25,7 @@
 #include "shell/windowmenus.h"
 #include "core/codeview.h"
 #include "core/textscreen.h"
+#include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
@@ -123,7 +124,7 @@ void WaitForBreak() {
         GuiInputEvent.KeyCode = 0;
         GuiInputEvent.Modifiers = 0;
         static_cast<TMainWindow*>(CurrentCodeWindow)->RunCore();
-        if (CommandRunState == RunStateRun) CommandRunState = RunStateStopRequested;
+        AskRunToStop();
         if (clock.elapsed() > WaitForBreakMs) break;
     }
     GuiInputEvent.HangFlag = 0;
@@ -192,7 +193,7 @@ void PostRunKey(uint16_t code) {
         GuiInputEvent.KeyCode = f.KeyCode;
         GuiInputEvent.Modifiers = f.Modifiers;
         if (f.Character) GuiInputEvent.Character = f.Character;
-        if (code == RunForceBreak && CommandRunState == RunStateRun) CommandRunState = RunStateStopRequested;
+        if (code == RunForceBreak) AskRunToStop();
     }
     if (CurrentCodeWindow) PostTimerMessage(CurrentCodeWindow);
 }

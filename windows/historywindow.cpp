@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
@@ -57,31 +58,26 @@ THistoryWindow::THistoryWindow(QWidget* parent, const QString& title) : TSubWind
     TwoRowScroll = 1;
     ItemCount = 1;
     Cache.assign(HistoryCacheEntries, UnknownLines);
-    HistoryRecord.Flags = static_cast<uint16_t>((HistoryRecord.Flags & HistTraceOff) | DisplayDecoded);
-    HistoryRecord.LineCache = &Cache;
-    HistoryRecord.Index = NoFrame;
+    AttachHistoryCache(&Cache);
     ApplyLayout(0);
 }
 
 THistoryWindow::~THistoryWindow() {
-    if (HistoryRecord.LineCache == &Cache) HistoryRecord.LineCache = nullptr;
+    DetachHistoryCache(&Cache);
 }
 
 void THistoryWindow::ForgetCache() {
     std::fill(Cache.begin(), Cache.end(), UnknownLines);
-    HistoryRecord.Index = NoFrame;
+    ForgetFormattedHistoryFrame();
     Located.Valid = false;
 }
 
 int THistoryWindow::LinesOf(int32_t index, bool backwards) {
     if (index < 0 || static_cast<size_t>(index) >= Cache.size() || index > HistoryRecord.LastIndex) return 0;
     if (Cache[static_cast<size_t>(index)] == UnknownLines) {
-        HistoryRecord.Index = index;
-        if (backwards) HistoryRecord.Flags |= HistBackwards;
-        FormatHistoryFrame(&HistoryRecord);
+        const bool formatted = FormatHistoryFrameAt(index, backwards);
         ++FramesFormatted;
-        HistoryRecord.Flags &= static_cast<uint16_t>(~HistBackwards);
-        if (HistoryRecord.Index == NoFrame) return -1;
+        if (!formatted) return -1;
         if (Cache[static_cast<size_t>(index)] == UnknownLines) Cache[static_cast<size_t>(index)] = 0;
     }
     return static_cast<int16_t>(Cache[static_cast<size_t>(index)]);
@@ -243,8 +239,7 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     if (!Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
     if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryRecord.LastIndex) ++ItemCount;
     if (HistoryRecord.Index != frame) {
-        HistoryRecord.Index = frame;
-        FormatHistoryFrame(&HistoryRecord);
+        FormatHistoryFrameAt(frame);
         ++FramesFormatted;
     }
     if (HistoryRecord.Index == NoFrame) {
@@ -330,10 +325,8 @@ void THistoryWindow::UpdateList(int mode) {
         RebuildPending = IsMinimizedNow();
         if (RebuildPending) return;
         // A trace the user stopped (F7) can be read while the target runs on.
-        const uint16_t flags = HistoryRecord.Flags;
-        if (UserStoppedTrace && (TargetRunState & 1)) HistoryRecord.Flags |= HistReadWhileRunning;
-        ItemCount = static_cast<uint32_t>(std::max(1, SetupHistoryRecord(&HistoryRecord)));
-        HistoryRecord.Flags = flags;
+        ItemCount = static_cast<uint32_t>(
+            std::max(1, SetupHistoryRecordReading(UserStoppedTrace && (TargetRunState & 1))));
     } else if (mode == 3) {
         const int32_t last = HistoryRecord.LastIndex;
         ItemCount = static_cast<uint32_t>(last + 16);
@@ -342,7 +335,7 @@ void THistoryWindow::UpdateList(int mode) {
         const int32_t at = LastPage(&line);
         SetPosition(at, line);
     }
-    HistoryRebuildFlag = 0;
+    ClearHistoryRebuild();
     if (ItemCount > 1) {
         const bool moreThanWindow = SeekLine(VisibleRows, nullptr, 0) != NoFrame;
         if (moreThanWindow && SeekLine(VisibleRows, nullptr, NoFrame) == NoFrame) {
@@ -475,8 +468,7 @@ bool THistoryWindow::DoCommand(int command) {
     switch (command) {
     case 478: {
         const uint16_t display = (HistoryRecord.Flags & 1) ? DisplayDecoded : DisplayRaw;
-        HistoryRecord.Flags = display;
-        TraceDisplay.DisplayMode = static_cast<uint16_t>((TraceDisplay.DisplayMode & ~3) | display);
+        SetHistoryDisplayMode(display);
         UpdateList(2);
         return true;
     }

@@ -10,6 +10,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
@@ -30,10 +31,8 @@ constexpr size_t ExpressionLimit = 1024;
 // Formats with the inspect windows' radix as the core's.
 template <class F>
 void WithInspectRadix(F f) {
-    const uint16_t saved = ArgParseState.Radix;
-    ArgParseState.Radix = InspectRadix;
+    const ScopedRadix radix(InspectRadix);
     f();
-    ArgParseState.Radix = saved;
 }
 
 std::string Bounded(const std::string& text) {

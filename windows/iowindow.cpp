@@ -15,6 +15,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
 #include "windows/consolewindow.h"
@@ -224,8 +225,7 @@ void TIOWindow::InstallHooks() {
     h.Beep = [] { SysBeep(); };
     h.Status = [](const std::string& text) {
         // Shown by the frame's status line like the core's texts.
-        std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", text.c_str());
-        StatusWord = 0x4000;
+        PostStatusText(text);
     };
     h.ShowHelp = [this](const IoHelpRequest& request) { ShowHelp(request); };
     h.SetClipboardText = [this](const std::string& text) { return Info->SetClipboardText(text); };

@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 
 namespace {
@@ -37,7 +38,7 @@ const OptionCommand* FindOption(int command) {
 
 TRegWindow::TRegWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindRegister) {
     TwoRowScroll = 0;
-    RegWindowOptions = ProjectValues.OptWin[OptWinRegister];
+    SetRegisterLineOptions(ProjectValues.OptWin[OptWinRegister]);
     ItemCount = static_cast<uint32_t>(LayoutRegWindow());
     ApplyLayout(0);
 }
@@ -118,8 +119,7 @@ bool TRegWindow::DoCommand(int command) {
     }
     if (const OptionCommand* o = FindOption(command)) {
         if (o->CheckRun && !CheckNotRunning()) return true;
-        RegWindowOptions ^= o->Bit;
-        ProjectValues.OptWin[OptWinRegister] = RegWindowOptions;
+        ProjectValues.OptWin[OptWinRegister] = ToggleRegisterLineOptions(o->Bit);
         if (o->Relayout) {
             ItemCount = static_cast<uint32_t>(LayoutRegWindow());
             NoteOwnChange();

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/varlists.h"
@@ -51,7 +52,7 @@ void ToggleOption(uint16_t& word, uint16_t bit, int slot) {
 TStackWindow::TStackWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindStack) {
     TwoRowScroll = 0;
     ItemCount = 128;
-    StackWindowOptions = ProjectValues.OptWin[OptWinStack];
+    SetStackLineOptions(ProjectValues.OptWin[OptWinStack]);
     ApplyLayout(0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
@@ -144,7 +145,7 @@ void TWatchWindow::AddWatches() {
     for (;;) {
         const std::string text = ListWindowDialogs.WatchString(this);
         if (text.empty()) return;
-        StatusWord = 0;
+        TakeStatusWord();
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
         PostRunKey(EvWatch);
         // The console windows' own turn: the code window's would hand the
@@ -202,7 +203,7 @@ ListCommandState TWatchWindow::QueryCommand(int command) {
 // Local window ---------------------------------------------------------------------------------------------
 
 TLocalWindow::TLocalWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindLocal) {
-    LocalWindowOptions = ProjectValues.OptWin[OptWinLocal];
+    SetLocalLineOptions(ProjectValues.OptWin[OptWinLocal]);
     ApplyLayout(0);
 }
 
@@ -226,8 +227,7 @@ bool TLocalWindow::DoCommand(int command) {
     case 477: EvLButtonDblClk(0, 0, 0xFFFF); return true;
     case 476:
         if (!CheckNotRunning()) return true;
-        LocalWindowOptions ^= 1;
-        ProjectValues.OptWin[OptWinLocal] = LocalWindowOptions;
+        ProjectValues.OptWin[OptWinLocal] = ToggleLocalLineOptions(1);
         UpdateList(0);
         return true;
     default: return TSubWindow::DoCommand(command);
