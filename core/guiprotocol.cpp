@@ -326,7 +326,7 @@ void DispatchGuiEvent() {
         break;
     case EvMouseClick: MouseClick(); break;
     case EvDoubleClick:
-        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
+        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[KaInspectWord]();
         break;
     case EvInspect: {
         // Cleared however the inspect ends, an abandoned evaluation included.
@@ -343,10 +343,10 @@ void DispatchGuiEvent() {
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
-        if (CodeViewMode == CodeViewDisasm) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewDisasm) KeyActionTable[KaSwitchAtPc]();
         break;
     case EvDisassemblyView:
-        if (CodeViewMode == CodeViewSource) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewSource) KeyActionTable[KaSwitchAtPc]();
         break;
     case EvModuleList:
         ModuleListDialog();
