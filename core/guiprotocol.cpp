@@ -188,7 +188,7 @@ void ThumbCommandView(int position) {
 void ScrollEvent(uint16_t code) {
     PaintCodeCursor(0);
     const uint16_t row = CodeCursorRow, focus = CodeFocus;
-    const bool fromCode = GuiInputEvent.WindowKind == KindCodeWindow || GuiInputEvent.WindowKind == KindCodeWindow2;
+    const bool fromCode = GuiInputEvent.WindowKind == KindCode || GuiInputEvent.WindowKind == KindCode1;
     CodeFocus = fromCode ? 1 : 0;
     YieldToGui();
     const int firstCodeRow = 1;

@@ -328,7 +328,7 @@ void RunStartup() {
     LoadStringTable();
     ArgParseState.ErrorFlag = 0;
     TextScreen.Attribute = AttrNormal;
-    LayoutScreenPanes(WindowKindCommandWindow + 1);
+    LayoutScreenPanes(KindCode);
     SetHangTimeout(1000);
     LanguageFlag = 1;
     DispatcherBuffer[0] = 0;

@@ -296,7 +296,7 @@ char EditBuffer[EditLineMax + 1];
 void EditingCore() {
     KeyState.KeyMapSet = 1;   // the editing keys as at the prompt
     AllocScreenBuffers();
-    LayoutScreenPanes(WindowKindCommandWindow);
+    LayoutScreenPanes(KindCommand);
     SetTextCursor(1, TextScreen.Rows - 1);
     for (;;) {
         std::strcpy(EditBuffer, "100");
