@@ -188,7 +188,7 @@ void ThumbCommandView(int position) {
 void ScrollEvent(uint16_t code) {
     PaintCodeCursor(0);
     const uint16_t row = CodeCursorRow, focus = CodeFocus;
-    const bool fromCode = GuiInputEvent.WindowKind == KindCodeWindow || GuiInputEvent.WindowKind == KindCodeWindow2;
+    const bool fromCode = GuiInputEvent.WindowKind == KindCode || GuiInputEvent.WindowKind == KindCode1;
     CodeFocus = fromCode ? 1 : 0;
     YieldToGui();
     const int firstCodeRow = 1;
@@ -326,7 +326,7 @@ void DispatchGuiEvent() {
         break;
     case EvMouseClick: MouseClick(); break;
     case EvDoubleClick:
-        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[11]();
+        if (CodeViewMode == CodeViewSource && GuiRequest.ClickRow == CodeCursorRow) KeyActionTable[KaInspectWord]();
         break;
     case EvInspect: {
         // Cleared however the inspect ends, an abandoned evaluation included.
@@ -343,10 +343,10 @@ void DispatchGuiEvent() {
         break;
     case EvInspectViewText: PrintInspectViewText(); break;
     case EvSourceView:
-        if (CodeViewMode == CodeViewDisasm) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewDisasm) KeyActionTable[KaSwitchAtPc]();
         break;
     case EvDisassemblyView:
-        if (CodeViewMode == CodeViewSource) KeyActionTable[40]();
+        if (CodeViewMode == CodeViewSource) KeyActionTable[KaSwitchAtPc]();
         break;
     case EvModuleList:
         ModuleListDialog();

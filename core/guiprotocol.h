@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/windowkind.h"
+
 // The one pending input event, plus the fields that describe the core's state
 // to the user-interface side. Written by the user-interface side only while
 // the core waits; read by the core after it was resumed.
@@ -83,9 +85,6 @@ enum GuiEventCode : uint16_t {
     EvCodeFocusGained = 0x8203, EvCodeFocusLost = 0x8204,
     EvBreakWindowAction = 0x8300, EvBacktraceJump = 0x8400, EvExit = 0xFFFF,
 };
-
-// Window kinds that the core tells apart.
-enum CoreWindowKind : uint16_t { KindCommandWindow = 11, KindCodeWindow = 12, KindCodeWindow2 = 13 };
 
 // Set by the window side once every window exists (the first paint; the
 // terminal host counts as having its windows).

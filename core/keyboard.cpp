@@ -37,16 +37,32 @@ uint16_t StopRepeatedStepping;
 namespace {
 
 // Key maps of the command key set, by key index 0..20 (0: a key without index).
-constexpr uint8_t PlainKeyMap[21] = {0,  17, 16, 1,  2,  18, 23, 24, 25, 29, 34,
-                                     38, 13, 40, 41, 42, 11, 43, 44, 45, 46};
-constexpr uint8_t CtrlKeyMap[21] = {0,  0,  0,  71, 2,  35, 36, 37, 58, 30, 34,
-                                    59, 21, 31, 32, 60, 11, 27, 26, 22, 33};
-constexpr uint8_t ShiftKeyMap[21] = {0,  68, 69, 70, 2,  3,  7,  6,  4,  30, 34,
-                                     63, 64, 9,  8,  5,  67, 65, 66, 48, 47};
+constexpr uint8_t PlainKeyMap[21] = {
+    KaNone, KaPageDown, KaPageUp, KaEditInsert, KaEditDelete, KaLineUp, KaCursorLeft, KaCursorRight,
+    KaLineDown, KaToggleFocus, KaHelp, KaModuleList, KaNextWindow, KaSwitchAtPc, KaSearch, KaGo, KaInspectWord,
+    KaGoToCursor, KaTrace, KaToggleBreak, KaStep
+};
+constexpr uint8_t CtrlKeyMap[21] = {
+    KaNone, KaNone, KaNone, KaCopyPage, KaEditDelete, KaReserved35, KaReserved36, KaReserved37, KaReserved58,
+    KaNextModule, KaHelp, KaMaximize, KaPreviousWindow, KaSwitchFromCursor, KaSearchAgain, KaReturn,
+    KaInspectWord, KaWatch, KaInspectSelection, KaTypeWord, KaCopyWord
+};
+constexpr uint8_t ShiftKeyMap[21] = {
+    KaNone, KaHistoryNewer, KaHistoryOlder, KaPaste, KaEditDelete, KaEditUp, KaEditLeft, KaEditRight,
+    KaEditDown, KaNextModule, KaHelp, KaEditRecallOne, KaEditHistoryList, KaEditRecallRest, KaEditStart,
+    KaEditEnd, KaEditComplete, KaEditClearLine, KaEditClearAll, KaReserved48, KaOptions
+};
 // Ctrl+@ .. Ctrl+Z, and Ctrl+0 .. Ctrl+9.
-constexpr uint8_t DefaultCtrlLetterMap[27] = {0,  10, 21, 17, 24, 18, 19, 22, 0,  11, 12, 0,  20, 0,
-                                              0,  13, 14, 15, 16, 23, 0,  65, 26, 27, 25, 0,  28};
-constexpr uint8_t CtrlDigitMap[10] = {50, 51, 52, 53, 39, 54, 55, 56, 57, 0};
+constexpr uint8_t DefaultCtrlLetterMap[27] = {
+    KaNone, KaLineStart, KaPreviousWindow, KaPageDown, KaCursorRight, KaLineUp, KaFind, KaTypeWord, KaNone,
+    KaInspectWord, KaReloadLayout, KaNone, KaFindAgain, KaNone, KaNone, KaNextWindow, KaShowPc, KaPrefix,
+    KaPageUp, KaCursorLeft, KaNone, KaEditClearLine, KaInspectSelection, KaWatch, KaLineDown, KaNone,
+    KaReserved28
+};
+constexpr uint8_t CtrlDigitMap[10] = {
+    KaStopStepping, KaReserved51, KaReserved52, KaReserved53, KaReserved39, KaReserved54, KaReserved55,
+    KaReserved56, KaReserved57, KaNone
+};
 
 // Key index rows: a range of key codes and the index of its first code.
 struct KeyIndexRow {

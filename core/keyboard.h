@@ -123,9 +123,28 @@ void ToggleCodeFocus();
 // command window's view of the scroll-back.
 void MoveFocusView(int move);
 
+// The key actions: index of KeyActionTable and value of the key maps. The
+// reserved slots do nothing; the maps still name some of them.
+enum KeyActionIndex : uint8_t {
+    KaNone = 0, KaEditInsert = 1, KaEditDelete = 2, KaEditUp = 3, KaEditDown = 4, KaEditEnd = 5,
+    KaEditRight = 6, KaEditLeft = 7, KaEditStart = 8, KaEditRecallRest = 9, KaLineStart = 10,
+    KaInspectWord = 11, KaReloadLayout = 12, KaNextWindow = 13, KaShowPc = 14, KaPrefix = 15, KaPageUp = 16,
+    KaPageDown = 17, KaLineUp = 18, KaFind = 19, KaFindAgain = 20, KaPreviousWindow = 21, KaTypeWord = 22,
+    KaCursorLeft = 23, KaCursorRight = 24, KaLineDown = 25, KaInspectSelection = 26, KaWatch = 27,
+    KaReserved28 = 28, KaToggleFocus = 29, KaNextModule = 30, KaSwitchFromCursor = 31, KaSearchAgain = 32,
+    KaCopyWord = 33, KaHelp = 34, KaReserved35 = 35, KaReserved36 = 36, KaReserved37 = 37, KaModuleList = 38,
+    KaReserved39 = 39, KaSwitchAtPc = 40, KaSearch = 41, KaGo = 42, KaGoToCursor = 43, KaTrace = 44,
+    KaToggleBreak = 45, KaStep = 46, KaOptions = 47, KaReserved48 = 48, KaReserved49 = 49, KaStopStepping = 50,
+    KaReserved51 = 51, KaReserved52 = 52, KaReserved53 = 53, KaReserved54 = 54, KaReserved55 = 55,
+    KaReserved56 = 56, KaReserved57 = 57, KaReserved58 = 58, KaMaximize = 59, KaReturn = 60, KaDownOrNext = 61,
+    KaUpOrPrevious = 62, KaEditRecallOne = 63, KaEditHistoryList = 64, KaEditClearLine = 65,
+    KaEditClearAll = 66, KaEditComplete = 67, KaHistoryNewer = 68, KaHistoryOlder = 69, KaPaste = 70,
+    KaCopyPage = 71,
+};
+
 // The key action table: 72 actions, each returning 0 when it handled the key,
 // or 27 with KeyState.EditLetter set for an editing code.
-constexpr int KeyActionCount = 72;
+constexpr int KeyActionCount = KaCopyPage + 1;
 using KeyAction = int (*)();
 extern const KeyAction KeyActionTable[KeyActionCount];
 

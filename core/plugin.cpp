@@ -312,7 +312,7 @@ int InstructionRowOf(uint32_t address) {
 }
 
 void ServeShowLine(const char* file, uint32_t line) {
-    ActivateWindow(KindCodeWindow, 0);
+    ActivateWindow(KindCode, 0);
     UnmarkSelectedRow();
     const bool sameFile = CodeView.SourceMode == CodeViewSource && StrICmp(CodeView.SourceFile, file) == 0;
     int row = sameFile ? SourceRowOf(line) : 0;
@@ -325,7 +325,7 @@ void ServeShowLine(const char* file, uint32_t line) {
 }
 
 void ServeShowAddress(uint32_t address) {
-    ActivateWindow(KindCodeWindow, 0);
+    ActivateWindow(KindCode, 0);
     UnmarkSelectedRow();
     int row = CodeView.SourceMode == CodeViewSource ? 0 : InstructionRowOf(address);
     if (!row) {
@@ -441,7 +441,7 @@ void ServeTipRequest() {
         ServeShowAddress(argument);
         break;
     case TipReqShowMemory:
-        ActivateWindow(1, argument);
+        ActivateWindow(KindMemory, argument);
         break;
     case TipReqGo:
         HotKeyRun(HotKeyGo);

@@ -328,7 +328,7 @@ void RunStartup() {
     LoadStringTable();
     ArgParseState.ErrorFlag = 0;
     TextScreen.Attribute = AttrNormal;
-    LayoutScreenPanes(WindowKindCommandWindow + 1);
+    LayoutScreenPanes(KindCode);
     SetHangTimeout(1000);
     LanguageFlag = 1;
     DispatcherBuffer[0] = 0;
@@ -342,8 +342,8 @@ void RunStartup() {
     const int error = ParseStartupOptions(StartupText, StartupSettings, StartupCommandBuffer);
     LanguageFlag = StartupSettings.Language;
     if (StartupSettings.CtrlKeysTmiro) {
-        SetCtrlKeyAction('X', 61);
-        SetCtrlKeyAction('E', 62);
+        SetCtrlKeyAction('X', KaDownOrNext);
+        SetCtrlKeyAction('E', KaUpOrPrevious);
     }
     StoreBlockLimit = StartupSettings.StoreBlockLimit;
     if (error >= 0) {

@@ -292,7 +292,7 @@ void AllocScreenBuffers() {
     std::memset(RingStore, 0, sizeof RingStore);
     Scrollback = InitialScrollback();
     DirtyRects[0] = DirtyRects[1] = DirtyRectRec{};
-    LayoutScreenPanes(WindowKindCommandWindow);
+    LayoutScreenPanes(KindCommand);
 }
 
 void LayoutScreenPanes(int windowKind) {
@@ -302,7 +302,7 @@ void LayoutScreenPanes(int windowKind) {
     int code = std::clamp<int>(s.CodeRows, 2, ScreenRowsInUse - 1);
     int command = std::clamp<int>(s.CommandRows, 1, ScreenRowsInUse - 2);
     if (code + command > ScreenRowsInUse) {
-        if (windowKind == WindowKindCommandWindow) code = ScreenRowsInUse - command;
+        if (windowKind == KindCommand) code = ScreenRowsInUse - command;
         else command = ScreenRowsInUse - code;
     }
     s.CodeRows = static_cast<uint16_t>(code);
@@ -722,7 +722,7 @@ uint16_t GetViewLineText(int, char* buffer, int line) {
 
 void OnScreenLayoutChanged() {
     RedrawCodeView();
-    if (GuiInputEvent.WindowKind == WindowKindCommandWindow || Scrollback.RedrawnOnce) RedrawCommandView();
+    if (GuiInputEvent.WindowKind == KindCommand || Scrollback.RedrawnOnce) RedrawCommandView();
     UpdateCaret();
     if (GuiRequest.Code == ReqHandOverView) DirtyRects[0].Bottom = 0;
 }

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/windowkind.h"
+
 constexpr int ScreenColumns = 200;
 constexpr int ScreenRowsMax = 160;
 constexpr int ScreenRowBytes = ScreenColumns * 2;
 constexpr int ScrollbackSize = 16384;
 constexpr int ScreenCellBytes = ScreenRowsMax * ScreenRowBytes;   // 64000
 constexpr int ScreenRowsInUse = 159;                              // code rows + command rows
-constexpr int WindowKindCommandWindow = 11;                       // WindowKind of the command window
 
 enum WindowContext : uint16_t { CtxCommand = 0, CtxCode = 1, CtxNone = 2, CtxOverlay = 3 };
 

@@ -93,7 +93,6 @@ struct IoPaintRun {
 };
 
 constexpr const char* IoHelpWindowTitle = "I/O HELP";
-constexpr uint16_t IoWindowKind = 10;
 
 // Where the help popup opens: pixels from the client origin of the window
 // named by the request (the I/O window for an item, the detail pane for a

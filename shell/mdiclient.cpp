@@ -42,7 +42,7 @@ std::vector<TileRect> TileWindows(const std::vector<int>& kinds, int W, int H) {
         const bool lastRow = r == rows - 1;
         const int count = lastRow ? n - pos : std::min(perRow, n - pos);
         const int height = lastRow ? H - y : rowHeight;
-        const bool codeFirst = kinds[static_cast<size_t>(pos)] == 12;
+        const bool codeFirst = kinds[static_cast<size_t>(pos)] == KindCode;
         if (!codeFirst || t == 0) colWidth = W / count;
         // The windows after a wide code window share what is left; a row of
         // the code window alone has no others to share it.
@@ -52,7 +52,7 @@ std::vector<TileRect> TileWindows(const std::vector<int>& kinds, int W, int H) {
         for (int i = pos; i < end;) {
             const int kind = kinds[static_cast<size_t>(i)];
             const int w = i == pos && codeFirst ? colWidth : other;
-            if (kind == 2 && count > 1 && i + 1 < end) {
+            if (kind == KindRegister && count > 1 && i + 1 < end) {
                 const int right = i + 2 == end ? W : x + (count == 2 ? W : 2 * w);
                 out.push_back({kind, x, y, right, y + height / 2});
                 out.push_back({kinds[static_cast<size_t>(i + 1)], x, y + height / 2, right, y + height});
@@ -154,12 +154,12 @@ void TMDICltNEW::CmCascadeChildren() {
     CloseInspectWindows();
     if (QMdiSubWindow* active = activeSubWindow(); active && active->isMaximized()) active->showNormal();
     for (int kind = 0; kind < WindowKindCount; ++kind)
-        if (kind != 9 && WindowTable[kind] && !WindowTable[kind]->IsMinimizedNow()) WindowLayouts[kind].ResizeMark = 0;
+        if (kind != KindInspect && WindowTable[kind] && !WindowTable[kind]->IsMinimizedNow()) WindowLayouts[kind].ResizeMark = 0;
     // Each window a title height below and right of the one under it, all of
     // one size that takes most of the client; the active window on top.
     std::vector<TDVWindow*> shown;
     for (QMdiSubWindow* sub : subWindowList(QMdiArea::StackingOrder))
-        if (auto* w = dynamic_cast<TDVWindow*>(sub); w && w->Kind != 9 && w->isVisible() && !w->IsMinimizedNow())
+        if (auto* w = dynamic_cast<TDVWindow*>(sub); w && w->Kind != KindInspect && w->isVisible() && !w->IsMinimizedNow())
             shown.push_back(w);
     if (!shown.empty()) {
         const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, shown.front()) + 4);
@@ -217,7 +217,7 @@ void RelayoutDebugWindows(ZMDIClient* client, QWidget* frame) {
     if (!WindowResizeMode) return;
     for (int kind = 0; kind < WindowKindCount; ++kind) {
         TDVWindow* w = WindowTable[kind];
-        if (kind == 9 || !w) continue;
+        if (kind == KindInspect || !w) continue;
         WinLayoutRec& l = WindowLayouts[kind];
         l.Left = ScaleLayoutValue(l.Left, xs), l.Right = ScaleLayoutValue(l.Right, xs);
         l.Top = ScaleLayoutValue(l.Top, ys), l.Bottom = ScaleLayoutValue(l.Bottom, ys);

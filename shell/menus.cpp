@@ -130,7 +130,7 @@ constexpr int EnablerTickMs = 55;
 CommandStateRec CommandState(int id, const EnableInputs& in) {
     const bool idle = !in.TargetRunning && !in.CoreBusy;
     const bool runAllowed = idle && !in.InspectOpen;
-    const bool codeActive = in.ActiveKind == 12 || in.ActiveKind == 13;
+    const bool codeActive = in.ActiveKind == KindCode || in.ActiveKind == KindCode1;
     switch (id) {
     case CmFileLoad: return {idle, false};
     case CmFileReload: return {idle && in.LastFileKnown, false};
@@ -279,16 +279,16 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         CloseProgress(1);
         ok = false;
     }
-    for (int kind : {12, 13})
+    for (int kind : {KindCode, KindCode1})
         if (auto* code = static_cast<TCODEWindow*>(WindowTable[kind])) {
             code->FixMode = 0;
             code->FixName.clear();
         }
     if (ok && !reload) ReleaseFixedCodeViews();
     if (MainFrame) MainFrame->UpdateAllWindows();
-    if (WindowTable[6]) WindowTable[6]->Refresh();
+    if (WindowTable[KindBreak]) WindowTable[KindBreak]->Refresh();
     PostRunKey(0x8009);
-    for (int kind : {12, 13})
+    for (int kind : {KindCode, KindCode1})
         if (WindowTable[kind]) WindowTable[kind]->Repaint();
     QApplication::restoreOverrideCursor();
     return ok;
@@ -409,7 +409,7 @@ void MenuCommands::Command(int id) {
         return;
     }
     case CmTimer: {
-        auto* code = static_cast<TCODEWindow*>(WindowTable[12]);
+        auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
         if (!code) return;
         if (!code->TimerActive) code->StartTimer();
         else code->Timer.stop(), code->TimerActive = 0;
@@ -466,12 +466,12 @@ void MenuCommands::Command(int id) {
     // The core answers with the module dialog.
     case CmModule: PostRunKey(EvModuleList); return;
     case CmCodeWindow:
-        ActivateDebugWindow(12);
+        ActivateDebugWindow(KindCode);
         if (CurrentCodeWindow) static_cast<TDVWindow*>(CurrentCodeWindow)->MouseState = 0;
         return;
-    case CmCode1Window: ActivateDebugWindow(13); return;
-    case CmCommandWindow: ActivateDebugWindow(11); return;
-    case CmIoWindow: ActivateDebugWindow(10); return;
+    case CmCode1Window: ActivateDebugWindow(KindCode1); return;
+    case CmCommandWindow: ActivateDebugWindow(KindCommand); return;
+    case CmIoWindow: ActivateDebugWindow(KindIO); return;
     default: break;
     }
     if (id >= CmRestoreLayout1 && id <= CmRestoreLayout3) {

@@ -329,10 +329,10 @@ bool RunShellFindDialog(TDVWindow* owner, std::string* pattern) {
 // Line, frame and expression dialogs --------------------------------------------------
 
 CodeLineDialog::CodeLineDialog(QWidget* parent)
-    : ShellDialog(parent, "行番号", CodeViewMode == 2 ? 1063 : 1000) {
-    setWindowTitle(S(CodeViewMode == 2 ? 1014 : 1015));
+    : ShellDialog(parent, "行番号", CodeViewMode == CodeViewSource ? 1063 : 1000) {
+    setWindowTitle(S(CodeViewMode == CodeViewSource ? 1014 : 1015));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(S(CodeViewMode == 2 ? 1012 : 1013)));
+    row->addWidget(new QLabel(S(CodeViewMode == CodeViewSource ? 1012 : 1013)));
     Entry = new QLineEdit(this);
     LimitCp932Bytes(Entry, FieldTextLimit);
     row->addWidget(Entry, 1);
@@ -450,7 +450,7 @@ protected:
         p.setFont(fixed);
         const QFontMetrics fm(fixed);
         const int lh = fm.height(), cw = fm.horizontalAdvance('0');
-        const bool code = Owner->EditKind == 12;
+        const bool code = Owner->EditKind == KindCode;
         for (int r = 0, y = band + 1; y + lh <= height() - 1; ++r, y += lh) {
             QColor back = LayoutColour(l.Colour1), text = LayoutColour(l.Colour2), number = LayoutColour(l.Colour3);
             if (r == 2) {
@@ -475,7 +475,7 @@ protected:
 SetupColorDialog::SetupColorDialog(QWidget* parent) : ShellDialog(parent, "色設定", 1056) {
     setObjectName("SetupColorDialog");
     std::copy(WindowLayouts, WindowLayouts + 15, WorkLayouts);
-    EditKind = ActiveWindowKind == 13 ? 12 : std::min<uint16_t>(ActiveWindowKind, 12);
+    EditKind = ActiveWindowKind == KindCode1 ? uint16_t{KindCode} : std::min<uint16_t>(ActiveWindowKind, KindCode);
     auto* row = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(T("表示例")));
@@ -509,7 +509,7 @@ SetupColorDialog::SetupColorDialog(QWidget* parent) : ShellDialog(parent, "色�
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(T("ｳｲﾝﾄﾞｳ(&W)")));
     List = new QListWidget(this);
-    for (int k = 0; k <= 12; ++k) {
+    for (int k = 0; k <= KindCode; ++k) {
         List->addItem(S(static_cast<uint16_t>(600 + k)));
         List->addItem(S(static_cast<uint16_t>(551 + k)));
     }
@@ -539,7 +539,7 @@ void SetupColorDialog::ShowBars() {
 void SetupColorDialog::SelectEntry(int s) {
     EditKind = static_cast<uint16_t>(s < 0 ? 13 : s / 2);
     EditColour = static_cast<uint16_t>(s < 0 ? 0 : s % 2);
-    if (EditKind > 12) EditKind = 12, EditColour = 2;
+    if (EditKind > KindCode) EditKind = KindCode, EditColour = 2;
     ShowBars();
 }
 
@@ -561,20 +561,20 @@ void SetupColorDialog::SetColourChannel(int c, int value) {
 }
 
 void SetupColorDialog::CmOk() {
-    if (EditKind == 12) {
-        const WinLayoutRec& code = WorkLayouts[12];
-        WorkLayouts[13].Colour1 = code.Colour1, WorkLayouts[13].Colour2 = code.Colour2;
-        WorkLayouts[13].Colour3 = code.Colour3;
-        WorkLayouts[8].Colour3 = code.Colour3;
-        WorkLayouts[11].Colour3 = code.Colour3;
+    if (EditKind == KindCode) {
+        const WinLayoutRec& code = WorkLayouts[KindCode];
+        WorkLayouts[KindCode1].Colour1 = code.Colour1, WorkLayouts[KindCode1].Colour2 = code.Colour2;
+        WorkLayouts[KindCode1].Colour3 = code.Colour3;
+        WorkLayouts[KindHistory].Colour3 = code.Colour3;
+        WorkLayouts[KindCommand].Colour3 = code.Colour3;
     }
     std::copy(WorkLayouts, WorkLayouts + 15, WindowLayouts);
     // The inspect windows have no table entry: every open one is refreshed.
-    if (EditKind == 9) {
+    if (EditKind == KindInspect) {
         for (TDVWindow* w : InspectWindowList) w->Refresh();
     } else if (WindowTable[EditKind]) {
         WindowTable[EditKind]->Refresh();
     }
-    if (EditKind == 12 && WindowTable[11]) WindowTable[11]->Repaint();
+    if (EditKind == KindCode && WindowTable[KindCommand]) WindowTable[KindCommand]->Repaint();
     accept();
 }

@@ -167,7 +167,7 @@ public:
     WinLayoutRec WorkLayouts[15];
     uint16_t ColourValue[3];
     uint16_t EditColour = 0;
-    uint16_t EditKind = 12;
+    uint16_t EditKind = 12;   // WindowKind; the constructor starts it at the active window
     QListWidget* List;
     // Per colour channel (red, green, blue): a slider and the value, 0..255.
     QSlider* Bars[3];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
@@ -291,7 +292,7 @@ QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
     constexpr uint16_t Ctrl = 16;
     if (modifiers == 0xFFFF || !(modifiers & Ctrl)) return TMainWindow::ContextPopup(x, y, modifiers);
     if (TCODEWindow* code = CurrentCodeWindow) {
-        GuiRequest.ClickColumn = CodeViewMode == 2 ? 5 : 8;
+        GuiRequest.ClickColumn = CodeViewMode == CodeViewSource ? 5 : 8;
         GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
         GuiInputEvent.KeyCode = EvMouseClick;
         GuiInputEvent.WindowKind = Kind;
@@ -365,7 +366,7 @@ bool TargetStopped() { return !(TargetRunState & 1); }
 
 ListCommandState TCODEWindow::QueryCommand(int id) {
     const bool idle = TargetStopped() && !CoreBusy();
-    const bool source = CodeViewMode == 2;
+    const bool source = CodeViewMode == CodeViewSource;
     const bool twin = Twin && !Twin->Minimized;
     uint32_t start = 0, length = 0;
     std::string name;
@@ -393,7 +394,7 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
     case 445:
-        if (CheckNotRunning()) PostRunKey(CodeViewMode == 2 ? EvDisassemblyView : EvSourceView);
+        if (CheckNotRunning()) PostRunKey(CodeViewMode == CodeViewSource ? EvDisassemblyView : EvSourceView);
         return true;
     case 447: PostRunKey(EvModuleList); return true;
     case 446: CmLineNumber(); return true;

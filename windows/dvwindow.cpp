@@ -19,6 +19,7 @@
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "resources/messages.h"
 #include "core/strings.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
@@ -708,7 +709,7 @@ void TDVWindow::EvMouseMove(int x, int y, bool leftDown) {
         const int row = y < 0 ? -1 : y / LineHeight;
         int col = std::max(0, x / CharWidth);
         // The line-number columns of a source view are not selectable.
-        if (Kind >= KindCode && CodeViewMode == 2 && col < 5) col = 5;
+        if (Kind >= KindCode && CodeViewMode == CodeViewSource && col < 5) col = 5;
         // Outside the rows the timer scrolls, one row a tick.
         if ((MouseState == 4 || MouseState == 8) && (row < 0 || row >= VisibleRows)) return;
         SelectTo(col, row);
@@ -728,7 +729,7 @@ void TDVWindow::EvLButtonUp(int, int, uint16_t) {
 void TDVWindow::TrackSelection() {
     switch (MouseState) {
     case 1:
-        if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewMode == 2 && AnchorCol <= 4)) {
+        if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewMode == CodeViewSource && AnchorCol <= 4)) {
             BeginSelection();
             SelectTo(AnchorCol, AnchorRow);
             MouseState = 2;
@@ -753,7 +754,7 @@ bool TDVWindow::RowSelected(int row) const {
 
 std::string TDVWindow::SelectionRowText(int row) {
     // A source view leaves out its line-number columns.
-    const int skip = Kind >= KindCode && CodeViewMode == 2 ? 5 : 0;
+    const int skip = Kind >= KindCode && CodeViewMode == CodeViewSource ? 5 : 0;
     const int n = GetScreenLine(row);
     return n > skip ? std::string(LineText + skip, LineText + n) : std::string();
 }
@@ -1014,6 +1015,6 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
         else --line;
     }
     if (found) return 1;
-    if (!cancelled) SetStatusMessage(1, StatusString);
+    if (!cancelled) SetStatusMessage(StsSearchNotFound, StatusString);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "resources/messages.h"
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/types.h"
@@ -23,7 +24,6 @@ uint32_t LastInspectCount = 0;
 
 namespace {
 
-constexpr uint16_t NoInspectMessage = 2;
 constexpr int MaxInspectColumns = 80, MaxInspectRows = 20, RangeRows = 10;
 constexpr int DialogTextLimit = 30;
 constexpr size_t ExpressionLimit = 1024;
@@ -233,7 +233,7 @@ void TInsWindow::EvChar(int ch) {
 
 void TInsWindow::InspectCursorLine() {
     if (CursorRow == 0) {
-        SetStatusMessage(NoInspectMessage, StatusString);
+        SetStatusMessage(StsCannotInspect, StatusString);
         return;
     }
     if (isMaximized()) showNormal();
@@ -253,7 +253,7 @@ void TInsWindow::InspectCursorLine() {
 int TInsWindow::SetRange(const char* text) {
     uint32_t first = 0, last = 0;
     if (ParseIndexRange(text, first, last) != 0) {
-        SetStatusMessage(1, StatusMessage);
+        SetStatusMessage(MsgBadData, StatusMessage);
         return 0;
     }
     if (first != last) {

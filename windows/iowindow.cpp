@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "core/report.h"
+#include "resources/messages.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int ModifierCtrl = 16;
-constexpr int NotFoundStatus = 1;   // status string "not found"
 constexpr int FindCommand = 482, FindNextCommand = 483;
 
 int VerticalScrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
@@ -416,7 +416,7 @@ void TIOWindow::FindNode(int options) {
     if (text.empty()) return;
     const IoSearchResult r = IoTreeSearch(CursorLine(), text.c_str(), SearchFlags & 1);
     if (!r.Found) {
-        SetStatusMessage(NotFoundStatus, StatusString);
+        SetStatusMessage(StsSearchNotFound, StatusString);
         return;
     }
     // The node found is revealed: its ancestors are open now.

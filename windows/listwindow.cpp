@@ -12,6 +12,7 @@
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "resources/messages.h"
 #include "core/textscreen.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
@@ -29,7 +30,6 @@ constexpr uint16_t HotKeyTaken = 0x18;
 constexpr uint16_t SelectionShown = 0x000E;   // mouse-state bits of a selection shown or in progress
 constexpr int HistoryMaxRows = 128;
 constexpr uint16_t HistorySearchFlags = 0x8001;   // forward, and the dialog offers no backward search
-constexpr uint16_t NotRunningMessage = 7;
 
 // The WordStar control characters and what they do.
 enum CharAction { ChLineUp, ChLineDown, ChLeft, ChRight, ChPageUp, ChPageDown, ChQuote, ChFind, ChFindNext,
@@ -592,7 +592,7 @@ void TSubWindow::EvChar(int ch) {
 void TSubWindow::FindFromKeyboard(int next) {
     if (Kind == KindHistory) {
         if (!IsTraceReadable()) {
-            SetStatusMessage(NotRunningMessage, StatusString);
+            SetStatusMessage(StsCommandUnavailable, StatusString);
             return;
         }
     } else if (!CheckNotRunning()) {

@@ -5,15 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/windowkind.h"
 #include "shell/projectfile.h"
 
-// The debugger window types; index of WindowTable and WindowLayouts.
-enum WindowKind : uint16_t {
-    KindWatch = 0, KindMemory = 1, KindRegister = 2, KindStack = 3, KindLocal = 4, KindBacktrace = 5,
-    KindBreak = 6, KindMemo = 7, KindHistory = 8, KindInspect = 9, KindIO = 10, KindCommand = 11,
-    KindCode = 12, KindCode1 = 13,
-};
-constexpr int WindowKindCount = 14;
 constexpr int RankCount = 13;
 constexpr int MaxInspectWindows = 21;
 constexpr uint16_t WindowTitleString = 950;   // title of kind n: string 950 + n

@@ -60,7 +60,7 @@ protected:
     }
     // An event sent by the code window.
     void CodeEvent(uint16_t code) {
-        GuiInputEvent.WindowKind = KindCodeWindow;
+        GuiInputEvent.WindowKind = KindCode;
         HostKey(code);
     }
     int FirstRow() const { return 1; }

@@ -209,7 +209,7 @@ TEST_F(LineEditorTest, CompletionListsTheGlobalSymbolsThatBeginWithTheWord) {
     for (const char* name : {"_main", "_madd", "other"}) ASSERT_EQ(AddGlobalSymbol(name, 0x1000, 0), 0);
     SortSymbolsByAddress();
     // Completion on Ctrl+K for this test (no key carries it by default).
-    SetCtrlKeyAction('K', 67);
+    SetCtrlKeyAction('K', KaEditComplete);
     const auto complete = [] { HostKey(0, ModCtrl, 11); };
     CoreHost.Requests.clear();
     // Two names begin with "ma": the list offers them (request 12, mode 0),
@@ -296,7 +296,7 @@ char EditBuffer[EditLineMax + 1];
 void EditingCore() {
     KeyState.KeyMapSet = 1;   // the editing keys as at the prompt
     AllocScreenBuffers();
-    LayoutScreenPanes(WindowKindCommandWindow);
+    LayoutScreenPanes(KindCommand);
     SetTextCursor(1, TextScreen.Rows - 1);
     for (;;) {
         std::strcpy(EditBuffer, "100");

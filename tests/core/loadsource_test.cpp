@@ -53,7 +53,7 @@ protected:
         ASSERT_EQ(CodeViewMode, 2);
     }
     void CodeEvent(uint16_t code) {
-        GuiInputEvent.WindowKind = KindCodeWindow;
+        GuiInputEvent.WindowKind = KindCode;
         HostKey(code);
     }
     // Source mode on the module of dwlines.c.

@@ -93,7 +93,7 @@ TEST_F(TextScreenTest, LayoutKeepsAtMost159Rows) {
         int wantCode, wantCommand;
     };
     const Case cases[] = {
-        {100, 70, WindowKindCommandWindow, 89, 70},   // the command window was sized: the code rows give way
+        {100, 70, KindCommand, 89, 70},   // the command window was sized: the code rows give way
         {100, 70, 12, 100, 59},                       // a code window was sized: the command rows give way
         {30, 20, 12, 30, 20},
     };
