@@ -120,15 +120,15 @@ inline constexpr std::array<OperandCodec, OperandHandlerLimit> OperandCodecs = {
     {OhJump32, ExtractJump32, EncodeJump32},
 }};
 
-// Every handler number sits at its own index with both halves.
-constexpr bool OperandCodecsComplete() {
-    for (int i = 1; i < OperandHandlerLimit; ++i) {
-        const OperandCodec& c = OperandCodecs[static_cast<size_t>(i)];
-        if (c.Handler != i || c.Extract == nullptr || c.Encode == nullptr) return false;
-    }
+// Every handler number sits at its own index. (That each row has both its
+// halves is checked by the tests: a compiler instrumenting function
+// addresses cannot compare them to null while compiling.)
+constexpr bool OperandCodecsInOrder() {
+    for (int i = 1; i < OperandHandlerLimit; ++i)
+        if (OperandCodecs[static_cast<size_t>(i)].Handler != i) return false;
     return true;
 }
-static_assert(OperandCodecsComplete(), "each operand handler has its extractor and its encoder at its number");
+static_assert(OperandCodecsInOrder(), "each operand handler sits at its number");
 
 // The codec of a row's handler number, or null for a number without one.
 inline const OperandCodec* OperandCodecOf(int handler) {

@@ -12,6 +12,7 @@
 #include "proginfo/symstore.h"
 #include "target/assembler.h"
 #include "target/disassembler.h"
+#include "target/operandcodecs.h"
 #include "target/registers.h"
 #include "targetfixture.h"
 
@@ -132,6 +133,19 @@ TEST_F(AssemblerTest, EveryRowAssemblesBackFromItsDisassembly) {
     EXPECT_EQ(RoundTripTable(this, OpcodeTableBase, OpcodeRowsBase, CpuOptionE2), "BL BE BNL BNE LD.W ST.W");
     // Without the V850E2 bit SETF takes no condition name.
     EXPECT_EQ(RoundTripTable(this, OpcodeTableBase, OpcodeRowsBase, 0), "BL BE BNL BNE SETF LD.W ST.W");
+}
+
+// An operand kind the disassembler can read is one the assembler can write,
+// and the other way round: no row of the codec table lacks a half.
+TEST(OperandCodecsTest, EveryHandlerHasItsExtractorAndItsEncoder) {
+    for (int h = 1; h < OperandHandlerLimit; ++h) {
+        const OperandCodec* c = OperandCodecOf(h);
+        ASSERT_NE(c, nullptr) << h;
+        EXPECT_NE(c->Extract, nullptr) << h;
+        EXPECT_NE(c->Encode, nullptr) << h;
+    }
+    EXPECT_EQ(OperandCodecOf(0), nullptr);
+    EXPECT_EQ(OperandCodecOf(OperandHandlerLimit), nullptr);
 }
 
 TEST_F(AssemblerTest, EncodesTypedInstructions) {
