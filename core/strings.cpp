@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 
@@ -33,31 +34,14 @@ std::string Convert(Converter& conv, std::string_view text) {
         conv.Opened = true;
     }
     if (conv.Cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
-    iconv(conv.Cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(text.size() * 2 + 4);
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        size_t r = iconv(conv.Cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        if (r == static_cast<size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // A sequence without a counterpart, or one cut off at the end:
-            // one byte of it becomes "?" and the conversion goes on.
-            out.push_back('?');
-            ++in;
-            --inLeft;
-            iconv(conv.Cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    char* o = buffer;
-    size_t oLeft = sizeof buffer;
-    iconv(conv.Cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buffer, static_cast<size_t>(o - buffer));
+    // A sequence without a counterpart, or one cut off at the end: one byte
+    // of it becomes "?".
+    RecodeInto(out, conv.Cd, text, [](std::string& o, const char*, size_t) -> size_t {
+        o.push_back('?');
+        return 1;
+    });
     return out;
 }
 
@@ -65,6 +49,29 @@ std::unordered_map<uint16_t, std::string> StringsCp932;   // by string id (the i
 bool TableLoaded = false;
 
 }  // namespace
+
+void RecodeInto(std::string& out, iconv_t cd, std::string_view text, UndecodableBytes undecodable) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<size_t>(o - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            const size_t taken = std::min(inLeft, std::max<size_t>(1, undecodable(out, in, inLeft)));
+            in += taken;
+            inLeft -= taken;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char* o = buffer;
+    size_t oLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+}
 
 std::string Cp932ToUtf8(std::string_view text) { return Convert(ToUtf8, text); }
 std::string Utf8ToCp932(std::string_view text) { return Convert(ToCp932, text); }

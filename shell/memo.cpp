@@ -57,28 +57,6 @@ size_t Utf8Length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-// Converts with iconv, appending to `out`; `undecodable` puts what the bytes
-// at the point of a failure stand for into the output and returns how many
-// input bytes it took.
-template <typename Undecodable>
-void RecodeInto(std::string& out, iconv_t cd, std::string_view text, Undecodable undecodable) {
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char buffer[65536];
-    while (inLeft > 0) {
-        char* o = buffer;
-        size_t oLeft = sizeof buffer;
-        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<size_t>(o - buffer));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            const size_t taken = std::min(inLeft, undecodable(out, in, inLeft));
-            in += taken;
-            inLeft -= taken;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-}
-
 // The text is converted a slice at a time (about this many characters, cut
 // after a line end), so that no whole copy of it in a third form is held
 // beside the text and the result.
