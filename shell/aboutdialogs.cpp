@@ -11,7 +11,7 @@
 #include "core/strings.h"
 #include "shell/dialogtexts.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 
 std::string* FileLoadAnswer = nullptr;
 

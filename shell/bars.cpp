@@ -12,36 +12,14 @@
 #include "shell/projectfile.h"
 #include "shell/qttext.h"
 #include "shell/windowmenus.h"
-
-namespace {
-constexpr int WindowTitleBase = 950;   // the window titles' strings, by kind
-}  // namespace
-
-std::vector<int> ToolBarEntries(const int16_t* list) {
-    std::vector<int> out;
-    for (int i = 0; i < ToolBarMaxEntries && list[i] != ToolBarEnd; ++i) out.push_back(list[i]);
-    return out;
-}
-
-void StoreToolBarList(const std::vector<int>& entries, int16_t* list) {
-    int n = 0;
-    for (; n < static_cast<int>(entries.size()) && n < ToolBarMaxEntries; ++n)
-        list[n] = static_cast<int16_t>(entries[static_cast<size_t>(n)]);
-    list[n] = ToolBarEnd;
-}
-
-int FindToolButtonIndex(int command) {
-    for (int i = 0; i < ToolButtonCount; ++i)
-        if (ToolButtonTable[i] == command) return i;
-    return 1;
-}
+#include "windows/dvwindow.h"
 
 QString ButtonText(int command) {
     // The window bar's buttons are named by their windows' titles.
     constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
                                          {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
     for (const auto& [id, kind] : WindowBarKinds)
-        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleBase + kind)));
+        if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
     // The two bar-location buttons share a picture but not a name.
     if (command == 420) return QString::fromUtf8("ﾂｰﾙﾊﾞｰ位置");
     if (command == 421) return QString::fromUtf8("ｳｲﾝﾄﾞｳﾊﾞｰ位置");
@@ -187,29 +165,6 @@ QToolBar* BuildWindowBar(QMainWindow* parent, bool vertical) {
     QToolBar* bar = NewBar(parent, vertical, "WindowBar");
     FillBar(bar, std::vector<int>(std::begin(WindowBarButtons), std::end(WindowBarButtons)));
     return bar;
-}
-
-QIcon WindowKindIcon(int kind) {
-    // One colour per kind (watch .. second code window), dark enough for white.
-    constexpr QRgb KindColours[] = {0x2e7d32, 0x1565c0, 0x6a1b9a, 0x00838f, 0x558b2f, 0x4e342e, 0xc62828,
-                                    0xef6c00, 0x283593, 0xad1457, 0x37474f, 0x424242, 0x0d47a1, 0x1a237e};
-    constexpr int Size = 16;
-    QPixmap pixmap(Size, Size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int n = static_cast<int>(std::size(KindColours));
-    p.setBrush(QColor(KindColours[kind >= 0 && kind < n ? kind : n - 1]));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
-    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleBase + kind)));
-    QFont font = p.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, title.left(1));
-    return QIcon(pixmap);
 }
 
 StatusColoursRec StatusColours(int mode, bool textEmpty) {

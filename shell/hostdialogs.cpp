@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 #include "target/progress.h"
 #include "target/registers.h"
 #include "windows/dvwindow.h"

@@ -36,6 +36,7 @@
 #include "shell/messagebox.h"
 #include "shell/projectfile.h"
 #include "shell/qttext.h"
+#include "shell/windowmenus.h"
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"
 #include "target/runcontrol.h"
@@ -431,6 +432,10 @@ void DV_Frame::UpdateAllWindows() {
 void DV_Frame::ShowHelpTopic(uint32_t index) { ShowHelpContext(HelpContextBase + index); }
 
 void DV_Frame::LoadProjectLayout(int argument) { LoadProjectSection(argument); }
+
+QMenu* DV_Frame::RunPopup() { return FrameWindowMenus ? FrameWindowMenus->RunPopup() : nullptr; }
+
+QMenu* DV_Frame::WindowObjectPopup() { return FrameWindowMenus ? FrameWindowMenus->ObjectPopup() : nullptr; }
 
 void DV_Frame::SetStatusMessage(const char* text, int mode) {
     StatusText->setText(QtTextFromCp932(text));

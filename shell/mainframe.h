@@ -37,6 +37,8 @@ public:
     void ShowHelpTopic(uint32_t index) override;
     void CloseFrame() override;
     void LoadProjectLayout(int argument) override;
+    QMenu* RunPopup() override;
+    QMenu* WindowObjectPopup() override;
     void SetStatusMessage(const char* text, int mode) override;
     void SetStatusPc(const char* text) override;
     void ClearHint() override;

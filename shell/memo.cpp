@@ -22,7 +22,7 @@
 #include "core/filereplace.h"
 #include "core/strings.h"
 #include "shell/messagebox.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 
 #include "shell/qttext.h"
 #include "target/progress.h"

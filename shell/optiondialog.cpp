@@ -21,7 +21,7 @@
 #include "hostlib/enginewrites.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 #include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/valuetext.h"

@@ -23,14 +23,13 @@
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symstore.h"
-#include "shell/bars.h"
+#include "shell/toolbarlists.h"
 #include "shell/messagebox.h"
 #include "shell/version.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/tracedisplay.h"
 
-WinLayoutRec WindowLayouts[LayoutCount];
 ProjectValuesRec ProjectValues;
 ProjectHooksRec ProjectHooks;
 

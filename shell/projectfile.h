@@ -13,25 +13,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "windows/windowlayout.h"
+
 constexpr char ProjectFileName[] = "DLVV850E2T.ZPJ";
-
-// The layout of one window.
-struct WinLayoutRec {
-    int32_t Left, Top, Right, Bottom;   // MDI client coordinates (frame: screen)
-    uint8_t ShowState;                  // 0 normal, 1 minimized, 2 maximized (4: rescaled, in memory)
-    uint8_t Rank;                       // z-order rank 1..13, 0 = no layout read
-    uint8_t ResizeMark;
-    uint32_t Colour1, Colour2, Colour3; // background, text, emphasised text (0x00BBGGRR)
-    int32_t FontHeight, FontWidth, FontWeight;
-    uint8_t FontItalic, OutPrecision, ClipPrecision, Quality, PitchAndFamily, CharSet;
-    char FaceName[32];
-};
-
-// Records 0..13 by WindowKind, 14 the frame, 15 the MDI client.
-constexpr int LayoutCount = 16;
-constexpr int LayoutFrame = 14;
-constexpr int LayoutClient = 15;
-extern WinLayoutRec WindowLayouts[LayoutCount];
 
 enum ProjectSection : int {
     SecSys = 0, SecUsr1 = 1, SecUsr2 = 2, SecUsr3 = 3, SecBrk = 4, SecOpt = 5,

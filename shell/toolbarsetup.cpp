@@ -12,68 +12,15 @@
 #include "shell/messagebox.h"
 #include "shell/projectfile.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 
 namespace {
 constexpr uint32_t ToolBarSetupHelp = 1015;
 constexpr int RowHeight = 30;
 }
 
-bool ToolBarEditor::Add(int command) {
-    if (static_cast<int>(Entries.size()) >= ToolBarMaxEntries) return false;
-    const int at = Selection >= 0 ? Selection + 1 : static_cast<int>(Entries.size());
-    Entries.insert(Entries.begin() + at, command);
-    Selection = at;
-    return true;
-}
-
-bool ToolBarEditor::Delete() {
-    if (Entries.size() <= 1 || Selection < 0 || Selection >= static_cast<int>(Entries.size())) return false;
-    Entries.erase(Entries.begin() + Selection);
-    if (Selection >= static_cast<int>(Entries.size())) Selection = static_cast<int>(Entries.size()) - 1;
-    return true;
-}
-
-bool ToolBarEditor::Up() {
-    if (Selection <= 0 || Selection >= static_cast<int>(Entries.size())) return false;
-    std::swap(Entries[static_cast<size_t>(Selection)], Entries[static_cast<size_t>(Selection - 1)]);
-    --Selection;
-    return true;
-}
-
-bool ToolBarEditor::Down() {
-    if (Selection < 0 || Selection + 1 >= static_cast<int>(Entries.size())) return false;
-    std::swap(Entries[static_cast<size_t>(Selection)], Entries[static_cast<size_t>(Selection + 1)]);
-    ++Selection;
-    return true;
-}
-
-void ToolBarEditor::Reset() {
-    Entries.assign(std::begin(DefaultToolBarList), std::end(DefaultToolBarList));
-    Selection = 0;
-}
-
 QString SeparatorText() {
     return QString::fromUtf8(StartupSettings.Language ? "- ｾﾊﾟﾚｰﾀ -" : "- Separator -");
-}
-
-void DVListBox::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() & Qt::ControlModifier) {
-        int key = 0;
-        switch (e->key()) {
-        case Qt::Key_R: key = Qt::Key_PageUp; break;
-        case Qt::Key_C: key = Qt::Key_PageDown; break;
-        case Qt::Key_E: key = Qt::Key_Up; break;
-        case Qt::Key_X: key = Qt::Key_Down; break;
-        default: break;
-        }
-        if (key) {
-            QKeyEvent moved(QEvent::KeyPress, key, Qt::NoModifier);
-            QListWidget::keyPressEvent(&moved);
-            return;
-        }
-    }
-    QListWidget::keyPressEvent(e);
 }
 
 namespace {

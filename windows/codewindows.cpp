@@ -20,8 +20,8 @@
 #include "proginfo/watches.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
-#include "shell/windowmenus.h"
+#include "shell/dialogbase.h"
+#include "windows/windowdialogs.h"
 #include "windows/listwindow.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
@@ -298,7 +298,7 @@ QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
         GuiInputEvent.WindowKind = Kind;
         code->RunCore();
     }
-    return FrameWindowMenus ? FrameWindowMenus->RunPopup() : nullptr;
+    return MainFrame ? MainFrame->RunPopup() : nullptr;
 }
 
 uint32_t TCODEWindow::AnswerMayFollow() {

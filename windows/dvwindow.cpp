@@ -14,16 +14,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 #include <cstring>
+#include <iterator>
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/strings.h"
 #include "shell/messagebox.h"
+#include "shell/projectfile.h"
 #include "shell/qttext.h"
-#include "shell/windowmenus.h"
 #include "core/codeview.h"
 #include "core/textscreen.h"
 #include "hostlib/enginewrites.h"
@@ -31,7 +34,6 @@
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
-DebugFrame* MainFrame = nullptr;
 TDVWindow* WindowTable[WindowKindCount];
 uint16_t ActiveWindowKind = 0;
 TCODEWindow* CurrentCodeWindow = nullptr;
@@ -897,7 +899,7 @@ void TDVWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
 
 // The window's own popup, as merged into the menu bar (none for a window without a menu).
 QMenu* TDVWindow::ContextPopup(int, int, uint16_t) {
-    return FrameWindowMenus ? FrameWindowMenus->ObjectPopup() : nullptr;
+    return MainFrame ? MainFrame->WindowObjectPopup() : nullptr;
 }
 
 // Search -----------------------------------------------------------------------------------
@@ -1017,4 +1019,27 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
     if (found) return 1;
     if (!cancelled) SetStatusMessage(StsSearchNotFound, StatusString);
     return 0;
+}
+
+QIcon WindowKindIcon(int kind) {
+    // One colour per kind (watch .. second code window), dark enough for white.
+    constexpr QRgb KindColours[] = {0x2e7d32, 0x1565c0, 0x6a1b9a, 0x00838f, 0x558b2f, 0x4e342e, 0xc62828,
+                                    0xef6c00, 0x283593, 0xad1457, 0x37474f, 0x424242, 0x0d47a1, 0x1a237e};
+    constexpr int Size = 16;
+    QPixmap pixmap(Size, Size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int n = static_cast<int>(std::size(KindColours));
+    p.setBrush(QColor(KindColours[kind >= 0 && kind < n ? kind : n - 1]));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
+    const QString title = QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, title.left(1));
+    return QIcon(pixmap);
 }

@@ -7,6 +7,7 @@
 // and the client widget's paint event only copies it to the screen, with the
 // caret on top.
 #pragma once
+#include <QIcon>
 #include <QImage>
 #include <QMdiArea>
 #include <QScrollBar>
@@ -15,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/projectfile.h"
+#include "shell/debugframe.h"
 #include "shell/zwrappers.h"
+#include "windows/windowlayout.h"
 #include "windows/windowlogic.h"
 
 class QMenu;
@@ -24,24 +26,6 @@ class TDVWindow;
 class TMainWindow;
 class TCODEWindow;
 
-// What the windows ask of the main frame.
-class DebugFrame {
-public:
-    virtual ~DebugFrame() = default;
-    virtual QMdiArea* MdiClient() = 0;
-    virtual QWidget* FrameWidget() = 0;
-    virtual void OpenInspectWindow() = 0;
-    virtual void UpdateAllWindows() = 0;
-    virtual void ShowHelpTopic(uint32_t index) = 0;
-    virtual void CloseFrame() = 0;
-    virtual void LoadProjectLayout(int argument) = 0;
-    // The status bar: a message (code page 932) in mode 0 guide, 1 message,
-    // 2 highlighted; the PC field; the menu hint.
-    virtual void SetStatusMessage(const char* text, int mode) = 0;
-    virtual void SetStatusPc(const char* text) = 0;
-    virtual void ClearHint() = 0;
-};
-extern DebugFrame* MainFrame;
 
 // Shared state of the windows.
 extern TDVWindow* WindowTable[WindowKindCount];
@@ -88,6 +72,9 @@ void PostTimerMessage(TCODEWindow* window);
 void InstallKeyTrap();
 // A window's colour from a layout colour (0x00BBGGRR).
 QColor LayoutColour(uint32_t colour);
+// The icon of a debugger window kind: its title's first character on a
+// square of the kind's colour.
+QIcon WindowKindIcon(int kind);
 
 // The client area of a debugger window: paints the back buffer and hands
 // keys, mouse, focus and size to the window.

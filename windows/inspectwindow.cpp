@@ -15,7 +15,6 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
-#include "shell/bars.h"
 
 uint16_t InspectRadix = 10;
 std::vector<std::string> InspectRangeHistory, InspectChangeHistory;

@@ -16,7 +16,7 @@
 #include "core/textscreen.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 #include "target/runcontrol.h"
 #include "target/tracedisplay.h"
 #include "windows/codewindows.h"

@@ -14,7 +14,7 @@
 #include "proginfo/symstore.h"
 #include "shell/messagebox.h"
 #include "shell/qttext.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 
 namespace {
 constexpr uint32_t ModuleDialogHelp = 1073;

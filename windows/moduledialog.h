@@ -4,7 +4,7 @@
 #pragma once
 #include <QDialog>
 
-#include "shell/toolbarsetup.h"
+#include "shell/dialogbase.h"
 
 class ModuleDialog : public QDialog {
 public:

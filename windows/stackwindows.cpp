@@ -20,6 +20,7 @@
 #include "target/runcontrol.h"
 #include "target/unwinder.h"
 #include "windows/codewindows.h"
+#include "shell/projectfile.h"
 
 uint16_t BacktraceWindowOptions = 0;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+WinLayoutRec WindowLayouts[LayoutCount];
+
 namespace {
 
 // Key rows: the key, the PC-9801 key code, ESC's character, and whether the

@@ -1,4 +1,4 @@
-// Files, the core's string and memory routines, and the stop watchdog's time rules.
+// Files, and the core's string and memory routines.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 #include "core/hosthooks.h"
 #include "core/syslayer.h"
 #include "hostlib/corehost.h"
-#include "target/stopwatchdog.h"
 
 namespace {
 
@@ -199,67 +198,6 @@ TEST(SysStrings, CellRoutines) {
     EXPECT_EQ(cells[2], 'y');
     EXPECT_EQ(SegToLinear(0x10, 0xF000), 0xF0010u);
     EXPECT_EQ(SegToLinear(0x20, 0xFFFF), 0x00010u);
-}
-
-uint32_t FakeNow;
-uint32_t FakeClock() { return FakeNow; }
-
-class WatchdogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        HostReset();
-        HostHooks.Ticks = FakeClock;
-        ResetHangTimer();
-        SetHangTimeout(1000);
-    }
-    void TearDown() override { HostReset(); }
-};
-
-TEST_F(WatchdogTest, TimeRules) {
-    FakeNow = 50000;
-    EXPECT_EQ(CheckTargetHang(), 0);   // starts the interval
-    FakeNow = 50999;
-    EXPECT_EQ(CheckTargetHang(), 0);
-    // More than interval + 2000 ms since the last start: restart, no hang.
-    FakeNow = 54000;
-    EXPECT_EQ(CheckTargetHang(), 0);
-    EXPECT_EQ(HangWatch.StartTick, 54000u);
-    FakeNow = 54999;
-    EXPECT_EQ(CheckTargetHang(), 0);
-
-    // Outside the core a passed interval reports 800 and abandons the caller.
-    FakeNow = 55500;
-    int entries = 0;
-    PushAbortPoint();
-    SetAbortPoint([&] {
-        if (++entries > 1) return;
-        CheckTargetHang();
-    });
-    PopAbortPoint();
-    EXPECT_EQ(entries, 2);
-    EXPECT_EQ(CoreErrorCode, 800);
-    EXPECT_EQ(HangWatch.StartTick, 0u);
-}
-
-int HangResult;
-
-void HangCore() {
-    FakeNow = 70000;
-    CheckTargetHang();
-    FakeNow = 71000;
-    HangResult = CheckTargetHang();
-    for (;;) {
-        CoreWaitState = 1;
-        YieldToGui();
-    }
-}
-
-TEST_F(WatchdogTest, InsideTheCoreAHangStopsTheTargetAndReports) {
-    HangResult = -1;
-    HostStartFunction(HangCore);
-    EXPECT_EQ(HangResult, 1);
-    EXPECT_EQ(CoreErrorCode, 808);   // the target reported the stop
-    EXPECT_EQ(GuiInputEvent.HangFlag, 0);
 }
 
 }  // namespace

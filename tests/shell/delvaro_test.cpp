@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/shell/shellfixture.h"
+#include "tests/uilogic/uifixture.h"
 #include "tests/testmain/clirun.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,8 @@
 
 #include "core/codeview.h"
 #include "core/textscreen.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
+#include "windows/windowdialogs.h"
 #include "proginfo/watches.h"
 #include "shell/menus.h"
 #include "windows/listwindow.h"

@@ -34,7 +34,7 @@
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
 #include "shell/bars.h"
-#include "shell/shelldialogs.h"
+#include "shell/dialogbase.h"
 #include "tests/windows/framefixture.h"
 #include "windows/historywindow.h"
 #include "windows/inspectwindow.h"

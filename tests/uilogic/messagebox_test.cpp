@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/strings.h"
-#include "tests/shell/shellfixture.h"
+#include "tests/uilogic/uifixture.h"
 
 TEST(MessageBoxService, LogsEveryBoxAndTakesTheScriptedAnswersInOrder) {
     ShellDir dir("delvaro_boxes_");

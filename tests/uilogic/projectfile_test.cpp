@@ -12,7 +12,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "target/tracedisplay.h"
-#include "tests/shell/shellfixture.h"
+#include "tests/uilogic/uifixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "core/guiprotocol.h"
-#include "tests/shell/shellfixture.h"
+#include "tests/uilogic/uifixture.h"
 
 TEST(ApplicationStart, ProgramDirectoryKeepsItsSeparator) {
     struct Case {
