@@ -25,12 +25,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Command(uint32_t h, const std::string &text) {
+std::string Command(uint32_t h, const std::string& text) {
     std::vector<uint8_t> buffer(HVX_COMMAND_BUFFER_SIZE, 0);
     buffer[0] = HVX_CMD_TEXT;
-    std::snprintf(reinterpret_cast<char *>(buffer.data() + 1), buffer.size() - 1, "%s", text.c_str());
+    std::snprintf(reinterpret_cast<char*>(buffer.data() + 1), buffer.size() - 1, "%s", text.c_str());
     HvxCommand(h, buffer.data(), 1);
-    return reinterpret_cast<const char *>(buffer.data() + 1);
+    return reinterpret_cast<const char*>(buffer.data() + 1);
 }
 
 struct Figure {
@@ -45,14 +45,14 @@ constexpr uint32_t UntouchedAddress = 0xFFFFEFF0u;
 void SetUnfiredAccessBreak(uint32_t h) {
     std::vector<uint8_t> block(HVX_BLOCK_ACCESS_BREAKS_SIZE, 0);
     HvxGetDataEx(h, HVX_BLOCK_ACCESS_BREAKS, block.data(), HVX_BLOCK_ACCESS_BREAKS_SIZE);
-    uint8_t *record = block.data() + 48;  // access break 1
+    uint8_t* record = block.data() + 48;  // access break 1
     record[0] = 4;                        // read or write
     record[1] = 0;
     for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<uint8_t>(UntouchedAddress >> (8 * i));
     HvxSetDataEx(h, HVX_BLOCK_ACCESS_BREAKS, block.data(), HVX_BLOCK_ACCESS_BREAKS_SIZE);
 }
 
-bool RunSimulator(const std::string &program, bool worker, bool trace, bool watch, Figure &figure) {
+bool RunSimulator(const std::string& program, bool worker, bool trace, bool watch, Figure& figure) {
     HvxOpenParams params{};
     params.version = 1;
     const uint32_t h = HvxOpen(&params);
@@ -87,7 +87,7 @@ bool RunSimulator(const std::string &program, bool worker, bool trace, bool watc
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     bool worker = false, trace = false, watch = false;
     std::string program;
     for (int i = 1; i < argc; ++i) {

@@ -75,7 +75,7 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     grid->addLayout(middle, 1, 1);
     auto* right = new QVBoxLayout;
     const DialogButtons buttons = MakeDialogButtons(this);
-    QPushButton *ok = buttons.Ok, *cancel = buttons.Cancel, *help = buttons.Help;
+    QPushButton* ok = buttons.Ok, *cancel = buttons.Cancel, *help = buttons.Help;
     ok->setDefault(false);   // the set-up has no default button
     UpButton = new QPushButton(QString::fromUtf8("上へ(&U)"), this);
     DownButton = new QPushButton(QString::fromUtf8("下へ(&W)"), this);

@@ -20,7 +20,7 @@ public:
     explicit TCustomDialog(QWidget* parent);
     DVListBox* AllButtonsList;
     DVListBox* ToolBarListBox;
-    QPushButton *AddButton, *DeleteButton, *UpButton, *DownButton;
+    QPushButton* AddButton, *DeleteButton, *UpButton, *DownButton;
     QLabel* DescriptionText;
     ToolBarEditor Editor;
 

@@ -189,35 +189,35 @@ static_assert(sizeof(HvxTraceFrame) == 80, "HvxTraceFrame is 80 bytes");
 // Calls.
 
 HVX_API int32_t HvxSetIFNo(uint32_t interfaceNumber);
-HVX_API uint32_t HvxOpen(HvxOpenParams *params);
+HVX_API uint32_t HvxOpen(HvxOpenParams* params);
 HVX_API int32_t HvxClose(uint32_t handle);
 HVX_API int32_t HvxReset(uint32_t handle);
 HVX_API int32_t HvxInit(uint32_t handle);
 HVX_API int32_t HvxRun(uint32_t handle);
 HVX_API int32_t HvxStep(uint32_t handle);
 HVX_API int32_t HvxBreak(uint32_t handle);
-HVX_API int32_t HvxCommand(uint32_t handle, uint8_t *buffer, uint32_t count);
-HVX_API int32_t HvxGetErrorString(uint32_t handle, int32_t code, char *buffer, uint32_t size);
-HVX_API int32_t HvxReadMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, void *buffer);
-HVX_API int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, const void *buffer);
-HVX_API int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t length,
-                              uint32_t patternLength, const void *pattern);
-HVX_API int32_t HvxSetBreakpoint(uint32_t handle, const HvxBreakParam *param);
-HVX_API int32_t HvxRemoveBreakPoint(uint32_t handle, const HvxBreakParam *param);
-HVX_API int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status);
-HVX_API int32_t HvxGetBreakStatus(uint32_t handle, uint32_t *status);
-HVX_API int32_t HvxGetEnv(uint32_t handle, HvxUnitInfo *unit, HvxEnvBlock *env);
-HVX_API int32_t HvxSetEnv(uint32_t handle, const HvxEnvBlock *env);
-HVX_API int32_t HvxReadAllReg(uint32_t handle, uint32_t *words45);
-HVX_API int32_t HvxGetReg(uint32_t handle, int32_t reg, uint32_t *value);
+HVX_API int32_t HvxCommand(uint32_t handle, uint8_t* buffer, uint32_t count);
+HVX_API int32_t HvxGetErrorString(uint32_t handle, int32_t code, char* buffer, uint32_t size);
+HVX_API int32_t HvxReadMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t count, void* buffer);
+HVX_API int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t count, const void* buffer);
+HVX_API int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t length,
+                              uint32_t patternLength, const void* pattern);
+HVX_API int32_t HvxSetBreakpoint(uint32_t handle, const HvxBreakParam* param);
+HVX_API int32_t HvxRemoveBreakPoint(uint32_t handle, const HvxBreakParam* param);
+HVX_API int32_t HvxInfo(uint32_t handle, HvxStatusBlock* status);
+HVX_API int32_t HvxGetBreakStatus(uint32_t handle, uint32_t* status);
+HVX_API int32_t HvxGetEnv(uint32_t handle, HvxUnitInfo* unit, HvxEnvBlock* env);
+HVX_API int32_t HvxSetEnv(uint32_t handle, const HvxEnvBlock* env);
+HVX_API int32_t HvxReadAllReg(uint32_t handle, uint32_t* words45);
+HVX_API int32_t HvxGetReg(uint32_t handle, int32_t reg, uint32_t* value);
 HVX_API int32_t HvxSetReg(uint32_t handle, int32_t reg, uint32_t value);
-HVX_API int32_t HvxGetReg64(uint32_t handle, int32_t reg, uint64_t *value);
+HVX_API int32_t HvxGetReg64(uint32_t handle, int32_t reg, uint64_t* value);
 HVX_API int32_t HvxSetReg64(uint32_t handle, int32_t reg, uint64_t value);
 HVX_API int32_t HvxTrace(uint32_t handle, uint32_t on);
-HVX_API int32_t HvxOpenTraceEx2(uint32_t handle, const HvxTraceOpenParams *params);
-HVX_API int32_t HvxReadTraceEx2(uint32_t handle, HvxTraceFrame *frame);
-HVX_API int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void *buffer, uint32_t size);
-HVX_API int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void *buffer, uint32_t size);
+HVX_API int32_t HvxOpenTraceEx2(uint32_t handle, const HvxTraceOpenParams* params);
+HVX_API int32_t HvxReadTraceEx2(uint32_t handle, HvxTraceFrame* frame);
+HVX_API int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void* buffer, uint32_t size);
+HVX_API int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void* buffer, uint32_t size);
 
 #ifdef __cplusplus
 }

@@ -20,7 +20,7 @@
 
 SimUnitRec SimUnit;
 
-const char *SimVersionText() { return "HVXSIM V850E2 instruction-set simulator 1.0"; }
+const char* SimVersionText() { return "HVXSIM V850E2 instruction-set simulator 1.0"; }
 
 namespace {
 
@@ -50,8 +50,8 @@ constexpr BlockRow BlockTable[] = {
     {HVX_BLOCK_ACCESS_BREAKS, HVX_BLOCK_ACCESS_BREAKS_SIZE},
 };
 
-const BlockRow *FindBlock(uint32_t id) {
-    for (const BlockRow &row : BlockTable)
+const BlockRow* FindBlock(uint32_t id) {
+    for (const BlockRow& row : BlockTable)
         if (row.id == id) return &row;
     return nullptr;
 }
@@ -59,7 +59,7 @@ const BlockRow *FindBlock(uint32_t id) {
 // Texts of the result codes; break causes 160 + n come from CauseTexts.
 struct ErrorRow {
     int32_t code;
-    const char *text;
+    const char* text;
 };
 
 constexpr ErrorRow ErrorTable[] = {
@@ -87,7 +87,7 @@ constexpr ErrorRow ErrorTable[] = {
 
 struct CauseRow {
     uint32_t bit;
-    const char *text;
+    const char* text;
 };
 
 constexpr CauseRow CauseTexts[] = {
@@ -104,15 +104,15 @@ constexpr CauseRow CauseTexts[] = {
     {23, "trace memory full"},
 };
 
-void ErrorText(int32_t code, char *out, size_t size) {
-    for (const ErrorRow &row : ErrorTable)
+void ErrorText(int32_t code, char* out, size_t size) {
+    for (const ErrorRow& row : ErrorTable)
         if (row.code == code) {
             std::snprintf(out, size, "%s", row.text);
             return;
         }
     if (code >= HVX_CAUSE_BASE + 5 && code <= HVX_CAUSE_BASE + 23) {
         const uint32_t bit = static_cast<uint32_t>(code - HVX_CAUSE_BASE);
-        for (const CauseRow &row : CauseTexts)
+        for (const CauseRow& row : CauseTexts)
             if (row.bit == bit) {
                 std::snprintf(out, size, "%s", row.text);
                 return;
@@ -137,10 +137,10 @@ void TakeWatchBlocks() {
 
 void FillDefaultBlocks() {
     SimUnit.blocks.clear();
-    for (const BlockRow &row : BlockTable) SimUnit.blocks[row.id].assign(row.size, 0);
+    for (const BlockRow& row : BlockTable) SimUnit.blocks[row.id].assign(row.size, 0);
     // The trace records from the start, every instruction and every data
     // access, until the debugger sets other conditions.
-    std::vector<uint8_t> &trace = SimUnit.blocks[HVX_BLOCK_TRACE_COND];
+    std::vector<uint8_t>& trace = SimUnit.blocks[HVX_BLOCK_TRACE_COND];
     SimPut16(trace.data() + 58, 1);              // force start
     SimPut32(trace.data() + 108, 0x7FFF);        // every status kind and every opcode
     SimPut32(trace.data() + 124, 0x70000000u);   // all data accesses
@@ -163,9 +163,9 @@ void FillDefaultBlocks() {
 // One library call: holds the lock for its duration and logs itself.
 class Call {
 public:
-    explicit Call(const char *name) : name_(name), wasRunning_(SimControl.running) {}
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
+    explicit Call(const char* name) : name_(name), wasRunning_(SimControl.running) {}
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
 
     // The handle and fault checks every call but the exempt ones makes.
     int32_t Check(uint32_t handle) {
@@ -186,7 +186,7 @@ public:
         return result;
     }
 
-    int32_t Done(int32_t result, const char *format, ...) __attribute__((format(printf, 3, 4))) {
+    int32_t Done(int32_t result, const char* format, ...) __attribute__((format(printf, 3, 4))) {
         if (!SimUnit.log) return result;
         char args[256];
         va_list ap;
@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    void Write(int32_t result, const char *args) {
+    void Write(int32_t result, const char* args) {
         if (!SimUnit.log) return;
         std::fprintf(SimUnit.log, "%s%s%s -> %d [%s]\n", name_, *args ? " " : "", args, static_cast<int>(result),
                      wasRunning_ ? "running" : "stopped");
@@ -206,7 +206,7 @@ private:
     }
 
     SimCallLock lock_;
-    const char *name_;
+    const char* name_;
     bool wasRunning_;
 };
 
@@ -223,7 +223,7 @@ int32_t HvxSetIFNo(uint32_t interfaceNumber) {
     return call.Done(HVX_OK, "%u", interfaceNumber);
 }
 
-uint32_t HvxOpen(HvxOpenParams *params) {
+uint32_t HvxOpen(HvxOpenParams* params) {
     Call call("HvxOpen");
     if (!params) return 0;
     if (SimUnit.faultOpen) {
@@ -318,31 +318,31 @@ int32_t HvxBreak(uint32_t handle) {
     return call.Done(HVX_OK);
 }
 
-int32_t HvxCommand(uint32_t handle, uint8_t *buffer, uint32_t count) {
+int32_t HvxCommand(uint32_t handle, uint8_t* buffer, uint32_t count) {
     Call call("HvxCommand");
     if (!SimUnit.open || handle != SimHandle) return call.Done(HVX_E_HANDLE);
     if (!buffer) return call.Done(HVX_E_PARAM);
     if (buffer[0] == HVX_CMD_VERSION) {
-        std::snprintf(reinterpret_cast<char *>(buffer), HVX_COMMAND_BUFFER_SIZE, "%s", SimVersionText());
+        std::snprintf(reinterpret_cast<char*>(buffer), HVX_COMMAND_BUFFER_SIZE, "%s", SimVersionText());
         return call.Done(HVX_OK, "version");
     }
     if (buffer[0] != HVX_CMD_TEXT) return call.Done(HVX_E_PARAM, "0x%02X", buffer[0]);
     // The command text ends at its NUL, or at the end of the buffer.
-    const char *text = reinterpret_cast<const char *>(buffer + 1);
+    const char* text = reinterpret_cast<const char*>(buffer + 1);
     const std::string command(text, strnlen(text, HVX_COMMAND_BUFFER_SIZE - 1));
     const std::string reply = RunSimCommand(command);
-    std::snprintf(reinterpret_cast<char *>(buffer + 1), HVX_COMMAND_BUFFER_SIZE - 1, "%s", reply.c_str());
+    std::snprintf(reinterpret_cast<char*>(buffer + 1), HVX_COMMAND_BUFFER_SIZE - 1, "%s", reply.c_str());
     return call.Done(HVX_OK, "\"%s\"", command.c_str());
 }
 
-int32_t HvxGetErrorString(uint32_t handle, int32_t code, char *buffer, uint32_t size) {
+int32_t HvxGetErrorString(uint32_t handle, int32_t code, char* buffer, uint32_t size) {
     // Answers with or without a connection (handle 0 before open).
     if (!buffer || size == 0) return HVX_E_PARAM;
     ErrorText(code, buffer, size < 100 ? size : 100);
     return HVX_OK;
 }
 
-int32_t HvxReadMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, void *buffer) {
+int32_t HvxReadMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t count, void* buffer) {
     Call call("HvxReadMemory");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!desc || !buffer || !ValidWidth(desc->width) || count > MaxTransfer) return call.Done(HVX_E_PARAM);
@@ -352,7 +352,7 @@ int32_t HvxReadMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, v
     return call.Done(HVX_OK, "addr=0x%08X count=%u width=%u", desc->address, count, desc->width);
 }
 
-int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, const void *buffer) {
+int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t count, const void* buffer) {
     Call call("HvxWriteMemory");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!desc || !buffer || !ValidWidth(desc->width) || count > MaxTransfer) return call.Done(HVX_E_PARAM);
@@ -364,8 +364,8 @@ int32_t HvxWriteMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t count, 
     return call.Done(HVX_OK, "addr=0x%08X count=%u width=%u", desc->address, count, desc->width);
 }
 
-int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t length, uint32_t patternLength,
-                      const void *pattern) {
+int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t length, uint32_t patternLength,
+                      const void* pattern) {
     Call call("HvxFillMemory");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!desc || !pattern || !ValidWidth(desc->width) || patternLength == 0 || patternLength > MaxPattern ||
@@ -376,13 +376,13 @@ int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc *desc, uint32_t length, 
     if (MemInFlash(desc->address, length))
         return call.Done(HVX_E_FLASHWRITE, "addr=0x%08X length=%u", desc->address, length);
     std::vector<uint8_t> bytes(length);
-    const auto *p = static_cast<const uint8_t *>(pattern);
+    const auto* p = static_cast<const uint8_t*>(pattern);
     for (uint32_t i = 0; i < length; ++i) bytes[i] = p[i % patternLength];
     MemWriteRaw(desc->address, bytes.data(), length);
     return call.Done(HVX_OK, "addr=0x%08X length=%u pattern=%u", desc->address, length, patternLength);
 }
 
-int32_t HvxSetBreakpoint(uint32_t handle, const HvxBreakParam *param) {
+int32_t HvxSetBreakpoint(uint32_t handle, const HvxBreakParam* param) {
     Call call("HvxSetBreakpoint");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!param) return call.Done(HVX_E_PARAM);
@@ -393,7 +393,7 @@ int32_t HvxSetBreakpoint(uint32_t handle, const HvxBreakParam *param) {
     return call.Done(HVX_OK, "addr=0x%08X", param->address);
 }
 
-int32_t HvxRemoveBreakPoint(uint32_t handle, const HvxBreakParam *param) {
+int32_t HvxRemoveBreakPoint(uint32_t handle, const HvxBreakParam* param) {
     Call call("HvxRemoveBreakPoint");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!param) return call.Done(HVX_E_PARAM);
@@ -413,7 +413,7 @@ bool QuickPollAllowed(uint32_t handle) {
 
 }  // namespace
 
-int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
+int32_t HvxInfo(uint32_t handle, HvxStatusBlock* status) {
     // The poll of a running target waits a moment for its stop, as a unit's
     // answer takes its time; a stop meanwhile is answered as any stop.
     if (status && QuickPollAllowed(handle) && !ControlWaitShownStop()) {
@@ -438,7 +438,7 @@ int32_t HvxInfo(uint32_t handle, HvxStatusBlock *status) {
     return call.Done(HVX_OK, "state=0x%02X", status->state);
 }
 
-int32_t HvxGetBreakStatus(uint32_t handle, uint32_t *status) {
+int32_t HvxGetBreakStatus(uint32_t handle, uint32_t* status) {
     if (status && QuickPollAllowed(handle)) {
         *status = SimControl.shown.status.load(std::memory_order_relaxed);
         return HVX_OK;
@@ -452,7 +452,7 @@ int32_t HvxGetBreakStatus(uint32_t handle, uint32_t *status) {
     return call.Done(HVX_OK, "status=0x%08X", word);
 }
 
-int32_t HvxGetEnv(uint32_t handle, HvxUnitInfo *unit, HvxEnvBlock *env) {
+int32_t HvxGetEnv(uint32_t handle, HvxUnitInfo* unit, HvxEnvBlock* env) {
     Call call("HvxGetEnv");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (unit) *unit = SimUnit.unitInfo;
@@ -460,7 +460,7 @@ int32_t HvxGetEnv(uint32_t handle, HvxUnitInfo *unit, HvxEnvBlock *env) {
     return call.Done(HVX_OK);
 }
 
-int32_t HvxSetEnv(uint32_t handle, const HvxEnvBlock *env) {
+int32_t HvxSetEnv(uint32_t handle, const HvxEnvBlock* env) {
     Call call("HvxSetEnv");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!env) return call.Done(HVX_E_PARAM);
@@ -468,7 +468,7 @@ int32_t HvxSetEnv(uint32_t handle, const HvxEnvBlock *env) {
     return call.Done(HVX_OK);
 }
 
-int32_t HvxReadAllReg(uint32_t handle, uint32_t *words45) {
+int32_t HvxReadAllReg(uint32_t handle, uint32_t* words45) {
     Call call("HvxReadAllReg");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!words45) return call.Done(HVX_E_PARAM);
@@ -476,7 +476,7 @@ int32_t HvxReadAllReg(uint32_t handle, uint32_t *words45) {
     return call.Done(HVX_OK);
 }
 
-int32_t HvxGetReg(uint32_t handle, int32_t reg, uint32_t *value) {
+int32_t HvxGetReg(uint32_t handle, int32_t reg, uint32_t* value) {
     Call call("HvxGetReg");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc, "reg=%d", reg);
     if (!value) return call.Done(HVX_E_PARAM);
@@ -491,7 +491,7 @@ int32_t HvxSetReg(uint32_t handle, int32_t reg, uint32_t value) {
     return call.Done(HVX_OK, "reg=%d value=0x%08X", reg, value);
 }
 
-int32_t HvxGetReg64(uint32_t handle, int32_t reg, uint64_t *value) {
+int32_t HvxGetReg64(uint32_t handle, int32_t reg, uint64_t* value) {
     Call call("HvxGetReg64");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc, "reg=%d", reg);
     uint32_t v;
@@ -518,30 +518,30 @@ int32_t HvxTrace(uint32_t handle, uint32_t on) {
     return call.Done(HVX_OK, "%u", on);
 }
 
-int32_t HvxOpenTraceEx2(uint32_t handle, const HvxTraceOpenParams *params) {
+int32_t HvxOpenTraceEx2(uint32_t handle, const HvxTraceOpenParams* params) {
     Call call("HvxOpenTraceEx2");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!params) return call.Done(HVX_E_PARAM);
     return call.Done(TraceOpen(params->startFrame), "start=%d mode=%u", params->startFrame, params->readMode);
 }
 
-int32_t HvxReadTraceEx2(uint32_t handle, HvxTraceFrame *frame) {
+int32_t HvxReadTraceEx2(uint32_t handle, HvxTraceFrame* frame) {
     Call call("HvxReadTraceEx2");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc);
     if (!frame) return call.Done(HVX_E_PARAM);
     return call.Done(TraceRead(*frame));
 }
 
-int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void *buffer, uint32_t size) {
+int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void* buffer, uint32_t size) {
     Call call("HvxGetDataEx");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc, "block=%u size=%u", block, size);
-    const BlockRow *row = FindBlock(block);
+    const BlockRow* row = FindBlock(block);
     if (!row) return call.Done(HVX_E_BLOCK, "block=%u size=%u", block, size);
     if (!buffer || size > row->size) return call.Done(HVX_E_BLOCKSIZE, "block=%u size=%u", block, size);
     const uint32_t count = size ? size : row->size;
     if (block == HVX_BLOCK_ROM_AREA) {
         // The caller names the area at +0.
-        const uint16_t area = SimGet16(static_cast<uint8_t *>(buffer));
+        const uint16_t area = SimGet16(static_cast<uint8_t*>(buffer));
         if (area < 1 || area > RomAreaCount) return call.Done(HVX_E_PARAM, "block=%u area=%u", block, area);
         std::memcpy(buffer, SimUnit.romAreas[area].data(), count);
         return call.Done(HVX_OK, "block=%u area=%u", block, area);
@@ -551,13 +551,13 @@ int32_t HvxGetDataEx(uint32_t handle, uint32_t block, void *buffer, uint32_t siz
     return call.Done(HVX_OK, "block=%u size=%u", block, size);
 }
 
-int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void *buffer, uint32_t size) {
+int32_t HvxSetDataEx(uint32_t handle, uint32_t block, const void* buffer, uint32_t size) {
     Call call("HvxSetDataEx");
     if (const int32_t rc = call.Check(handle)) return call.Done(rc, "block=%u size=%u", block, size);
-    const BlockRow *row = FindBlock(block);
+    const BlockRow* row = FindBlock(block);
     if (!row) return call.Done(HVX_E_BLOCK, "block=%u size=%u", block, size);
     if (!buffer || size == 0 || size > row->size) return call.Done(HVX_E_BLOCKSIZE, "block=%u size=%u", block, size);
-    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
     if (block == HVX_BLOCK_ROM_AREA) {
         const uint16_t area = size >= 2 ? SimGet16(bytes) : 0;
         if (area < 1 || area > RomAreaCount) return call.Done(HVX_E_PARAM, "block=%u area=%u", block, area);

@@ -17,22 +17,22 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-bool ParseNumber(const std::string &text, uint64_t &value) {
+bool ParseNumber(const std::string& text, uint64_t& value) {
     if (text.empty()) return false;
-    char *end = nullptr;
+    char* end = nullptr;
     errno = 0;
     value = std::strtoull(text.c_str(), &end, 0);
     return errno == 0 && end && *end == '\0' && text[0] != '-';
 }
 
-bool ParseU32(const std::string &text, uint32_t &value) {
+bool ParseU32(const std::string& text, uint32_t& value) {
     uint64_t v;
     if (!ParseNumber(text, v) || v > 0xFFFFFFFFu) return false;
     value = static_cast<uint32_t>(v);
     return true;
 }
 
-std::string CmdHelp(const Words &) {
+std::string CmdHelp(const Words&) {
     return "commands:\n"
            " help                      this list\n"
            " ver                       version\n"
@@ -48,9 +48,9 @@ std::string CmdHelp(const Words &) {
            " log on FILE | log off     log every library call";
 }
 
-std::string CmdVer(const Words &) { return SimVersionText(); }
+std::string CmdVer(const Words&) { return SimVersionText(); }
 
-std::string CmdMode(const Words &w) {
+std::string CmdMode(const Words& w) {
     if (w.size() == 2 && w[1] == "interactive") {
         ControlSetMode(false, SimControl.stepBudget);
         ControlStartWorker();
@@ -66,16 +66,16 @@ std::string CmdMode(const Words &w) {
     return "usage: mode interactive | mode step N";
 }
 
-std::string CmdCycles(const Words &) { return "cycles " + std::to_string(SimCpu.cycles); }
+std::string CmdCycles(const Words&) { return "cycles " + std::to_string(SimCpu.cycles); }
 
-std::string CmdLoad(const Words &w) {
+std::string CmdLoad(const Words& w) {
     uint32_t address = 0;
     if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !ParseU32(w[2], address)))
         return "usage: load FILE [ADDR]";
     return LoadImageFile(w[1], address).message;
 }
 
-std::string CmdSym(const Words &w) {
+std::string CmdSym(const Words& w) {
     if (w.size() != 2) return "usage: sym NAME";
     const auto it = SimLoader.symbols.find(w[1]);
     if (it == SimLoader.symbols.end()) return "no symbol " + w[1];
@@ -84,7 +84,7 @@ std::string CmdSym(const Words &w) {
     return text;
 }
 
-std::string CmdHole(const Words &w) {
+std::string CmdHole(const Words& w) {
     uint32_t first, last;
     if (w.size() == 2 && w[1] == "clear") {
         MemClearHoles();
@@ -97,7 +97,7 @@ std::string CmdHole(const Words &w) {
     return "usage: hole FIRST LAST | hole clear";
 }
 
-std::string CmdFlash(const Words &w) {
+std::string CmdFlash(const Words& w) {
     uint32_t n;
     if (w.size() == 3 && w[1] == "sector" && ParseU32(w[2], n)) {
         SimUnit.flashSectorSize = n;
@@ -110,7 +110,7 @@ std::string CmdFlash(const Words &w) {
     return "usage: flash sector SIZE | flash busy N";
 }
 
-std::string CmdFault(const Words &w) {
+std::string CmdFault(const Words& w) {
     uint32_t n;
     if (w.size() == 2 && w[1] == "open") SimUnit.faultOpen = true;
     else if (w.size() == 3 && w[1] == "lost" && ParseU32(w[2], n)) SimUnit.lostAfter = n;
@@ -130,7 +130,7 @@ std::string CmdFault(const Words &w) {
     return w.size() == 3 ? "fault " + w[1] + " " + w[2] : "fault " + w[1];
 }
 
-std::string CmdLog(const Words &w) {
+std::string CmdLog(const Words& w) {
     if (w.size() == 3 && w[1] == "on") return OpenCallLog(w[2]) ? "log on " + w[2] : "cannot open " + w[2];
     if (w.size() == 2 && w[1] == "off") {
         CloseCallLog();
@@ -140,8 +140,8 @@ std::string CmdLog(const Words &w) {
 }
 
 struct CommandRow {
-    const char *keyword;
-    std::string (*handler)(const Words &);
+    const char* keyword;
+    std::string (*handler)(const Words&);
 };
 
 constexpr CommandRow CommandTable[] = {
@@ -152,30 +152,30 @@ constexpr CommandRow CommandTable[] = {
 
 }  // namespace
 
-std::string RunSimCommand(const std::string &text) {
+std::string RunSimCommand(const std::string& text) {
     Words words;
     std::istringstream in(text);
     for (std::string w; in >> w;) words.push_back(w);
     if (words.empty()) return "unknown command";
     std::string keyword = words[0];
-    for (char &c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const CommandRow &row : CommandTable)
+    for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const CommandRow& row : CommandTable)
         if (keyword == row.keyword) return row.handler(words);
     return "unknown command";
 }
 
 void ApplySimEnvironment() {
-    if (const char *mode = std::getenv("HVXSIM_MODE")) {
+    if (const char* mode = std::getenv("HVXSIM_MODE")) {
         const std::string m = mode;
         uint64_t n = 0;
         if (m.rfind("step:", 0) == 0 && ParseNumber(m.substr(5), n) && n > 0) ControlSetMode(true, n);
         else if (m == "step") ControlSetMode(true, DefaultStepBudget);
         else if (m == "interactive") ControlSetMode(false, DefaultStepBudget);
     }
-    if (const char *log = std::getenv("HVXSIM_LOG"); log && *log) OpenCallLog(log);
+    if (const char* log = std::getenv("HVXSIM_LOG"); log && *log) OpenCallLog(log);
 }
 
-bool OpenCallLog(const std::string &path) {
+bool OpenCallLog(const std::string& path) {
     CloseCallLog();
     SimUnit.log = std::fopen(path.c_str(), "w");
     if (!SimUnit.log) return false;

@@ -37,7 +37,7 @@ uint32_t ControlBreakStatus() {
 }
 
 void ControlPublish() {
-    SimShownRec &shown = SimControl.shown;
+    SimShownRec& shown = SimControl.shown;
     shown.cycles.store(SimCpu.cycles, std::memory_order_relaxed);
     shown.pc.store(SimCpu.pc, std::memory_order_relaxed);
     shown.status.store(ControlBreakStatus(), std::memory_order_relaxed);
@@ -48,7 +48,7 @@ void ControlPublish() {
 }
 
 bool ControlWaitShownStop() {
-    std::atomic<uint32_t> &word = SimControl.shown.running;
+    std::atomic<uint32_t>& word = SimControl.shown.running;
     if (!word.load(std::memory_order_acquire)) return true;
     timespec wait = {0, static_cast<long>(StatusPollWaitUs) * 1000L};
     // Returns at the wake, at the timeout, on a signal, or at once when the

@@ -57,8 +57,8 @@ class SimCallLock {
 public:
     SimCallLock();
     ~SimCallLock();
-    SimCallLock(const SimCallLock &) = delete;
-    SimCallLock &operator=(const SimCallLock &) = delete;
+    SimCallLock(const SimCallLock&) = delete;
+    SimCallLock& operator=(const SimCallLock&) = delete;
 };
 
 // All of these are called with the lock held.

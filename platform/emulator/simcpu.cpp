@@ -27,7 +27,7 @@ void CpuReset() {
 }
 
 void CpuUpdateHooks() {
-    const TraceSettingsRec &s = SimTrace.settings;
+    const TraceSettingsRec& s = SimTrace.settings;
     if (SimWatch.dataActive || (SimTrace.recording && (s.dataPoints || !s.dataAll)))
         SimCpu.dataHooks = DataHooksFull;
     else
@@ -49,7 +49,7 @@ void CpuClearBreaks() {
     SimCpu.breaks.clear();
 }
 
-bool CpuGetReg(int32_t number, uint32_t &value) {
+bool CpuGetReg(int32_t number, uint32_t& value) {
     if (number >= 0 && number < 32) value = SimCpu.r[number];
     else if (number == HVX_REG_PC) value = SimCpu.pc;
     else if (number >= HVX_REG_SYS && number < HVX_REG_SYS + 32) value = SimCpu.sr[number - HVX_REG_SYS];
@@ -77,7 +77,7 @@ void CpuReadAllRegs(uint32_t words[45]) {
 namespace {
 
 // Decodes the instruction at pc into a slot, or marks a fetch from a hole.
-void DecodeAt(uint32_t pc, SimInsn &d, bool honourBreaks) {
+void DecodeAt(uint32_t pc, SimInsn& d, bool honourBreaks) {
     if (SimMemory.hasHoles && MemInHole(pc, 2)) {
         d = SimInsn{SimOp::FetchFault, 2, 0, 0, 0, 0, 0, 0};
         return;
@@ -91,17 +91,17 @@ void DecodeAt(uint32_t pc, SimInsn &d, bool honourBreaks) {
     DecodeInstruction(h, d);
 }
 
-SimDecodePage *DecodePageFor(uint32_t pc) {
-    SimPage *page = MemPageAlloc(pc);
+SimDecodePage* DecodePageFor(uint32_t pc) {
+    SimPage* page = MemPageAlloc(pc);
     if (!page->decode) {
         page->decode = std::make_unique<SimDecodePage>();
-        for (SimInsn &s : page->decode->slot) s.op = SimOp::Undecoded;
+        for (SimInsn& s : page->decode->slot) s.op = SimOp::Undecoded;
         page->decode->blockAt.fill(-1);
     }
     return page->decode.get();
 }
 
-inline uint32_t &Psw() { return SimCpu.sr[SrPSW]; }
+inline uint32_t& Psw() { return SimCpu.sr[SrPSW]; }
 
 template <typename T>
 constexpr uint32_t SizeMask() {
@@ -109,7 +109,7 @@ constexpr uint32_t SizeMask() {
 }
 
 inline void SetFlags(uint32_t result, bool ov, bool cy) {
-    uint32_t &psw = Psw();
+    uint32_t& psw = Psw();
     psw = (psw & ~(PswZ | PswS | PswOV | PswCY)) | (result == 0 ? PswZ : 0) | ((result >> 31) ? PswS : 0) |
           (ov ? PswOV : 0) | (cy ? PswCY : 0);
 }
@@ -117,7 +117,7 @@ inline void SetFlags(uint32_t result, bool ov, bool cy) {
 // Logical results: Z and S from the result, OV cleared, CY kept.
 inline void SetLogicFlags(uint32_t result, bool flags = true) {
     if (!flags) return;
-    uint32_t &psw = Psw();
+    uint32_t& psw = Psw();
     psw = (psw & ~(PswZ | PswS | PswOV)) | (result == 0 ? PswZ : 0) | ((result >> 31) ? PswS : 0);
 }
 
@@ -248,7 +248,7 @@ inline void SeeData(bool write, uint32_t address, uint32_t value, uint32_t size)
 }
 
 template <typename T>
-inline bool Load(uint32_t address, T &value) {
+inline bool Load(uint32_t address, T& value) {
     if (!MemLoad(address, value)) return false;
     if (SimCpu.dataHooks) [[unlikely]] SeeData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
@@ -264,7 +264,7 @@ inline bool Store(uint32_t address, T value) {
 // The flags of the byte and halfword swaps and the bit searches, which take
 // Z and CY from parts of the result.
 inline void SetPsw(bool z, bool s, bool ov, bool cy) {
-    uint32_t &psw = Psw();
+    uint32_t& psw = Psw();
     psw = (psw & ~(PswZ | PswS | PswOV | PswCY)) | (z ? PswZ : 0) | (s ? PswS : 0) | (ov ? PswOV : 0) |
           (cy ? PswCY : 0);
 }
@@ -287,7 +287,7 @@ inline uint32_t BitOperation(SimOp op, uint32_t address, uint32_t bitNumber) {
 // The three-operand divisions: quotient to reg2, remainder to reg3 (written
 // last, so that reg2 = reg3 keeps the remainder); Z and S from the quotient.
 // Division by zero sets OV and leaves both registers as they were.
-inline void Divide(uint32_t *R, const SimInsn &d, bool isSigned, uint32_t divisor) {
+inline void Divide(uint32_t* R, const SimInsn& d, bool isSigned, uint32_t divisor) {
     const uint32_t dividend = R[d.r2];
     uint32_t q, rem;
     bool ov = false;
@@ -345,7 +345,7 @@ inline uint32_t SubWithBorrow(uint32_t a, uint32_t b, uint32_t c) {
 }
 
 // The register list of PREPARE and DISPOSE (bit n: register 20 + n).
-inline uint32_t ListOf(const SimInsn &d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
+inline uint32_t ListOf(const SimInsn& d) { return d.r1 | ((d.r3 & 0x0Fu) << 8); }
 
 // Whether an operation may change the flow of control (or stop the run):
 // it ends its block.
@@ -390,10 +390,10 @@ constexpr bool LeavesRegisters(SimOp op) {
 // some of Z, S, OV and CY leaves them alone: the block engine runs it so
 // where a later instruction of the block sets them again before any could
 // see them.
-[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn &d, uint32_t pc, bool inBlock = false,
+[[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn& d, uint32_t pc, bool inBlock = false,
                                                  bool flags = true) {
-    uint32_t *R = SimCpu.r;
-    uint32_t &psw = Psw();
+    uint32_t* R = SimCpu.r;
+    uint32_t& psw = Psw();
     uint32_t next = pc + d.length;
     const uint32_t r1 = R[d.r1];
     const uint32_t r2 = R[d.r2];
@@ -673,7 +673,7 @@ constexpr bool LeavesRegisters(SimOp op) {
     return 0;
 }
 
-inline uint32_t Execute(const SimInsn &d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
+inline uint32_t Execute(const SimInsn& d, uint32_t pc) { return ExecuteAs(d.op, d, pc); }
 
 constexpr uint32_t ArithmeticFlags = PswZ | PswS | PswOV | PswCY;
 
@@ -741,7 +741,7 @@ constexpr uint32_t CpuStopWatched = 3;
 
 // The operation where the running block stopped (its handler returned a
 // stop, CpuStopCodeChanged or CpuStopWatched).
-const SimBlockOp *StoppedAt = nullptr;
+const SimBlockOp* StoppedAt = nullptr;
 
 // Blocks go on to the block that followed them last time straight from
 // their last handler, without going back to the dispatcher, while the
@@ -754,7 +754,7 @@ constexpr uint64_t MaxChainedInstructions = 256;
 #endif
 struct ChainedRunRec {
     uint64_t left;     // instructions that blocks entered from here on may take
-    SimBlock *block;   // the block running
+    SimBlock* block;   // the block running
 };
 ChainedRunRec ChainedRun;
 
@@ -763,16 +763,16 @@ ChainedRunRec ChainedRun;
 // kept by the trace); else back to the dispatcher.
 template <bool Traced>
 inline uint32_t NextBlock(uint32_t pc) {
-    ChainedRunRec &run = ChainedRun;
-    SimBlock *block = run.block;
-    SimBlock *next = block->next;
+    ChainedRunRec& run = ChainedRun;
+    SimBlock* block = run.block;
+    SimBlock* next = block->next;
     // (nextPc is odd while there is no next block.)
     if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
         return 0;
     if (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration) return 0;
     run.left -= next->count;
     run.block = next;
-    const SimBlockOp *first = next->ops.data();
+    const SimBlockOp* first = next->ops.data();
     if constexpr (Traced) {
         TraceBlockEnter(next->traceImages, next->count);
         return first->traced(first, pc);
@@ -780,7 +780,7 @@ inline uint32_t NextBlock(uint32_t pc) {
     return first->run(first, pc);
 }
 
-[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp *op, uint32_t pc, uint32_t stop) {
+[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp* op, uint32_t pc, uint32_t stop) {
     StoppedAt = op;
     // An illegal instruction and HALT leave the PC where they go; a fault
     // leaves it at the instruction.
@@ -788,7 +788,7 @@ inline uint32_t NextBlock(uint32_t pc) {
     return stop;
 }
 
-[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp *op, uint32_t pc) {
+[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp* op, uint32_t pc) {
     StoppedAt = op;
     SimMemory.codeChanged = false;
     SimCpu.pc = pc + op->insn.length;
@@ -797,7 +797,7 @@ inline uint32_t NextBlock(uint32_t pc) {
 
 // An operation whose data access asked for a stop has completed; one that
 // ends its block has written the PC already.
-[[gnu::noinline]] uint32_t WatchedInBlock(const SimBlockOp *op, uint32_t pc, bool endsBlock) {
+[[gnu::noinline]] uint32_t WatchedInBlock(const SimBlockOp* op, uint32_t pc, bool endsBlock) {
     StoppedAt = op;
     SimMemory.codeChanged = false;
     if (!endsBlock) SimCpu.pc = pc + op->insn.length;
@@ -808,7 +808,7 @@ inline uint32_t NextBlock(uint32_t pc) {
 // when Flags is false; recording its fetch in the trace when Traced), then
 // the next one.
 template <SimOp Op, bool Flags, bool Traced>
-uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
+uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
     if constexpr (Traced && RealOp(Op)) TraceBlockStep();
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
@@ -823,13 +823,13 @@ uint32_t Chain(const SimBlockOp *op, uint32_t pc) {
 
 // The handler of an operation on its own.
 template <SimOp Op>
-uint32_t Step(const SimBlockOp *op, uint32_t pc) {
+uint32_t Step(const SimBlockOp* op, uint32_t pc) {
     return ExecuteAs(Op, op->insn, pc);
 }
 
 // After a block's last instruction when it does not end the block itself.
 template <bool Traced>
-uint32_t EndOfBlock(const SimBlockOp *, uint32_t pc) {
+uint32_t EndOfBlock(const SimBlockOp*, uint32_t pc) {
     SimCpu.pc = pc;
     return NextBlock<Traced>(pc);
 }
@@ -860,7 +860,7 @@ namespace {
 // access breaks and events (unless testWatch is false, as for the first
 // instruction of a run), the trace, and the stops that its data accesses ask
 // for. Adds 1 to executed when the instruction completed.
-uint32_t ExecuteChecked(const SimInsn &d, uint32_t pc, bool testWatch, uint64_t &executed) {
+uint32_t ExecuteChecked(const SimInsn& d, uint32_t pc, bool testWatch, uint64_t& executed) {
     const bool real = RealOp(d.op);
     if (real && testWatch && SimWatch.execActive)
         if (const uint32_t cause = WatchExec(pc)) return cause;
@@ -882,9 +882,9 @@ namespace {
 
 // Instruction by instruction: each instruction is found in its page's decode
 // slots and executed with every check. Counts what completes into n.
-uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
+uint32_t RunInstructions(uint64_t budget, uint64_t& n) {
     uint32_t stop = 0;
-    SimDecodePage *page = nullptr;
+    SimDecodePage* page = nullptr;
     uint32_t pageBase = 1;  // no page is based at an odd address
     while (!stop && n < budget) {
         const uint32_t pc = SimCpu.pc;
@@ -892,7 +892,7 @@ uint32_t RunInstructions(uint64_t budget, uint64_t &n) {
             page = DecodePageFor(pc);
             pageBase = pc & ~SimPageMask;
         }
-        SimInsn &d = page->slot[(pc & SimPageMask) >> 1];
+        SimInsn& d = page->slot[(pc & SimPageMask) >> 1];
         if (d.op == SimOp::Undecoded) DecodeAt(pc, d, true);
         if (SimTrace.recording || SimWatch.execActive) {
             stop = ExecuteChecked(d, pc, true, n);
@@ -921,7 +921,7 @@ constexpr bool AloneInBlock(SimOp op) {
 }
 
 // The block that starts at pc, built from the decode slots when missing.
-SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
+SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
     const uint32_t offset = pc & SimPageMask;
     if (const int32_t index = page.blockAt[offset >> 1]; index >= 0) return page.blocks[index];
     // Dropped blocks are kept while they may still run; they are swept only
@@ -934,7 +934,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     SimBlock block{offset, offset, true, 0, {}};
     uint32_t at = pc;
     for (;;) {
-        SimInsn &d = page.slot[(at & SimPageMask) >> 1];
+        SimInsn& d = page.slot[(at & SimPageMask) >> 1];
         if (d.op == SimOp::Undecoded) DecodeAt(at, d, true);
         // A break, a fault or an illegal instruction after others starts a
         // block of its own.
@@ -954,7 +954,7 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
     // set: the instruction runs through its handler without flags.
     uint32_t live = ArithmeticFlags;
     for (uint32_t i = block.count; i-- > 0;) {
-        SimBlockOp &op = block.ops[i];
+        SimBlockOp& op = block.ops[i];
         if (const uint32_t set = FlagsSetBy(op.insn.op)) {
             if (!(set & live)) {
                 op.run = QuietHandlers[static_cast<size_t>(op.insn.op)];
@@ -974,8 +974,8 @@ SimBlock &BlockAt(SimDecodePage &page, uint32_t pc) {
 // Has the trace keep the fetch images of a block, for its block records;
 // false for a block whose operation records no fetch (a break, a fault)
 // and once the trace keeps all the images it may.
-bool KeepTraceImages(SimBlock &block) {
-    SimTraceRec &t = SimTrace;
+bool KeepTraceImages(SimBlock& block) {
+    SimTraceRec& t = SimTrace;
     if (block.traceImagesGeneration == t.imagesGeneration) return true;
     if (!RealOp(block.ops[0].insn.op) || t.images.size() + block.count > TraceImageLimit) return false;
     block.traceImages = static_cast<uint32_t>(t.images.size());
@@ -986,7 +986,7 @@ bool KeepTraceImages(SimBlock &block) {
 
 // Records the fetch of an operation while the trace records (as the
 // instruction engine does before each instruction); a stop cause or 0.
-inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
+inline uint32_t TraceOp(const SimBlockOp& op, uint64_t n) {
     if (!SimTrace.recording || !RealOp(op.insn.op)) return 0;
     const uint32_t cause = TraceRecordFetch(op.fetch.address, op.insn, SimCpu.cycles + n, op.fetch.code);
     if (!SimTrace.recording) CpuUpdateHooks();  // a stop condition or a full trace ended it
@@ -995,7 +995,7 @@ inline uint32_t TraceOp(const SimBlockOp &op, uint64_t n) {
 
 // Whether an execution access break or event may stop at an instruction of
 // the block that starts at pc; worked out again when the watches change.
-bool ExecWatched(SimBlock &block, uint32_t pc) {
+bool ExecWatched(SimBlock& block, uint32_t pc) {
     if (block.watchEpoch != SimWatch.epoch) {
         block.watchEpoch = SimWatch.epoch;
         block.execWatched = false;
@@ -1013,10 +1013,10 @@ bool ExecWatched(SimBlock &block, uint32_t pc) {
 // settings other than the common case's), and the stop that a data access
 // asks for after its instruction. Returns a stop cause, or 0 when the block
 // ran to its end (or to a store into its own code).
-uint32_t RunCheckedBlock(const SimBlock &block, uint32_t at, uint64_t &n, bool watchExec) {
+uint32_t RunCheckedBlock(const SimBlock& block, uint32_t at, uint64_t& n, bool watchExec) {
     const uint32_t count = block.count;
     for (uint32_t i = 0; i < count; ++i) {
-        const SimBlockOp &op = block.ops[i];
+        const SimBlockOp& op = block.ops[i];
         uint32_t cause = watchExec && RealOp(op.insn.op) ? WatchExec(at) : 0;
         if (!cause) cause = TraceOp(op, n + i);
         if (cause) {
@@ -1049,10 +1049,10 @@ uint32_t RunCheckedBlock(const SimBlock &block, uint32_t at, uint64_t &n, bool w
 // The operations of a block through their chained handlers, and the blocks
 // that they go on to. Counts what completes into n.
 template <bool Traced>
-uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64_t &n, uint64_t limit) {
+uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64_t& n, uint64_t limit) {
     const uint64_t start = std::min(budget - n, std::max<uint64_t>(limit, block->count));
     ChainedRun = ChainedRunRec{start - block->count, block};
-    const SimBlockOp *first = block->ops.data();
+    const SimBlockOp* first = block->ops.data();
     uint32_t stop;
     if constexpr (Traced) {
         TraceBlocksBegin(SimCpu.cycles + n);
@@ -1090,10 +1090,10 @@ uint32_t RunChainedBlocks(SimBlock *&block, uint32_t at, uint64_t budget, uint64
 // instruction from within the handlers. While execution access breaks or
 // events are set, each block comes back here, and one where they may stop
 // runs its operations one at a time with their tests.
-uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
-    SimDecodePage *page = nullptr;
+uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
+    SimDecodePage* page = nullptr;
     uint32_t pageBase = 1;
-    SimBlock *block = nullptr;
+    SimBlock* block = nullptr;
     SimMemory.codeChanged = false;
     // The engine tests see every block, and so do the execution watches: no
     // block chains to the next.
@@ -1102,7 +1102,7 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
     while (n < budget) {
         const uint32_t pc = SimCpu.pc;
         // Blocks chain to the block that followed them last time.
-        SimBlock *next = nullptr;
+        SimBlock* next = nullptr;
         if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch &&
             block->next->valid) {
             next = block->next;
@@ -1134,7 +1134,7 @@ uint32_t RunBlocks(uint64_t budget, uint64_t &n) {
 }
 
 // The instruction where a run starts, executed without its break test.
-uint32_t RunFirstIgnoringBreak(uint64_t &n) {
+uint32_t RunFirstIgnoringBreak(uint64_t& n) {
     SimInsn d;
     const uint32_t pc = SimCpu.pc;
     DecodeAt(pc, d, false);
@@ -1143,7 +1143,7 @@ uint32_t RunFirstIgnoringBreak(uint64_t &n) {
 
 // A run with the engine given: the first instruction without its break
 // when asked, then the engine up to the budget or a stop.
-CpuRunResult RunWith(uint32_t (*engine)(uint64_t budget, uint64_t &n), uint64_t budget, bool ignoreFirstBreak) {
+CpuRunResult RunWith(uint32_t (*engine)(uint64_t budget, uint64_t& n), uint64_t budget, bool ignoreFirstBreak) {
     if (budget == 0 || SimCpu.halted) return CpuRunResult{0, 0};
     CpuUpdateHooks();
     SimCpu.pendingStop = 0;

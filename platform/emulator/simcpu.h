@@ -82,7 +82,7 @@ void CpuClearBreaks();
 
 // Register access by library register number (0..31, 32 PC, 33 + n system
 // register n); false for a number with no register.
-bool CpuGetReg(int32_t number, uint32_t &value);
+bool CpuGetReg(int32_t number, uint32_t& value);
 bool CpuSetReg(int32_t number, uint32_t value);
 
 // The 45-word register block.

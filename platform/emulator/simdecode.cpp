@@ -46,7 +46,7 @@ enum class Form : uint8_t {
 enum : uint8_t { NeedR2 = 1 };  // the row requires a non-zero r2 field
 
 struct OpcodeRow {
-    const char *name;
+    const char* name;
     uint16_t value1, mask1;
     uint16_t value2, mask2;  // mask 0: no test on the second halfword
     Form form;
@@ -194,7 +194,7 @@ constexpr int32_t SignExtend(uint32_t value, int bits) {
     return static_cast<int32_t>((value ^ m) - m);
 }
 
-bool RowMatches(const OpcodeRow &row, const uint16_t h[4]) {
+bool RowMatches(const OpcodeRow& row, const uint16_t h[4]) {
     if ((h[0] & row.mask1) != (row.value1 & row.mask1)) return false;
     if (row.mask2 != 0 && (h[1] & row.mask2) != (row.value2 & row.mask2)) return false;
     if ((row.flags & NeedR2) && (h[0] >> 11) == 0) return false;
@@ -212,12 +212,12 @@ uint32_t RegisterList(uint16_t h0, uint16_t h1) {
     static constexpr ListBit Bits[] = {{11, 20}, {10, 21}, {9, 22}, {8, 23}, {15, 24}, {14, 25},
                                        {13, 26}, {12, 27}, {7, 28},  {6, 29},  {5, 31}};
     uint32_t list = (h0 & 1) ? 1u << (30 - 20) : 0;
-    for (const ListBit &b : Bits)
+    for (const ListBit& b : Bits)
         if ((h1 >> b.bit) & 1) list |= 1u << (b.reg - 20);
     return list;
 }
 
-void TakeOperands(const OpcodeRow &row, const uint16_t h[4], SimInsn &d) {
+void TakeOperands(const OpcodeRow& row, const uint16_t h[4], SimInsn& d) {
     const uint16_t h0 = h[0], h1 = h[1];
     d.r1 = h0 & 0x1F;
     d.r2 = h0 >> 11;
@@ -294,13 +294,13 @@ void TakeOperands(const OpcodeRow &row, const uint16_t h[4], SimInsn &d) {
 }
 
 template <std::size_t N>
-const OpcodeRow *FindRow(const OpcodeRow (&table)[N], const uint16_t h[4]) {
-    for (const OpcodeRow &row : table)
+const OpcodeRow* FindRow(const OpcodeRow (&table)[N], const uint16_t h[4]) {
+    for (const OpcodeRow& row : table)
         if (RowMatches(row, h)) return &row;
     return nullptr;
 }
 
-constexpr const char *OpNames[] = {
+constexpr const char* OpNames[] = {
     "undecoded", "break", "fetch-fault", "illegal",
     "mov", "not", "divh", "jmp", "satsubr", "satsub", "satadd", "mulh", "or", "xor", "and", "tst",
     "subr", "sub", "add", "cmp",
@@ -325,8 +325,8 @@ static_assert(sizeof(OpNames) / sizeof(OpNames[0]) == static_cast<std::size_t>(S
 
 }  // namespace
 
-void DecodeInstruction(const uint16_t h[4], SimInsn &out) {
-    const OpcodeRow *row = FindRow(OpcodeTableE2, h);
+void DecodeInstruction(const uint16_t h[4], SimInsn& out) {
+    const OpcodeRow* row = FindRow(OpcodeTableE2, h);
     if (!row) row = FindRow(OpcodeTableBase, h);
     out.raw = h[0];
     if (!row) {
@@ -343,7 +343,7 @@ void DecodeInstruction(const uint16_t h[4], SimInsn &out) {
     out.op = row->op;
 }
 
-const char *SimOpName(SimOp op) {
+const char* SimOpName(SimOp op) {
     const auto i = static_cast<std::size_t>(op);
     return i < static_cast<std::size_t>(SimOp::Count) ? OpNames[i] : "?";
 }

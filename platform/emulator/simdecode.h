@@ -80,7 +80,7 @@ enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 // settings). traced is run with the instruction's fetch recorded in the
 // trace (a change of any of the 8 bytes of its image drops the block).
 struct SimBlockOp;
-using SimHandler = uint32_t (*)(const SimBlockOp *op, uint32_t pc);
+using SimHandler = uint32_t (*)(const SimBlockOp* op, uint32_t pc);
 
 // An instruction's fetch record in the trace but for its time and frame:
 // its address, the 8 bytes there, the record's kind and the instruction's
@@ -116,7 +116,7 @@ struct SimBlock {
     std::vector<SimBlockOp> ops;
     // The block that ran after this one last time, found again without a
     // look-up while it is still valid and no block was freed since.
-    SimBlock *next = nullptr;
+    SimBlock* next = nullptr;
     uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
     // Where the trace keeps the fetch images of its operations, and the
@@ -139,9 +139,9 @@ struct SimDecodePage {
 
 // Decodes the instruction whose halfwords are h[0..3]; never fails (an
 // unknown encoding gives SimOp::Illegal).
-void DecodeInstruction(const uint16_t h[4], SimInsn &out);
+void DecodeInstruction(const uint16_t h[4], SimInsn& out);
 
 // Name of an operation, for the call log and test messages.
-const char *SimOpName(SimOp op);
+const char* SimOpName(SimOp op);
 
 #endif

@@ -20,14 +20,14 @@ constexpr uint32_t LayoutUnit = 64 * 1024;
 
 // The width factor of the sector sizes, as the debugger's flash buffer
 // applies it.
-uint32_t WidthFactor(const FlashAreaRec &a) {
+uint32_t WidthFactor(const FlashAreaRec& a) {
     if (a.busWidth == 4 && a.chipWidth == 1) return 4;
     if ((a.busWidth == 4 && a.chipWidth == 2) || (a.busWidth == 2 && a.chipWidth == 1)) return 2;
     return 1;
 }
 
-const FlashAreaRec *AreaHolding(uint32_t address, uint32_t count) {
-    for (const FlashAreaRec &a : SimFlash.areas)
+const FlashAreaRec* AreaHolding(uint32_t address, uint32_t count) {
+    for (const FlashAreaRec& a : SimFlash.areas)
         if (address >= a.start && static_cast<uint64_t>(address) - a.start + count <= a.size) return &a;
     return nullptr;
 }
@@ -39,14 +39,14 @@ void FlashReset() {
     MemSetFlashAreas({});
 }
 
-void FlashSetAreas(const uint8_t *block, uint32_t size) {
+void FlashSetAreas(const uint8_t* block, uint32_t size) {
     SimFlash.areas.clear();
     SimFlash.pending = false;
     SimFlash.status = FlashDone;
     const uint32_t count = size >= 4 ? std::min(SimGet32(block), AreaRecords) : 0;
     std::vector<SimHole> ranges;
     for (uint32_t i = 0; i < count && 4 + (i + 1) * AreaRecordSize <= size; ++i) {
-        const uint8_t *r = block + 4 + i * AreaRecordSize;
+        const uint8_t* r = block + 4 + i * AreaRecordSize;
         const FlashAreaRec a{SimGet32(r), SimGet32(r + 4), SimGet32(r + 8), SimGet32(r + 16), SimGet32(r + 20)};
         // An empty area, or one that runs past the end of the address space,
         // is not taken.
@@ -57,7 +57,7 @@ void FlashSetAreas(const uint8_t *block, uint32_t size) {
     MemSetFlashAreas(ranges);
 }
 
-void FlashSectorOf(const FlashAreaRec &area, uint32_t address, uint32_t &start, uint32_t &size) {
+void FlashSectorOf(const FlashAreaRec& area, uint32_t address, uint32_t& start, uint32_t& size) {
     uint32_t sector = SimUnit.flashSectorSize ? SimUnit.flashSectorSize : LayoutUnit * WidthFactor(area);
     sector = std::min(sector, area.size);
     const uint32_t index = (address - area.start) / sector;
@@ -65,7 +65,7 @@ void FlashSectorOf(const FlashAreaRec &area, uint32_t address, uint32_t &start, 
     size = std::min<uint64_t>(sector, static_cast<uint64_t>(area.start) + area.size - start);
 }
 
-int32_t FlashProgram(const uint8_t *block, uint32_t size) {
+int32_t FlashProgram(const uint8_t* block, uint32_t size) {
     const uint32_t count = SimGet32(block);
     const uint32_t address = SimGet32(block + 8);
     if (count > MaxProgramBytes || size < 12 + count) return HVX_E_PARAM;
@@ -85,12 +85,12 @@ int32_t FlashProgram(const uint8_t *block, uint32_t size) {
     return HVX_OK;
 }
 
-void FlashStartErase(const uint8_t *block) {
+void FlashStartErase(const uint8_t* block) {
     const bool sector = SimGet32(block) == 1;
     const uint32_t sectorSize = SimGet32(block + 4);
     const uint32_t address = SimGet32(block + 8);
     SimFlash.pending = false;
-    const FlashAreaRec *area = AreaHolding(address, 1);
+    const FlashAreaRec* area = AreaHolding(address, 1);
     if (!area || SimUnit.faultFlashDevice) {
         SimFlash.status = FlashFailed;
         return;

@@ -41,14 +41,14 @@ extern SimFlashRec SimFlash;
 void FlashReset();
 
 // Block 22: takes the area table (and makes the areas flash memory).
-void FlashSetAreas(const uint8_t *block, uint32_t size);
+void FlashSetAreas(const uint8_t* block, uint32_t size);
 
 // Block 23: programs the block's bytes; returns a library result code.
-int32_t FlashProgram(const uint8_t *block, uint32_t size);
+int32_t FlashProgram(const uint8_t* block, uint32_t size);
 
 // Block 24: starts a sector or chip erase (+0 1 sector, 0 chip; +4 the
 // sector's size, 0 when not given; +8 the address).
-void FlashStartErase(const uint8_t *block);
+void FlashStartErase(const uint8_t* block);
 
 // Block 25: the status word; each poll of a busy erase counts down its busy
 // time, and the erase takes place when it ends.
@@ -58,6 +58,6 @@ uint32_t FlashPollStatus();
 void FlashAbort();
 
 // The sector of an area that holds an address: its start and size.
-void FlashSectorOf(const FlashAreaRec &area, uint32_t address, uint32_t &start, uint32_t &size);
+void FlashSectorOf(const FlashAreaRec& area, uint32_t address, uint32_t& start, uint32_t& size);
 
 #endif

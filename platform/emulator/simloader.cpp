@@ -20,7 +20,7 @@ constexpr uint32_t ShtSymtab = 2;
 constexpr uint32_t MaxSegmentBytes = 256u << 20;  // refuse absurd memory sizes
 
 struct Bytes {
-    const std::vector<uint8_t> &data;
+    const std::vector<uint8_t>& data;
     bool Has(uint64_t offset, uint64_t count) const { return offset + count <= data.size(); }
     uint16_t U16(uint64_t o) const { return SimGet16(data.data() + o); }
     uint32_t U32(uint64_t o) const { return SimGet32(data.data() + o); }
@@ -36,7 +36,7 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-void ReadSymbols(const Bytes &f, std::map<std::string, uint32_t> &symbols) {
+void ReadSymbols(const Bytes& f, std::map<std::string, uint32_t>& symbols) {
     const uint32_t shoff = f.U32(32);
     const uint16_t shentsize = f.U16(46), shnum = f.U16(48);
     if (shoff == 0 || shentsize < 40 || !f.Has(shoff, static_cast<uint64_t>(shentsize) * shnum)) return;
@@ -59,7 +59,7 @@ void ReadSymbols(const Bytes &f, std::map<std::string, uint32_t> &symbols) {
     }
 }
 
-SimLoadResult LoadElf(const std::vector<uint8_t> &data) {
+SimLoadResult LoadElf(const std::vector<uint8_t>& data) {
     SimLoadResult result;
     const Bytes f{data};
     if (!f.Has(0, 52) || data[4] != 1 || data[5] != 1) {
@@ -89,7 +89,7 @@ SimLoadResult LoadElf(const std::vector<uint8_t> &data) {
         segments.push_back(s);
     }
     std::vector<uint8_t> zeros;
-    for (const Segment &s : segments) {
+    for (const Segment& s : segments) {
         MemWriteRaw(s.address, data.data() + s.offset, s.fileSize);
         if (s.memSize > s.fileSize) {
             zeros.assign(s.memSize - s.fileSize, 0);
@@ -108,7 +108,7 @@ SimLoadResult LoadElf(const std::vector<uint8_t> &data) {
 
 }  // namespace
 
-SimLoadResult LoadImageFile(const std::string &path, uint32_t address) {
+SimLoadResult LoadImageFile(const std::string& path, uint32_t address) {
     SimLoadResult result;
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -24,6 +24,6 @@ extern SimLoaderRec SimLoader;
 
 // Loads a file: an ELF file when it starts with the ELF magic, else raw
 // bytes at address.
-SimLoadResult LoadImageFile(const std::string &path, uint32_t address);
+SimLoadResult LoadImageFile(const std::string& path, uint32_t address);
 
 #endif

@@ -9,11 +9,11 @@ namespace {
 
 void UpdateSpecial() { SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty(); }
 
-bool Overlaps(const std::vector<SimHole> &ranges, uint32_t address, uint32_t count) {
+bool Overlaps(const std::vector<SimHole>& ranges, uint32_t address, uint32_t count) {
     if (count == 0) return false;
     const uint64_t first = address;
     const uint64_t last = first + count - 1;
-    for (const SimHole &r : ranges) {
+    for (const SimHole& r : ranges) {
         // The range may wrap past 4 GB; test both pieces.
         if (last <= 0xFFFFFFFFu) {
             if (first <= r.last && last >= r.first) return true;
@@ -26,9 +26,9 @@ bool Overlaps(const std::vector<SimHole> &ranges, uint32_t address, uint32_t cou
 }
 
 // What memory that was never written holds: 0xFF in flash areas, else 0.
-void FillUnwritten(uint32_t address, uint8_t *out, uint32_t count) {
+void FillUnwritten(uint32_t address, uint8_t* out, uint32_t count) {
     std::memset(out, 0, count);
-    for (const SimHole &r : SimMemory.flash)
+    for (const SimHole& r : SimMemory.flash)
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t a = address + i;
             if (a >= r.first && a <= r.last) out[i] = 0xFF;
@@ -39,7 +39,7 @@ void FillUnwritten(uint32_t address, uint8_t *out, uint32_t count) {
 
 void MemClear() {
     ++SimMemory.blockEpoch;
-    for (auto &dir : SimMemory.dirs) dir.reset();
+    for (auto& dir : SimMemory.dirs) dir.reset();
     SimMemory.holes.clear();
     SimMemory.flash.clear();
     SimMemory.hasHoles = false;
@@ -47,10 +47,10 @@ void MemClear() {
     SimMemory.pageCount = 0;
 }
 
-SimPage *MemPageAlloc(uint32_t address) {
-    auto &dir = SimMemory.dirs[address >> 22];
+SimPage* MemPageAlloc(uint32_t address) {
+    auto& dir = SimMemory.dirs[address >> 22];
     if (!dir) dir = std::make_unique<SimPageDir>();
-    auto &page = dir->pages[(address >> SimPageBits) & 1023];
+    auto& page = dir->pages[(address >> SimPageBits) & 1023];
     if (!page) {
         page = std::make_unique<SimPage>();
         FillUnwritten(address & ~SimPageMask, page->bytes, SimPageSize);
@@ -63,7 +63,7 @@ bool MemInHole(uint32_t address, uint32_t count) { return Overlaps(SimMemory.hol
 
 bool MemInFlash(uint32_t address, uint32_t count) { return Overlaps(SimMemory.flash, address, count); }
 
-void MemSetFlashAreas(const std::vector<SimHole> &areas) {
+void MemSetFlashAreas(const std::vector<SimHole>& areas) {
     SimMemory.flash = areas;
     UpdateSpecial();
     MemInvalidateAllDecode();
@@ -74,7 +74,7 @@ void MemEraseFlash(uint32_t address, uint32_t count) {
         const uint32_t offset = address & SimPageMask;
         const uint32_t piece = std::min(count, SimPageSize - offset);
         // Pages never written already read as erased.
-        if (SimPage *page = MemPageIfPresent(address)) {
+        if (SimPage* page = MemPageIfPresent(address)) {
             std::memset(page->bytes + offset, 0xFF, piece);
             if (page->decode) MemInvalidateDecode(address, piece);
         }
@@ -97,12 +97,12 @@ void MemClearHoles() {
     MemInvalidateAllDecode();
 }
 
-void MemReadRaw(uint32_t address, void *buffer, uint32_t count) {
-    auto *out = static_cast<uint8_t *>(buffer);
+void MemReadRaw(uint32_t address, void* buffer, uint32_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
     while (count > 0) {
         const uint32_t offset = address & SimPageMask;
         const uint32_t piece = std::min(count, SimPageSize - offset);
-        if (const SimPage *page = MemPageIfPresent(address))
+        if (const SimPage* page = MemPageIfPresent(address))
             std::memcpy(out, page->bytes + offset, piece);
         else
             FillUnwritten(address, out, piece);
@@ -112,14 +112,14 @@ void MemReadRaw(uint32_t address, void *buffer, uint32_t count) {
     }
 }
 
-void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count) {
-    const auto *in = static_cast<const uint8_t *>(buffer);
+void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count) {
+    const auto* in = static_cast<const uint8_t*>(buffer);
     const uint32_t start = address, total = count;
     bool hadCode = false;
     while (count > 0) {
         const uint32_t offset = address & SimPageMask;
         const uint32_t piece = std::min(count, SimPageSize - offset);
-        SimPage *page = MemPageAlloc(address);
+        SimPage* page = MemPageAlloc(address);
         std::memcpy(page->bytes + offset, in, piece);
         hadCode |= page->decode != nullptr;
         in += piece;
@@ -140,14 +140,14 @@ void MemInvalidateDecode(uint32_t address, uint32_t count) {
         const uint32_t a = static_cast<uint32_t>(first);
         const uint32_t offset = a & SimPageMask;
         const uint64_t piece = std::min<uint64_t>(end - first, SimPageSize - offset);
-        SimPage *page = MemPageIfPresent(a);
+        SimPage* page = MemPageIfPresent(a);
         if (page && page->decode) {
-            SimDecodePage &d = *page->decode;
+            SimDecodePage& d = *page->decode;
             for (uint32_t i = offset >> 1; i < (offset + piece + 1) >> 1 && i < 2048; ++i)
                 d.slot[i].op = SimOp::Undecoded;
             // Blocks over the changed bytes go too; a block that is running
             // ends after its current instruction when it sees this.
-            for (SimBlock &b : d.blocks)
+            for (SimBlock& b : d.blocks)
                 if (b.valid && b.first < offset + piece && b.end > offset) {
                     b.valid = false;
                     SimMemory.codeChanged = true;
@@ -160,9 +160,9 @@ void MemInvalidateDecode(uint32_t address, uint32_t count) {
 
 void MemInvalidateAllDecode() {
     ++SimMemory.blockEpoch;
-    for (auto &dir : SimMemory.dirs) {
+    for (auto& dir : SimMemory.dirs) {
         if (!dir) continue;
-        for (auto &page : dir->pages)
+        for (auto& page : dir->pages)
             if (page) page->decode.reset();
     }
 }

@@ -51,13 +51,13 @@ extern SimMemoryRec SimMemory;
 void MemClear();
 
 // The page holding an address, or nullptr when none was allocated.
-inline SimPage *MemPageIfPresent(uint32_t address) {
-    const SimPageDir *dir = SimMemory.dirs[address >> 22].get();
+inline SimPage* MemPageIfPresent(uint32_t address) {
+    const SimPageDir* dir = SimMemory.dirs[address >> 22].get();
     return dir ? dir->pages[(address >> SimPageBits) & 1023].get() : nullptr;
 }
 
 // The page holding an address, allocated (zero-filled) when missing.
-SimPage *MemPageAlloc(uint32_t address);
+SimPage* MemPageAlloc(uint32_t address);
 
 // 1 when any byte of [address, address + count) lies in a hole.
 bool MemInHole(uint32_t address, uint32_t count);
@@ -67,14 +67,14 @@ void MemClearHoles();
 // 1 when any byte of [address, address + count) lies in a flash area.
 bool MemInFlash(uint32_t address, uint32_t count);
 // Replaces the flash areas (inclusive ranges).
-void MemSetFlashAreas(const std::vector<SimHole> &areas);
+void MemSetFlashAreas(const std::vector<SimHole>& areas);
 // Fills [address, address + count) of the flash with 0xFF.
 void MemEraseFlash(uint32_t address, uint32_t count);
 
 // Block access without the hole check (callers check first). Writes
 // invalidate decoded instructions that overlap the written bytes.
-void MemReadRaw(uint32_t address, void *buffer, uint32_t count);
-void MemWriteRaw(uint32_t address, const void *buffer, uint32_t count);
+void MemReadRaw(uint32_t address, void* buffer, uint32_t count);
+void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count);
 
 // Marks the decoded instructions that may overlap [address, address+count)
 // as undecoded, including those that start up to 8 bytes before.
@@ -84,10 +84,10 @@ void MemInvalidateAllDecode();
 // Value access for the interpreter: false when the access touches a hole.
 // Unaligned accesses are served byte by byte.
 template <typename T>
-inline bool MemLoad(uint32_t address, T &value) {
+inline bool MemLoad(uint32_t address, T& value) {
     if (SimMemory.special && MemInHole(address, sizeof(T))) return false;
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
-        if (const SimPage *page = MemPageIfPresent(address)) {
+        if (const SimPage* page = MemPageIfPresent(address)) {
             std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
             return true;
         }
@@ -103,7 +103,7 @@ inline bool MemStore(uint32_t address, T value) {
         if (MemInFlash(address, sizeof(T))) return true;
     }
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
-        SimPage *page = MemPageIfPresent(address);
+        SimPage* page = MemPageIfPresent(address);
         if (!page) [[unlikely]] page = MemPageAlloc(address);
         std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
         if (page->decode || (address & SimPageMask) < 8) MemInvalidateDecode(address, sizeof(T));

@@ -54,12 +54,12 @@ TraceRecord NewRecord() {
 // Frame number relative to the newest frame.
 int32_t Relative(uint32_t frame) { return static_cast<int32_t>(frame - (SimTrace.frames - 1)); }
 
-const TraceRecord &RecordAt(uint64_t index) { return SimTrace.ring[index % TraceRingSize]; }
+const TraceRecord& RecordAt(uint64_t index) { return SimTrace.ring[index % TraceRingSize]; }
 
-bool IsData(const TraceRecord &r) { return r.type == TraceFrameRead || r.type == TraceFrameWrite; }
+bool IsData(const TraceRecord& r) { return r.type == TraceFrameRead || r.type == TraceFrameWrite; }
 
 // The newest frame a record belongs to: a block record's last instruction.
-uint32_t LastFrameOf(const TraceRecord &r) { return r.type == TraceRecordBlock ? r.frame + r.data - 1 : r.frame; }
+uint32_t LastFrameOf(const TraceRecord& r) { return r.type == TraceRecordBlock ? r.frame + r.data - 1 : r.frame; }
 
 // The oldest frame that still counts.
 constexpr int32_t OldestFrame = -static_cast<int32_t>(TraceFrameLimit) + 1;
@@ -81,7 +81,7 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
             hi = mid;
     }
     for (uint64_t i = lo; i > from && lo - i <= MaxBlockRecords;) {
-        const TraceRecord &r = RecordAt(--i);
+        const TraceRecord& r = RecordAt(--i);
         if (IsData(r)) continue;
         if (r.type == TraceRecordBlock && Relative(LastFrameOf(r)) >= frame) return i;
         break;
@@ -102,11 +102,11 @@ uint64_t OldestIndex() {
 // record at index on: into a block record, at its instruction of that frame
 // and after the data records of the instructions before it.
 void SeekFrame(uint64_t index, int32_t frame) {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     t.readPos = FindFrame(index, frame);
     t.readBlock = ~0ull;
     if (t.readPos >= t.written || RecordAt(t.readPos).type != TraceRecordBlock) return;
-    const TraceRecord &b = RecordAt(t.readPos);
+    const TraceRecord& b = RecordAt(t.readPos);
     t.readBlock = t.readPos++;
     t.readSub = static_cast<uint32_t>(std::max(frame - Relative(b.frame), 0));
     while (t.readPos < t.written && IsData(RecordAt(t.readPos)) && RecordAt(t.readPos).frame - b.frame < t.readSub)
@@ -114,19 +114,19 @@ void SeekFrame(uint64_t index, int32_t frame) {
 }
 
 // The fetch record of the instruction sub of a block record.
-TraceRecord BlockFetch(const TraceRecord &b, uint32_t sub) {
-    const SimFetchImage &image = SimTrace.images[b.address + sub];
+TraceRecord BlockFetch(const TraceRecord& b, uint32_t sub) {
+    const SimFetchImage& image = SimTrace.images[b.address + sub];
     return TraceRecord{b.time + sub,     b.frame + sub, image.address, image.code[0], image.code[1],
                        image.type,       image.length,  image.channel, 0};
 }
 
 // The next record to read, fetches of block records expanded; false at the
 // end of the trace.
-bool NextRecord(TraceRecord &r) {
-    SimTraceRec &t = SimTrace;
+bool NextRecord(TraceRecord& r) {
+    SimTraceRec& t = SimTrace;
     for (;;) {
         if (t.readBlock != ~0ull) {
-            const TraceRecord &b = RecordAt(t.readBlock);
+            const TraceRecord& b = RecordAt(t.readBlock);
             // Data records of the block's instructions read so far come
             // before the next instruction's fetch.
             const bool dataFirst =
@@ -153,7 +153,7 @@ bool NextRecord(TraceRecord &r) {
 
 }  // namespace
 
-void SimTraceRec::RingFree::operator()(TraceRecord *ring) const { std::free(ring); }
+void SimTraceRec::RingFree::operator()(TraceRecord* ring) const { std::free(ring); }
 
 namespace {
 
@@ -161,11 +161,11 @@ constexpr size_t LargePage = size_t{2} << 20;
 constexpr size_t RingBytes = sizeof(TraceRecord) * TraceRingSize;
 static_assert(RingBytes % LargePage == 0, "the ring fills whole large pages");
 
-TraceRecord *NewRing() {
-    void *ring = std::aligned_alloc(LargePage, RingBytes);
+TraceRecord* NewRing() {
+    void* ring = std::aligned_alloc(LargePage, RingBytes);
     if (!ring) throw std::bad_alloc();
     madvise(ring, RingBytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
-    return static_cast<TraceRecord *>(ring);
+    return static_cast<TraceRecord*>(ring);
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ TraceRecord *NewRing() {
 void TraceSetRecording(bool on) {
     if (on && !SimTrace.ring) SimTrace.ring.reset(NewRing());
     if (on && !SimTrace.recording) {
-        const TraceSettingsRec &s = SimTrace.settings;
+        const TraceSettingsRec& s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;
         SimTrace.stopCountdown = -1;
         SimTrace.framesSinceOn = 0;
@@ -198,7 +198,7 @@ void TraceClear() {
 }
 
 void TraceBlocksBegin(uint64_t time) {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     t.currentTime = time - 1;
     // An instruction that stopped before it completed kept its frame: when
     // it runs again, it runs in that frame.
@@ -208,10 +208,10 @@ void TraceBlocksBegin(uint64_t time) {
 }
 
 void TraceBlocksEnd() {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     t.inBlocks = false;
     if (t.openBlock == ~0ull) return;
-    TraceRecord &b = t.ring[t.openBlock % TraceRingSize];
+    TraceRecord& b = t.ring[t.openBlock % TraceRingSize];
     // The block ran up to the instruction that started last.
     b.data = static_cast<uint32_t>(t.currentTime + 1 - b.time);
     if (b.data == 0) {
@@ -225,8 +225,8 @@ void TraceBlocksEnd() {
     t.fetchedTime = t.currentTime;
 }
 
-void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
-    TraceSettingsRec &s = SimTrace.settings;
+void TraceLoadSettings(const uint8_t* b17, const uint8_t* b67) {
+    TraceSettingsRec& s = SimTrace.settings;
     s.notRealTime = SimGet16(b17 + 0) == 1;
     s.delay = SimGet16(b17 + 2) != 0;
     s.delayCount = SimGet32(b17 + 4);
@@ -239,16 +239,16 @@ void TraceLoadSettings(const uint8_t *b17, const uint8_t *b67) {
     s.dataAll = (SimGet32(b17 + 124) & 0x70000000u) != 0;
     s.dataPoints = static_cast<uint8_t>(SimGet16(b17 + 142));
     for (int i = 0; i < 8; ++i) {
-        const uint8_t *point = b67 + 192 + 12 * i;
+        const uint8_t* point = b67 + 192 + 12 * i;
         if (SimGet16(point) == 0) s.dataPoints &= static_cast<uint8_t>(~(1u << i));
         s.pointAddress[i] = SimGet32(point + 4);
         s.pointMask[i] = SimGet32(point + 8);
     }
 }
 
-uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code) {
-    SimTraceRec &t = SimTrace;
-    const TraceSettingsRec &s = t.settings;
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn& insn, uint64_t time, const uint32_t* code) {
+    SimTraceRec& t = SimTrace;
+    const TraceSettingsRec& s = t.settings;
     t.currentTime = time;
     if (!t.capturing) {
         if (!(s.startEnabled && pc == s.startAddress)) return 0;
@@ -264,7 +264,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
     if ((s.statusMask & StatusOpcode) || (s.statusMask & StatusBitOf(insn.op))) {
         TraceRecord r = NewRecord();
         uint32_t words[2];
-        const SimPage *page = code ? nullptr : MemPageIfPresent(pc);
+        const SimPage* page = code ? nullptr : MemPageIfPresent(pc);
         if (code)
             std::memcpy(words, code, sizeof words);
         else if (page && (pc & SimPageMask) <= SimPageSize - sizeof words)
@@ -291,7 +291,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const
 }
 
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    const TraceSettingsRec &s = SimTrace.settings;
+    const TraceSettingsRec& s = SimTrace.settings;
     if (!SimTrace.capturing) return;
     uint8_t channel = TraceNoChannel;
     for (uint32_t i = 0; s.dataPoints && i < 8; ++i)
@@ -320,7 +320,7 @@ int32_t TraceOpen(int32_t startFrame) {
     return 0;
 }
 
-int32_t TraceRead(HvxTraceFrame &frame) {
+int32_t TraceRead(HvxTraceFrame& frame) {
     if (!SimTrace.readOpen || SimTrace.written == 0) return HVX_TRACE_NODATA;
     const uint64_t oldest = OldestIndex();
     const uint64_t reading = SimTrace.readBlock != ~0ull ? SimTrace.readBlock : SimTrace.readPos;

@@ -86,7 +86,7 @@ struct SimTraceRec {
     // Backed by large pages where the system has them: the ring is written
     // from end to end over and over.
     struct RingFree {
-        void operator()(TraceRecord *ring) const;
+        void operator()(TraceRecord* ring) const;
     };
     std::unique_ptr<TraceRecord[], RingFree> ring;
     uint64_t written = 0;             // records written in all
@@ -120,13 +120,13 @@ void TraceSetRecording(bool on);
 void TraceClear();
 
 // Takes blocks 17 and 67 (as last set) into the settings.
-void TraceLoadSettings(const uint8_t *block17, const uint8_t *block67);
+void TraceLoadSettings(const uint8_t* block17, const uint8_t* block67);
 
 // Called for each instruction while recording, before it executes, with the
 // time stamp of the instruction and the 8 bytes at pc when the caller has
 // them (else nullptr: they are read from memory). Returns a stop cause
 // (trace full) or 0.
-uint32_t TraceRecordFetch(uint32_t pc, const SimInsn &insn, uint64_t time, const uint32_t *code = nullptr);
+uint32_t TraceRecordFetch(uint32_t pc, const SimInsn& insn, uint64_t time, const uint32_t* code = nullptr);
 
 // The status bit that records every instruction.
 constexpr uint32_t TraceStatusOpcode = 1u << 14;
@@ -135,8 +135,8 @@ constexpr uint32_t TraceStatusOpcode = 1u << 14;
 // with no stop address. It holds until the settings change or recording
 // starts again, so a run checks it once per block.
 inline bool TraceQuick() {
-    const SimTraceRec &t = SimTrace;
-    const TraceSettingsRec &s = t.settings;
+    const SimTraceRec& t = SimTrace;
+    const TraceSettingsRec& s = t.settings;
     return t.capturing && !s.notRealTime && (s.statusMask & TraceStatusOpcode) && !s.stopEnabled &&
            t.stopCountdown < 0;
 }
@@ -145,12 +145,12 @@ inline bool TraceQuick() {
 // opens it.
 // Whether the instruction being executed had its fetch recorded.
 inline uint8_t TraceAfterFetch() {
-    const SimTraceRec &t = SimTrace;
+    const SimTraceRec& t = SimTrace;
     return t.inBlocks || t.fetchedTime == t.currentTime;
 }
 
 inline uint32_t TraceFrameOf(uint64_t time) {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     if (t.inBlocks) return static_cast<uint32_t>(time) + t.frameBias;
     if (t.framedTime != time) {
         t.framedTime = time;
@@ -161,7 +161,7 @@ inline uint32_t TraceFrameOf(uint64_t time) {
 }
 
 // Appends a record to the ring.
-inline void TracePut(const TraceRecord &r) {
+inline void TracePut(const TraceRecord& r) {
     SimTrace.ring[SimTrace.written % TraceRingSize] = r;
     ++SimTrace.written;
 }
@@ -175,9 +175,9 @@ void TraceBlocksEnd();
 // The record of a block entered while blocks record: its fetch images from
 // index images on, and count instructions at most.
 [[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     const uint64_t time = t.currentTime + 1;
-    TraceRecord &r = t.ring[t.written % TraceRingSize];
+    TraceRecord& r = t.ring[t.written % TraceRingSize];
     r.time = time;
     r.frame = static_cast<uint32_t>(time) + t.frameBias;
     r.address = images;
@@ -195,7 +195,7 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
 // The data record of an access in the common case: every access recorded
 // and no data trace point to find.
 [[gnu::always_inline]] inline void TraceQuickData(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    SimTraceRec &t = SimTrace;
+    SimTraceRec& t = SimTrace;
     if (!t.capturing) [[unlikely]] return;
     TracePut(TraceRecord{t.currentTime, TraceFrameOf(t.currentTime), address, value, 0,
                          static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
@@ -204,13 +204,13 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
 
 // TraceRecordData with the common case inline.
 inline void TraceData(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    const TraceSettingsRec &s = SimTrace.settings;
+    const TraceSettingsRec& s = SimTrace.settings;
     if (!s.dataPoints && s.dataAll) [[likely]] TraceQuickData(write, address, value, size);
     else TraceRecordData(write, address, value, size);
 }
 
 // HvxOpenTraceEx2 / HvxReadTraceEx2: result 0, HVX_TRACE_NODATA or HVX_TRACE_END.
 int32_t TraceOpen(int32_t startFrame);
-int32_t TraceRead(HvxTraceFrame &frame);
+int32_t TraceRead(HvxTraceFrame& frame);
 
 #endif

@@ -39,24 +39,24 @@ struct SimUnitRec {
     int64_t lostAfter = -1;        // calls left before the target is lost
     bool lost = false;
 
-    std::FILE *log = nullptr;
+    std::FILE* log = nullptr;
     std::string logPath;
 };
 
 extern SimUnitRec SimUnit;
 
 // The version text (HvxCommand with 0x0D, and "ver").
-const char *SimVersionText();
+const char* SimVersionText();
 
 // Runs one command of the simulator's command text and gives its reply.
 // Called with the call lock held.
-std::string RunSimCommand(const std::string &text);
+std::string RunSimCommand(const std::string& text);
 
 // Applies HVXSIM_MODE and HVXSIM_LOG (read when the connection opens).
 void ApplySimEnvironment();
 
 // Starts or ends the call log.
-bool OpenCallLog(const std::string &path);
+bool OpenCallLog(const std::string& path);
 void CloseCallLog();
 
 #endif

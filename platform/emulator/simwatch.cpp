@@ -23,7 +23,7 @@ bool DataMatches(uint32_t value, uint32_t wanted, uint32_t comparedBits) {
 // The address comparisons of the event points. The names read as the
 // point's address against the executed or accessed one: LT means the point
 // lies below it.
-bool CompareAddress(const WatchEventPoint &p, uint32_t address) {
+bool CompareAddress(const WatchEventPoint& p, uint32_t address) {
     switch (p.compare) {
     case 0: return AddressMatches(address, p.address, p.addressMask);
     case 1: return address > p.address;
@@ -38,7 +38,7 @@ bool CompareAddress(const WatchEventPoint &p, uint32_t address) {
 
 bool AccessFits(uint8_t wanted, bool write) { return (wanted & (write ? WatchWrite : WatchRead)) != 0; }
 
-bool BreakMatchesData(const WatchAccessBreak &b, bool write, uint32_t address, uint32_t value, uint32_t size) {
+bool BreakMatchesData(const WatchAccessBreak& b, bool write, uint32_t address, uint32_t value, uint32_t size) {
     if (!AccessFits(b.access, write)) return false;
     if (b.size && b.size != size) return false;
     if (AddressMatches(address, b.address, b.addressMask) == b.invertAddress) return false;
@@ -81,10 +81,10 @@ uint32_t EventOccurred() {
 }
 
 template <std::size_t N>
-bool AnyEvent(const std::array<WatchEventPoint, N> &points, uint16_t select, uint16_t rangeSelect,
-              bool (*matches)(const WatchEventPoint &, void *), bool (*inRange)(const WatchEventPoint &,
-                                                                                const WatchEventPoint &, void *),
-              void *what) {
+bool AnyEvent(const std::array<WatchEventPoint, N>& points, uint16_t select, uint16_t rangeSelect,
+              bool (*matches)(const WatchEventPoint&, void*), bool (*inRange)(const WatchEventPoint&,
+                                                                                const WatchEventPoint&, void*),
+              void* what) {
     if (!(select | rangeSelect)) return false;
     for (std::size_t i = 0; i < N && i < 16; ++i)
         if ((select >> i & 1) && points[i].enabled && matches(points[i], what)) return true;
@@ -99,39 +99,39 @@ struct DataAccess {
     uint32_t address, value, size;
 };
 
-bool EviMatches(const WatchEventPoint &p, void *what) { return CompareAddress(p, *static_cast<uint32_t *>(what)); }
+bool EviMatches(const WatchEventPoint& p, void* what) { return CompareAddress(p, *static_cast<uint32_t*>(what)); }
 
-bool EviInRange(const WatchEventPoint &low, const WatchEventPoint &high, void *what) {
-    const uint32_t pc = *static_cast<uint32_t *>(what);
+bool EviInRange(const WatchEventPoint& low, const WatchEventPoint& high, void* what) {
+    const uint32_t pc = *static_cast<uint32_t*>(what);
     return pc >= low.address && pc <= high.address;
 }
 
-bool EvaFits(const WatchEventPoint &p, const DataAccess &a) {
+bool EvaFits(const WatchEventPoint& p, const DataAccess& a) {
     if (!AccessFits(p.access ? p.access : static_cast<uint8_t>(WatchAccess), a.write)) return false;
     if (p.size && p.size != a.size) return false;
     return DataMatches(a.value, p.data, p.dataMask) != p.dataMismatch;
 }
 
-bool EvaMatches(const WatchEventPoint &p, void *what) {
-    const auto &a = *static_cast<DataAccess *>(what);
+bool EvaMatches(const WatchEventPoint& p, void* what) {
+    const auto& a = *static_cast<DataAccess*>(what);
     return EvaFits(p, a) && CompareAddress(p, a.address);
 }
 
-bool EvaInRange(const WatchEventPoint &low, const WatchEventPoint &high, void *what) {
-    const auto &a = *static_cast<DataAccess *>(what);
+bool EvaInRange(const WatchEventPoint& low, const WatchEventPoint& high, void* what) {
+    const auto& a = *static_cast<DataAccess*>(what);
     return EvaFits(low, a) && a.address >= low.address && a.address <= high.address;
 }
 
 }  // namespace
 
-void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19) {
-    SimWatchRec &w = SimWatch;
+void WatchLoadBlocks(const uint8_t* b68, const uint8_t* b18, const uint8_t* b19) {
+    SimWatchRec& w = SimWatch;
     w.pairMode[0] = SimGet16(b68 + 0);
     w.pairMode[1] = SimGet16(b68 + 2);
     bool exec = false, data = false;
     for (int i = 0; i < 4; ++i) {
-        const uint8_t *r = b68 + 48 + 24 * i;
-        WatchAccessBreak &b = w.breaks[i];
+        const uint8_t* r = b68 + 48 + 24 * i;
+        WatchAccessBreak& b = w.breaks[i];
         const uint16_t kind = SimGet16(r);
         b.exec = kind == 1;
         b.access = kind == 2 ? WatchRead : kind == 3 ? WatchWrite : kind == 4 ? WatchAccess : 0;
@@ -147,7 +147,7 @@ void WatchLoadBlocks(const uint8_t *b68, const uint8_t *b18, const uint8_t *b19)
         data |= b.access != 0;
     }
 
-    auto point = [](const uint8_t *r, bool access) {
+    auto point = [](const uint8_t* r, bool access) {
         WatchEventPoint p;
         p.enabled = SimGet16(r) != 0;
         p.address = SimGet32(r + 2);
@@ -191,7 +191,7 @@ void WatchRestart() {
 
 namespace {
 
-bool BreakMatchesExec(const WatchAccessBreak &b, uint32_t pc) {
+bool BreakMatchesExec(const WatchAccessBreak& b, uint32_t pc) {
     return b.exec && AddressMatches(pc, b.address, b.addressMask) != b.invertAddress;
 }
 
@@ -210,7 +210,7 @@ uint32_t WatchExec(uint32_t pc) {
 }
 
 bool WatchExecMayMatch(uint32_t pc) {
-    for (const WatchAccessBreak &b : SimWatch.breaks)
+    for (const WatchAccessBreak& b : SimWatch.breaks)
         if (BreakMatchesExec(b, pc)) return true;
     return AnyExecEvent(pc);
 }

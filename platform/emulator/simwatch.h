@@ -67,7 +67,7 @@ extern SimWatchRec SimWatch;
 
 // Takes the access breaks from block 68 and the event points from blocks 18
 // and 19 (as last set); resets the sequential and pass-count states.
-void WatchLoadBlocks(const uint8_t *block68, const uint8_t *block18, const uint8_t *block19);
+void WatchLoadBlocks(const uint8_t* block68, const uint8_t* block18, const uint8_t* block19);
 
 // Forgets the sequential and pass-count states (a new run begins).
 void WatchRestart();

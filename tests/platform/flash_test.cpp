@@ -9,7 +9,7 @@ constexpr uint32_t Flash = 0x100000;
 constexpr uint32_t FlashSize = 0x20000;  // two 64 KB sectors by default
 constexpr uint32_t Sector2 = Flash + 0x10000;
 
-void Put32(std::vector<uint8_t> &b, size_t offset, uint32_t v) {
+void Put32(std::vector<uint8_t>& b, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(HvxSetDataEx(h, HVX_BLOCK_FLASH_AREAS, areas.data(), static_cast<uint32_t>(areas.size())), 0);
     }
 
-    int32_t Program(uint32_t address, const std::vector<uint8_t> &data) {
+    int32_t Program(uint32_t address, const std::vector<uint8_t>& data) {
         std::vector<uint8_t> b(12 + data.size(), 0);
         Put32(b, 0, static_cast<uint32_t>(data.size()));
         Put32(b, 8, address);
@@ -47,7 +47,7 @@ protected:
     }
     // Polls until the operation ends; returns the final status and counts
     // the busy answers.
-    uint32_t Wait(int &busy) {
+    uint32_t Wait(int& busy) {
         busy = 0;
         for (int i = 0; i < 100; ++i) {
             const uint32_t s = Status();

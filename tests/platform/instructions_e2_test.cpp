@@ -26,7 +26,7 @@ struct MemValue {
 };
 
 struct Case {
-    const char *name;
+    const char* name;
     std::vector<uint16_t> code;
     std::vector<RegValue> before;
     uint32_t pswBefore;
@@ -137,29 +137,29 @@ const Case Cases[] = {
     {"prepare with a bad ep form", {0x0780, 0x0005}, {}, 0, {{DBPC, Code + 4}}, NP | EP | ID, 0x60},
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class InstructionE2Test : public SimTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(InstructionE2Test, OneStep) {
-    const Case &c = GetParam();
+    const Case& c = GetParam();
     WriteCode(Code, c.code);
-    for (const MemValue &m : c.memBefore) WriteWord(m.address, m.value);
-    for (const RegValue &r : c.before) SetReg(r.reg, r.value);
+    for (const MemValue& m : c.memBefore) WriteWord(m.address, m.value);
+    for (const RegValue& r : c.before) SetReg(r.reg, r.value);
     SetReg(PSW, c.pswBefore);
     SetReg(HVX_REG_PC, Code);
     ASSERT_EQ(HvxStep(h), HVX_STEPPED);
-    for (const RegValue &r : c.after) EXPECT_EQ(Reg(r.reg), r.value) << "register " << r.reg;
+    for (const RegValue& r : c.after) EXPECT_EQ(Reg(r.reg), r.value) << "register " << r.reg;
     EXPECT_EQ(Reg(PSW), c.pswAfter);
     const uint32_t next = Code + static_cast<uint32_t>(c.code.size() * 2);
     EXPECT_EQ(Reg(HVX_REG_PC), c.pcAfter ? c.pcAfter : next);
-    for (const MemValue &m : c.memAfter) EXPECT_EQ(ReadWord(m.address), m.value) << std::hex << m.address;
+    for (const MemValue& m : c.memAfter) EXPECT_EQ(ReadWord(m.address), m.value) << std::hex << m.address;
 }
 
 INSTANTIATE_TEST_SUITE_P(E2, InstructionE2Test, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
+                         [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.name;
-                             for (char &ch : name)
+                             for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });

@@ -42,7 +42,7 @@ struct RegValue {
 };
 
 struct Case {
-    const char *name;
+    const char* name;
     std::vector<uint16_t> code;
     std::vector<RegValue> before;
     uint32_t pswBefore;
@@ -170,19 +170,19 @@ const Case Cases[] = {
     {"jarl disp32", {0x02FF, 0x0000, 0x0001}, {}, 0, {{31, Code + 6}}, 0, Code + 0x10000},
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class InstructionTest : public SimTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(InstructionTest, OneStep) {
-    const Case &c = GetParam();
+    const Case& c = GetParam();
     WriteCode(Code, c.code);
     WriteWord(Data, c.dataBefore);
-    for (const RegValue &r : c.before) SetReg(r.reg, r.value);
+    for (const RegValue& r : c.before) SetReg(r.reg, r.value);
     SetReg(PSW, c.pswBefore);
     SetReg(HVX_REG_PC, Code);
     ASSERT_EQ(HvxStep(h), HVX_STEPPED);
-    for (const RegValue &r : c.after) EXPECT_EQ(Reg(r.reg), r.value) << "register " << r.reg;
+    for (const RegValue& r : c.after) EXPECT_EQ(Reg(r.reg), r.value) << "register " << r.reg;
     EXPECT_EQ(Reg(PSW), c.pswAfter);
     const uint32_t next = Code + static_cast<uint32_t>(c.code.size() * 2);
     EXPECT_EQ(Reg(HVX_REG_PC), c.pcAfter ? c.pcAfter : next);
@@ -192,9 +192,9 @@ TEST_P(InstructionTest, OneStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Base, InstructionTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case> &info) {
+                         [](const ::testing::TestParamInfo<Case>& info) {
                              std::string name = info.param.name;
-                             for (char &ch : name)
+                             for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });

@@ -9,11 +9,11 @@
 
 namespace {
 
-std::string TempPath(const char *name) {
+std::string TempPath(const char* name) {
     return ::testing::TempDir() + "hvxsim_" + std::to_string(::getpid()) + "_" + name;
 }
 
-std::string ReadFile(const std::string &path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
@@ -38,7 +38,7 @@ TEST(LibraryOpen, FaultOpenFailsTheNextOpenWithAnErrorCode) {
     uint32_t h = HvxOpen(&params);
     ASSERT_NE(h, 0u);
     uint8_t buffer[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT};
-    std::strcpy(reinterpret_cast<char *>(buffer + 1), "fault open");
+    std::strcpy(reinterpret_cast<char*>(buffer + 1), "fault open");
     ASSERT_EQ(HvxCommand(h, buffer, 1), 0);
     ASSERT_EQ(HvxClose(h), 0);
     EXPECT_EQ(HvxOpen(&params), 0u);
@@ -64,7 +64,7 @@ TEST(LibraryOpen, EnvironmentSelectsDeterministicModeAndLog) {
     ASSERT_NE(h, 0u);
     uint8_t buffer[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT, 'm', 'o', 'd', 'e', 0};
     ASSERT_EQ(HvxCommand(h, buffer, 1), 0);
-    EXPECT_STREQ(reinterpret_cast<char *>(buffer + 1), "mode step 7");
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer + 1), "mode step 7");
     HvxClose(h);
     EXPECT_NE(ReadFile(log).find("HvxCommand \"mode\" -> 0"), std::string::npos);
     std::remove(log.c_str());
@@ -90,10 +90,10 @@ TEST_F(LibraryTest, ErrorTextsForEveryCode) {
 TEST_F(LibraryTest, VersionAndCommandTexts) {
     uint8_t buffer[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_VERSION};
     ASSERT_EQ(HvxCommand(h, buffer, 1), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer)).rfind("HVXSIM", 0), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)).rfind("HVXSIM", 0), 0u);
     struct Case {
-        const char *command;
-        const char *reply;  // the reply starts with this
+        const char* command;
+        const char* reply;  // the reply starts with this
     };
     const Case cases[] = {
         {"ver", "HVXSIM"},
@@ -112,7 +112,7 @@ TEST_F(LibraryTest, VersionAndCommandTexts) {
         {"log on /nonexistent/dir/log", "cannot open"},
         {"hole 1", "usage:"},
     };
-    for (const Case &c : cases) EXPECT_EQ(Command(c.command).rfind(c.reply, 0), 0u) << c.command;
+    for (const Case& c : cases) EXPECT_EQ(Command(c.command).rfind(c.reply, 0), 0u) << c.command;
 }
 
 TEST_F(LibraryTest, LoadsRawAndRefusesCorruptElf) {
@@ -160,7 +160,7 @@ TEST_F(LibraryTest, SparseMemoryWidthsAndHoles) {
     static uint8_t big[0x10000];
     const Case cases[] = {{1, 1, 0}, {2, 2, 0}, {4, 4, 0}, {8, 8, 0}, {3, 4, HVX_E_PARAM},
                           {0, 4, HVX_E_PARAM}, {4, 0xFFFF, 0}, {4, 0x10000, HVX_E_PARAM}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(Read(0x5000, big, c.count, c.width), c.result) << c.width << " " << c.count;
         EXPECT_EQ(Write(0x5000, big, c.count, c.width), c.result) << c.width << " " << c.count;
     }
@@ -195,7 +195,7 @@ TEST_F(LibraryTest, RegisterNumbersAndTheRegisterBlock) {
     const System system[] = {{HVX_REG_EIPC, 33}, {HVX_REG_EIPSW, 34}, {HVX_REG_FEPC, 35}, {HVX_REG_FEPSW, 36},
                              {HVX_REG_ECR, 37},  {HVX_REG_PSW, 38},   {HVX_REG_ASID, 39}, {HVX_REG_CTPC, 40},
                              {HVX_REG_CTPSW, 41}, {HVX_REG_CTBP, 44}};
-    for (const System &s : system) SetReg(s.number, 0xA000u + static_cast<uint32_t>(s.word));
+    for (const System& s : system) SetReg(s.number, 0xA000u + static_cast<uint32_t>(s.word));
     uint32_t words[HVX_ALLREG_WORDS + 1];
     words[HVX_ALLREG_WORDS] = 0xDEADBEEF;
     ASSERT_EQ(HvxReadAllReg(h, words), 0);
@@ -203,7 +203,7 @@ TEST_F(LibraryTest, RegisterNumbersAndTheRegisterBlock) {
     EXPECT_EQ(words[0], 0u);
     for (int r = 1; r < 32; ++r) EXPECT_EQ(words[r], 0x100u + static_cast<uint32_t>(r));
     EXPECT_EQ(words[32], 0x1234u);  // the PC is always even
-    for (const System &s : system) EXPECT_EQ(words[s.word], 0xA000u + static_cast<uint32_t>(s.word));
+    for (const System& s : system) EXPECT_EQ(words[s.word], 0xA000u + static_cast<uint32_t>(s.word));
     SetReg(0, 5);
     EXPECT_EQ(Reg(0), 0u);
     uint32_t v;
@@ -225,7 +225,7 @@ TEST_F(LibraryTest, DataBlocksRoundTripAtTheirSizes) {
     // tests cover them.
     const Block blocks[] = {{17, 160}, {18, 1088}, {19, 326}, {20, 4},   {22, 1028}, {24, 12},
                             {26, 8},   {54, 84},   {67, 484}, {68, 1212}};
-    for (const Block &b : blocks) {
+    for (const Block& b : blocks) {
         std::vector<uint8_t> in(b.size), out(b.size + 16, 0xEE);
         for (uint32_t i = 0; i < b.size; ++i) in[i] = static_cast<uint8_t>(i * 7 + b.id);
         ASSERT_EQ(HvxSetDataEx(h, b.id, in.data(), b.size), 0) << b.id;
@@ -317,7 +317,7 @@ TEST_F(LibraryTest, TraceRecordsFetchesAndDataAccesses) {
         uint32_t address;
     };
     const Expected expected[] = {{-2, 16, 0}, {-1, 16, 2}, {-1, 12, 0x100}, {0, 16, 6}};
-    for (const Expected &e : expected) {
+    for (const Expected& e : expected) {
         HvxTraceFrame f{};
         ASSERT_EQ(HvxReadTraceEx2(h, &f), 0);
         EXPECT_EQ(static_cast<int32_t>(f.frameNumber), e.frame);

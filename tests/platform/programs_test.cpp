@@ -58,8 +58,8 @@ namespace prog_e2ops {
 namespace {
 
 struct Program {
-    const char *elf;
-    unsigned (*host)(uint32_t *);
+    const char* elf;
+    unsigned (*host)(uint32_t*);
 };
 
 const Program Programs[] = {
@@ -75,7 +75,7 @@ const Program Programs[] = {
     {"switches_O0.elf", prog_switches::prog_main},
 };
 
-void PrintTo(const Program &p, std::ostream *os) { *os << p.elf; }
+void PrintTo(const Program& p, std::ostream* os) { *os << p.elf; }
 
 constexpr unsigned MaxResults = 1024;  // words in the programs' results area
 
@@ -109,8 +109,8 @@ protected:
 // The host build's results, computed once per program: programs may change
 // their static data, so a second host run could differ from a fresh target
 // run of another build of the same program.
-const std::vector<uint32_t> &HostResults(unsigned (*host)(uint32_t *)) {
-    static std::map<unsigned (*)(uint32_t *), std::vector<uint32_t>> cache;
+const std::vector<uint32_t>& HostResults(unsigned (*host)(uint32_t*)) {
+    static std::map<unsigned (*)(uint32_t*), std::vector<uint32_t>> cache;
     auto it = cache.find(host);
     if (it == cache.end()) {
         std::vector<uint32_t> results(MaxResults);
@@ -121,14 +121,14 @@ const std::vector<uint32_t> &HostResults(unsigned (*host)(uint32_t *)) {
 }
 
 TEST_P(ProgramTest, ResultsMatchHostBuild) {
-    const std::vector<uint32_t> &expected = HostResults(GetParam().host);
+    const std::vector<uint32_t>& expected = HostResults(GetParam().host);
     const std::vector<uint32_t> actual = RunOnTarget();
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "result " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compiled, ProgramTest, ::testing::ValuesIn(Programs),
-                         [](const ::testing::TestParamInfo<Program> &info) {
+                         [](const ::testing::TestParamInfo<Program>& info) {
                              std::string name = info.param.elf;
                              return name.substr(0, name.size() - 4);
                          });

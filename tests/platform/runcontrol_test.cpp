@@ -90,11 +90,11 @@ TEST_F(RunControlTest, CausesClearAtNextRunStepResetAndInit) {
     LoadCounter();
     ASSERT_EQ(SetBreak(4), 0);
     struct Action {
-        const char *name;
+        const char* name;
         int32_t (*call)(uint32_t);
     };
     const Action actions[] = {{"step", HvxStep}, {"reset", HvxReset}, {"init", HvxInit}};
-    for (const Action &a : actions) {
+    for (const Action& a : actions) {
         SetReg(HVX_REG_PC, 0);
         ASSERT_EQ(SetBreak(4), 0);
         ASSERT_TRUE(RunToStop()) << a.name;
@@ -302,8 +302,8 @@ TEST_F(RunControlTest, InteractivePollsAnswerTheStopWithTheExactCount) {
     const uint32_t entry = static_cast<uint32_t>(std::stoul(reply.substr(at + 6), nullptr, 16));
     const uint32_t exitPoint = Symbol("_exit_point");
     ASSERT_EQ(SetBreak(exitPoint), 0);
-    auto cycles = [](const HvxStatusBlock &s) { return uint64_t{s.cyclesHigh} << 32 | s.cyclesLow; };
-    auto runToExit = [&](const char *mode) {
+    auto cycles = [](const HvxStatusBlock& s) { return uint64_t{s.cyclesHigh} << 32 | s.cyclesLow; };
+    auto runToExit = [&](const char* mode) {
         EXPECT_EQ(Command(mode), mode);
         SetReg(HVX_REG_PC, entry);
         HvxStatusBlock s{};

@@ -24,19 +24,19 @@ protected:
     }
     void TearDown() override { HvxClose(h); }
 
-    std::string Command(const std::string &text) {
+    std::string Command(const std::string& text) {
         std::vector<uint8_t> buffer(HVX_COMMAND_BUFFER_SIZE, 0);
         buffer[0] = HVX_CMD_TEXT;
         std::memcpy(buffer.data() + 1, text.c_str(), text.size() + 1);
         EXPECT_EQ(HvxCommand(h, buffer.data(), 1), 0);
-        return reinterpret_cast<const char *>(buffer.data() + 1);
+        return reinterpret_cast<const char*>(buffer.data() + 1);
     }
 
-    int32_t Write(uint32_t address, const void *data, uint32_t count, uint16_t width = 1) {
+    int32_t Write(uint32_t address, const void* data, uint32_t count, uint16_t width = 1) {
         HvxMemDesc d{width, 0, address};
         return HvxWriteMemory(h, &d, count, data);
     }
-    int32_t Read(uint32_t address, void *data, uint32_t count, uint16_t width = 1) {
+    int32_t Read(uint32_t address, void* data, uint32_t count, uint16_t width = 1) {
         HvxMemDesc d{width, 0, address};
         return HvxReadMemory(h, &d, count, data);
     }
@@ -46,7 +46,7 @@ protected:
         EXPECT_EQ(Read(address, &v, 4, 4), 0);
         return v;
     }
-    void WriteCode(uint32_t address, const std::vector<uint16_t> &halfwords) {
+    void WriteCode(uint32_t address, const std::vector<uint16_t>& halfwords) {
         ASSERT_EQ(Write(address, halfwords.data(), static_cast<uint32_t>(halfwords.size() * 2), 2), 0);
     }
 
@@ -82,7 +82,7 @@ protected:
             if (!Running()) return true;
         return false;
     }
-    uint32_t Symbol(const std::string &name) {
+    uint32_t Symbol(const std::string& name) {
         const std::string reply = Command("sym " + name);
         EXPECT_EQ(reply.rfind("0x", 0), 0u) << reply;
         return static_cast<uint32_t>(std::stoul(reply, nullptr, 16));

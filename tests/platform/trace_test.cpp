@@ -10,11 +10,11 @@ namespace {
 constexpr uint32_t Loop = 0x1000;
 constexpr uint32_t Counter = 0x100;
 
-void Put16(std::vector<uint8_t> &b, size_t offset, uint16_t v) {
+void Put16(std::vector<uint8_t>& b, size_t offset, uint16_t v) {
     b[offset] = static_cast<uint8_t>(v);
     b[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(std::vector<uint8_t> &b, size_t offset, uint32_t v) {
+void Put32(std::vector<uint8_t>& b, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -59,7 +59,7 @@ protected:
         EXPECT_EQ(HvxGetDataEx(h, HVX_BLOCK_TRACE_COND, b.data(), 0), 0);
         return b;
     }
-    void SetBlock(uint32_t id, std::vector<uint8_t> &b) {
+    void SetBlock(uint32_t id, std::vector<uint8_t>& b) {
         ASSERT_EQ(HvxSetDataEx(h, id, b.data(), static_cast<uint32_t>(b.size())), 0);
     }
 };
@@ -100,7 +100,7 @@ TEST_F(TraceTest, CompiledProgramLeavesEveryInstructionOnceWithItsDataAccesses) 
     uint64_t fetches = 0;
     uint32_t resultCountStores = 0;
     const uint32_t resultCount = Symbol("_result_count");
-    for (const HvxTraceFrame &f : all) {
+    for (const HvxTraceFrame& f : all) {
         if (f.frameType == 16) {
             ASSERT_EQ(static_cast<int32_t>(f.frameNumber), expectFrame);
             EXPECT_EQ(f.timeLow - first.timeLow, static_cast<uint32_t>(fetches));
@@ -148,7 +148,7 @@ TEST_F(TraceTest, LoadsAndStoresCarryAddressDataAndWidth) {
     const std::vector<HvxTraceFrame> all = ReadAll();
     ASSERT_EQ(all.size(), std::size(expected));
     for (size_t i = 0; i < all.size(); ++i) {
-        const Expected &e = expected[i];
+        const Expected& e = expected[i];
         EXPECT_EQ(static_cast<int32_t>(all[i].frameNumber), e.frame) << i;
         EXPECT_EQ(all[i].frameType, e.type) << i;
         EXPECT_EQ(all[i].address, e.address) << i;
@@ -220,7 +220,7 @@ TEST_F(TraceTest, StartAndStopAddressesWithDelay) {
     EXPECT_EQ(Open(0), HVX_TRACE_NODATA);
     RunFor(5000);
     std::vector<uint32_t> fetched;
-    for (const HvxTraceFrame &f : ReadAll())
+    for (const HvxTraceFrame& f : ReadAll())
         if (f.frameType == 16) fetched.push_back(f.address);
     // store, branch (stop), then two more: add, store.
     EXPECT_EQ(fetched, (std::vector<uint32_t>{Loop + 2, Loop + 6, Loop, Loop + 2}));

@@ -10,11 +10,11 @@ constexpr uint32_t Counter = 0x100;
 constexpr uint16_t IE = 1, DR = 2, DW = 3, DA = 4;
 constexpr uint32_t Abp1 = HVX_BS_ACCESS_BREAK1;
 
-void Put16(std::vector<uint8_t> &b, size_t offset, uint16_t v) {
+void Put16(std::vector<uint8_t>& b, size_t offset, uint16_t v) {
     b[offset] = static_cast<uint8_t>(v);
     b[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(std::vector<uint8_t> &b, size_t offset, uint32_t v) {
+void Put32(std::vector<uint8_t>& b, size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -36,7 +36,7 @@ protected:
         WriteCode(Loop, {0x5241, 0x5760, 0x0101, 0x5F00, 0x0100, 0xFDB5});
         SetReg(HVX_REG_PC, Loop);
     }
-    void SetAbps(const std::vector<std::pair<int, Abp>> &abps, uint16_t mode12 = 0) {
+    void SetAbps(const std::vector<std::pair<int, Abp>>& abps, uint16_t mode12 = 0) {
         std::vector<uint8_t> b(HVX_BLOCK_ACCESS_BREAKS_SIZE, 0);
         Put16(b, 0, mode12);
         for (const auto &[n, a] : abps) {
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(WatchTest, DataAccessBreaksStopAfterTheAccessWithTheirOwnCause) {
     struct Case {
-        const char *name;
+        const char* name;
         Abp abp;
         int number;
         uint32_t counterAtStop;  // r10 when the break fires
@@ -77,7 +77,7 @@ TEST_F(WatchTest, DataAccessBreaksStopAfterTheAccessWithTheirOwnCause) {
         {"inverted address", {DA, 0x200, 0, 0xFFFF, 0, 0, 1}, 1, 1, Loop + 6},
         {"inverted data", {DW, Counter, 0, 0xFFFF, 1, 0xFFFFFFFF, 2}, 1, 2, Loop + 6},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetReg(10, 0);
         SetReg(HVX_REG_PC, Loop);
@@ -126,12 +126,12 @@ TEST_F(WatchTest, SequentialPairFiresTheSecondOnlyAfterTheFirst) {
 class EventTest : public WatchTest {
 protected:
     // Sets EVI or EVA point n (1-based) and the break record's masks.
-    void SetEvents(const std::vector<std::pair<int, std::vector<uint32_t>>> &evi,
-                   const std::vector<std::pair<int, std::vector<uint32_t>>> &eva, uint16_t ip, uint16_t ap,
+    void SetEvents(const std::vector<std::pair<int, std::vector<uint32_t>>>& evi,
+                   const std::vector<std::pair<int, std::vector<uint32_t>>>& eva, uint16_t ip, uint16_t ap,
                    uint16_t passCount = 0) {
         std::vector<uint8_t> points(HVX_BLOCK_EVENTS_SIZE, 0);
         // fields: address, comparison, access kind, data, data mask, data comparison, size
-        auto put = [&](size_t r, const std::vector<uint32_t> &f) {
+        auto put = [&](size_t r, const std::vector<uint32_t>& f) {
             Put16(points, r, 1);
             Put32(points, r + 2, f[0]);
             Put16(points, r + 6, 0xFFFF);
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(EventTest, ExecutionEventsStopBeforeTheInstruction) {
     struct Case {
-        const char *name;
+        const char* name;
         uint32_t address;
         uint32_t compare;
         uint32_t pcAtStop;
@@ -168,7 +168,7 @@ TEST_F(EventTest, ExecutionEventsStopBeforeTheInstruction) {
         {"GT: the point lies above", Loop + 4, 2, Loop + 2},
         {"NE", Loop, 4, Loop + 2},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetReg(HVX_REG_PC, Loop);
         SetEvents({{2, {c.address, c.compare}}}, {}, 1 << 1, 0);

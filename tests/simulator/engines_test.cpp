@@ -32,8 +32,8 @@ constexpr uint32_t ResultBytes = 64;
 // The registers of the machine, hashed (FNV-1a).
 uint64_t StateHash() {
     uint64_t h = 1469598103934665603ull;
-    const auto add = [&](const void *p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t *>(p)[i]) * 1099511628211ull;
+    const auto add = [&](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
     };
     add(SimCpu.r, sizeof SimCpu.r);
     add(&SimCpu.pc, sizeof SimCpu.pc);
@@ -49,7 +49,7 @@ struct Loaded {
 
 // A fresh machine with the program in memory, the PC at its entry and no
 // break, watch or trace.
-Loaded Load(const fs::path &program) {
+Loaded Load(const fs::path& program) {
     MemClear();
     CpuClearBreaks();
     CpuReset();
@@ -69,7 +69,7 @@ Loaded Load(const fs::path &program) {
     return l;
 }
 
-std::vector<uint8_t> Results(const Loaded &l) {
+std::vector<uint8_t> Results(const Loaded& l) {
     std::vector<uint8_t> bytes(ResultBytes);
     MemReadRaw(l.results, bytes.data(), ResultBytes);
     return bytes;
@@ -77,7 +77,7 @@ std::vector<uint8_t> Results(const Loaded &l) {
 
 std::vector<fs::path> FixturePrograms() {
     std::vector<fs::path> programs;
-    for (const auto &e : fs::directory_iterator(Fixtures))
+    for (const auto& e : fs::directory_iterator(Fixtures))
         if (e.path().extension() == ".elf") programs.push_back(e.path());
     std::sort(programs.begin(), programs.end());
     return programs;
@@ -89,7 +89,7 @@ struct BlockState {
     uint64_t executed;
     uint64_t hash;
 };
-std::vector<BlockState> *Recorded = nullptr;
+std::vector<BlockState>* Recorded = nullptr;
 void RecordBlock(uint64_t executed) { Recorded->push_back({executed, StateHash()}); }
 
 class EveryFixtureProgram : public ::testing::TestWithParam<fs::path> {};
@@ -133,7 +133,7 @@ TEST_P(EveryFixtureProgram, LeavesTheSameStateAfterEachBlockInBothEngines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatorEngines, EveryFixtureProgram, ::testing::ValuesIn(FixturePrograms()),
-                         [](const ::testing::TestParamInfo<fs::path> &info) { return info.param.stem().string(); });
+                         [](const ::testing::TestParamInfo<fs::path>& info) { return info.param.stem().string(); });
 
 TEST(SimulatorEngines, TheFixtureProgramsAreThere) { EXPECT_GT(FixturePrograms().size(), 40u); }
 
@@ -146,7 +146,7 @@ struct Leg {
     uint64_t hash;
 };
 template <class Arm>
-Leg RunLegs(const char *name, bool blocks, uint64_t firstLeg, Arm arm) {
+Leg RunLegs(const char* name, bool blocks, uint64_t firstLeg, Arm arm) {
     Load(Fixtures / name);
     const auto run = blocks ? CpuRun : CpuRunInstructions;
     Leg leg;
@@ -159,7 +159,7 @@ Leg RunLegs(const char *name, bool blocks, uint64_t firstLeg, Arm arm) {
 }
 
 template <class Arm>
-void ExpectSameStop(const char *name, uint64_t firstLeg, uint32_t cause, Arm arm) {
+void ExpectSameStop(const char* name, uint64_t firstLeg, uint32_t cause, Arm arm) {
     const Leg byBlocks = RunLegs(name, true, firstLeg, arm);
     const Leg byInstructions = RunLegs(name, false, firstLeg, arm);
     EXPECT_EQ(byBlocks.first.executed, firstLeg) << name;
@@ -174,7 +174,7 @@ void ExpectSameStop(const char *name, uint64_t firstLeg, uint32_t cause, Arm arm
 // it falls through to, found by stepping the program.
 // The search gives up (and fails the test) after a few thousand steps: a
 // program without two sequential steps in a row is not a fixture for it.
-uint32_t MidBlockAddress(const char *name, uint64_t after) {
+uint32_t MidBlockAddress(const char* name, uint64_t after) {
     Load(Fixtures / name);
     CpuRunInstructions(after, false);
     for (int tries = 0; tries < 4096; ++tries) {
@@ -192,7 +192,7 @@ uint32_t MidBlockAddress(const char *name, uint64_t after) {
 }
 
 TEST(SimulatorEngines, BlocksStopAtABreakInTheMiddleOfABlockAsInstructionsDo) {
-    const char *name = "sorting_e2.elf";
+    const char* name = "sorting_e2.elf";
     const uint32_t target = MidBlockAddress(name, 500);
     // The break is set after the block that holds it was built and ran.
     ExpectSameStop(name, 400, HVX_BS_EXEC_BREAK, [&] { CpuSetBreak(target); });
@@ -201,10 +201,10 @@ TEST(SimulatorEngines, BlocksStopAtABreakInTheMiddleOfABlockAsInstructionsDo) {
 }
 
 TEST(SimulatorEngines, BlocksStopAtAnAccessBreakAsInstructionsDo) {
-    const char *name = "checksums_e2.elf";
+    const char* name = "checksums_e2.elf";
     const uint32_t results = Load(Fixtures / name).results;
     ExpectSameStop(name, 300, HVX_BS_ACCESS_BREAK1, [&] {
-        WatchAccessBreak &b = SimWatch.breaks[0];
+        WatchAccessBreak& b = SimWatch.breaks[0];
         b.access = WatchWrite;
         b.address = results;
         SimWatch.dataActive = true;
@@ -212,7 +212,7 @@ TEST(SimulatorEngines, BlocksStopAtAnAccessBreakAsInstructionsDo) {
 }
 
 TEST(SimulatorEngines, BlocksStopAtAStoreIntoAHoleAsInstructionsDo) {
-    const char *name = "checksums_e2.elf";
+    const char* name = "checksums_e2.elf";
     const uint32_t results = Load(Fixtures / name).results;
     ExpectSameStop(name, 300, HVX_BS_UNMAPPED, [&] { MemAddHole(results, results + ResultBytes - 1); });
 }
@@ -232,7 +232,7 @@ TraceContents RecordedTrace() {
 }
 
 // Two traces read the same, frame by frame.
-void ExpectSameTrace(const TraceContents &got, const TraceContents &expected) {
+void ExpectSameTrace(const TraceContents& got, const TraceContents& expected) {
     EXPECT_EQ(got.frames, expected.frames);
     ASSERT_EQ(got.read.size(), expected.read.size());
     for (size_t i = 0; i < got.read.size(); ++i)
@@ -263,7 +263,7 @@ void StartTrace(TraceMode mode, uint32_t results) {
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Also over a store that faults and runs again once the hole is gone:
     // its instruction keeps its frame.
-    for (const char *name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
+    for (const char* name : {"sorting_e2.elf", "callbacks_e2.elf", "checksums_e2.elf"}) {
         for (const auto& [mode, overAFault] : {std::pair{TraceMode::Everything, false}, {TraceMode::Everything, true},
                                               {TraceMode::Selected, false}}) {
             std::vector<TraceContents> byEngine;
@@ -319,7 +319,7 @@ TEST(SimulatorEngines, DataWhoseFetchWasOverwrittenIsNotRead) {
         ASSERT_FALSE(all.empty());
         EXPECT_EQ(all.front().frameType, TraceFrameOpcode);
         uint32_t fetched = all.front().frameNumber;
-        for (const HvxTraceFrame &f : all) {
+        for (const HvxTraceFrame& f : all) {
             if (f.frameType == TraceFrameOpcode) fetched = f.frameNumber;
             else ASSERT_EQ(f.frameNumber, fetched);
         }
@@ -336,7 +336,7 @@ TEST(SimulatorEngines, ReadingFromAnyFrameOfABlockRecordGivesTheRestOfTheTrace) 
     const std::vector<HvxTraceFrame> all = RecordedTrace().read;
     ASSERT_GT(all.size(), 300u);
     for (int32_t frame = -120; frame <= 0; ++frame) {
-        const auto from = std::find_if(all.begin(), all.end(), [&](const HvxTraceFrame &f) {
+        const auto from = std::find_if(all.begin(), all.end(), [&](const HvxTraceFrame& f) {
             return static_cast<int32_t>(f.frameNumber) >= frame;
         });
         ASSERT_EQ(TraceOpen(frame), 0);
@@ -363,13 +363,13 @@ struct WatchBlocks {
     std::vector<uint8_t> b18 = std::vector<uint8_t>(HVX_BLOCK_EVENTS_SIZE);
     std::vector<uint8_t> b19 = std::vector<uint8_t>(HVX_BLOCK_EVENT_COND_SIZE);
 
-    static void Put(std::vector<uint8_t> &b, uint32_t offset, uint32_t value, int bytes) {
+    static void Put(std::vector<uint8_t>& b, uint32_t offset, uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) b[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     // Access break n (0-3) of a kind (1 execution, 2 read, 3 write, 4 either),
     // with the address bits of mask ignored and, with a data mask, the data
     // compared.
-    WatchBlocks &Break(int n, uint16_t kind, uint32_t address, uint32_t mask = 0, uint32_t data = 0,
+    WatchBlocks& Break(int n, uint16_t kind, uint32_t address, uint32_t mask = 0, uint32_t data = 0,
                        uint32_t dataMask = 0) {
         const uint32_t r = 48 + 24 * n;
         Put(b68, r, kind, 2);
@@ -380,12 +380,12 @@ struct WatchBlocks {
         Put(b68, r + 18, dataMask, 4);
         return *this;
     }
-    WatchBlocks &Sequential(int pair) {
+    WatchBlocks& Sequential(int pair) {
         Put(b68, 2 * pair, 1, 2);
         return *this;
     }
     // Execution event point n at an address (its bits of mask ignored).
-    WatchBlocks &ExecEvent(int n, uint32_t address, uint32_t mask = 0) {
+    WatchBlocks& ExecEvent(int n, uint32_t address, uint32_t mask = 0) {
         Put(b18, 34 * n, 1, 2);
         Put(b18, 34 * n + 2, address, 4);
         Put(b18, 34 * n + 12, mask, 4);
@@ -394,7 +394,7 @@ struct WatchBlocks {
     }
     // Data event points 0 and 1 as a range of addresses, for the accesses
     // of a kind (1 read, 2 write, 3 either).
-    WatchBlocks &DataEventRange(uint32_t low, uint32_t high, uint16_t access) {
+    WatchBlocks& DataEventRange(uint32_t low, uint32_t high, uint16_t access) {
         for (const uint32_t at : {544u, 544u + 34}) {
             Put(b18, at, 1, 2);
             Put(b18, at + 2, at == 544 ? low : high, 4);
@@ -403,7 +403,7 @@ struct WatchBlocks {
         Put(b19, 6, 1, 2);
         return *this;
     }
-    WatchBlocks &PassCount(uint16_t count) {
+    WatchBlocks& PassCount(uint16_t count) {
         Put(b19, 324, count, 2);
         return *this;
     }
@@ -416,7 +416,7 @@ struct WatchBlocks {
 // A loop through the jumps that read memory: SWITCH through its table,
 // CALLT through the CALLT table and DISPOSE taking its return address from
 // the stack, 50 times, then to the exit point.
-constexpr const char *JumpsProgram = "jumps";
+constexpr const char* JumpsProgram = "jumps";
 constexpr uint32_t JumpsCallTable = 0x3000, JumpsStackTop = 0x8000;
 
 Loaded LoadJumps() {
@@ -454,7 +454,7 @@ Loaded LoadJumps() {
     return Loaded{0x0FF0, 0x1004, JumpsStackTop};
 }
 
-Loaded LoadProgram(const char *name) {
+Loaded LoadProgram(const char* name) {
     return std::strcmp(name, JumpsProgram) == 0 ? LoadJumps() : Load(Fixtures / name);
 }
 
@@ -466,7 +466,7 @@ struct Places {
     uint32_t result2;    // the third result word as the program leaves it
 };
 
-Places PlacesOf(const char *name) {
+Places PlacesOf(const char* name) {
     Places p{};
     const Loaded l = LoadProgram(name);
     if (l.results == JumpsStackTop) return p;
@@ -480,33 +480,33 @@ Places PlacesOf(const char *name) {
 }
 
 struct WatchCase {
-    const char *name;
-    const char *program;
+    const char* name;
+    const char* program;
     uint32_t cause;  // a stop that the run comes to
-    void (*set)(WatchBlocks &w, const Places &p);
+    void (*set)(WatchBlocks& w, const Places& p);
 };
 
 const WatchCase WatchCases[] = {
     {"WriteBreak", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1,
-     [](WatchBlocks &w, const Places &p) { w.Break(0, 3, p.results); }},
+     [](WatchBlocks& w, const Places& p) { w.Break(0, 3, p.results); }},
     {"ReadBreakOverTheStack", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
-     [](WatchBlocks &w, const Places &p) { w.Break(1, 2, p.stack, 0x3FF); }},
+     [](WatchBlocks& w, const Places& p) { w.Break(1, 2, p.stack, 0x3FF); }},
     {"ReadsOfJumps", JumpsProgram, HVX_BS_ACCESS_BREAK1 << 3,
-     [](WatchBlocks &w, const Places &) { w.Break(3, 2, 0, 0xFFFFFFFF); }},
+     [](WatchBlocks& w, const Places&) { w.Break(3, 2, 0, 0xFFFFFFFF); }},
     {"ReadsOfDispose", "recursion_e2.elf", HVX_BS_ACCESS_BREAK1 << 3,
-     [](WatchBlocks &w, const Places &p) { w.Break(3, 2, p.stack, 0xFFF); }},
+     [](WatchBlocks& w, const Places& p) { w.Break(3, 2, p.stack, 0xFFF); }},
     {"WriteOfAValue", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1,
-     [](WatchBlocks &w, const Places &p) { w.Break(0, 4, p.results + 8, 0, p.result2, 0xFFFFFFFF); }},
+     [](WatchBlocks& w, const Places& p) { w.Break(0, 4, p.results + 8, 0, p.result2, 0xFFFFFFFF); }},
     {"SequentialPair", "checksums_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
-     [](WatchBlocks &w, const Places &p) { w.Sequential(0).Break(0, 3, p.results, 0xF).Break(1, 2, p.stack, 0xFFF); }},
+     [](WatchBlocks& w, const Places& p) { w.Sequential(0).Break(0, 3, p.results, 0xF).Break(1, 2, p.stack, 0xFFF); }},
     {"ExecutionBreakInABlock", "sorting_e2.elf", HVX_BS_ACCESS_BREAK1 << 2,
-     [](WatchBlocks &w, const Places &p) { w.Break(2, 1, p.midBlock); }},
+     [](WatchBlocks& w, const Places& p) { w.Break(2, 1, p.midBlock); }},
     {"WriteAfterAnExecutionRange", "sorting_e2.elf", HVX_BS_ACCESS_BREAK1 << 1,
-     [](WatchBlocks &w, const Places &p) { w.Sequential(0).Break(0, 1, p.midBlock, 0xF).Break(1, 3, p.results, 0xFF); }},
+     [](WatchBlocks& w, const Places& p) { w.Sequential(0).Break(0, 1, p.midBlock, 0xF).Break(1, 3, p.results, 0xFF); }},
     {"ExecutionEventPassCount", "sorting_e2.elf", HVX_BS_EVENT_BREAK,
-     [](WatchBlocks &w, const Places &p) { w.ExecEvent(5, p.midBlock).PassCount(3); }},
+     [](WatchBlocks& w, const Places& p) { w.ExecEvent(5, p.midBlock).PassCount(3); }},
     {"DataEventPassCount", "checksums_e2.elf", HVX_BS_EVENT_BREAK,
-     [](WatchBlocks &w, const Places &p) { w.DataEventRange(p.stack - 0x200, p.stack, 1).PassCount(7); }},
+     [](WatchBlocks& w, const Places& p) { w.DataEventRange(p.stack - 0x200, p.stack, 1).PassCount(7); }},
 };
 
 struct RunStop {
@@ -514,7 +514,7 @@ struct RunStop {
     uint64_t executed, cycles;
     uint32_t pc;
     uint64_t hash;
-    bool operator==(const RunStop &) const = default;
+    bool operator==(const RunStop&) const = default;
 };
 
 uint64_t BlocksSeen = 0;
@@ -525,8 +525,8 @@ void CountBlock(uint64_t) { ++BlocksSeen; }
 // exit point or MaxStops stops. The blocks are built first under other
 // watch settings.
 constexpr int MaxStops = 6;
-std::vector<RunStop> RunThroughStops(const WatchCase &c, const Places &p, TraceMode mode, bool blocks,
-                                     bool seeBlocks, TraceContents &trace) {
+std::vector<RunStop> RunThroughStops(const WatchCase& c, const Places& p, TraceMode mode, bool blocks,
+                                     bool seeBlocks, TraceContents& trace) {
     const Loaded l = LoadProgram(c.program);
     CpuSetBreak(l.exitPoint);
     StartTrace(mode, l.results);
@@ -552,7 +552,7 @@ std::vector<RunStop> RunThroughStops(const WatchCase &c, const Places &p, TraceM
 class WatchedRun : public ::testing::TestWithParam<WatchCase> {};
 
 TEST_P(WatchedRun, StopsInBlocksAsInstructionsDo) {
-    const WatchCase &c = GetParam();
+    const WatchCase& c = GetParam();
     const Places p = PlacesOf(c.program);
     for (const TraceMode mode : {TraceMode::Off, TraceMode::Everything, TraceMode::Selected, TraceMode::UntilFull}) {
         SCOPED_TRACE(testing::Message() << "trace mode " << static_cast<int>(mode));
@@ -561,7 +561,7 @@ TEST_P(WatchedRun, StopsInBlocksAsInstructionsDo) {
         const std::vector<RunStop> seen = RunThroughStops(c, p, mode, true, true, bySeenBlocks);
         const std::vector<RunStop> chained = RunThroughStops(c, p, mode, true, false, byBlocks);
         EXPECT_GT(BlocksSeen, 0u);
-        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), [&](const RunStop &s) { return s.stop == c.cause; }));
+        EXPECT_TRUE(std::any_of(reference.begin(), reference.end(), [&](const RunStop& s) { return s.stop == c.cause; }));
         ASSERT_EQ(seen.size(), reference.size());
         ASSERT_EQ(chained.size(), reference.size());
         for (size_t i = 0; i < reference.size(); ++i) {
@@ -572,11 +572,11 @@ TEST_P(WatchedRun, StopsInBlocksAsInstructionsDo) {
                                                 << chained[i].pc << " instead of " << reference[i].stop << " pc "
                                                 << reference[i].pc;
         }
-        for (const TraceContents *t : {&byBlocks, &bySeenBlocks}) ExpectSameTrace(*t, byInstructions);
+        for (const TraceContents* t : {&byBlocks, &bySeenBlocks}) ExpectSameTrace(*t, byInstructions);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SimulatorEngines, WatchedRun, ::testing::ValuesIn(WatchCases),
-                         [](const ::testing::TestParamInfo<WatchCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WatchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
