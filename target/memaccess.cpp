@@ -37,6 +37,13 @@ uint32_t FlashProbe(uint32_t address) { return FlashRouter.Probe ? FlashRouter.P
 bool InFlashArea(uint32_t address) { return FlashProbe(address) != 0; }
 bool FlashSectorIsDirty(uint32_t address) { return FlashProbe(address) == (FlashProbeInArea | FlashSectorDirty); }
 
+// No byte of the range lies in a buffered area.
+bool OutsideFlashAreas(uint32_t address, uint32_t length) {
+    if (!FlashRouter.Probe) return true;
+    if (InFlashArea(address)) return false;
+    return FlashRouter.OutsideSpan && FlashRouter.OutsideSpan(address, length) >= length;
+}
+
 bool Cancelled() { return FlashRouter.TransferCancelled && FlashRouter.TransferCancelled(); }
 
 // A byte of the running target from the cache line that holds it.
@@ -295,7 +302,10 @@ int MemFill(uint32_t address, uint32_t length, int count, const uint32_t* items,
         for (int b = 0; b < unit; ++b) pattern.push_back(static_cast<uint8_t>(items[i] >> (8 * b)));
     InvalidateTargetByteCache();
 
-    if (!InFlashArea(address) && !InFlashArea(address + length - 1)) {
+    // The emulator's fill reaches plain memory only: a range with any byte in
+    // a buffered area, at either end or in between, goes byte by byte through
+    // the router, so that those bytes land in the flash buffer.
+    if (OutsideFlashAreas(address, length)) {
         HvxMemDesc d{};
         d.width = unit;
         const uint32_t size = static_cast<uint32_t>(pattern.size());

@@ -3,6 +3,8 @@
 // and mouse clicks.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -422,6 +424,42 @@ TEST_F(Journey, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
     Key("Return");
     const Spot message{StatusMessage.X + 500, StatusMessage.Y};
     EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 2)) << See("bus-error");
+}
+
+// The example with a flash area in its internal ROM, kept in the host-side
+// flash buffer.
+class FlashArea : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::ofstream(Dir / "DLVV850E2T.CFG", std::ios::binary | std::ios::app) << "FLASH_MEM 00080000,0009FFFF,NO,16\r\n";
+    }
+};
+
+// A fill over the whole flash area, from plain memory below it to plain
+// memory above it, reaches the flash as the other writes do: it is programmed
+// and still there when the buffer was cleared and the target read again. The
+// flash work polls the keyboard for its abort key, so the lines come from a
+// command file rather than from typing.
+TEST_F(FlashArea, AFillAcrossTheAreaIsProgrammed) {
+    std::ofstream(Dir / "fill.mcr", std::ios::binary)
+        << "> fill.txt\r\nZF ERASE,80000\r\nF 7FFF0,A000F,AA\r\nZF CLEAR\r\nDB 7FFF0,8000F\r\nDB 9FFF0,A001F\r\n>\r\n";
+    Click(CommandSpot);
+    Type("<fill.mcr");
+    Key("Return");
+    std::string out;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            out = ReadFile(Dir / "fill.txt");
+            return !out.empty() && out.back() == '\x1A';
+        },
+        30))
+        << out << See("fill-not-done");
+    Settle(1000);
+    Shot("flash-fill");
+    const std::string aa = "  AA AA AA AA AA AA AA AA  AA AA AA AA AA AA AA AA";
+    for (const char* row : {"0007FFF0", "00080000", "0009FFF0", "000A0000"})
+        EXPECT_NE(out.find(row + aa), std::string::npos) << row << "\n" << out << See("flash-fill-rows");
+    EXPECT_NE(out.find("000A0010  00 00"), std::string::npos) << out;
 }
 
 // The example with its second code window shown beside the first.

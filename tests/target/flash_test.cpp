@@ -219,6 +219,50 @@ TEST_F(FlashTest, BlockAcrossSectorsDirtiesBothAndProgramsBoth) {
     EXPECT_EQ(ReadBytes(FlashStart + 0xFF8, 16), std::vector<uint8_t>(16, 0xFF));
 }
 
+TEST_F(FlashTest, FillIntoTheAreaGoesThroughTheBufferAndIsProgrammed) {
+    // The plain memory around the area reads 0 before each fill.
+    struct Case {
+        const char* Command;
+        uint32_t First, Last;          // the range
+        std::vector<uint8_t> Pattern;
+    } cases[] = {
+        {"F FFFF0,120011,AA", 0xFFFF0, 0x120011, {0xAA}},   // the whole area between two plain ends
+        {"FW FFFFE,100003,1234 5678", 0xFFFFE, 0x100003, {0x34, 0x12, 0x78, 0x56}},
+        {"F 11FFFE,120001,1,2", 0x11FFFE, 0x120001, {1, 2}},
+        {"FD 100010,10001F,11223344", 0x100010, 0x10001F, {0x44, 0x33, 0x22, 0x11}},
+    };
+    for (const Case& c : cases) {
+        Start(TwoSectorArea);
+        Run("ZF ERASE,100000");
+        WriteBytes(0xFFFF0, std::vector<uint8_t>(16, 0));
+        WriteBytes(0x120000, std::vector<uint8_t>(32, 0));
+        const std::string out = Run(c.Command);
+        EXPECT_EQ(InterpreterLine.PreviousLineError, 0) << c.Command << "\n" << out;
+        EXPECT_FALSE(StatusTextHas("cannot be written")) << c.Command;
+        // F writes the dirty sectors back itself.
+        EXPECT_EQ(ExitQuestionStringId(), PlainExitString) << c.Command;
+        const uint32_t from = c.First - 2, to = c.Last + 2;
+        std::vector<uint8_t> unit;
+        for (uint32_t a = from; a <= to; a += 0x8000) {
+            const std::vector<uint8_t> piece = ReadBytes(a, std::min<uint32_t>(to - a + 1, 0x8000));
+            unit.insert(unit.end(), piece.begin(), piece.end());
+        }
+        for (uint32_t a = from; a <= to; ++a) {
+            const bool inArea = a >= FlashStart && a <= 0x11FFFF;
+            const uint8_t expected = a < c.First || a > c.Last ? (inArea ? 0xFF : 0)
+                                                                : c.Pattern[(a - c.First) % c.Pattern.size()];
+            if (unit[a - from] != expected) {
+                ADD_FAILURE() << c.Command << ": " << std::hex << a << " holds " << int{unit[a - from]}
+                              << ", not " << int{expected};
+                break;
+            }
+        }
+        // The debugger's own reads agree with the unit.
+        const uint32_t inside = std::max(c.First, FlashStart);
+        EXPECT_EQ(ReadTargetByte(inside), c.Pattern[(inside - c.First) % c.Pattern.size()]) << c.Command;
+    }
+}
+
 TEST_F(FlashTest, NeighbouringSmallSectorsProgrammedOneAfterTheOtherAllStay) {
     // The unit erases exactly the sector the buffer asks for, whatever the
     // layout: programming a sector must not erase its programmed neighbours.
