@@ -327,7 +327,16 @@ TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
             Click(CommandSpot);
             Type(c.Command);
             Key("Return");
-            Settle(500);
+            // The inspect window opens when the core serves the command: wait
+            // until it is the active one (its page starts with the expression)
+            // before its keys are sent.
+            const std::string expression = std::string(c.Command).substr(4);
+            std::string page;
+            const auto activeShowsIt = [&] {
+                page = CopyPage();
+                return page.substr(0, page.find('\n')).find(expression) != std::string::npos;
+            };
+            ASSERT_TRUE(WaitUntil(activeShowsIt, 10)) << page << See(std::string("no-window-") + c.Name);
         } else {
             Click(ButtonOf(c.Button));
             Settle(400);
