@@ -20,6 +20,7 @@
 #include "target/calllayer.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
+#include "tests/testmain/typedline.h"
 
 namespace fs = std::filesystem;
 
@@ -145,11 +146,7 @@ protected:
         return to;
     }
     // Types a line and returns what it printed.
-    std::string Type(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Type(const std::string& line) { return TypedLineOutput(line); }
     static uint32_t SymbolValue(const char* name) {
         const uint32_t n = FindSymbolByName(name, LookupExact);
         return n ? GlobalSymbolRecord(n - 1)->Value : 0xFFFFFFFFu;

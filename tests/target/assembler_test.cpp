@@ -15,6 +15,7 @@
 #include "target/operandcodecs.h"
 #include "target/registers.h"
 #include "targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -285,11 +286,7 @@ protected:
         HostStartCore("");
         ASSERT_TRUE(CoreWaitsForInput());
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     std::vector<uint16_t> Halves(uint32_t address, int count) {
         const std::vector<uint8_t> b = ReadBytes(address, static_cast<uint32_t>(2 * count));
         std::vector<uint16_t> h;

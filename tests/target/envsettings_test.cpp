@@ -13,6 +13,7 @@
 #include "core/output.h"
 #include "target/hwsettings.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ protected:
         TargetCaps.TimerKind = 2;
         InitEnvironmentSettings();
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     static HvxEnvBlock UnitEnv() {
         HvxUnitInfo unit{};
         HvxEnvBlock env{};

@@ -15,6 +15,7 @@
 #include "target/flashprog.h"
 #include "target/registers.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ protected:
         ASSERT_TRUE(CoreWaitsForInput());
         LoadLoop();
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     static void Write(uint32_t address, const std::vector<uint8_t>& bytes) {
         WriteTargetBlock(bytes.data(), address, static_cast<uint16_t>(bytes.size()));
     }

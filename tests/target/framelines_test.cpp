@@ -10,6 +10,7 @@
 #include "hostlib/corehost.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ protected:
         HostShutdown();
         TargetRunState = TargetIdle;
     }
-    std::string Type(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Type(const std::string& line) { return TypedLineOutput(line); }
     static std::string Pointer(uint32_t value) {
         char text[16];
         std::snprintf(text, sizeof text, "*%08X", static_cast<unsigned>(value));

@@ -15,6 +15,7 @@
 #include "target/breakpoints.h"
 #include "target/registers.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ protected:
         CoreHost.ResumeLimit = 100000;
         TargetTest::TearDown();
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     static std::vector<uint8_t> Block(uint32_t id) {
         std::vector<uint8_t> b(id == 68 ? 1212 : id == 18 ? 1088 : id == 19 ? 326 : 4);
         EXPECT_EQ(HvxGetDataEx(HvxHandle, id, b.data(), 0), 0);

@@ -13,6 +13,7 @@
 #include "target/memcommands.h"
 #include "target/runcontrol.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ protected:
         TargetTest::TearDown();
     }
     // What a line printed after its echo, as UTF-8.
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     static void SimCommand(const std::string& text) {
         uint8_t command[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT};
         std::memcpy(command + 1, text.c_str(), text.size() + 1);

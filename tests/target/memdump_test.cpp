@@ -13,6 +13,7 @@
 #include "target/memdump.h"
 #include "target/valuetext.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ protected:
         TargetTest::TearDown();
     }
     // What a command line printed after its echo, as UTF-8.
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
 };
 
 TEST_F(MemDumpTest, FormatsByWidthAndRadix) {

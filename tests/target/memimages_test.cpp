@@ -10,6 +10,7 @@
 
 #include "target/memimages.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ protected:
         TargetTest::SetUp();
         HostStartCore("");
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     std::string PathOf(const std::string& name) { return (dir / name).string(); }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;

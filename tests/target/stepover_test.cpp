@@ -21,6 +21,7 @@
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "tests/testmain/typedline.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +37,7 @@ protected:
         HostShutdown();
         TargetRunState = TargetIdle;
     }
-    std::string Type(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Type(const std::string& line) { return TypedLineOutput(line); }
     void Load(const std::string& program) {
         const std::string path = std::string(FIXTURE_DIR) + "/" + program;
         ASSERT_NE(Type("L " + path).find("Complete"), std::string::npos) << program;

@@ -17,6 +17,7 @@
 #include "target/registers.h"
 #include "target/syscalls.h"
 #include "tests/target/targetfixture.h"
+#include "tests/testmain/typedline.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ protected:
         ASSERT_EQ(chdir(savedDir), 0);
         TargetTest::TearDown();
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     void Load() {
         Run("L " + (dir / "syscall.elf").string());
         ASSERT_EQ(SysCallEntry, EntryAddress);

@@ -19,6 +19,7 @@
 #include "tests/core/workdir.h"
 #include "hostlib/corehost.h"
 #include "proginfo/symbols.h"
+#include "tests/testmain/typedline.h"
 #include <memory>
 
 namespace {
@@ -62,11 +63,7 @@ protected:
         HostShutdown();
         HistoryRecord.Flags = 2;
     }
-    std::string Run(const std::string& line) {
-        const size_t before = CoreHost.CommandOutput.size();
-        HostTypeLine(line);
-        return HostPlainText(CoreHost.CommandOutput.substr(before));
-    }
+    std::string Run(const std::string& line) { return TypedLineOutput(line); }
     // Runs the program's first `steps` instructions with the trace on.
     void Trace(int steps) {
         Run("TG");
