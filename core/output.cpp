@@ -319,7 +319,9 @@ int CheckBreakKey() {
         PendingEscape = 0;
         return 1;
     }
-    return 0;
+    // The exit question stops a long command as it stops a run: whatever the
+    // answer, the debugger is at its prompt to take it.
+    return CommandRunState == RunStateExit ? 1 : 0;
 }
 
 uint16_t PagePauseWaiting = 0;

@@ -257,4 +257,14 @@ TEST_F(OutputTest, BreakKeyTakesAPendingStopRequest) {
     EXPECT_EQ(CheckBreakKey(), 0);
 }
 
+// While the exit question is open every check breaks; once it is answered No
+// commands run on again.
+TEST_F(OutputTest, BreakKeyHoldsWhileTheExitQuestionIsOpen) {
+    CommandRunState = RunStateExit;
+    EXPECT_EQ(CheckBreakKey(), 1);
+    EXPECT_EQ(CheckBreakKey(), 1);
+    CommandRunState = RunStateIdle;
+    EXPECT_EQ(CheckBreakKey(), 0);
+}
+
 }  // namespace

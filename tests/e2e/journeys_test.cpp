@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, RunMenuAndToolBar,
                                            RunWays{"Return", "ctrl+F5", "u", ReturnButton}),
                          [](const ::testing::TestParamInfo<RunWays>& info) { return std::string(info.param.Name); });
 
-// A long run: the status bar says so, the PC field moves, ESC, the Run menu's
-// force break and the tool bar's stop it, and the menus come back.
-class LongRun : public DelvaroApp, public ::testing::WithParamInterface<std::string> {
+// The start-up code's closing loop made endless, on a slow simulated unit:
+// commands on it run on until they are stopped.
+class EndlessLoop : public DelvaroApp {
 protected:
     std::string SimMode() const override { return "step:20"; }
     // The running notice (black on yellow over the whole message field), not
@@ -164,6 +164,10 @@ protected:
         ASSERT_EQ(Pc(), LoopStart) << See("no-loop");
     }
 };
+
+// A long run: the status bar says so, the PC field moves, ESC, the Run menu's
+// force break and the tool bar's stop it, and the menus come back.
+class LongRun : public EndlessLoop, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(LongRun, StopsOnTheForceBreak) {
     const std::string& stop = GetParam();
@@ -210,6 +214,39 @@ TEST_P(LongRun, StopsOnTheForceBreak) {
 
 INSTANTIATE_TEST_SUITE_P(EscMenuAndButton, LongRun, ::testing::Values("esc", "menu", "button"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Alt+F4 while a step command runs on: the exit question ends the command, so
+// after Cancel the debugger takes commands at once, and after OK it ends.
+using LongStep = EndlessLoop;
+
+TEST_F(LongStep, TheExitQuestionEndsTheCommandAndCancelOrOkAreDoneAtOnce) {
+    EnterTheEndlessLoop();
+    if (HasFatalFailure()) return;
+    Click(CommandSpot);
+    Type("T FFFF");
+    Key("Return");
+    const std::string pcShown = AreaPixels(PcField);
+    ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "not stepping" << See("not-stepping");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
+    Key("Escape");
+    EXPECT_FALSE(WindowShown("Exit DELVARO")) << See("exit-box-stays");
+    const std::string out = Command({"R"}, 10);
+    EXPECT_NE(PcOf(out), 0xFFFFFFFFu) << "no answer after Cancel" << See("no-answer");
+    EXPECT_GE(PcOf(out), LoopStart);
+    EXPECT_LE(PcOf(out), LoopEnd);
+    Shot("after-cancel");
+    // Once more while stepping, and OK ends the program.
+    Click(CommandSpot);
+    Type("T FFFF");
+    Key("Return");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-again");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    if (!Running()) Pid = -1;
+    EXPECT_TRUE(fs::exists(Dir / "DLVV850E2T.DAT")) << "the state file is written";
+}
 
 }  // namespace
 }  // namespace e2e
