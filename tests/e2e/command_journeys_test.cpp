@@ -20,5 +20,33 @@ TEST_F(CommandJourney, QuestionShowsACastNumberInItsTypesWidth) {
     EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
 }
 
+// The Enter that ends a command line is let go while the command runs: WAIT
+// and the page pause of a long listing still wait for the user's next key.
+TEST_F(CommandJourney, WaitAndAListingsPagePauseWaitForAKey) {
+    // WAIT takes the first letter typed after it as its key: the line after
+    // it is no PRINTF then (its "P" went to WAIT) and prints no "[5]".
+    const std::string waited = Command({"WAIT", "PRINTF '[&d]',5", "PRINTF '[&d]',6"});
+    Shot("wait");
+    EXPECT_EQ(waited.find("[5]"), std::string::npos) << waited << See("wait-ended-alone");
+    EXPECT_NE(waited.find("[6]"), std::string::npos) << waited << See("wait-over");
+
+    // X lists the example's symbols over more than a page of the command
+    // window: the listing stops at the pause prompt until a key comes.
+    Click(CommandSpot);
+    Type("X");
+    Key("Return");
+    Settle(1000);
+    Shot("page-pause");
+    // ESC at the pause ends the listing there: the page shows its first
+    // symbols, not _main near its end.
+    Key("Escape");
+    Settle(500);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("_counter"), std::string::npos) << page << See("listing-start");
+    EXPECT_EQ(page.find("_main"), std::string::npos) << page << See("listed-past-the-pause");
+    const std::string after = Command({"PRINTF '[&d]',7"});
+    EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("prompt-after-pause");
+}
+
 }  // namespace
 }  // namespace e2e
