@@ -641,6 +641,20 @@ int GetKey() {
     return c;
 }
 
+int WaitForKeyPress() {
+    // Cleared also when an abort unwinds the wait.
+    struct Waiting {
+        Waiting() { KeyState.PressWaiting = 1; }
+        ~Waiting() { KeyState.PressWaiting = 0; }
+    } waiting;
+    for (;;) {
+        KeyState.Character = 0;
+        KeyState.KeyCode = 0;
+        const int c = GetKey();
+        if (c || KeyState.Character || KeyState.KeyCode) return c;
+    }
+}
+
 int ReadKeyAndDispatch() {
     // The start-up macro, once the windows exist.
     if (!KeyState.StartupMacroOffered && WindowsCreated) {

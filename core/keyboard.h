@@ -54,6 +54,10 @@ struct KeyStateRec {
     uint16_t LabelSet;         // KeyLabelSet shown in the function-key guide
     uint16_t StartupMacroOffered;
     uint8_t TypeAheadPrev;     // previous character taken from type-ahead text
+    // 1 while WaitForKeyPress waits (a page pause, WAIT, Ctrl-S), so that a
+    // host typing commands from a pipe can answer it instead of taking
+    // command text for the key.
+    uint8_t PressWaiting;
     uint8_t CtrlLetterMap[27]; // key actions of Ctrl+@ .. Ctrl+Z (changed by -TMIRO)
     // Input poll throttle.
     uint32_t NextPollTick;
@@ -90,6 +94,11 @@ int ReadKeyAndDispatch();
 // Fetches one key event from the key script or the user-interface side;
 // returns 1 for an event.
 int FetchKeyEvent();
+// Waits until a key is pressed and returns its character (0 for a key
+// without one). The user interface also resumes the core without a key (a
+// key's release, a change of the held modifiers, a window event); those do
+// not end the wait.
+int WaitForKeyPress();
 // Checks for a key without waiting; returns its character or 0.
 int PollKey();
 // Arms the input poll throttle: the first poll comes after 300 ms.

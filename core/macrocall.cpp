@@ -84,7 +84,7 @@ int ReadMacroLine(char* line) {
         s.BreakState = 2;
         return 0;
     }
-    if (key == KeyCtrlS) GetKey();
+    if (key == KeyCtrlS) WaitForKeyPress();
     if (!NextMacroLine(*CurrentMacroFrame, line)) return 0;
     if (!InterpreterLine.ReadingContinuation && MatchWordPrefix("KEYIN", SkipSpaces(line))) {
         InputCommandLine(line);

@@ -562,7 +562,7 @@ void StmtWait() {
     const char* text = StatementRest();
     int key = 0;
     if (!*text) {
-        key = GetKey();
+        key = WaitForKeyPress();
     } else {
         const uint32_t polls = ArgumentValue(text, ParseValue);
         if (ArgParseState.ErrorFlag) return;

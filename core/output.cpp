@@ -296,7 +296,7 @@ int ReadInputChar() {
             o.ScreenOutput = 1;
             return '\r';
         }
-        if (key == Ctrl_S) GetKey();
+        if (key == Ctrl_S) WaitForKeyPress();
         return 0;
     }
     uint8_t b = 0;
@@ -339,7 +339,7 @@ int PauseOutput() {
             PauseFlag() { PagePauseWaiting = 1; }
             ~PauseFlag() { PagePauseWaiting = 0; }
         } waiting;
-        key = GetKey();
+        key = WaitForKeyPress();
         EraseChars(35);
     }
     return key == Ctrl_C || key == Esc;

@@ -79,7 +79,14 @@ uint32_t ReadLocated(const ExprValue& v, uint32_t size, uint32_t offset = 0) {
 // The integer value of v read by `size` bytes, with its bit field extracted
 // (and sign-extended when `isSigned`).
 uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
-    if (!Located(v)) return v.Value;
+    // A value without location (a cast number, a result) and a register are
+    // shown in the width of their type, as a value read from memory is.
+    const auto narrow = [size, isSigned](uint32_t value) {
+        if (size == 1) return isSigned ? static_cast<uint32_t>(static_cast<int8_t>(value)) : value & 0xFFu;
+        if (size == 2) return isSigned ? static_cast<uint32_t>(static_cast<int16_t>(value)) : value & 0xFFFFu;
+        return value;
+    };
+    if (!Located(v)) return narrow(v.Value);
     if (v.BitField) {
         const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
         const uint32_t word = ReadLocated(v, 4);
@@ -88,10 +95,7 @@ uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
         if (isSigned && width < 32 && (value >> (width - 1)) & 1) value |= ~mask;
         return value;
     }
-    uint32_t value = ReadLocated(v, size > 4 ? 4 : size);
-    if (isSigned && size == 1) value = static_cast<uint32_t>(static_cast<int8_t>(value));
-    if (isSigned && size == 2) value = static_cast<uint32_t>(static_cast<int16_t>(value));
-    return value;
+    return narrow(ReadLocated(v, size > 4 ? 4 : size));
 }
 
 // The pointer value: the computed address, the register, or the word at the location.

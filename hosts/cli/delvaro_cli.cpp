@@ -349,15 +349,15 @@ void ShowCoreOutput(bool flushLine) {
 bool CoreAlive() { return !CoreHalted(); }
 
 // Lines from a pipe or a file are commands, never keys: there a page pause
-// is answered by the host with a key that continues the listing. At a
-// terminal the user answers it key by key.
+// (and any other wait for a key press, WAIT) is answered by the host with a
+// key that goes on. At a terminal the user answers it key by key.
 const bool AnswerPagePauses = !isatty(STDIN_FILENO);
 
 // Resumes the core until it waits for a key that must come from the input
-// (HostRunUntilKeyWait), answering page pauses on the way when the input is
-// not a terminal.
+// (HostRunUntilKeyWait), answering page pauses and waits for a key on the
+// way when the input is not a terminal.
 void SettleCore() {
-    while (HostRunUntilKeyWait() && AnswerPagePauses && PagePauseWaiting) HostTypeChar(' ');
+    while (HostRunUntilKeyWait() && AnswerPagePauses && (PagePauseWaiting || KeyState.PressWaiting)) HostTypeChar(' ');
 }
 
 void TypeByte(int c) {

@@ -140,6 +140,12 @@ TEST_F(CliTest, PipedLinesAreCommandsEvenWhenAListingPauses) {
     EXPECT_NE(r.Out.find("\nM60\n"), std::string::npos) << r.Out;   // the whole listing
     EXPECT_NE(r.Out.find("X7Y\n"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("PC:"), std::string::npos) << r.Out;        // no R command
+
+    // WAIT waits for a key: piped, the host gives it one, and the next line
+    // is still the command it is.
+    const CliResult w = Run("WAIT\nPRINTF 'X&dY\\n',8\n");
+    EXPECT_EQ(w.Status, 0) << w.Err;
+    EXPECT_NE(w.Out.find("X8Y\n"), std::string::npos) << w.Out;
 }
 
 // A macro that prints "[1]" and then runs the command: once "[1]" shows,

@@ -420,6 +420,45 @@ TEST_F(MacroLangTest, WaitEndsOnAKeyAndEscStopsTheMacro) {
     EXPECT_EQ(Printed(Type({"WAIT 0", "PRINTF '[&x]',B"})), "[B]");
 }
 
+// The user interface resumes the core without a key too: when a key is let
+// go (the Enter that ended the command line), when the held modifiers change,
+// for window events. A wait for a key outlasts those and ends at a key.
+TEST_F(MacroLangTest, WaitsForAKeyOutlastResumesWithoutAKey) {
+    std::vector<std::string> lines;
+    for (char c = 'A'; c < 'A' + 12; ++c) {
+        lines.push_back(std::string("{MAC") + c);
+        lines.push_back("N 10");
+        lines.push_back("}");
+    }
+    lines.push_back("{WT");
+    lines.push_back("WAIT");
+    lines.push_back("PRINTF '[after]'");
+    lines.push_back("}");
+    lines.push_back("SALL");
+    Type(lines);
+    const auto resumeWithoutKey = [] {
+        for (int i = 0; i < 3; ++i) HostKey(0, 0, 0);
+    };
+    struct Case {
+        const char* Line;
+        const char* Done;   // what the command window shows once the key came
+    } cases[] = {
+        {"WT", "[after]"},      // WAIT without a count
+        {"MLIST", "MACL\n"},   // the page pause of a long listing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        Type({c.Line});
+        CoreHost.CommandOutput.clear();
+        resumeWithoutKey();
+        EXPECT_TRUE(CoreWaitsForInput());
+        EXPECT_EQ(HostCommandOutput().find(c.Done), std::string::npos) << HostCommandOutput();
+        HostTypeChar('x');
+        EXPECT_NE(HostCommandOutput().find(c.Done), std::string::npos) << HostCommandOutput();
+        EXPECT_FALSE(KeyState.PressWaiting);
+    }
+}
+
 TEST_F(MacroLangTest, CursorStatementsPlaceTheCursorInTheCommandRegion) {
     Type({"PRINTF 'filler\\nfiller\\nfiller\\n'", "CLS"});
     std::vector<std::string> rows = HostCommandRows();

@@ -168,6 +168,12 @@ TEST_F(EvaluatorTest, QuestionAndValShowValuesByType) {
         {"? nodes[1].in", "(struct inner) @FEDE0048 {"},
         {"?  1+2", "(int) 3 (0x3)"},
         {"? nodes[0].grid[1]", "(int[3]) {"},
+        // A number cast to a narrower type is shown in that type's width.
+        {"? (unsigned short)-1", "(ushort) 65535 (0xFFFF)"},
+        {"? (short)70000", "(short) 4464 (0x1170)"},
+        {"? (short)-2", "(short) -2 (0xFFFE)"},
+        {"? (unsigned char)300", "(uchar) ','   44 (0x2C)"},
+        {"? (char)255", "(char) '\\xFF' -1 (0xFF)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);

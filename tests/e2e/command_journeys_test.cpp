@@ -1,0 +1,52 @@
+// Journeys through the command window: commands typed as a user types them
+// into the built delvaro on the example, their answers read back from the
+// window's redirection file and seen on the screen.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+using CommandJourney = DelvaroApp;
+
+// A number cast to a narrower type shows that type's value in the command
+// window: the decimal and the hexadecimal form agree.
+TEST_F(CommandJourney, QuestionShowsACastNumberInItsTypesWidth) {
+    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300"});
+    Shot("cast-values");
+    EXPECT_NE(out.find("(short) 4464 (0x1170)"), std::string::npos) << out << See("short");
+    EXPECT_NE(out.find("(ushort) 65535 (0xFFFF)"), std::string::npos) << out << See("ushort");
+    EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
+}
+
+// The Enter that ends a command line is let go while the command runs: WAIT
+// and the page pause of a long listing still wait for the user's next key.
+TEST_F(CommandJourney, WaitAndAListingsPagePauseWaitForAKey) {
+    // WAIT takes the first letter typed after it as its key: the line after
+    // it is no PRINTF then (its "P" went to WAIT) and prints no "[5]".
+    const std::string waited = Command({"WAIT", "PRINTF '[&d]',5", "PRINTF '[&d]',6"});
+    Shot("wait");
+    EXPECT_EQ(waited.find("[5]"), std::string::npos) << waited << See("wait-ended-alone");
+    EXPECT_NE(waited.find("[6]"), std::string::npos) << waited << See("wait-over");
+
+    // X lists the example's symbols over more than a page of the command
+    // window: the listing stops at the pause prompt until a key comes.
+    Click(CommandSpot);
+    Type("X");
+    Key("Return");
+    Settle(1000);
+    Shot("page-pause");
+    // ESC at the pause ends the listing there: the page shows its first
+    // symbols, not _main near its end.
+    Key("Escape");
+    Settle(500);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("_counter"), std::string::npos) << page << See("listing-start");
+    EXPECT_EQ(page.find("_main"), std::string::npos) << page << See("listed-past-the-pause");
+    const std::string after = Command({"PRINTF '[&d]',7"});
+    EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("prompt-after-pause");
+}
+
+}  // namespace
+}  // namespace e2e
