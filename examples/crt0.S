@@ -7,8 +7,9 @@ _start:
         movhi   hi(__gp), r0, gp
         movea   lo(__gp), gp, gp
         jarl    _main, lp
-        mov     r10, r7
-        mov     1, r6
-        trap    31
-1:      halt
+        mov     r10, r7         # main's result, for a look after the stop
+        nop
+        nop
+        nop
+1:      halt                    # the target stays here until a break
         br      1b

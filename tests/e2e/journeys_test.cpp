@@ -215,6 +215,31 @@ TEST_P(LongRun, StopsOnTheForceBreak) {
 INSTANTIATE_TEST_SUITE_P(EscMenuAndButton, LongRun, ::testing::Values("esc", "menu", "button"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
+// G on the example as it starts: main runs to its end and the start-up code
+// holds the target at its closing HALT until ESC stops it there.
+class ProgramEnd : public EndlessLoop {
+protected:
+    std::string SimMode() const override { return "step:1000"; }
+};
+
+TEST_F(ProgramEnd, GRunsMainToItsEndAndHaltsThere) {
+    Click(CommandSpot);
+    Type("G");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+    Settle(1500);
+    Click(CodeSpot);
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");
+    const uint32_t at = Pc();
+    EXPECT_GE(at, LoopStart) << See("not-at-the-halt");
+    EXPECT_LE(at, LoopEnd) << See("not-at-the-halt");
+    const std::string out = Command({"? counter", "? checksum"});
+    EXPECT_NE(out.find("(int) 7 (0x7)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(ushort) 23090 (0x5A32)"), std::string::npos) << out;
+    Shot("halted-at-the-end");
+}
+
 // Alt+F4 while a step command runs on: the exit question ends the command, so
 // after Cancel the debugger takes commands at once, and after OK it ends.
 using LongStep = EndlessLoop;
