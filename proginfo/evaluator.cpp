@@ -323,9 +323,13 @@ void CCombine(OpId op, ExprValue& a, ExprValue& b) {
             if (bAddr && op == OpSub) return Fail();
             ExprValue& address = aAddr ? a : b;
             const uint32_t offset = (aAddr ? b.Value : a.Value) * StepSize(address.Type);
+            // An array stepped over is a pointer to its element, as in C:
+            // nodes+1 points at one node, not at an array running past the end.
+            const uint32_t type = IsArrayType(address.Type) ? PointerTo(ElementType(address.Type)) : address.Type;
+            if (Failed()) return;
             ExprValue result{};
             result.Flags = ValueComputed;
-            result.Type = address.Type;
+            result.Type = type;
             result.Value = op == OpAdd ? address.Value + offset : address.Value - offset;
             a = result;
             return;

@@ -20,6 +20,18 @@ TEST_F(CommandJourney, QuestionShowsACastNumberInItsTypesWidth) {
     EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
 }
 
+// An array plus a number points at one element of it, so -> reaches that
+// element's member; the listing does not run past the array's end.
+TEST_F(CommandJourney, AnArrayPlusANumberIsAPointerToOneElement) {
+    const std::string out = Command({"G 1C", "? path+1", "? (path+7)->x", "? path[7].x"});
+    Shot("array-plus-number");
+    EXPECT_NE(out.find("(struct point*) @FEDE0108"), std::string::npos) << out << See("path-plus-one");
+    // fib(7), reached through the pointer and through the index alike.
+    const size_t first = out.find("(int) 13 (0xD)");
+    EXPECT_NE(first, std::string::npos) << out << See("member-through-pointer");
+    EXPECT_NE(out.rfind("(int) 13 (0xD)"), first) << out << See("member-through-index");
+}
+
 // The Enter that ends a command line is let go while the command runs: WAIT
 // and the page pause of a long listing still wait for the user's next key.
 TEST_F(CommandJourney, WaitAndAListingsPagePauseWaitForAKey) {

@@ -108,7 +108,7 @@ TEST_F(EvaluatorTest, CExpressionsOverTheProgramsTypes) {
         {"nodes[3].flags", 3, 0}, {"nodes[0].in.tag", 'A', 0}, {"nodes[0].in.code", 5, 0},
         {"&nodes[1]", Nodes + NodeSize, 0}, {"&nodes[1]+1", Nodes + 2 * NodeSize, 0},
         {"&nodes[3]-&nodes[1]", 2, 0}, {"nodes+2", Nodes + 2 * NodeSize, 0},
-        {"(*(nodes+2)).value", 20, 0}, {"*(int*)0xFEDE00D0", 0x64, 0},
+        {"(*(nodes+2)).value", 20, 0}, {"(nodes+2)->value", 20, 0}, {"(nodes+3)-nodes", 3, 0}, {"*(int*)0xFEDE00D0", 0x64, 0},
         {"sizeof(struct node)", 48, 0}, {"sizeof nodes", 192, 0}, {"sizeof(int*)", 4, 0},
         {"(char*)&total+1", Total + 1, 0}, {"(int*)&total+1", Total + 4, 0},
         {"nodes[0].nothing", 0, 1}, {"total.value", 0, 1}, {"nosuchname", 0, 1},
@@ -168,6 +168,9 @@ TEST_F(EvaluatorTest, QuestionAndValShowValuesByType) {
         {"? nodes[1].in", "(struct inner) @FEDE0048 {"},
         {"?  1+2", "(int) 3 (0x3)"},
         {"? nodes[0].grid[1]", "(int[3]) {"},
+        // An array plus a number points at one element.
+        {"? nodes+2", "(struct node*) @FEDE0070"},
+        {"? nodes[0].grid[1]+1", "(int*) *FEDE0038"},
         // A number cast to a narrower type is shown in that type's width.
         {"? (unsigned short)-1", "(ushort) 65535 (0xFFFF)"},
         {"? (short)70000", "(short) 4464 (0x1170)"},
