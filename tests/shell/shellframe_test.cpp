@@ -341,6 +341,29 @@ TEST_F(ShellFrameTest, TheMemoSavesCp932WithCrLfAndAReadOnlyMemoWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(Dir / "Memo.DV"));
 }
 
+// The memo made active by its window-bar button, from its icon or from
+// behind another window, has the keyboard in its editor: typed text lands
+// in the memo.
+TEST_F(ShellFrameTest, TheMemoActivatedByItsButtonTakesTheTypedText) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isMinimized()) << "the example keeps the memo as an icon";
+    memo->Editor->clear();
+    Focus(KindCode);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    EXPECT_FALSE(memo->isMinimized());
+    EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    Focus(KindCommand);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
+    QTest::keyClicks(QApplication::focusWidget(), "def");
+    EXPECT_EQ(memo->Editor->toPlainText(), "abcdef");
+}
+
 TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
     StartFrame();
     TypeLine("ENV AUTO");

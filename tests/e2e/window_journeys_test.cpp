@@ -1,0 +1,63 @@
+// Journeys through the windows and dialogs besides the code and command
+// windows: the memo, the I/O window, the memory window, the history window
+// and the settings' dialogs, driven as users drive them.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The window bar's buttons of the example (the row under the tool bar).
+constexpr Spot MemoButton{768, 68};
+
+class WindowJourney : public DelvaroApp {
+protected:
+    // The text the active memo holds, through the clipboard: select all, copy.
+    std::string MemoText() {
+        X.Run("xclip -selection clipboard -i /dev/null");
+        Key("ctrl+a ctrl+Insert");
+        std::string text;
+        WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
+        return text;
+    }
+};
+
+// The memo opened from its button takes typed text, Japanese and ASCII, F3
+// saves it in code page 932 with CR LF line ends, and the program started
+// again shows it; more text typed then is saved when the program ends.
+TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
+    Click(MemoButton);
+    Settle(400);
+    Type("memo 1");
+    Key("Return");
+    // Characters off the keyboard map: xdotool maps each to a spare key in
+    // turn, which needs time between them.
+    Xdo("type --delay 100 -- " + Quote("日本語ﾃｽﾄ"));
+    Key("F3");
+    Shot("memo-typed");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 5))
+        << ReadFile(Dir / "Memo.DV") << See("memo-not-saved");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    Pid = -1;
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    Click(MemoButton);
+    Settle(400);
+    EXPECT_EQ(MemoText(), "memo 1\n日本語ﾃｽﾄ") << See("memo-reopened");
+    Key("ctrl+End");
+    Type(" two");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-again");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-again");
+    Pid = -1;
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
+}
+
+}  // namespace
+}  // namespace e2e
