@@ -10,6 +10,8 @@ namespace {
 
 // The window bar's buttons of the example (the row under the tool bar).
 constexpr Spot MemoButton{768, 68};
+// The code window's maximize button (its title bar in the example's layout).
+constexpr Spot CodeMaximizeButton{725, 95};
 
 class WindowJourney : public DelvaroApp {
 protected:
@@ -57,6 +59,29 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-again");
     Pid = -1;
     EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
+}
+
+// With the code window maximized, the memo opened from its icon shows
+// maximized too; the project keeps the memo's own rectangle, not its icon's,
+// so that it comes back at its place.
+TEST_F(WindowJourney, AWindowMaximizedFromItsIconKeepsItsPlaceInTheProject) {
+    const std::string memoLine = "Memo Window=[650,300,980,500],1,";
+    ASSERT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find(memoLine), std::string::npos);
+    Click(CodeMaximizeButton);
+    Settle(400);
+    Click(MemoButton);
+    Settle(400);
+    Shot("memo-maximized");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    Pid = -1;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Memo Window=");
+    ASSERT_NE(at, std::string::npos) << project;
+    EXPECT_EQ(project.substr(at, project.find(',', project.find(']', at)) + 2 - at), "Memo Window=[650,300,980,500],2")
+        << project;
 }
 
 }  // namespace

@@ -364,6 +364,30 @@ TEST_F(ShellFrameTest, TheMemoActivatedByItsButtonTakesTheTypedText) {
     EXPECT_EQ(memo->Editor->toPlainText(), "abcdef");
 }
 
+// A window that goes from its icon straight to the maximized state (another
+// window was maximized) keeps its recorded rectangle: restored later, or
+// saved in the project, it has its own place, not the icon's.
+TEST_F(ShellFrameTest, AWindowMaximizedFromItsIconKeepsItsRectangle) {
+    StartFrame();
+    TDVWindow* memo = WindowTable[KindMemo];
+    ASSERT_TRUE(memo->isMinimized()) << "the example keeps the memo as an icon";
+    const WinLayoutRec& l = WindowLayouts[KindMemo];
+    const QRect recorded(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top);
+    ASSERT_EQ(recorded, QRect(650, 300, 330, 200));
+    WindowTable[KindCode]->showMaximized();
+    Spin(30);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    ASSERT_TRUE(memo->isMaximized());
+    EXPECT_EQ(l.ShowState, 2);
+    EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
+    memo->showNormal();
+    Spin(30);
+    EXPECT_EQ(memo->geometry(), recorded);
+    EXPECT_EQ(l.ShowState, 0);
+    EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
+}
+
 TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
     StartFrame();
     TypeLine("ENV AUTO");
