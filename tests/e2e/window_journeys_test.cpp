@@ -10,6 +10,8 @@ namespace {
 
 // The window bar's buttons of the example (the row under the tool bar).
 constexpr Spot MemoButton{768, 68};
+constexpr Spot BreakButton{712, 68};
+constexpr Spot HistoryButton{824, 68};
 // The code window's maximize button (its title bar in the example's layout).
 constexpr Spot CodeMaximizeButton{725, 95};
 
@@ -82,6 +84,40 @@ TEST_F(WindowJourney, AWindowMaximizedFromItsIconKeepsItsPlaceInTheProject) {
     ASSERT_NE(at, std::string::npos) << project;
     EXPECT_EQ(project.substr(at, project.find(',', project.find(']', at)) + 2 - at), "Memo Window=[650,300,980,500],2")
         << project;
+}
+
+// The break and history windows' menus name the event items the frame
+// serves, and their mnemonics open the event dialogs (the break menu's "E"
+// is its enable item's too: there its event point item is chosen).
+TEST_F(WindowJourney, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) {
+    // The window's popup stands right of the Run popup while it is active.
+    constexpr Spot WindowMenu{310, 8};
+    const struct {
+        const char* Window;
+        Spot Button;
+        const char* Item;
+        const char* Caption;
+    } cases[] = {
+        {"break", BreakButton, "p", "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定"},
+        {"history", HistoryButton, "e", "ｲﾍﾞﾝﾄ設定"},
+        {"history", HistoryButton, "p", "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Window) + " " + c.Caption);
+        Click(c.Button);
+        Settle(400);
+        Click(WindowMenu);
+        Settle(300);
+        Shot(std::string("menu-") + c.Window);
+        Key(c.Item);
+        EXPECT_TRUE(WaitWindow(c.Caption, 5)) << See(std::string("no-dialog-") + c.Window + "-" + c.Item);
+        Key("Escape");
+        EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See("dialog-stays");
+        Key("Escape");
+        // The window goes back to its icon for the next round.
+        Click(c.Button);
+        Settle(300);
+    }
 }
 
 }  // namespace

@@ -683,6 +683,18 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     EXPECT_NE(ItemOf(edit, 24321), nullptr);
     EXPECT_EQ(ItemOf(edit, CmPaste), nullptr);
 
+    // The event items the frame serves carry their menu texts in the break
+    // and history windows' menus.
+    for (int kind : {KindBreak, KindHistory}) {
+        Focus(kind);
+        ASSERT_NE(FrameWindowMenus->ObjectPopup(), nullptr) << kind;
+        for (const auto& [id, text] : {std::pair<int, const char*>{516, "ｲﾍﾞﾝﾄ設定(&E).."}, {517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P).."}}) {
+            QAction* item = ItemOf(FrameWindowMenus->ObjectPopup(), id);
+            ASSERT_NE(item, nullptr) << kind << " " << id;
+            EXPECT_EQ(item->text().toStdString(), text) << kind << " " << id;
+        }
+    }
+
     // The command window's own menu takes the place of the others.
     Focus(KindCommand);
     shown = ShownPopups(bar);
