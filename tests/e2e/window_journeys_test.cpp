@@ -120,5 +120,36 @@ TEST_F(WindowJourney, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) {
     }
 }
 
+// ﾌｫﾝﾄ設定 on the code window: another size of the example's face (its
+// Japanese characters two cells wide) is taken, with no box, and the project
+// keeps it.
+TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
+    constexpr Spot SettingsMenu{439, 8};
+    constexpr Spot Size16{680, 295};   // the size list of the font dialog
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    ASSERT_NE(project.find("Code Window=[0,0,760,310],0,13,[16777215,0,192],0,[15,0,400,"), std::string::npos);
+    Click(CodeSpot);
+    Menu(SettingsMenu, "f");
+    ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
+    Click(Size16);
+    Shot("font-dialog");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");
+    Settle(500);
+    EXPECT_FALSE(WindowShown("DELVARO")) << "the face was refused" << See("font-refused");
+    Shot("code-in-16-points");
+    Key("alt+F4");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    Pid = -1;
+    const std::string saved = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(saved, m, std::regex("Code Window=\\[[^\\]]*\\],[0-9]+,[0-9]+,\\[[^\\]]*\\],[0-9]+,\\[(-?[0-9]+),[^\\]]*\\],(.*)\r")))
+        << saved;
+    EXPECT_LE(std::stoi(m[1]), -20) << "16 points in pixels: " << m[1];
+    EXPECT_EQ(m[2], "IPAGothic");
+}
+
 }  // namespace
 }  // namespace e2e

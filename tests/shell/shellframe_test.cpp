@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QPushButton>
@@ -1033,6 +1034,23 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     Action(CmFont)->trigger();
     EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
     EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+}
+
+// The font command takes the example's face, whose Japanese characters take
+// two cells, and refuses a face of varying widths.
+TEST_F(ShellFrameTest, AFaceOfFixedCellsWithWideJapaneseCharactersFitsTheGrid) {
+    const struct {
+        const char* Face;
+        bool Grid;
+    } cases[] = {{"IPAGothic", true}, {"IPAPGothic", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Face);
+        ASSERT_TRUE(QFontDatabase::families().contains(c.Face)) << "fonts-ipafont-gothic is not installed";
+        QFont font(c.Face);
+        font.setPixelSize(21);
+        ASSERT_EQ(QFontInfo(font).family(), c.Face);
+        EXPECT_EQ(IsCellGridFont(font), c.Grid);
+    }
 }
 
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
