@@ -25,6 +25,14 @@ protected:
         WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
         return text;
     }
+    // ﾌｧｲﾙ → 終了 and OK: the program writes its files and ends.
+    void ExitThroughTheMenu(const std::string& label) {
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+    }
 };
 
 // The memo opened from its button takes typed text, Japanese and ASCII, F3
@@ -42,11 +50,8 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     Shot("memo-typed");
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 5))
         << ReadFile(Dir / "Memo.DV") << See("memo-not-saved");
-    Key("alt+F4");
-    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
-    Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
-    Pid = -1;
+    ExitThroughTheMenu("memo");
+    if (HasFatalFailure()) return;
 
     StartProgram();
     if (HasFatalFailure()) return;
@@ -55,11 +60,8 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     EXPECT_EQ(MemoText(), "memo 1\n日本語ﾃｽﾄ") << See("memo-reopened");
     Key("ctrl+End");
     Type(" two");
-    Key("alt+F4");
-    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-again");
-    Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-again");
-    Pid = -1;
+    ExitThroughTheMenu("memo-again");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
 }
 
@@ -74,11 +76,8 @@ TEST_F(WindowJourney, AWindowMaximizedFromItsIconKeepsItsPlaceInTheProject) {
     Click(MemoButton);
     Settle(400);
     Shot("memo-maximized");
-    Key("alt+F4");
-    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
-    Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
-    Pid = -1;
+    ExitThroughTheMenu("maximized");
+    if (HasFatalFailure()) return;
     const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
     const size_t at = project.find("Memo Window=");
     ASSERT_NE(at, std::string::npos) << project;
@@ -138,11 +137,8 @@ TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     Settle(500);
     EXPECT_FALSE(WindowShown("DELVARO")) << "the face was refused" << See("font-refused");
     Shot("code-in-16-points");
-    Key("alt+F4");
-    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box");
-    Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
-    Pid = -1;
+    ExitThroughTheMenu("font");
+    if (HasFatalFailure()) return;
     const std::string saved = ReadFile(Dir / "DLVV850E2T.ZPJ");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(saved, m, std::regex("Code Window=\\[[^\\]]*\\],[0-9]+,[0-9]+,\\[[^\\]]*\\],[0-9]+,\\[(-?[0-9]+),[^\\]]*\\],(.*)\r")))
