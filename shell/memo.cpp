@@ -436,6 +436,11 @@ TMemoWindow::TMemoWindow(QWidget* parent, const QString& title, const std::strin
     Editor->setFont(Font);
     Editor->viewport()->installEventFilter(this);
     ApplyColours();
+    // However the memo becomes the active window (its button, a key, a
+    // restore from the icon), the keys typed next go into the editor.
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates, Qt::WindowStates now) {
+        if ((now & Qt::WindowActive) && !(now & Qt::WindowMinimized) && !Editor->hasFocus()) Editor->setFocus();
+    });
 }
 
 // A memo closed other than by the exit (which asks through CanClose) keeps

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -329,6 +330,20 @@ TDVWindow* ActiveDebugWindow() {
     return dynamic_cast<TDVWindow*>(MainFrame->MdiClient()->activeSubWindow());
 }
 
+}  // namespace
+
+bool IsCellGridFont(const QFont& font) {
+    if (QFontInfo(font).fixedPitch()) return true;
+    const QFontMetrics m(font);
+    const int cell = m.horizontalAdvance(QLatin1Char('0'));
+    if (cell <= 0) return false;
+    for (char c = 0x20; c < 0x7F; ++c)
+        if (m.horizontalAdvance(QLatin1Char(c)) != cell) return false;
+    return true;
+}
+
+namespace {
+
 void CmFontCommand() {
     TDVWindow* w = ActiveDebugWindow();
     if (!w) return;
@@ -343,7 +358,7 @@ void CmFontCommand() {
     // OK without a change keeps the font as it is.
     if (chosen == before) return;
     // The windows draw on a grid of characters: a font of varying widths breaks it.
-    if (!QFontInfo(chosen).fixedPitch()) {
+    if (!IsCellGridFont(chosen)) {
         ShowMessageBox(CoreText("固定ピッチのフォントを選んでください"), "DELVARO", BoxOk | BoxIconExclamation);
         return;
     }

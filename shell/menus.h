@@ -4,6 +4,7 @@
 // handlers.
 #pragma once
 #include <QAction>
+#include <QFont>
 #include <QMenuBar>
 #include <QObject>
 #include <array>
@@ -65,6 +66,11 @@ std::string LoadCommandText(const std::string& fileName, bool reload);
 // The set-up program's arguments: with the target "/V850E2T" first, then the
 // project path (current directory + "\" + project file name).
 std::array<std::string, 2> SetupProgramArguments(bool withTarget, const std::string& currentDirectory);
+
+// Whether a font fits the windows' grid of character cells: a fixed-pitch
+// font, or one whose printable ASCII characters are all one cell wide (a
+// Japanese font's wide characters take two cells).
+bool IsCellGridFont(const QFont& font);
 
 class DV_Frame;
 

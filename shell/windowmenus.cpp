@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/strings.h"
+#include "shell/bars.h"
 #include "shell/mainframe.h"
 #include "shell/memo.h"
 #include "shell/qttext.h"
@@ -290,7 +291,10 @@ WindowMenus::~WindowMenus() {
 QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
     if (FrameServesWindowCommand(row.Id)) {
         QAction* a = Commands->Action(row.Id);
-        if (a->text().isEmpty() || a->text() == QString::number(row.Id)) a->setText(QString::fromUtf8(row.Text));
+        // The frame's action has no menu text of its own (only a name for a
+        // button, the placeholder when it has none): it takes the row's.
+        if (a->text().isEmpty() || a->text() == QString::number(row.Id) || a->text() == UnnamedCommandText(row.Id))
+            a->setText(QString::fromUtf8(row.Text));
         return a;
     }
     QAction*& a = WindowActions[{resource, row.Id}];

@@ -520,6 +520,22 @@ void TDVWindow::SaveLayout() {
         return;
     }
     if (!isVisible()) return;
+    if (Layout->ShowState == 1 || Layout->ShowState == 2) {
+        // Just restored from its icon or from the maximized state: what the
+        // window covers in between (the icon's place, the whole client) is
+        // no place of its own. It goes back to its recorded rectangle, or to
+        // the client's top-left quarter when that lies outside the client.
+        Layout->ShowState = 0;
+        Layout->ResizeMark = static_cast<uint8_t>(ProjectValues.ResizeMode);
+        if (Kind == KindInspect) return;
+        const WinLayoutRec& client = WindowLayouts[LayoutClient];
+        const int clientW = client.Right - client.Left, clientH = client.Bottom - client.Top;
+        QRect r(Layout->Left, Layout->Top, Layout->Right - Layout->Left, Layout->Bottom - Layout->Top);
+        if (Layout->Left >= clientW || Layout->Right <= 0 || Layout->Top >= clientH || Layout->Bottom <= 0)
+            r = QRect(0, 0, clientW / 2, clientH / 2);
+        if (r.width() > 0 && r.height() > 0 && r != geometry()) setGeometry(r);
+        return;
+    }
     const QRect g = geometry();
     Layout->Left = g.left();
     Layout->Top = g.top();

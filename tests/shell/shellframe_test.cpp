@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QPushButton>
@@ -341,6 +342,53 @@ TEST_F(ShellFrameTest, TheMemoSavesCp932WithCrLfAndAReadOnlyMemoWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(Dir / "Memo.DV"));
 }
 
+// The memo made active by its window-bar button, from its icon or from
+// behind another window, has the keyboard in its editor: typed text lands
+// in the memo.
+TEST_F(ShellFrameTest, TheMemoActivatedByItsButtonTakesTheTypedText) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isMinimized()) << "the example keeps the memo as an icon";
+    memo->Editor->clear();
+    Focus(KindCode);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    EXPECT_FALSE(memo->isMinimized());
+    EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    Focus(KindCommand);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
+    QTest::keyClicks(QApplication::focusWidget(), "def");
+    EXPECT_EQ(memo->Editor->toPlainText(), "abcdef");
+}
+
+// A window that goes from its icon straight to the maximized state (another
+// window was maximized) keeps its recorded rectangle: restored later, or
+// saved in the project, it has its own place, not the icon's.
+TEST_F(ShellFrameTest, AWindowMaximizedFromItsIconKeepsItsRectangle) {
+    StartFrame();
+    TDVWindow* memo = WindowTable[KindMemo];
+    ASSERT_TRUE(memo->isMinimized()) << "the example keeps the memo as an icon";
+    const WinLayoutRec& l = WindowLayouts[KindMemo];
+    const QRect recorded(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top);
+    ASSERT_EQ(recorded, QRect(650, 300, 330, 200));
+    WindowTable[KindCode]->showMaximized();
+    Spin(30);
+    ActivateDebugWindow(KindMemo);
+    Spin(30);
+    ASSERT_TRUE(memo->isMaximized());
+    EXPECT_EQ(l.ShowState, 2);
+    EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
+    memo->showNormal();
+    Spin(30);
+    EXPECT_EQ(memo->geometry(), recorded);
+    EXPECT_EQ(l.ShowState, 0);
+    EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
+}
+
 TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
     StartFrame();
     TypeLine("ENV AUTO");
@@ -635,6 +683,18 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     ASSERT_NE(edit, nullptr);
     EXPECT_NE(ItemOf(edit, 24321), nullptr);
     EXPECT_EQ(ItemOf(edit, CmPaste), nullptr);
+
+    // The event items the frame serves carry their menu texts in the break
+    // and history windows' menus.
+    for (int kind : {KindBreak, KindHistory}) {
+        Focus(kind);
+        ASSERT_NE(FrameWindowMenus->ObjectPopup(), nullptr) << kind;
+        for (const auto& [id, text] : {std::pair<int, const char*>{516, "ｲﾍﾞﾝﾄ設定(&E).."}, {517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P).."}}) {
+            QAction* item = ItemOf(FrameWindowMenus->ObjectPopup(), id);
+            ASSERT_NE(item, nullptr) << kind << " " << id;
+            EXPECT_EQ(item->text().toStdString(), text) << kind << " " << id;
+        }
+    }
 
     // The command window's own menu takes the place of the others.
     Focus(KindCommand);
@@ -974,6 +1034,23 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     Action(CmFont)->trigger();
     EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
     EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+}
+
+// The font command takes the example's face, whose Japanese characters take
+// two cells, and refuses a face of varying widths.
+TEST_F(ShellFrameTest, AFaceOfFixedCellsWithWideJapaneseCharactersFitsTheGrid) {
+    const struct {
+        const char* Face;
+        bool Grid;
+    } cases[] = {{"IPAGothic", true}, {"IPAPGothic", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Face);
+        ASSERT_TRUE(QFontDatabase::families().contains(c.Face)) << "fonts-ipafont-gothic is not installed";
+        QFont font(c.Face);
+        font.setPixelSize(21);
+        ASSERT_EQ(QFontInfo(font).family(), c.Face);
+        EXPECT_EQ(IsCellGridFont(font), c.Grid);
+    }
 }
 
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only

@@ -1,0 +1,151 @@
+// Journeys through the windows and dialogs besides the code and command
+// windows: the memo, the I/O window, the memory window, the history window
+// and the settings' dialogs, driven as users drive them.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The window bar's buttons of the example (the row under the tool bar).
+constexpr Spot MemoButton{768, 68};
+constexpr Spot BreakButton{712, 68};
+constexpr Spot HistoryButton{824, 68};
+// The code window's maximize button (its title bar in the example's layout).
+constexpr Spot CodeMaximizeButton{725, 95};
+
+class WindowJourney : public DelvaroApp {
+protected:
+    // The text the active memo holds, through the clipboard: select all, copy.
+    std::string MemoText() {
+        X.Run("xclip -selection clipboard -i /dev/null");
+        Key("ctrl+a ctrl+Insert");
+        std::string text;
+        WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
+        return text;
+    }
+    // ﾌｧｲﾙ → 終了 and OK: the program writes its files and ends.
+    void ExitThroughTheMenu(const std::string& label) {
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+    }
+};
+
+// The memo opened from its button takes typed text, Japanese and ASCII, F3
+// saves it in code page 932 with CR LF line ends, and the program started
+// again shows it; more text typed then is saved when the program ends.
+TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
+    Click(MemoButton);
+    Settle(400);
+    Type("memo 1");
+    Key("Return");
+    // Characters off the keyboard map: xdotool maps each to a spare key in
+    // turn, which needs time between them.
+    Xdo("type --delay 100 -- " + Quote("日本語ﾃｽﾄ"));
+    Key("F3");
+    Shot("memo-typed");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 5))
+        << ReadFile(Dir / "Memo.DV") << See("memo-not-saved");
+    ExitThroughTheMenu("memo");
+    if (HasFatalFailure()) return;
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    Click(MemoButton);
+    Settle(400);
+    EXPECT_EQ(MemoText(), "memo 1\n日本語ﾃｽﾄ") << See("memo-reopened");
+    Key("ctrl+End");
+    Type(" two");
+    ExitThroughTheMenu("memo-again");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
+}
+
+// With the code window maximized, the memo opened from its icon shows
+// maximized too; the project keeps the memo's own rectangle, not its icon's,
+// so that it comes back at its place.
+TEST_F(WindowJourney, AWindowMaximizedFromItsIconKeepsItsPlaceInTheProject) {
+    const std::string memoLine = "Memo Window=[650,300,980,500],1,";
+    ASSERT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find(memoLine), std::string::npos);
+    Click(CodeMaximizeButton);
+    Settle(400);
+    Click(MemoButton);
+    Settle(400);
+    Shot("memo-maximized");
+    ExitThroughTheMenu("maximized");
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Memo Window=");
+    ASSERT_NE(at, std::string::npos) << project;
+    EXPECT_EQ(project.substr(at, project.find(',', project.find(']', at)) + 2 - at), "Memo Window=[650,300,980,500],2")
+        << project;
+}
+
+// The break and history windows' menus name the event items the frame
+// serves, and their mnemonics open the event dialogs (the break menu's "E"
+// is its enable item's too: there its event point item is chosen).
+TEST_F(WindowJourney, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) {
+    // The window's popup stands right of the Run popup while it is active.
+    constexpr Spot WindowMenu{310, 8};
+    const struct {
+        const char* Window;
+        Spot Button;
+        const char* Item;
+        const char* Caption;
+    } cases[] = {
+        {"break", BreakButton, "p", "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定"},
+        {"history", HistoryButton, "e", "ｲﾍﾞﾝﾄ設定"},
+        {"history", HistoryButton, "p", "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Window) + " " + c.Caption);
+        Click(c.Button);
+        Settle(400);
+        Click(WindowMenu);
+        Settle(300);
+        Shot(std::string("menu-") + c.Window);
+        Key(c.Item);
+        EXPECT_TRUE(WaitWindow(c.Caption, 5)) << See(std::string("no-dialog-") + c.Window + "-" + c.Item);
+        Key("Escape");
+        EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See("dialog-stays");
+        Key("Escape");
+        // The window goes back to its icon for the next round.
+        Click(c.Button);
+        Settle(300);
+    }
+}
+
+// ﾌｫﾝﾄ設定 on the code window: another size of the example's face (its
+// Japanese characters two cells wide) is taken, with no box, and the project
+// keeps it.
+TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
+    constexpr Spot SettingsMenu{439, 8};
+    constexpr Spot Size16{680, 295};   // the size list of the font dialog
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    ASSERT_NE(project.find("Code Window=[0,0,760,310],0,13,[16777215,0,192],0,[15,0,400,"), std::string::npos);
+    Click(CodeSpot);
+    Menu(SettingsMenu, "f");
+    ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
+    Click(Size16);
+    Shot("font-dialog");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");
+    Settle(500);
+    EXPECT_FALSE(WindowShown("DELVARO")) << "the face was refused" << See("font-refused");
+    Shot("code-in-16-points");
+    ExitThroughTheMenu("font");
+    if (HasFatalFailure()) return;
+    const std::string saved = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(saved, m, std::regex("Code Window=\\[[^\\]]*\\],[0-9]+,[0-9]+,\\[[^\\]]*\\],[0-9]+,\\[(-?[0-9]+),[^\\]]*\\],(.*)\r")))
+        << saved;
+    EXPECT_LE(std::stoi(m[1]), -20) << "16 points in pixels: " << m[1];
+    EXPECT_EQ(m[2], "IPAGothic");
+}
+
+}  // namespace
+}  // namespace e2e
