@@ -133,9 +133,13 @@ protected:
     void Settle(int ms = 250) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
     // Opens a menu of the bar with the mouse and chooses an item by its key.
+    // The item's key goes once the menu's popup is shown: a key sent before
+    // it would go to the window that has the keys.
     void Menu(Spot title, const std::string& item) {
+        const int before = ShownWindows();
         Click(title);
-        Settle(300);
+        EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > before; }, 10)) << "the menu did not open" << See("no-menu");
+        Settle(100);
         Key(item);
     }
 
