@@ -328,10 +328,9 @@ int32_t RegisterDialog(uint16_t flag, int32_t value) {
     if (row < 0 || row >= RegisterRows || IsReadOnly(row)) return 0;
     char label[RegisterTextSize];
     BuildLabel(label, row);
-    if (RunHostRegisterDialog(row, label)) {
-        // The register window re-reads its lines after the dialog.
-        if (SyncRegisters(RegSyncWrite, row) == 0) SyncRegisters(RegSyncRead, row);
-    }
+    // The register window re-reads its lines after the dialog; a new PC
+    // brings the code view to it, as an assignment in a command does.
+    if (RunHostRegisterDialog(row, label)) CommitRegister(row);
     return 1;
 }
 

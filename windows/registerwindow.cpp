@@ -102,7 +102,15 @@ void TRegWindow::EditLine(int action, bool repaintRow) {
         SysBeep();
         return;
     }
-    if (repaintRow) RedrawCursor(CursorRow, TopItem);
+    if (repaintRow) {
+        RedrawCursor(CursorRow, TopItem);
+        return;
+    }
+    // The dialog wrote a register: this window's lines and the windows that
+    // read the registers (the frame of the locals, the call chain, the stack)
+    // show the new value, the code windows a new PC.
+    static const uint8_t kinds[] = {KindRegister, KindLocal, KindBacktrace, KindStack, KindWatch, KindCode, KindCode1, 0xFF};
+    RefreshWindows(kinds);
 }
 
 void TRegWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {

@@ -20,6 +20,7 @@
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
@@ -30,6 +31,7 @@
 #include "target/registers.h"
 #include "target/targetinit.h"
 #include "target/unwinder.h"
+#include "proginfo/modules.h"
 #include "proginfo/varlists.h"
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
@@ -731,6 +733,42 @@ TEST_F(ListWindowsTest, RegisterMarksCompareWithTheStopBeforeSoEditsAndOptionsKe
     Step();
     EXPECT_FALSE(w->Changed(plain));
     EXPECT_TRUE(w->Changed(RegRowPc));
+}
+
+// The register dialog's OK writes the register, and the register window
+// and the code view show the new value at once: a PC changed from fill_path
+// back to main is the PC line of the window and the code view's PC.
+TEST_F(ListWindowsTest, ThePcChangedInTheRegisterDialogIsShownAndFollowedByTheCodeView) {
+    StartAt("main");
+    const uint32_t mainPc = RegisterImage[RegRowPc];
+    TypeLine("G fill_path");
+    WaitForStop();
+    Spin(50);
+    ASSERT_NE(RegisterImage[RegRowPc], mainPc);
+    auto* w = Window<TRegWindow>(KindRegister);
+    w->TopItem = w->SavedTopItem = 0;
+    w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(RegRowPc);
+    w->UpdateList(1);
+    const auto saved = HostHooks.RunRegisterDialog;
+    static uint32_t typed;
+    typed = mainPc;
+    HostHooks.RunRegisterDialog = [](int row, const char*) {
+        RegisterImage[row] = typed;   // what the edit control's OK parses into the image
+        return 1;
+    };
+    w->DoCommand(454);
+    HostHooks.RunRegisterDialog = saved;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", mainPc);
+    EXPECT_NE(Line(w, RegRowPc).find(hex), std::string::npos) << Line(w, RegRowPc);
+    EXPECT_EQ(RegisterImage[RegRowPc], mainPc);
+    uint32_t line = 0;
+    ASSERT_TRUE(LineOfAddress(mainPc, line));
+    if (CodeViewMode == CodeViewSource) {
+        EXPECT_EQ(CodeView.CurrentLine, line);
+    } else {
+        EXPECT_NE(std::find(std::begin(CodeView.RowTable), std::end(CodeView.RowTable), mainPc), std::end(CodeView.RowTable));
+    }
 }
 
 TEST_F(ListWindowsTest, TheDataDialogTellsThatAnAddressIsOutsideTheMemoryMap) {
