@@ -43,5 +43,27 @@ TEST_F(HalfUnitFlashArea, TheLastRowOfTheAreaIsProgrammed) {
         << out << See("flash-last-row-values");
 }
 
+// The example's project file damaged: its command window line gives a
+// rectangle of two thousand million pixels.
+class HugeCommandWindow : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string line = "Command Window=[0,310,760,468]";
+        const size_t at = project.find(line);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, line.size(), "Command Window=[0,310,2147483647,2147483647]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+
+// The debugger starts as usual (the fixture waits for a command's answer) and
+// the window takes commands; it was not left painting an image of gigabytes.
+TEST_F(HugeCommandWindow, StartsAndTakesCommands) {
+    const std::string out = Command({"? 1+2"});
+    Shot("huge-command-window");
+    EXPECT_NE(out.find("3"), std::string::npos) << out << See("huge-command-window-answer");
+}
+
 }  // namespace
 }  // namespace e2e
