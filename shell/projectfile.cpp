@@ -44,6 +44,9 @@ constexpr uint16_t LayoutKeyStringBase = 600;   // window line n is string 600 +
 constexpr int MaxGroupValues = 9;
 // Sane ranges of a window line's rectangle and font sizes.
 constexpr int32_t LayoutCoordinateLimit = 32767;
+// A window is at most this wide and high: each window paints into an image of
+// its own size, and one of 32767 pixels square would take gigabytes.
+constexpr int32_t LayoutExtentLimit = 8192;
 constexpr int32_t LayoutFontLimit = 1024;
 constexpr char CurrentDirectoryWord[] = "@Current";
 
@@ -432,7 +435,8 @@ void ApplyLayoutLine(int key, const char* text) {
         auto clamp = [](int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); };
         if (!group(4)) return;
         for (int i = 0; i < 4; ++i) v[i] = clamp(v[i], -LayoutCoordinateLimit, LayoutCoordinateLimit);
-        r.Left = v[0], r.Top = v[1], r.Right = v[2], r.Bottom = v[3];
+        r.Left = v[0], r.Top = v[1];
+        r.Right = std::min(v[2], v[0] + LayoutExtentLimit), r.Bottom = std::min(v[3], v[1] + LayoutExtentLimit);
         if (!group(1)) return;
         r.ShowState = static_cast<uint8_t>(v[0]);
         if (!group(1)) return;

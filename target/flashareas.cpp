@@ -163,17 +163,25 @@ int ParseFlashMem() {
         CommitArea(index, area);
         return 0;
     }
-    // Sector sizes are those of one chip: the area spans bus / chip chips side by side.
-    const uint32_t chipSize = area.Size / (bus / chip);
-    uint32_t fixed = 0;
-    for (const auto& g : device->Groups) fixed += g[0] * g[1];
-    int n = 0;
+    // The built-in layouts count their open group from the area as a device
+    // file's automatic layout does: whole units, the last one rounded up, so
+    // that every byte of the area lies in a sector (the buffer clips the last
+    // sector to the area).
+    uint32_t groups[FlashDeviceGroups + 1][2] = {};
+    int count = 0;
     for (const auto& g : device->Groups) {
         if (!g[0]) break;
-        const uint32_t count = g[1] ? g[1] : (chipSize > fixed ? (chipSize - fixed) / g[0] : 0);
-        if (!count) continue;
-        FlashSectorLayouts[index].Pairs[n][0] = g[0];
-        FlashSectorLayouts[index].Pairs[n][1] = count;
+        groups[count][0] = g[0];
+        groups[count][1] = g[1];
+        ++count;
+    }
+    ComputeSectorTable(groups, device->Type, area.Size, bus, chip);
+    FlashSectorLayouts[index] = FlashSectorLayoutRec{};
+    int n = 0;
+    for (int i = 0; i < count && n < FlashLayoutPairs - 1; ++i) {
+        if (!groups[i][1]) continue;
+        FlashSectorLayouts[index].Pairs[n][0] = groups[i][0];
+        FlashSectorLayouts[index].Pairs[n][1] = groups[i][1];
         ++n;
     }
     CommitArea(index, area);

@@ -285,6 +285,33 @@ TEST_F(FlashTest, NeighbouringSmallSectorsProgrammedOneAfterTheOtherAllStay) {
     }
 }
 
+TEST_F(FlashTest, AreaNotAWholeNumberOfUnitsHasItsLastBytesInASector) {
+    // A built-in device's open group is counted in whole units, the last one
+    // rounded up: the end of the area lies in a sector and takes writes.
+    struct Case {
+        const char* Config;
+        const char* LastSector;   // the status table's last line
+        uint32_t Last;            // the area's last byte
+    } cases[] = {
+        // Two 16-bit chips: one 128 KB unit, of which the area holds half.
+        {"FLASH_MEM 00100000,0010FFFF,NO,32,16\r\n", "   0 , 00100000-0010FFFF , Invalid\n>", 0x10FFFF},
+        // 96 KB: the boot sectors, then a 64 KB sector of which 32 KB lie in the area.
+        {"FLASH_MEM 00100000,00117FFF,BOTTOM,16\r\n", "   4 , 00110000-00117FFF , Invalid\n>", 0x117FFF},
+        {"FLASH_MEM 00100000,00117FFF,TOP,16\r\n", "   0 , 00100000-0010FFFF , Invalid\n   1 , 00110000-00117FFF",
+         0x117FFF},
+    };
+    for (const Case& c : cases) {
+        Start(c.Config);
+        EXPECT_NE(Run("ZF STAT").find(c.LastSector), std::string::npos) << c.Config;
+        CoreHost.StatusTexts.clear();
+        Write(c.Last - 1, {0x5A, 0xA5});
+        Run("ZF F");
+        EXPECT_EQ(InterpreterLine.PreviousLineError, 0) << c.Config;
+        EXPECT_FALSE(StatusTextHas("cannot be written directly")) << c.Config;
+        EXPECT_EQ(ReadBytes(c.Last - 1, 2), (std::vector<uint8_t>{0x5A, 0xA5})) << c.Config;
+    }
+}
+
 TEST_F(FlashTest, DeviceFromAFlashDeviceFile) {
     fs::create_directories(dir / "FROM");
     std::ofstream(dir / "FROM" / "board.fdt", std::ios::binary)

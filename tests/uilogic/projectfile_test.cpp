@@ -103,7 +103,7 @@ TEST_F(ProjectFileTest, WindowLineValuesOutOfRangeAreClamped) {
                        "[-2147483648,2147483647,-5,0,0,0,0,0,0],Face\r");
     const WinLayoutRec& r = WindowLayouts[3];
     EXPECT_EQ(r.Left, -32767);
-    EXPECT_EQ(r.Right, 32767);
+    EXPECT_EQ(r.Right, -32767 + 8192);   // a window is at most 8192 pixels wide
     EXPECT_EQ(r.Bottom, -32767);
     EXPECT_EQ(r.FontHeight, -1024);
     EXPECT_EQ(r.FontWidth, 1024);

@@ -12,7 +12,10 @@
 #include <QTest>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "core/codeview.h"
 #include "core/report.h"
@@ -488,4 +491,25 @@ TEST_F(FrameTest, TheCommandHistoryListPutsTheChosenLineIntoTheEditor) {
     DialogDriver = nullptr;
     EXPECT_EQ(countRows(">? 1+2"), before + 1);
     EXPECT_EQ(countRows(">? 3+4"), 1);
+}
+
+// A damaged project file whose window lines give rectangles tens of thousands
+// of pixels wide: the debugger starts at once with the windows brought to a
+// size it can paint.
+TEST_F(FrameTest, AHugeWindowRectangleInTheProjectFileStartsAndIsBounded) {
+    std::ifstream in(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ", std::ios::binary);
+    std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string key : {"Code Window=[0,0,760,310]", "Command Window=[0,310,760,468]"}) {
+        const size_t at = project.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        project.replace(at, key.size(), key.substr(0, key.find('[')) + "[0,0,2147483647,2147483647]");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    StartFrame(project);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    for (int kind : {KindCode, KindCommand}) {
+        ASSERT_NE(WindowTable[kind], nullptr) << kind;
+        EXPECT_LE(WindowTable[kind]->width(), 8192) << kind;
+        EXPECT_LE(WindowTable[kind]->height(), 8192) << kind;
+    }
 }
