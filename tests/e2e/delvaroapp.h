@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -212,6 +213,13 @@ protected:
         }
         Type(">");
         Key("Return");
+        return RedirectedOutput(file, seconds);
+    }
+
+    // What a redirection file holds once the redirection ended, without the
+    // end mark that closing it writes last; empty when it did not end within
+    // the time.
+    std::string RedirectedOutput(const std::string& file, double seconds) {
         std::string text;
         WaitUntil(
             [&] {
@@ -222,6 +230,22 @@ protected:
         if (text.empty() || text.back() != '\x1A') return {};
         text.pop_back();
         return text;
+    }
+
+    // Types "<name" into the command window for a command file of these
+    // lines, whose output the file redirects into a file of its own; returns
+    // what that file holds once the redirection ended (empty when it did not
+    // within the time). For commands that poll the keyboard (the flash work),
+    // which typed lines would disturb.
+    std::string RunCommandFile(const std::string& name, const std::vector<std::string>& lines, double seconds = 30) {
+        const std::string output = name + ".txt";
+        std::string text = "> " + output + "\r\n";
+        for (const std::string& l : lines) text += l + "\r\n";
+        std::ofstream(Dir / (name + ".mcr"), std::ios::binary) << text << ">\r\n";
+        Click(CommandSpot);
+        Type("<" + name + ".mcr");
+        Key("Return");
+        return RedirectedOutput(output, seconds);
     }
 
     // The text of the active window's page (ﾍﾟｰｼﾞ複写, Ctrl+Ins), through

@@ -512,19 +512,9 @@ protected:
 // flash work polls the keyboard for its abort key, so the lines come from a
 // command file rather than from typing.
 TEST_F(FlashArea, AFillAcrossTheAreaIsProgrammed) {
-    std::ofstream(Dir / "fill.mcr", std::ios::binary)
-        << "> fill.txt\r\nZF ERASE,80000\r\nF 7FFF0,A000F,AA\r\nZF CLEAR\r\nDB 7FFF0,8000F\r\nDB 9FFF0,A001F\r\n>\r\n";
-    Click(CommandSpot);
-    Type("<fill.mcr");
-    Key("Return");
-    std::string out;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            out = ReadFile(Dir / "fill.txt");
-            return !out.empty() && out.back() == '\x1A';
-        },
-        30))
-        << out << See("fill-not-done");
+    const std::string out = RunCommandFile(
+        "fill", {"ZF ERASE,80000", "F 7FFF0,A000F,AA", "ZF CLEAR", "DB 7FFF0,8000F", "DB 9FFF0,A001F"});
+    EXPECT_FALSE(out.empty()) << See("fill-not-done");
     Settle(1000);
     Shot("flash-fill");
     const std::string aa = "  AA AA AA AA AA AA AA AA  AA AA AA AA AA AA AA AA";

@@ -23,19 +23,9 @@ protected:
 // read back from the target after the buffer was cleared. The flash work polls
 // the keyboard for its abort key, so the lines come from a command file.
 TEST_F(HalfUnitFlashArea, TheLastRowOfTheAreaIsProgrammed) {
-    std::ofstream(Dir / "last.mcr", std::ios::binary)
-        << "> last.txt\r\nZF STAT\r\nF 8FFF0,8FFFF,AA\r\nZF FLUSH\r\nZF CLEAR\r\nDB 8FFF0,8FFFF\r\n>\r\n";
-    Click(CommandSpot);
-    Type("<last.mcr");
-    Key("Return");
-    std::string out;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            out = ReadFile(Dir / "last.txt");
-            return !out.empty() && out.back() == '\x1A';
-        },
-        30))
-        << out << See("flash-last-row-not-done");
+    const std::string out =
+        RunCommandFile("last", {"ZF STAT", "F 8FFF0,8FFFF,AA", "ZF FLUSH", "ZF CLEAR", "DB 8FFF0,8FFFF"});
+    EXPECT_FALSE(out.empty()) << See("flash-last-row-not-done");
     Settle(1000);
     Shot("flash-last-row");
     EXPECT_NE(out.find("   0 , 00080000-0008FFFF , "), std::string::npos) << out;

@@ -40,7 +40,9 @@ protected:
 // again shows it; more text typed then is saved when the program ends.
 TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     Click(MemoButton);
-    Settle(400);
+    // The memo comes up from its icon before the keys go (a loaded machine
+    // takes its time).
+    Settle(1500);
     Type("memo 1");
     Key("Return");
     // Characters off the keyboard map: xdotool maps each to a spare key in
@@ -48,7 +50,7 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     Xdo("type --delay 100 -- " + Quote("日本語ﾃｽﾄ"));
     Key("F3");
     Shot("memo-typed");
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 5))
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 10))
         << ReadFile(Dir / "Memo.DV") << See("memo-not-saved");
     ExitThroughTheMenu("memo");
     if (HasFatalFailure()) return;
@@ -57,7 +59,10 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     if (HasFatalFailure()) return;
     Click(MemoButton);
     Settle(400);
-    EXPECT_EQ(MemoText(), "memo 1\n日本語ﾃｽﾄ") << See("memo-reopened");
+    // Asked again until the memo is the window that takes the keys.
+    std::string reopened;
+    EXPECT_TRUE(WaitUntil([&] { return (reopened = MemoText()) == "memo 1\n日本語ﾃｽﾄ"; }, 15))
+        << reopened << See("memo-reopened");
     Key("ctrl+End");
     Type(" two");
     ExitThroughTheMenu("memo-again");
