@@ -250,9 +250,11 @@ protected:
 
     // The text of the active window's page (ﾍﾟｰｼﾞ複写, Ctrl+Ins), through
     // the clipboard.
-    std::string CopyPage() {
+    std::string CopyPage() { return ClipboardAfter("ctrl+Insert"); }
+    // What the clipboard holds after these keys (emptied before them).
+    std::string ClipboardAfter(const std::string& keys) {
         X.Run("xclip -selection clipboard -i /dev/null");
-        Key("ctrl+Insert");
+        Key(keys);
         std::string text;
         WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
         return text;
