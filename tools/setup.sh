@@ -7,8 +7,8 @@ packages=(g++ cmake ninja-build libgtest-dev)
 # The windowed program: Qt 6 Widgets, and the IPA Gothic font for the Japanese text.
 packages+=(qt6-base-dev fonts-ipafont-gothic)
 # The end-to-end tests: an X server, a window manager, X input events,
-# screenshots and the clipboard from the command line.
-packages+=(xvfb openbox xdotool imagemagick xclip x11-utils)
+# screenshots, the clipboard and the keyboard map from the command line.
+packages+=(xvfb openbox xdotool imagemagick xclip x11-utils x11-xserver-utils)
 # The fuzz targets: clang with its libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
 

@@ -125,6 +125,46 @@ protected:
         Settle();
     }
     void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
+    // Characters the keyboard map lacks (Japanese): xdotool's own way binds
+    // each to a spare key and unbinds it right after the release, so a busy
+    // program fetching the new map late finds the key unbound and the
+    // character is lost. Here every one gets a spare key of its own for the
+    // rest of the session first, then the keys go.
+    void TypeBeyondTheKeymap(const std::string& text) {
+        std::vector<std::string> keysyms;
+        for (size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + k < text.size(); ++k)
+                code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += length;
+            char name[16];
+            std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(code));
+            keysyms.emplace_back(name);
+        }
+        std::string table;
+        ASSERT_TRUE(X.Run("xmodmap -pke", &table));
+        std::vector<std::string> spare;
+        std::istringstream lines(table);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, std::regex(R"(keycode\s+(\d+)\s*=\s*)"))) spare.push_back(m[1]);
+        }
+        std::vector<std::string> bound;
+        std::string binds;
+        for (const auto& k : keysyms) {
+            if (std::find(bound.begin(), bound.end(), k) != bound.end()) continue;
+            ASSERT_LT(bound.size(), spare.size()) << "no spare key left for " << k;
+            binds += " -e " + Quote("keycode " + spare[bound.size()] + " = " + k);
+            bound.push_back(k);
+        }
+        ASSERT_TRUE(X.Run("xmodmap" + binds));
+        std::string keys;
+        for (const auto& k : keysyms) keys += " " + k;
+        Xdo("key --delay 60" + keys);
+        Settle();
+    }
     void Click(Spot s, int button = 1) {
         Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
             std::to_string(button));

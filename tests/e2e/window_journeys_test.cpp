@@ -39,9 +39,7 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     Settle(1500);
     Type("memo 1");
     Key("Return");
-    // Characters off the keyboard map: xdotool maps each to a spare key in
-    // turn, which needs time between them.
-    Xdo("type --delay 100 -- " + Quote("日本語ﾃｽﾄ"));
+    TypeBeyondTheKeymap("日本語ﾃｽﾄ");
     Key("F3");
     Shot("memo-typed");
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 10))
