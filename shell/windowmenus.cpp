@@ -291,9 +291,9 @@ WindowMenus::~WindowMenus() {
 QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
     if (FrameServesWindowCommand(row.Id)) {
         QAction* a = Commands->Action(row.Id);
-        // The frame's action has no menu text of its own (only a name for a
-        // button, the placeholder when it has none): it takes the row's.
-        if (a->text().isEmpty() || a->text() == QString::number(row.Id) || a->text() == UnnamedCommandText(row.Id))
+        // The frame's action has no menu text of its own (only the
+        // placeholder of a command without a name): it takes the row's.
+        if (a->text() == UnnamedCommandText(row.Id))
             a->setText(QString::fromUtf8(row.Text));
         return a;
     }

@@ -357,7 +357,7 @@ const bool AnswerPagePauses = !isatty(STDIN_FILENO);
 // (HostRunUntilKeyWait), answering page pauses and waits for a key on the
 // way when the input is not a terminal.
 void SettleCore() {
-    while (HostRunUntilKeyWait() && AnswerPagePauses && (PagePauseWaiting || KeyState.PressWaiting)) HostTypeChar(' ');
+    while (HostRunUntilKeyWait() && AnswerPagePauses && KeyState.PressWaiting) HostTypeChar(' ');
 }
 
 void TypeByte(int c) {
