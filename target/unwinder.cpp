@@ -75,20 +75,32 @@ struct PrologueScan {
         uint8_t Reg;
         int32_t Offset;
     } Saves[PrologueMaxSaves];
+    // Registers the scanned code wrote before saving them: a later store of
+    // such a register keeps a value of the function's own, not the caller's.
+    uint32_t Written = 0;
     void Save(int reg, int32_t offset) {
-        if (reg != 0 && SaveCount < PrologueMaxSaves) Saves[SaveCount++] = {static_cast<uint8_t>(reg), offset};
+        if (reg == 0 || SaveCount >= PrologueMaxSaves || (Written >> reg & 1)) return;
+        for (int i = 0; i < SaveCount; ++i)
+            if (Saves[i].Reg == reg) return;  // the first store of a register is its save
+        Saves[SaveCount++] = {static_cast<uint8_t>(reg), offset};
+    }
+    bool Saved(int reg) const {
+        for (int i = 0; i < SaveCount; ++i)
+            if (Saves[i].Reg == reg) return true;
+        return false;
     }
 };
 
-// PREPARE's register list, in the order the registers are stored: r31 at the
-// highest address first, then r30, r29, r28, r27 .. r24, r23 .. r20.
+// PREPARE's register list, in the order the registers are stored from the
+// top of the new frame down: r20 at the highest address, then r21 .. r30,
+// and r31 at the lowest (0[sp] after a PREPARE with lp and no extra space).
 int PrepareRegisters(uint16_t first, uint16_t second, int* regs) {
     struct Bit {
         int HalfwordBit;  // bit of the second halfword, or -1 for bit 0 of the first
         int Reg;
     };
-    static constexpr Bit Order[] = {{5, 31}, {-1, 30}, {6, 29}, {7, 28}, {12, 27}, {13, 26},
-                                    {14, 25}, {15, 24}, {8, 23}, {9, 22}, {10, 21}, {11, 20}};
+    static constexpr Bit Order[] = {{11, 20}, {10, 21}, {9, 22}, {8, 23}, {15, 24}, {14, 25},
+                                    {13, 26}, {12, 27}, {7, 28}, {6, 29}, {-1, 30}, {5, 31}};
     int n = 0;
     for (const Bit& b : Order) {
         const bool set = b.HalfwordBit < 0 ? (first & 1) : ((second >> b.HalfwordBit) & 1);
@@ -170,6 +182,43 @@ uint32_t CallTTarget(uint16_t h) {
     return ctbp + Half(ctbp + 2 * (h & 0x3F));
 }
 
+// An instruction that is not part of the prologue but may sit inside it:
+// its length in bytes, or 0 when it may branch, changes sp or lp, changes
+// r29 before r29 was saved, or is of a form the scan does not size. The
+// registers it writes are noted, so that a later store of one of them is
+// not taken for a save.
+int PassOverInstruction(uint16_t h1, uint16_t h2, PrologueScan& s) {
+    const int reg2 = h1 >> 11;
+    const int opcode = (h1 >> 5) & 0x3F;
+    const auto harmless = [&](int reg) {
+        return reg != SpRegister && reg != LinkRegister && (reg != 29 || s.Saved(29));
+    };
+    if ((opcode & 0x3C) == 0x2C) return 0;  // bcond (0x0580..0x05FF)
+    if (opcode < 0x30) {  // 16-bit formats
+        if (reg2 == 0) return 0;  // nop, jmp, callt, switch, jr/jarl disp32 and the like
+        const bool store = (opcode & 0x3C) == 0x1C || (opcode & 0x3C) == 0x24 ||
+                           ((opcode & 0x3C) == 0x28 && (h1 & 1));  // sst.b, sst.h, sst.w
+        const bool compare = opcode == 0x0F || opcode == 0x13 || opcode == 0x0B;  // cmp reg, cmp imm5, tst
+        if (store || compare) return 2;
+        if (!harmless(reg2)) return 0;
+        s.Written |= 1u << reg2;
+        return 2;
+    }
+    // 32-bit formats.
+    if (reg2 == 0) return 0;  // jr, system and other special forms
+    if ((opcode & 0x3E) == 0x3C) return 0;  // jarl / jr disp22 with a link register
+    if (opcode == 0x3A || opcode == 0x3B) return 4;  // st.b, st.h, st.w
+    if (opcode == 0x3F) {  // format IX to XI: reg2 and reg3 may be written
+        const int reg3 = h2 >> 11;
+        if (!harmless(reg2) || !harmless(reg3)) return 0;
+        s.Written |= 1u << reg2 | 1u << reg3;
+        return 4;
+    }
+    if (!harmless(reg2)) return 0;
+    s.Written |= 1u << reg2;
+    return 4;
+}
+
 // Walks the prologue at start. Only instructions below limit have run;
 // toEnd takes the whole prologue.
 void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
@@ -216,7 +265,13 @@ void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
             a += 2;
             continue;
         }
-        return;
+        // A compiler that schedules its code mixes the function's own work
+        // into the prologue: such instructions are stepped over while they
+        // leave the stack pointer, the link register and an unsaved r29
+        // alone; a branch or anything the scan cannot size ends it.
+        const int length = PassOverInstruction(h1, h2, s);
+        if (!length) return;
+        a += static_cast<uint32_t>(length);
     }
 }
 
@@ -261,6 +316,30 @@ void TakeAccessErrorAsEnd() {
     AccessErrorCode = 0;
     Unwinder.EndFlag = 1;
 }
+
+// The frames a walk has been through. A walk that comes back to one of them
+// (the same PC at the same stack pointer), or whose stack pointer goes down,
+// would only repeat itself: it ends with the frames it has.
+class FrameWalkGuard {
+public:
+    bool Revisits(uint32_t pc, uint32_t sp) {
+        if (count_ && sp < sps_[count_ - 1]) return true;
+        for (int i = 0; i < count_; ++i)
+            if (pcs_[i] == pc && sps_[i] == sp) return true;
+        if (count_ < Capacity) {
+            pcs_[count_] = pc;
+            sps_[count_] = sp;
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int Capacity = BacktraceMaxLines + 1;
+    uint32_t pcs_[Capacity] = {};
+    uint32_t sps_[Capacity] = {};
+    int count_ = 0;
+};
 
 // Caller's PC and stack pointer of a frame whose prologue has (partly) run.
 void StepOverPrologue(uint32_t pc) {
@@ -450,9 +529,13 @@ uint32_t GetCallerPC() {
     const char* savedPtr = ArgParseState.Ptr;
     ResetUnwinder();
     Unwinder.EndFlag = 0;
+    const uint32_t pc = Unwinder.FramePc, sp = Unwinder.FrameSp;
     const int found = UnwindFrame(UnwindQuiet);
     std::memcpy(DispatcherBuffer, saved, sizeof saved);
     ArgParseState.Ptr = savedPtr;
+    // A caller that is the frame itself is no caller: a break there would
+    // only stop where the program already is.
+    if (Unwinder.FramePc == pc && Unwinder.FrameSp == sp) return 0;
     return found ? Unwinder.FramePc : 0;
 }
 
@@ -494,8 +577,10 @@ uint32_t FindFrameScope(uint32_t address) {
     const uint32_t wanted = Unwinder.FuncStart;
     Unwinder.EndFlag = 0;
     ResetUnwinder();
+    FrameWalkGuard walk;
     for (int frame = 0; frame < FrameScopeLimit; ++frame) {
         const uint32_t before = Unwinder.FramePc, beforeSp = Unwinder.FrameSp;
+        if (walk.Revisits(before, beforeSp)) return 0;
         if (!UnwindFrame(UnwindScope)) return 0;
         if (frame >= FrameScopeSkip && Unwinder.FuncStart == wanted) {
             LocalFrameBase = Unwinder.FrameBase;
@@ -521,8 +606,11 @@ bool FramePcAt(uint32_t n, uint32_t* pc) {
         started = true;
         Unwinder.EndFlag = 0;
         ResetUnwinder();
+        FrameWalkGuard walk;
         for (uint32_t i = 0; i < n; ++i)
-            if (Unwinder.EndFlag || !UnwindFrame(UnwindQuiet)) return;
+            if (Unwinder.EndFlag || walk.Revisits(Unwinder.FramePc, Unwinder.FrameSp) || !UnwindFrame(UnwindQuiet))
+                return;
+        if (walk.Revisits(Unwinder.FramePc, Unwinder.FrameSp)) return;
         *pc = GetUnwindPC();
         found = true;
     });
@@ -543,7 +631,9 @@ int BuildBacktrace() {
         started = true;
         ResetUnwinder();
         Unwinder.EndFlag = 0;
+        FrameWalkGuard walk;
         while (b.Count < BacktraceMaxLines) {
+            if (walk.Revisits(Unwinder.FramePc, Unwinder.FrameSp)) break;
             char* line = b.Lines[b.Count];
             line[0] = ' ';
             line[1] = 0;

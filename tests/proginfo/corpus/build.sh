@@ -1,0 +1,34 @@
+#!/bin/sh
+# Rebuilds the corpus: each program (crt0.S + NAME.c) for -mv850, -mv850e1
+# and -mv850e2 at -O0, -O1 and -O2 with the usual classic DWARF 2 options,
+# as NAME_CPU_OLEVEL.elf (CPU v850, e1, e2), and a few with plain -gdwarf-2
+# (names in .debug_str, newer line tables) as NAME_CPU_OLEVEL_plain.elf.
+# The ELF files are committed: CI never runs this script. It needs the V850
+# tool chain in /opt/v850/bin (or V850_BIN). -mdisable-callt: the prologue
+# routines called through CALLT need a CALLT table and CTBP set-up that this
+# start-up code does not have (V850E2 code then uses PREPARE and DISPOSE).
+set -eu
+cd "$(dirname "$0")"
+PATH=${V850_BIN:-/opt/v850/bin}:$PATH
+CC=v850-elf-gcc
+COMMON="-mgcc-abi -mdisable-callt -ffreestanding -nostdlib -fdebug-prefix-map=$(pwd)=/src"
+LDFLAGS="-Wl,-Ttext=0x0 -Wl,-Tdata=0xFEDE0000 -Wl,-e,_start"
+CLASSIC="-g -gdwarf-2 -gstrict-dwarf -fno-merge-debug-strings"
+
+for prog in calls values; do
+    for cpu in v850 e1 e2; do
+        case $cpu in
+            v850) march=-mv850 ;;
+            e1) march=-mv850e1 ;;
+            e2) march=-mv850e2 ;;
+        esac
+        for level in O0 O1 O2; do
+            $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
+                -o "${prog}_${cpu}_${level}.elf" crt0.S "$prog.c" -lgcc
+        done
+    done
+    for level in O0 O2; do
+        $CC -mv850e2 -$level $COMMON -g -gdwarf-2 $LDFLAGS \
+            -o "${prog}_e2_${level}_plain.elf" crt0.S "$prog.c" -lgcc
+    done
+done
