@@ -203,38 +203,84 @@ bool ApplyExpression(uint32_t name, const uint8_t* expression, uint32_t length, 
     }
 }
 
-// The expression of the first entry of a location list. A frame base takes
-// the entry with the widest range instead: the body of the function, where
-// its variables are looked at (the first entry describes the function's
-// first instruction, before the prologue has moved the stack pointer).
+void FrameRelativePlace(uint32_t& where, uint32_t& extra);
+bool IsFrameBaseRegister(uint32_t reg);
+
+// A location list. A variable keeps every entry, to be chosen by the PC it
+// is looked at from (an entry whose expression cannot be followed leaves its
+// range without a place). A frame base takes the entry with the widest range:
+// the body of the function, where the stack pointer stays what the prologue
+// left; the frame base the unwinder finds for a frame is that body's at every
+// PC of the function (before the prologue too), so the places folded from it
+// hold throughout.
 bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
     const Dwarf2Section& s = R.Sections.Loc;
     if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
     Cursor c{s.Data + offset, s.Data + s.Size};
     const uint8_t* chosen = nullptr;
     uint32_t chosenLength = 0, widest = 0;
+    uint32_t base = R.UnitLowPc;
+    std::vector<ScopeLocationRec> places;
+    uint16_t firstKind = 0;
     for (;;) {
         uint32_t begin = c.U32(), end = c.U32();
-        if (begin == None) {  // a base address entry
-            begin = c.U32();
-            end = c.U32();
-        }
         if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (begin == None) {  // a base address selection entry
+            base = end;
+            continue;
+        }
         if (begin == 0 && end == 0) break;  // the end of the list
         uint32_t length = c.U16();
         const uint8_t* expression = c.P;
         c.Skip(length);
         if (!c.Ok) return Fail(Dwarf2BadFormat);
         const uint32_t width = end > begin ? end - begin : 0;
-        if (!chosen || width > widest) {
-            chosen = expression;
-            chosenLength = length;
-            widest = width;
+        if (name == AtFrameBase) {
+            if (!chosen || width > widest) {
+                chosen = expression;
+                chosenLength = length;
+                widest = width;
+            }
+            continue;
         }
-        if (name != AtFrameBase) break;
+        Dwarf2EntryRec one{};
+        one.Scope.Kind = ScopeFrameVar;
+        const int result = Dwarf2Location(expression, length, one);
+        if (result == Dwarf2LocationBad) return Fail(Dwarf2BadFormat);
+        if (result != Dwarf2LocationOk || !one.LocationSeen || width == 0) continue;
+        ScopeLocationRec place{base + begin, base + end, one.Scope.Kind, one.Scope.Where, 0};
+        if (place.Kind == ScopeFrameVar) {
+            place.Extra = one.BaseRegister;
+            if (one.FrameRelative) FrameRelativePlace(place.Where, place.Extra);
+        } else if (place.Kind == ScopeRegisterVar) {
+            place.Extra = one.PieceRegister;
+        }
+        if (!firstKind) firstKind = place.Kind;
+        if (places.size() < ScopeLocationMax) places.push_back(place);
     }
-    if (!chosen) return true;  // an empty list
-    return ApplyExpression(name, chosen, chosenLength, entry);
+    if (name == AtFrameBase) return chosen ? ApplyExpression(name, chosen, chosenLength, entry) : true;
+    if (name != AtLocation) return true;
+    // The addresses count from the unit's base address; some compilers write
+    // them whole (with a base address of their unit that is not 0). Whichever
+    // reading puts more of the ranges inside the routine is the one taken.
+    if (base == R.UnitLowPc && base != 0) {
+        int whole = 0, counted = 0;
+        const auto inside = [](uint32_t begin, uint32_t end) {
+            return begin >= R.RoutineLowPc && end <= R.RoutineHighPc && begin < end;
+        };
+        for (const ScopeLocationRec& p : places) {
+            whole += inside(p.Begin - base, p.End - base);
+            counted += inside(p.Begin, p.End);
+        }
+        if (whole > counted)
+            for (ScopeLocationRec& p : places) p.Begin -= base, p.End -= base;
+    }
+    entry.LocationList = StoreScopeLocations(places.data(), static_cast<uint32_t>(places.size()));
+    if (!entry.LocationList) return Fail(Dwarf2StoreFull);
+    entry.LocationSeen = 1;
+    entry.Scope.Kind = firstKind == ScopeRegisterVar ? ScopeRegisterVar : ScopeFrameVar;
+    entry.Scope.Where = 0;
+    return true;
 }
 
 bool ApplyLocation(uint32_t name, const FormValue& v, Dwarf2EntryRec& entry) {
@@ -284,6 +330,12 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         frame.BaseRegister = 0;
         if (!ApplyLocation(name, v, frame)) return false;
         R.FrameBaseOffset = 0;
+        // A frame base counted from the stack pointer or the frame register
+        // is the stack pointer at the routine's entry, wherever the compiler
+        // lost track of what its prologue allocated (PREPARE, optimised
+        // code): the places are kept relative to that.
+        R.FrameBaseAtEntry = !frame.LocationUnusable && frame.Scope.Kind != ScopeRegisterVar && frame.BaseRegister &&
+                             IsFrameBaseRegister(frame.BaseRegister - 1);
         if (frame.LocationUnusable) {
             R.FrameBaseRegister = 0;
         } else if (frame.Scope.Kind == ScopeRegisterVar) {
@@ -445,6 +497,8 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     }
     uint32_t high = e.HighPc == None || e.HighPc < e.LowPc ? e.LowPc : e.HighPc;
     if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) return false;
+    R.RoutineLowPc = e.LowPc;
+    R.RoutineHighPc = high;
     f.HasScope = true;
     if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
     WidenProgramCodeRange(e.LowPc, high);
@@ -470,6 +524,10 @@ bool IsFrameBaseRegister(uint32_t reg) {
 void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
     const uint32_t reg = R.FrameBaseRegister;  // register + 1
     if (!reg) return;
+    if (R.FrameBaseAtEntry && StackAnalysisOn()) {
+        extra = CallSpBase;
+        return;
+    }
     where += static_cast<uint32_t>(R.FrameBaseOffset);
     if (!StackAnalysisOn() || !IsFrameBaseRegister(reg - 1)) extra = reg;
 }
@@ -507,9 +565,10 @@ bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
     }
     uint16_t kind = e.Scope.Kind;
     uint32_t where = e.Scope.Where;
-    uint32_t extra = kind == ScopeFrameVar ? e.BaseRegister : 0;
+    uint32_t extra = kind == ScopeFrameVar ? e.BaseRegister : kind == ScopeRegisterVar ? e.PieceRegister : 0;
     if (kind == ScopeFrameVar && e.FrameRelative) FrameRelativePlace(where, extra);
-    return AddScope(kind, where, e.TypeAttr, 0, e.Name, extra);
+    if (e.LocationList) extra = 0;
+    return AddScope(kind, where, e.TypeAttr, e.LocationList, e.Name, extra);
 }
 
 bool ReadMember(uint32_t tag) {
@@ -572,6 +631,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         if (!AddScope(ScopeFunction, range ? e.LowPc : 0, 0, range ? e.HighPc - e.LowPc : 0, e.Name ? e.Name : "", 0))
             return false;
         R.UnitRecord = ScopeTable.Count - 1;
+        R.UnitLowPc = e.LowPc != None ? e.LowPc : 0;
         R.UnitHadRange = range && e.HighPc > e.LowPc;
         if (range) WidenProgramCodeRange(e.LowPc, e.HighPc);
         if (ToolchainKind == ToolchainG && FullModulePaths && e.CompDir && e.StmtList != None)
@@ -708,7 +768,7 @@ bool ReadEntry(Cursor& c) {
     uint32_t tag = ab.Uleb();
     bool children = ab.U8() != 0;
     if (tag > TagLastSupported) tag = 0;   // not supported: passed over
-    if (tag == TagSubprogram) R.FrameBaseRegister = 0, R.FrameBaseOffset = 0;
+    if (tag == TagSubprogram) R.FrameBaseRegister = 0, R.FrameBaseOffset = 0, R.FrameBaseAtEntry = false;
     ResetEntry();
     bool highPcIsOffset = false;
     for (;;) {
@@ -737,6 +797,7 @@ bool ReadUnit(uint32_t offset) {
     if (!c.Ok || length == 0xFFFFFFFFu || length < 7 || length > s.Size - offset - 4) return Fail(Dwarf2BadFormat);
     R.UnitBase = offset;
     R.UnitEnd = offset + 4 + length;
+    R.UnitLowPc = 0;
     c.End = s.Data + R.UnitEnd;
     c.U16();                        // version
     uint32_t abbrevOffset = c.U32();
@@ -936,7 +997,13 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
         case 0x11: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); break;
         case 0x91: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); entry.FrameRelative = 1; break;
         case 0x90: entry.Scope.Kind = ScopeRegisterVar; entry.Scope.Where = c.Uleb(); break;
-        case 0x93: return Dwarf2LocationOk;  // DW_OP_piece: the first piece is the variable's place
+        case 0x93:
+            // DW_OP_piece: the first piece is the variable's place; a value
+            // in two registers notes the second.
+            c.Uleb();
+            if (entry.Scope.Kind == ScopeRegisterVar && c.Ok && c.P < c.End && *c.P >= 0x50 && *c.P <= 0x6F)
+                entry.PieceRegister = *c.P - 0x50u + 1;
+            return Dwarf2LocationOk;
         case 0x06: case 0x92: case 0x94: case 0x95: return Dwarf2LocationUnsupported;
         // Operations of later versions whose operands must be stepped over.
         case 0x98: c.Skip(2); break;
@@ -959,6 +1026,7 @@ int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     R.CompDirs.clear();
     R.FrameBaseRegister = 0;
     R.FrameBaseOffset = 0;
+    R.FrameBaseAtEntry = false;
     if (!sections.Info.Data || !sections.Info.Size) return Dwarf2Ok;
     if (!sections.Abbrev.Data) return Dwarf2BadFormat;
     TypeVariant = TypeVariantDwarf;

@@ -52,6 +52,8 @@ struct Dwarf2EntryRec {
     uint16_t LocationUnusable;   // the location uses operations the debugger cannot follow
     uint32_t BaseRegister;       // breg n: n + 1
     uint16_t FrameRelative;      // the location is an offset from the function's frame base
+    uint32_t PieceRegister;      // a value in two registers: the second one + 1
+    uint32_t LocationList;       // handle of the variable's locations by PC (0: one place)
     uint32_t StmtList;           // all-ones: none
     uint32_t TypeAttr;           // all-ones: the entry has no type attribute
 };
@@ -83,11 +85,14 @@ struct Dwarf2ReaderRec {
     uint32_t UnitBase, UnitEnd;
     uint32_t UnitRecord;         // 0-based scope record of the unit
     bool UnitHadRange;
+    uint32_t UnitLowPc;          // base address of the unit's location lists
+    uint32_t RoutineLowPc, RoutineHighPc;  // the code of the last routine read
     // Abbreviations of the current unit: code -> offset of its tag (0: none).
     std::vector<uint32_t> AbbrevIndex;
     Dwarf2EntryRec Entry;
     uint32_t FrameBaseRegister;  // of the current subprogram (register + 1)
     int32_t FrameBaseOffset;     // the frame base is that register + this offset
+    bool FrameBaseAtEntry;       // ... which is the stack pointer the routine was entered with
     std::vector<Dwarf2OpenEntry> Open;
     int StructNesting;
     int SkipDepth;               // > 0 while a skipped routine's children are read

@@ -388,14 +388,7 @@ bool NeedPlain(ExprValue& v) {
 }
 
 // Loads the variable found as scope record n (1-based) into v.
-void FromScopeRecord(ExprValue& v, uint32_t n) {
-    const ScopeEntry* e = ScopeRecord(n - 1);
-    v = {};
-    v.StorageClass = static_cast<uint8_t>(e->Kind);
-    v.Where = e->Where;
-    v.Type = e->Type;
-    v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
-}
+void FromScopeRecord(ExprValue& v, uint32_t n) { v = ScopeVariableValue(n); }
 
 // A name in C mode: locals, statics and globals; false when none has it.
 bool FindCVariable(const std::string& name, ExprValue& v) {
@@ -817,9 +810,8 @@ bool FindMember(ExprValue& v, const char* name) {
         v.Where = v.Value;
     }
     if (!HasLocation(v)) return false;
-    if (v.StorageClass != StorageRegister) v.Where += member.Offset;
     v.Type = member.Type;
-    v.BitField = member.BitField;
+    MoveToMember(v, member.Offset, member.BitField);
     v.Flags = 0;
     return true;
 }

@@ -26,6 +26,10 @@
 // Storage classes of ExprValue (3 to 6 are the scope record kinds).
 enum ExprStorage : uint8_t {
     StorageNone = 0, StorageStatic = 3, StorageFrame = 4, StorageRegister = 5, StorageMemory = 6,
+    // A variable that has no place at the PC it is looked at from (optimised
+    // code, or a slot its function's prologue has not written yet): shown
+    // as "????", neither read nor written.
+    StorageUnavailable = 1,
 };
 // ExprValue flags.
 constexpr uint8_t ValuePlain = 0x80;     // Value holds a plain value

@@ -18,6 +18,10 @@ ArgumentPlaceRec ArgumentPlace;
 uint16_t ScopeArgumentMode;
 uint32_t LocalFrameBase;
 const uint32_t* LocalFrameRegisters = nullptr;
+uint32_t FrameScopePc;
+uint32_t FrameScopeEntrySp;
+const uint32_t* FrameScopeRegisters = nullptr;
+uint32_t FrameScopeCallSp;
 uint32_t (*ScopeTypeSize)(uint32_t type) = TypeSize;
 
 namespace {
@@ -454,7 +458,70 @@ uint32_t FindStaticFunctionByName(const char* name) {
 
 uint32_t LocalFrameRegister(uint32_t n) {
     if (LocalFrameRegisters && n < 32) return LocalFrameRegisters[n];
+    if (FrameScopeRegisters && n < 32) return FrameScopeRegisters[n];
     return n < RegisterImageWords ? RegisterImage[n] : 0;
+}
+
+uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count) {
+    if (count > ScopeLocationMax) count = ScopeLocationMax;
+    uint8_t bytes[ScopeLocationMax * ScopeLocationSize];
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* p = bytes + i * ScopeLocationSize;
+        StoreLe32(p, list[i].Begin);
+        StoreLe32(p + 4, list[i].End);
+        p[8] = static_cast<uint8_t>(list[i].Kind);
+        StoreLe32(p + 9, list[i].Where);
+        StoreLe32(p + 13, list[i].Extra);
+    }
+    // An empty list still needs a handle: the variable has no place anywhere.
+    return StoreBytes(count * ScopeLocationSize, bytes);
+}
+
+bool HasLocationList(const ScopeEntry* e) {
+    return (e->Kind == ScopeFrameVar || e->Kind == ScopeRegisterVar || e->Kind == ScopeOtherVar) && e->Length != 0;
+}
+
+bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out) {
+    uint8_t bytes[ScopeLocationMax * ScopeLocationSize];
+    const uint32_t length = CopyStoredBytes(e->Length, bytes, sizeof bytes);
+    for (uint32_t at = 0; at + ScopeLocationSize <= length; at += ScopeLocationSize) {
+        const uint8_t* p = bytes + at;
+        const uint32_t begin = LoadLe32(p), end = LoadLe32(p + 4);
+        if (pc < begin || pc >= end) continue;
+        out = {begin, end, p[8], LoadLe32(p + 9), LoadLe32(p + 13)};
+        return true;
+    }
+    return false;
+}
+
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size) {
+    const uint32_t innermost = BlockScopeAt(pc);
+    const uint32_t functionBlock = innermost ? OutermostBlock(innermost) : 0;
+    if (!functionBlock || functionBlock > ScopeTable.Count) return false;
+    uint32_t returnType = 0;
+    uint16_t parameters = 0;
+    ReadFunctionTypeInfo(ScopeRecord(functionBlock - 1)->Type, &returnType, &parameters);
+    uint32_t word = 0, seen = 0;
+    bool found = false;
+    ForEachDirectRecord(functionBlock - 1, [&](uint32_t r) {
+        const ScopeEntry* e = ScopeRecord(r);
+        if (e->Kind == ScopeStatic || !IsVariable(e->Kind)) return false;
+        if (seen++ >= parameters) return true;
+        const uint32_t bytes = TypeSizeOf(e->Type);
+        const uint32_t words = (bytes + 3) / 4;
+        const uint32_t type = ResolveTypeRef(e->Type);
+        // Doubles and 8-byte integers take an even pair of registers.
+        if (bytes == 8 && type < FirstTypeNumber && (word & 1)) ++word;
+        if (r + 1 == n) {
+            found = words && word + words <= 4;
+            reg = 6 + word;
+            size = bytes;
+            return true;
+        }
+        word += words ? words : 1;
+        return false;
+    });
+    return found;
 }
 
 int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
@@ -687,5 +754,9 @@ void ResetScopeState() {
     ScopeArgumentMode = 0;
     LocalFrameBase = 0;
     LocalFrameRegisters = nullptr;
+    FrameScopePc = 0;
+    FrameScopeEntrySp = 0;
+    FrameScopeRegisters = nullptr;
+    FrameScopeCallSp = 0;
     ScopeTypeSize = TypeSize;
 }

@@ -81,6 +81,44 @@ extern uint32_t LocalFrameBase;      // frame base of local variables, set by th
 extern const uint32_t* LocalFrameRegisters;
 // Register n (0 to 31) of that frame; other image words from the image.
 uint32_t LocalFrameRegister(uint32_t n);
+// The frame the last frame look-up (FindFrameScope) found, as the variables
+// read it: the PC its locations are chosen by (a caller's return address
+// minus one), the stack pointer at its function's entry when it is stopped
+// at the function's first instruction (0 otherwise: its prologue has run),
+// and its registers as the unwinder restored them (null: the image).
+extern uint32_t FrameScopePc;
+extern uint32_t FrameScopeEntrySp;
+extern const uint32_t* FrameScopeRegisters;
+// The stack pointer its function was entered with (the caller's at the call).
+extern uint32_t FrameScopeCallSp;
+// The base register word (Extra, ExprValue::BaseRegister) of a frame
+// variable counted from that stack pointer, as the compiler's frame base is.
+constexpr uint32_t CallSpBase = 33;
+
+// A variable whose place depends on the PC (a location list of optimised
+// code) has one of these stored per range, in the order the compiler gave
+// them; its scope record keeps the list's handle in Length. Kind, Where and
+// Extra are read as the record's own would be.
+struct ScopeLocationRec {
+    uint32_t Begin, End;  // [Begin, End)
+    uint16_t Kind;        // ScopeFrameVar, ScopeRegisterVar or ScopeStatic
+    uint32_t Where;
+    uint32_t Extra;       // frame variables: base register + 1; register
+                          // variables: the register of the value's second word + 1
+};
+constexpr uint32_t ScopeLocationSize = 17;
+constexpr uint32_t ScopeLocationMax = 64;
+// Stores a list of locations; the handle, 0 when the store is full.
+uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count);
+// Whether a variable record has a location list.
+bool HasLocationList(const ScopeEntry* e);
+// The location of a list that holds pc; false when none does.
+bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out);
+// Where parameter record n (1-based) arrives when its function is entered:
+// the words of the parameters are handed in r6 to r9 in order (a value of
+// 8 bytes of a basic type starting at an even word); false when it arrives
+// on the stack or n is no parameter of the function at pc.
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size);
 
 // Size of a type number: the type model's TypeSize (tests may replace it).
 extern uint32_t (*ScopeTypeSize)(uint32_t type);

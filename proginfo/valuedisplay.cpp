@@ -180,7 +180,8 @@ void PrintCompactNumber(uint32_t value, int typeClass, uint32_t mask) {
 void ReadEightBytes(const ExprValue& v, uint8_t (&bytes)[8]) {
     if (v.StorageClass == StorageRegister) {
         const uint32_t lo = v.Where < 32 ? LocalFrameRegister(v.Where) : 0;
-        const uint32_t hi = v.Where < 31 ? LocalFrameRegister(v.Where + 1) : 0;
+        const uint32_t second = v.BaseRegister ? v.BaseRegister - 1 : v.Where + 1;
+        const uint32_t hi = second < 32 ? LocalFrameRegister(second) : 0;
         for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(lo >> (8 * i));
         for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(hi >> (8 * i));
     } else {
@@ -322,7 +323,9 @@ void FormatStruct(const ExprValue& v, int mode) {
     uint32_t registerValue = 0;
     bool isRegister = false;
     const uint32_t address = (v.Flags & ValueComputed) ? v.Value : ValueAddress(v, registerValue, isRegister);
-    ScrPrintf("@%08lX {", address);
+    // A structure held in registers has no address to show.
+    if (isRegister) ConsolePutc('{');
+    else ScrPrintf("@%08lX {", address);
     ExprValue base = v;
     if (v.Flags & ValueComputed) {
         base.StorageClass = StorageMemory;
@@ -491,11 +494,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
             if (!going) return;
             const ScopeEntry* e = ScopeRecord(n - 1);
             if (e->Kind == ScopeStatic && (!block || !e->Name)) return;
-            ExprValue v{};
-            v.StorageClass = static_cast<uint8_t>(e->Kind);
-            v.Where = e->Where;
-            v.Type = e->Type;
-            v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
+            const ExprValue v = ScopeVariableValue(n);
             if (TypeSize(v.Type)) going = show(v, NameOfRecord(e->Name));
         });
         if (ScopeRecord(s - 1)->Kind != ScopeBlock) break;
@@ -580,10 +579,72 @@ int StoreWideValue(const ExprValue& target, const ExprValue& source, uint32_t ty
 
 }  // namespace
 
+ExprValue ScopeVariableValue(uint32_t n) {
+    const ScopeEntry* e = ScopeRecord(n - 1);
+    ExprValue v{};
+    v.StorageClass = static_cast<uint8_t>(e->Kind);
+    v.Where = e->Where;
+    v.Type = e->Type;
+    v.BaseRegister = e->Kind == ScopeFrameVar || e->Kind == ScopeRegisterVar ? static_cast<uint32_t>(e->Extra) : 0;
+    if (HasLocationList(e)) {
+        // The compiler's list says where the value is at each PC, the
+        // function's entry included.
+        ScopeLocationRec place{};
+        if (!ScopeLocationAt(e, FrameScopePc, place)) {
+            v.StorageClass = StorageUnavailable;
+            return v;
+        }
+        v.StorageClass = static_cast<uint8_t>(place.Kind);
+        v.Where = place.Where;
+        v.BaseRegister = place.Extra;
+        return v;
+    }
+    if (!FrameScopeEntrySp || v.StorageClass != StorageFrame) return v;
+    // At the function's first instruction its prologue has written nothing:
+    // a slot of its own frame (below the stack pointer at the entry) holds
+    // an old value. A parameter is still in the register it came in; a slot
+    // in the caller's frame (a parameter on the stack) is written already.
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const bool counted = !v.BaseRegister || v.BaseRegister == CallSpBase;
+    const bool ownSlot = !counted || ValueAddress(v, registerValue, isRegister) < FrameScopeEntrySp;
+    if (!ownSlot) return v;
+    uint32_t reg = 0, size = 0;
+    if (!EntryArgumentRegister(n, FrameScopePc, reg, size)) {
+        v.StorageClass = StorageUnavailable;
+        return v;
+    }
+    v.StorageClass = StorageRegister;
+    v.Where = reg;
+    v.BaseRegister = size > 4 ? reg + 2 : 0;
+    return v;
+}
+
+void MoveToMember(ExprValue& v, uint32_t offset, uint32_t bitField) {
+    if (v.StorageClass != StorageRegister) {
+        v.Where += offset;
+        v.BitField = bitField;
+        return;
+    }
+    // A structure in registers: word 0 in the first register, word 1 in the
+    // second (the one after it unless the compiler named another).
+    const uint32_t word = offset / 4;
+    if (word) v.Where = v.BaseRegister ? v.BaseRegister - 1 + (word - 1) : v.Where + word;
+    v.BaseRegister = 0;
+    const uint32_t shift = (offset % 4) * 8;
+    if (bitField) {
+        v.BitField = bitField + shift;
+    } else {
+        const uint32_t size = TypeSize(v.Type);
+        v.BitField = size && size < 4 ? (size * 8) << 8 | shift : 0;
+    }
+}
+
 uint32_t ValueAddress(const ExprValue& v, uint32_t& registerValue, bool& isRegister) {
     isRegister = false;
     switch (v.StorageClass) {
     case StorageFrame:
+        if (v.BaseRegister == CallSpBase) return FrameScopeCallSp + v.Where;
         if (v.BaseRegister && v.BaseRegister <= 32) return LocalFrameRegister(v.BaseRegister - 1) + v.Where;
         return LocalFrameBase + v.Where;
     case StorageRegister:
@@ -604,6 +665,10 @@ void FormatValue(ExprValue v, int mode) {
         Nesting() { ++FormatDepth; }
         ~Nesting() { --FormatDepth; }
     } nesting;
+    if (v.StorageClass == StorageUnavailable && !(v.Flags & (ValuePlain | ValueComputed))) {
+        if (mode != FormatModeFetch) ConsolePuts("????");
+        return;
+    }
     uint32_t type = ResolveTypeRef(v.Type);
     TypeRecord r = RecordOf(type);
     // A reference is followed first: the value becomes the referenced object.
@@ -679,6 +744,7 @@ bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t siz
 }
 
 int StoreValue(const ExprValue& target, const ExprValue& source) {
+    if (target.StorageClass == StorageUnavailable) return 1;
     const uint32_t type = ResolveTypeRef(target.Type);
     uint32_t size = 0;
     if (type == TypeUnknown || IsBasicPointer(type) || KindOf(type) == TypePointerRec) {
@@ -872,25 +938,16 @@ void PrintFunctionArgs(uint32_t functionScope) {
     ReadFunctionTypeInfo(function->Type, &returnType, &parameters);
     // The parameters are the function's first variables, ahead of its locals.
     int seen = 0, printed = 0;
-    uint32_t argumentRegister = 6;
     ForEachVariableOf(functionScope, [&](uint32_t n) {
         const ScopeEntry* e = ScopeRecord(n - 1);
         if (seen >= parameters || e->Kind == ScopeStatic) return;
         ++seen;
         const uint32_t size = TypeSize(e->Type);
         if (!size) return;
-        ExprValue v{};
-        v.StorageClass = static_cast<uint8_t>(e->Kind);
-        v.Where = e->Where;
-        v.Type = e->Type;
-        v.BaseRegister = e->Kind == ScopeFrameVar ? static_cast<uint32_t>(e->Extra) : 0;
         // At the function's entry its prologue has not stored the arguments
-        // yet: the first four of at most 4 bytes are still in r6 to r9.
-        if (ScopeArgumentMode && size <= 4 && argumentRegister <= 9) {
-            v.StorageClass = StorageRegister;
-            v.Where = argumentRegister++;
-            v.BaseRegister = 0;
-        }
+        // yet: they are read from the registers they came in (the frame the
+        // caller set, ScopeVariableValue).
+        ExprValue v = ScopeVariableValue(n);
         if (printed++) ConsolePutc(',');
         ScrPrintf("%s=", NameOfRecord(e->Name).c_str());
         ArgParseState.ErrorFlag = 0;

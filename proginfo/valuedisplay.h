@@ -46,6 +46,16 @@ enum TypeClass : int {
     ClassFloat = 14, ClassDouble = 15,
 };
 
+// The value of variable record n (1-based) in the frame the last frame
+// look-up found (FindFrameScope): its place at that frame's PC (a location
+// list's entry; not available when none holds the PC), and at a function's
+// first instruction its parameters in the registers they arrive in and its
+// other frame slots not available.
+ExprValue ScopeVariableValue(uint32_t n);
+// Moves a located structure value to its member at byte `offset`; a
+// structure held in registers takes the member from its own register's bits.
+void MoveToMember(ExprValue& v, uint32_t offset, uint32_t bitField);
+
 void FormatValue(ExprValue value, int mode);
 // Compact mode in an inline list, else full mode.
 void PrintValue(const ExprValue& value);

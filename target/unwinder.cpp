@@ -361,10 +361,49 @@ void StepOverPrologue(uint32_t pc) {
         if (reg == frameReg && frameReg != SpRegister) u.FrameRegValue = value;
     }
     if (ToolchainKind == ToolchainC) u.FrameBaseOffset = s.FramePointer ? 8 : 4;
+    if (ToolchainKind != ToolchainC && frameReg == SpRegister) {
+        // The body's stack pointer, also while the PC is still inside the
+        // prologue: the base the variables' places are counted from.
+        PrologueScan whole;
+        ScanPrologue(u.FuncStart, pc, true, whole);
+        u.FrameBase = entrySp - static_cast<uint32_t>(whole.Alloc);
+    }
     u.FrameSp = entrySp;
     u.SavedValues[SpRegister] = entrySp;
     if (frameReg == SpRegister) u.FrameRegValue = u.FrameSp;
     TakeAccessErrorAsEnd();
+}
+
+// The frame look-up's answer as the variables read it (scopes.h).
+struct FrameScopeState {
+    uint32_t Base, Pc, EntrySp, CallSp;
+    const uint32_t* Registers;
+};
+// Registers of the frame the last look-up found, and of the frame whose
+// line is being printed.
+uint32_t FoundFrameRegisters[32];
+uint32_t PrintedFrameRegisters[32];
+
+FrameScopeState CurrentFrameScope() {
+    return {LocalFrameBase, FrameScopePc, FrameScopeEntrySp, FrameScopeCallSp, FrameScopeRegisters};
+}
+void RestoreFrameScope(const FrameScopeState& s) {
+    LocalFrameBase = s.Base;
+    FrameScopePc = s.Pc;
+    FrameScopeEntrySp = s.EntrySp;
+    FrameScopeCallSp = s.CallSp;
+    FrameScopeRegisters = s.Registers;
+}
+// Makes the frame UnwindFrame examined last the one variables are read in;
+// returns what was in force before.
+FrameScopeState TakeFrameScope(uint32_t base, uint32_t* registers) {
+    const FrameScopeState before = CurrentFrameScope();
+    const UnwinderRec& u = Unwinder;
+    std::memcpy(registers, u.Registers, sizeof u.Registers);
+    // The innermost frame reads the register image itself.
+    const bool innermost = u.LocationPc == u.ExaminedPc;
+    RestoreFrameScope({base, u.LocationPc, u.EntrySp, u.CallSp, innermost ? nullptr : registers});
+    return before;
 }
 
 // The parameters of the examined frame's function by their types, read from
@@ -377,13 +416,14 @@ bool PrintFrameParameters() {
     const uint32_t savedBase = LocalFrameBase;
     const uint16_t savedInline = ValueDisplay.InlineList;
     const uint16_t savedMode = ScopeArgumentMode;
-    LocalFrameBase = u.FrameBase;
+    const FrameScopeState savedFrame = TakeFrameScope(u.FrameBase, PrintedFrameRegisters);
     ValueDisplay.InlineList = 2;
     // Stopped at the first instruction the arguments are still in registers.
     ScopeArgumentMode = (u.FuncFlags & 1) ? 1 : 0;
     PrintFunctionArgs(block);
     ScopeArgumentMode = savedMode;
     ValueDisplay.InlineList = savedInline;
+    RestoreFrameScope(savedFrame);
     LocalFrameBase = savedBase;
     AccessErrorCode = 0;
     u.FuncFlags |= 0x8000;
@@ -420,6 +460,7 @@ void ResetUnwinder() {
     u.FrameRegValue = RegisterImage[FrameRegisterNumber()];
     u.FrameBase = u.FrameSp;
     u.FrameBaseOffset = 4;
+    u.Outer = 0;
     for (int i = 0; i < 32; ++i) {
         u.SavedValues[i] = RegisterImage[i];
         u.SavedAddresses[i] = 0;
@@ -481,19 +522,31 @@ int UnwindFrame(int mode) {
         uint32_t returnType = 0;
         ReadFunctionTypeInfo(u.FuncType, &returnType, &u.FuncArgCount);
     }
+    u.LocationPc = u.Outer ? u.FramePc - 1 : u.FramePc;
+    u.EntrySp = 0;
+    std::memcpy(u.Registers, u.SavedValues, sizeof u.Registers);
+    u.Outer = 1;
     if (u.FramePc == u.FuncStart) {
         // Nothing allocated yet: the caller's PC is still in the link register.
         u.FuncFlags |= 1;
+        u.EntrySp = u.FrameSp;
         PrologueScan s;
         ScanPrologue(u.FuncStart, u.FuncStart, true, s);
         TakeAccessErrorAsEnd();
-        if (ToolchainKind == ToolchainC) u.FrameBaseOffset = s.FramePointer ? 8 : 4;
-        u.FrameBase = s.Alloc ? u.FrameSp - u.FrameBaseOffset : u.FrameSp;
+        if (ToolchainKind == ToolchainC) {
+            u.FrameBaseOffset = s.FramePointer ? 8 : 4;
+            u.FrameBase = s.Alloc ? u.FrameSp - u.FrameBaseOffset : u.FrameSp;
+        } else {
+            // The stack pointer the body will have: the base its variables'
+            // places are counted from.
+            u.FrameBase = u.FrameSp - static_cast<uint32_t>(s.Alloc);
+        }
         u.FramePc = u.SavedValues[LinkRegister];
     } else {
         if (out == UnwindPrintCr || out == UnwindPrintNewLine) return 0;
         StepOverPrologue(u.ExaminedPc);
     }
+    u.CallSp = u.FrameSp;
     if (IsMainName(nameText)) u.EndFlag = 1;
     for (int words = 0; !u.EndFlag && !IsKnownCode(u.FramePc);) {
         u.FramePc = (u.FrameSp & 3) ? 0xFFFFFFFCu : ReadTargetWord(u.FrameSp);
@@ -572,6 +625,10 @@ uint32_t FindFrameScope(uint32_t address) {
     if (TargetRunState & TargetRunning) return 0;
     // Without stack analysis the frame is the current one: the scope of the
     // address itself, with the frame base the caller set.
+    FrameScopePc = address;
+    FrameScopeEntrySp = 0;
+    FrameScopeCallSp = RegisterImage[SpRegister];
+    FrameScopeRegisters = nullptr;
     if (!StackAnalysisOn()) return InnermostScopeAt(address);
     if (!FindFunctionAt(address)) return 0;
     const uint32_t wanted = Unwinder.FuncStart;
@@ -583,7 +640,7 @@ uint32_t FindFrameScope(uint32_t address) {
         if (walk.Revisits(before, beforeSp)) return 0;
         if (!UnwindFrame(UnwindScope)) return 0;
         if (frame >= FrameScopeSkip && Unwinder.FuncStart == wanted) {
-            LocalFrameBase = Unwinder.FrameBase;
+            TakeFrameScope(Unwinder.FrameBase, FoundFrameRegisters);
             return InnermostScopeAt(Unwinder.ExaminedPc);
         }
         // No progress ends the walk; a recursive call returns to the same

@@ -23,6 +23,15 @@ struct UnwinderRec {
     // Register values as restored from the stack, and where they were saved.
     uint32_t SavedValues[32];
     uint32_t SavedAddresses[32];
+    // The frame the last UnwindFrame examined, as its variables see it: the
+    // PC its locations are chosen by (a caller's return address minus one),
+    // the stack pointer at its function's entry while it stands at the
+    // function's first instruction (else 0), and its registers.
+    uint16_t Outer;            // the next frame examined is a caller's
+    uint32_t LocationPc;
+    uint32_t EntrySp;
+    uint32_t CallSp;           // the stack pointer its function was entered with
+    uint32_t Registers[32];
 };
 extern UnwinderRec Unwinder;
 
