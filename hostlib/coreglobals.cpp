@@ -131,7 +131,7 @@ const EngineResetRow EngineResets[] = {
     {"ValueFetch ValueDisplay", ResetValueDisplay},
     {"WatchTable", ResetWatchTable},
     {"SourceFiles", ResetSourceFileState},
-    {"ScopeTable ProgramCodeRange ArgumentPlace ScopeArgumentMode LocalFrameBase LocalFrameRegisters ScopeTypeSize",
+    {"ScopeTable ProgramCodeRange ArgumentPlace ScopeArgumentMode LocalFrameBase LocalFrameRegisters FrameScopePc FrameScopeEntrySp FrameScopeRegisters FrameScopeCallSp ScopeTypeSize",
      ResetScopeState},
     {"SymbolTable SymbolCaseSensitive PlainCNames SymbolSavedCode SymbolRefText", ResetSymbolState},
     {"ModuleTable DefaultSourceName DefaultSourceModule LineLookup LineFileName AddressOfLineRecord "

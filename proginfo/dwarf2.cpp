@@ -500,7 +500,12 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     R.RoutineLowPc = e.LowPc;
     R.RoutineHighPc = high;
     f.HasScope = true;
-    if (!R.UnitHadRange && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
+    // A routine outside its unit's range (main in a section of its own at
+    // -O2, which a DWARF 2 unit cannot list) widens the unit's range.
+    const ScopeEntry* unit = ScopeRecord(R.UnitRecord);
+    const bool inside = R.UnitHadRange && high > e.LowPc && AddressInRange(e.LowPc, unit->Where, unit->Length) &&
+                        AddressInRange(high - 1, unit->Where, unit->Length);
+    if (!inside && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
     WidenProgramCodeRange(e.LowPc, high);
     return true;
 }
@@ -997,19 +1002,28 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
         case 0x11: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); break;
         case 0x91: entry.Scope.Where = static_cast<uint32_t>(c.Sleb()); entry.FrameRelative = 1; break;
         case 0x90: entry.Scope.Kind = ScopeRegisterVar; entry.Scope.Where = c.Uleb(); break;
-        case 0x93:
-            // DW_OP_piece: the first piece is the variable's place; a value
-            // in two registers notes the second.
+        case 0x93: {
+            // DW_OP_piece: a value in one piece, or in two registers (the
+            // second noted), has a place; pieces of other kinds, one in a
+            // register and one in memory, cannot be read as one.
             c.Uleb();
-            if (entry.Scope.Kind == ScopeRegisterVar && c.Ok && c.P < c.End && *c.P >= 0x50 && *c.P <= 0x6F)
-                entry.PieceRegister = *c.P - 0x50u + 1;
+            if (!c.Ok) return Dwarf2LocationBad;
+            if (c.P >= c.End) return Dwarf2LocationOk;
+            const uint8_t next = *c.P;
+            if (entry.Scope.Kind != ScopeRegisterVar || next < 0x50 || next > 0x6F) return Dwarf2LocationUnsupported;
+            entry.PieceRegister = next - 0x50u + 1;
             return Dwarf2LocationOk;
+        }
         case 0x06: case 0x92: case 0x94: case 0x95: return Dwarf2LocationUnsupported;
+        // A value the expression computes (DW_OP_implicit_value,
+        // DW_OP_stack_value, the value a register had at the routine's entry)
+        // is no place to read or write.
+        case 0x9E: case 0x9F: case 0xA3: case 0xF3: return Dwarf2LocationUnsupported;
         // Operations of later versions whose operands must be stepped over.
         case 0x98: c.Skip(2); break;
         case 0x99: case 0x9A: c.Skip(4); break;
         case 0x9D: c.Uleb(); c.Uleb(); break;
-        case 0x9E: case 0xA3: case 0xF3: c.Skip(c.Uleb()); break;
+
         default:
             if ((op >= 0x08 && op <= 0x0F) || (op >= 0x12 && op <= 0x22) || (op >= 0x24 && op <= 0x4F))
                 return Dwarf2LocationUnsupported;

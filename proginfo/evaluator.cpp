@@ -809,6 +809,11 @@ bool FindMember(ExprValue& v, const char* name) {
         v.StorageClass = StorageMemory;
         v.Where = v.Value;
     }
+    if (v.StorageClass == StorageUnavailable && !HasValue(v)) {  // so is each member
+        v.Type = member.Type;
+        v.BitField = member.BitField;
+        return true;
+    }
     if (!HasLocation(v)) return false;
     v.Type = member.Type;
     MoveToMember(v, member.Offset, member.BitField);

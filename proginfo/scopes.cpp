@@ -155,7 +155,7 @@ struct ScopeIndexCacheRec {
         std::vector<uint32_t> Records;
         // The register variables among them, in the same order: the register
         // (the low half of Where) and the 1-based record.
-        std::vector<std::pair<uint32_t, uint32_t>> Registers;
+        std::vector<std::pair<uint32_t, uint32_t>> Registers;  // register (ListedPlace: by the PC), record
         uint32_t FoundStart = 0, FoundLength = 0, FirstBlockFound = 0, LastFunctionFound = 0;
     } OperandScopes;
 };
@@ -494,7 +494,8 @@ bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out) {
     return false;
 }
 
-bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size) {
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter) {
+    parameter = false;
     const uint32_t innermost = BlockScopeAt(pc);
     const uint32_t functionBlock = innermost ? OutermostBlock(innermost) : 0;
     if (!functionBlock || functionBlock > ScopeTable.Count) return false;
@@ -513,6 +514,7 @@ bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& siz
         // Doubles and 8-byte integers take an even pair of registers.
         if (bytes == 8 && type < FirstTypeNumber && (word & 1)) ++word;
         if (r + 1 == n) {
+            parameter = true;
             found = words && word + words <= 4;
             reg = 6 + word;
             size = bytes;
@@ -537,6 +539,9 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
 }
 
 namespace {
+
+// The register of a variable whose place follows the PC (a location list).
+constexpr uint32_t ListedPlace = 0xFFFFFFFFu;
 
 // The records FindLocalForOperand looks at, in its order: the variables
 // directly inside each block around the address, innermost first, then those
@@ -577,8 +582,11 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
     // The function is looked up again for this address, as its last search.
     function = FindScopeInSegment(0, ScopeFunction, address, lo, hi);
     addRecords(function);
-    for (const uint32_t n : c.Records)
-        if (const ScopeEntry* e = ScopeRecord(n); e->Kind == ScopeRegisterVar) c.Registers.emplace_back(e->Where & 0xFFFF, n + 1);
+    for (const uint32_t n : c.Records) {
+        const ScopeEntry* e = ScopeRecord(n);
+        if (HasLocationList(e)) c.Registers.emplace_back(ListedPlace, n + 1);
+        else if (e->Kind == ScopeRegisterVar) c.Registers.emplace_back(e->Where & 0xFFFF, n + 1);
+    }
     c.Valid = true;
     c.Low = lo;
     c.High = hi;
@@ -595,9 +603,18 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
 uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) {
     const std::vector<uint32_t>& records = OperandRecordsAt(address);
     if (operandKind != OperandAbsolute && operandKind != OperandFrameOffset) {
-        // A register: the first variable kept in it.
-        for (const auto& [reg, record] : ScopeIndexCache.OperandScopes.Registers)
-            if (reg == value) return record;
+        // A register: the first variable kept in it (at this address, for a
+        // variable whose place changes with the PC).
+        for (const auto& [reg, record] : ScopeIndexCache.OperandScopes.Registers) {
+            if (reg != ListedPlace) {
+                if (reg == value) return record;
+                continue;
+            }
+            ScopeLocationRec place{};
+            if (ScopeLocationAt(ScopeRecord(record - 1), address, place) && place.Kind == ScopeRegisterVar &&
+                place.Where == value)
+                return record;
+        }
         return 0;
     }
     uint16_t wantKind = operandKind == OperandAbsolute      ? ScopeStatic

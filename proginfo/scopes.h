@@ -117,8 +117,9 @@ bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out);
 // Where parameter record n (1-based) arrives when its function is entered:
 // the words of the parameters are handed in r6 to r9 in order (a value of
 // 8 bytes of a basic type starting at an even word); false when it arrives
-// on the stack or n is no parameter of the function at pc.
-bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size);
+// on the stack or n is no parameter of the function at pc (parameter tells
+// which).
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter);
 
 // Size of a type number: the type model's TypeSize (tests may replace it).
 extern uint32_t (*ScopeTypeSize)(uint32_t type);

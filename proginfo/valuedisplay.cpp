@@ -599,18 +599,25 @@ ExprValue ScopeVariableValue(uint32_t n) {
         v.BaseRegister = place.Extra;
         return v;
     }
-    if (!FrameScopeEntrySp || v.StorageClass != StorageFrame) return v;
-    // At the function's first instruction its prologue has written nothing:
-    // a slot of its own frame (below the stack pointer at the entry) holds
-    // an old value. A parameter is still in the register it came in; a slot
-    // in the caller's frame (a parameter on the stack) is written already.
+    if (!FrameScopeEntrySp || (v.StorageClass != StorageFrame && v.StorageClass != StorageRegister)) return v;
+    // At the function's first instruction its prologue has written nothing
+    // and its body computed nothing: a local has no value yet, and a slot of
+    // its own frame (below the stack pointer at the entry) holds an old one.
+    // A parameter is still in the register it came in; a slot in the
+    // caller's frame (a parameter on the stack) is written already.
+    uint32_t reg = 0, size = 0;
+    bool parameter = false;
+    const bool inRegister = EntryArgumentRegister(n, FrameScopePc, reg, size, parameter);
+    if (v.StorageClass == StorageRegister) {
+        if (!parameter) v.StorageClass = StorageUnavailable;
+        return v;
+    }
     uint32_t registerValue = 0;
     bool isRegister = false;
     const bool counted = !v.BaseRegister || v.BaseRegister == CallSpBase;
     const bool ownSlot = !counted || ValueAddress(v, registerValue, isRegister) < FrameScopeEntrySp;
     if (!ownSlot) return v;
-    uint32_t reg = 0, size = 0;
-    if (!EntryArgumentRegister(n, FrameScopePc, reg, size)) {
+    if (!inRegister) {
         v.StorageClass = StorageUnavailable;
         return v;
     }

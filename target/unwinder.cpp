@@ -205,6 +205,12 @@ int PassOverInstruction(uint16_t h1, uint16_t h2, PrologueScan& s) {
         return 2;
     }
     // 32-bit formats.
+    if ((h1 & 0xFFE0) == 0x0620) {  // mov imm32, reg1 (48 bits)
+        const int reg1 = h1 & 0x1F;
+        if (!harmless(reg1)) return 0;
+        s.Written |= 1u << reg1;
+        return 6;
+    }
     if (reg2 == 0) return 0;  // jr, system and other special forms
     if ((opcode & 0x3E) == 0x3C) return 0;  // jarl / jr disp22 with a link register
     if (opcode == 0x3A || opcode == 0x3B) return 4;  // st.b, st.h, st.w

@@ -219,19 +219,12 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
         const std::string& loc = d.Attrs.at("DW_AT_location");
         std::string op = loc.substr(loc.find("DW_OP_"));
         if (op.rfind("DW_OP_fbreg: ", 0) == 0) {
-            // Relative to the stack pointer after the prologue: the offset
-            // from the frame base plus the frame base's own offset in the
-            // function's body (readelf --debug-dump=loc, the widest entry).
-            static const std::map<std::string, int32_t> frameBase = {
-                {"main", 20}, {"walk", 16}, {"helper", 20}, {"bump", 8}, {"twice", 12}, {"add_one", 8},
-            };
-            uint32_t f = d.Parent;
-            while (f && info_->Dies.at(f).Tag != "DW_TAG_subprogram") f = info_->Dies.at(f).Parent;
-            ASSERT_NE(f, 0u) << d.Name();
-            const int32_t base = frameBase.at(info_->Dies.at(f).Name());
+            // The compiler's frame base is the stack pointer at the
+            // function's entry (readelf --debug-dump=loc: sp, then r29 plus
+            // what the prologue allocated): the place is counted from there.
             EXPECT_EQ(e->Kind, ScopeFrameVar) << d.Name();
-            EXPECT_EQ(static_cast<int32_t>(e->Where), std::stoi(op.substr(13)) + base) << d.Name();
-            EXPECT_EQ(e->Extra, 0u) << d.Name();
+            EXPECT_EQ(static_cast<int32_t>(e->Where), std::stoi(op.substr(13))) << d.Name();
+            EXPECT_EQ(e->Extra, CallSpBase) << d.Name();
         } else {
             ASSERT_EQ(op.rfind("DW_OP_addr: ", 0), 0u) << op;
             EXPECT_EQ(e->Kind, ScopeStatic) << d.Name();
@@ -251,9 +244,9 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
         ASSERT_NE(n, 0u) << name;
         EXPECT_EQ(ScopeRecord(n - 1)->Kind, kind) << name;
     }
-    // limit: DW_OP_fbreg -16 from a frame base 16 above the stack pointer
-    // after the prologue.
-    EXPECT_EQ(ScopeRecord(FindLocalByName("limit", walk->Where + 4) - 1)->Where, 0u);
+    // limit: DW_OP_fbreg -16, from the stack pointer at walk's entry (16
+    // above the one after the prologue, where limit is at 0[sp]).
+    EXPECT_EQ(ScopeRecord(FindLocalByName("limit", walk->Where + 4) - 1)->Where, static_cast<uint32_t>(-16));
     uint32_t inner = FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 0x30);
     EXPECT_NE(inner, 0u);
     EXPECT_EQ(FindLocalByName("inner_local", ScopeNamed("helper", ScopeBlock)->Where + 4), 0u);
@@ -365,8 +358,8 @@ TEST_P(DwarfFixtureTest, FunctionTypeRecordsGiveReturnTypeAndParameterCount) {
 INSTANTIATE_TEST_SUITE_P(BothFlavours, DwarfFixtureTest, ::testing::Values("dwarf_classic", "dwarf_plain"));
 
 // The same program optimised: variables that live in registers only for a
-// while (location lists, of which the first entry counts) and variables that
-// are computed values, which are left out.
+// while have their location lists, each range with its own place; a range
+// where the value is computed has none.
 TEST_F(DwarfTest, OptimisedProgramKeepsWhatHasAPlace) {
     ElfImage elf(Fixture("dwarf_o2.elf"));
     ASSERT_NE(elf.Size(".debug_loc"), 0u);
@@ -374,27 +367,33 @@ TEST_F(DwarfTest, OptimisedProgramKeepsWhatHasAPlace) {
     EXPECT_EQ(ModuleTable.Count, 3u);
     EXPECT_EQ(Printed([] { PrintTypePrefix(GlobalSymbolRecord(FindSymbolByName("_nodes", LookupExact) - 1)->Type); }),
               "(struct node[4])");
+    const uint32_t walk = GlobalSymbolRecord(FindSymbolByName("_walk", LookupExact) - 1)->Value;
+    const uint32_t mainStart = GlobalSymbolRecord(FindSymbolByName("_main", LookupExact) - 1)->Value;
     struct Case {
         const char* Name;
-        uint32_t Register;   // all-ones: left out
+        uint32_t Entry;      // the function's first instruction
+        uint32_t Register;   // its place there; all-ones: none
     };
     const Case cases[] = {
-        {"n", 6}, {"limit", 7},    // walk's parameters
-        {"count", ~0u},            // walk: 0 until the loop runs
-        {"i", ~0u},                // main: the loop counter as a constant
+        {"n", walk, 6}, {"limit", walk, 7},   // walk's parameters
+        {"count", walk, ~0u},                 // walk: 0 until the loop runs
+        {"i", mainStart, ~0u},                // main: the loop counter as a constant
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        uint32_t found = 0;
+        const ScopeEntry* e = nullptr;
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
-            if (NameOf(ScopeRecord(n)->Name) == c.Name) ++found;
+            if (NameOf(ScopeRecord(n)->Name) == c.Name) e = ScopeRecord(n);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(HasLocationList(e));
+        ScopeLocationRec place{};
         if (c.Register == ~0u) {
-            EXPECT_EQ(found, 0u);
+            EXPECT_FALSE(ScopeLocationAt(e, c.Entry, place));
             continue;
         }
-        const ScopeEntry* e = ScopeNamed(c.Name, ScopeRegisterVar);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->Where, c.Register);
+        ASSERT_TRUE(ScopeLocationAt(e, c.Entry, place));
+        EXPECT_EQ(place.Kind, ScopeRegisterVar);
+        EXPECT_EQ(place.Where, c.Register);
     }
     uint32_t returnType = 0;
     uint16_t parameters = 0;
@@ -589,6 +588,7 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
     variable(e, 3, "constant", {0x30, 0x9F});                   // DW_OP_lit0 DW_OP_stack_value
     variable(e, 3, "through_pointer", {0x91, 0x04, 0x06});      // DW_OP_fbreg 4 DW_OP_deref
     variable(e, 3, "sum", {0x56, 0x93, 0x04, 0x31, 0x9F, 0x93, 0x04});   // a register, then a constant piece
+    variable(e, 3, "pair", {0x56, 0x93, 0x04, 0x58, 0x93, 0x04});        // r6 and r8
     variable(e, 3, "kept", {0x03, 0x00, 0x10, 0x00, 0x00});     // DW_OP_addr 0x1000
     e.uleb(9).str("f").u32(0x100).u32(0x180);
     variable(e, 10, "gone", {0x34, 0x9F});                      // DW_OP_lit4 DW_OP_stack_value
@@ -597,16 +597,17 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
     e.u8(0);
     ASSERT_EQ(ReadInfo(Unit(e), Abbrevs()), 0);
 
-    for (const char* name : {"constant", "through_pointer", "gone"})
+    for (const char* name : {"constant", "through_pointer", "gone", "sum"})
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
             EXPECT_NE(NameOf(ScopeRecord(n)->Name), name) << "record " << n;
     const ScopeEntry* kept = ScopeNamed("kept", ScopeStatic);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->Where, 0x1000);
-    const ScopeEntry* sum = ScopeNamed("sum", ScopeRegisterVar);   // the first piece is the place
-    ASSERT_NE(sum, nullptr);
-    EXPECT_EQ(sum->Where, 6u);
     ASSERT_NE(ScopeNamed("in_r6", ScopeRegisterVar), nullptr);
+    const ScopeEntry* pair = ScopeNamed("pair", ScopeRegisterVar);   // its second word in r8
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->Where, 6u);
+    EXPECT_EQ(pair->Extra, 9u);
     // The left-out parameter still counts in the function's type.
     const ScopeEntry* f = ScopeNamed("f", ScopeStatic);
     ASSERT_NE(f, nullptr);
@@ -653,7 +654,8 @@ TEST_F(DwarfTest, LocationExpressionsGiveKindAndPlace) {
         {{0x92, 0x03, 0x04}, Dwarf2LocationUnsupported},        // DW_OP_bregx
         {{0x03, 0x00, 0x10}, Dwarf2LocationBad},                // an address cut short
         {{0x56, 0x91}, Dwarf2LocationBad},                      // an offset missing
-        {{0xF3, 0x05, 0x56}, Dwarf2LocationBad},                // an entry value longer than what is left
+        {{0xF3, 0x01, 0x56, 0x9F}, Dwarf2LocationUnsupported},  // a register's value at the entry
+        {{0x91, 0x08, 0x93, 0x04, 0x56, 0x93, 0x04}, Dwarf2LocationUnsupported},  // memory, then a register
     };
     for (const Refused& c : refused) {
         Dwarf2EntryRec e{};

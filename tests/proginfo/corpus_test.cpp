@@ -1,0 +1,320 @@
+// Everyday compiler output: the corpus of tests/proginfo/corpus, two small C
+// programs built by the V850 GCC for -mv850, -mv850e1 and -mv850e2 at -O0,
+// -O1 and -O2 (and two with plain -gdwarf-2). Each program writes the values
+// of its arguments and locals into global truth arrays and then calls
+// stop(id); the tests break in stop and compare what ?, K and G @ give, in
+// stop and back in its caller, with what the program wrote there. Further
+// tests stop at a function's first instruction, where the arguments are
+// still in their registers and nothing is in the frame yet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostlib/requests.h"
+#include "loaderfixture.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
+#include "target/registers.h"
+#include "target/runcontrol.h"
+
+namespace {
+
+const char* const CallsBuilds[] = {
+    "calls_v850_O0", "calls_v850_O1", "calls_v850_O2", "calls_e1_O0",       "calls_e1_O1",      "calls_e1_O2",
+    "calls_e2_O0",   "calls_e2_O1",   "calls_e2_O2",   "calls_e2_O0_plain", "calls_e2_O2_plain",
+};
+const char* const ValuesBuilds[] = {
+    "values_v850_O0", "values_v850_O1", "values_v850_O2", "values_e1_O0",       "values_e1_O1",      "values_e1_O2",
+    "values_e2_O0",   "values_e2_O1",   "values_e2_O2",   "values_e2_O0_plain", "values_e2_O2_plain",
+};
+
+// What the program wrote before stop(id): truth[Index] is the value of
+// Expression in Function.
+struct TruthRow {
+    int Stop;
+    const char* Function;
+    const char* Expression;
+    int Index;
+};
+const TruthRow CallsRows[] = {
+    {1, "one", "a", 0},
+    {3, "three", "a", 0}, {3, "three", "b", 1}, {3, "three", "c", 2}, {3, "three", "s", 3},
+    {5, "sum5", "a", 0}, {5, "sum5", "b", 1}, {5, "sum5", "c", 2}, {5, "sum5", "d", 3}, {5, "sum5", "e", 4},
+    {5, "sum5", "s", 5},
+    {6, "six", "a", 0}, {6, "six", "b", 1}, {6, "six", "c", 2}, {6, "six", "d", 3}, {6, "six", "e", 4},
+    {6, "six", "f", 5},
+    {7, "depth", "n", 0},
+    {8, "bypoint", "p.x", 0}, {8, "bypoint", "p.y", 1},
+    {9, "byptr", "p->x", 0}, {9, "byptr", "p->y", 1},
+    {10, "counter", "calls", 0}, {10, "counter", "total", 1}, {10, "counter", "step", 2},
+    {99, "main", "r", 15},
+};
+const int CallsStops[] = {1, 3, 5, 6, 7, 8, 9, 10, 99};
+
+class CorpusTest : public LoaderTest {
+protected:
+    void TearDown() override {
+        TargetRunState = TargetIdle;
+        VarLists = {};
+        LoaderTest::TearDown();
+    }
+    void Load(const std::string& build) {
+        const std::string path = std::string(TESTS_DIR) + "/proginfo/corpus/" + build + ".elf";
+        ASSERT_NE(Type("L " + path).find("Complete"), std::string::npos) << build;
+    }
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+        return text;
+    }
+    static std::string IntText(int32_t value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(int) %d (0x%X)", static_cast<int>(value), static_cast<unsigned>(value));
+        return text;
+    }
+    static uint32_t Word(uint32_t address) {
+        const std::string b = TargetBytes(address, 4);
+        return static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
+    }
+    static int32_t Truth(const char* array, int index) {
+        return static_cast<int32_t>(Word(SymbolValue(array) + 4 * static_cast<uint32_t>(index)));
+    }
+    // Runs to the break in stop() whose argument is id (the break at _stop
+    // is set by the caller).
+    bool RunToStop(int id) {
+        const uint32_t stop = SymbolValue("_stop");
+        for (int i = 0; i < 16; ++i) {
+            Type("G");
+            if (RegPc() != stop) return false;
+            if (RegisterImage[6] == static_cast<uint32_t>(id)) return true;
+        }
+        return false;
+    }
+    // The lines of K, outermost frame first, without their leading blank.
+    std::vector<std::string> Frames() {
+        std::vector<std::string> out;
+        std::istringstream in(Type("K"));
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.size() > 1 && line[0] == ' ' && line[1] == '_') out.push_back(line.substr(1));
+        }
+        return out;
+    }
+    static std::string Joined(const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& l : lines) all += l + "\n";
+        return all;
+    }
+    // The frames run from _main to the innermost one, each frame once.
+    static void ExpectWholeChain(const std::vector<std::string>& frames, const std::string& innermost) {
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().rfind("_main", 0), 0u) << Joined(frames);
+        EXPECT_EQ(frames.back().rfind(innermost, 0), 0u) << Joined(frames);
+        for (size_t i = 0; i < frames.size(); ++i)
+            for (size_t j = i + 1; j < frames.size(); ++j) EXPECT_NE(frames[i], frames[j]) << Joined(frames);
+    }
+    static std::vector<std::string> LocalLines() {
+        std::vector<std::string> out;
+        const int count = BuildLocalList(0, 0);
+        char text[VarLineWidth];
+        for (int i = 0; i < count; ++i) {
+            GetLocalLine(text, i);
+            out.push_back(HostPlainText(text));
+        }
+        return out;
+    }
+    static std::vector<std::string> WatchLines() {
+        std::vector<std::string> out;
+        const int count = BuildWatchList();
+        char text[VarLineWidth];
+        for (int i = 0; i < count; ++i) {
+            GetWatchLine(text, i);
+            out.push_back(HostPlainText(text));
+        }
+        return out;
+    }
+    // Optimised code keeps some values nowhere at some PCs: they show as not
+    // available. A value shown is the one the program has; at -O0 every one
+    // is shown.
+    static void ExpectValue(const std::string& build, const std::string& shown, const std::string& expected,
+                            const std::string& unavailable) {
+        if (build.find("_O0") == std::string::npos && shown.find(unavailable) != std::string::npos) return;
+        EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+    }
+    static bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// At each stop: in stop() the backtrace runs once from _main through the
+// caller (its parameters as the program has them) to stop; ? in the
+// caller's scope reads the caller's frame; G @ stops at the return address;
+// there ? and K give the same values again.
+TEST_F(CorpusTest, CallsAgreeWithWhatTheProgramRecorded) {
+    for (const char* build : CallsBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _stop");
+        for (const int id : CallsStops) {
+            SCOPED_TRACE("stop " + std::to_string(id));
+            ASSERT_TRUE(RunToStop(id));
+            const uint32_t ret = RegisterImage[31];
+            const char* function = nullptr;
+            for (const TruthRow& r : CallsRows)
+                if (r.Stop == id) function = r.Function;
+            const std::string caller = std::string("_") + function + "+";
+            std::vector<std::string> frames = Frames();
+            ExpectWholeChain(frames, "_stop(id=" + Hex(static_cast<uint32_t>(id)) + ")");
+            ASSERT_GE(frames.size(), 2u);
+            EXPECT_EQ(frames[frames.size() - 2].rfind(caller, 0), 0u) << Joined(frames);
+            if (id == 7) {
+                // depth(4) down to depth(1): four frames of depth, n = 4 .. 1.
+                ASSERT_EQ(frames.size(), 6u) << Joined(frames);
+                for (int n = 4; n >= 1; --n)
+                    EXPECT_NE(frames[5 - static_cast<size_t>(n)].find("(n=" + std::to_string(n) + ")"), std::string::npos)
+                        << Joined(frames);
+            }
+            for (const TruthRow& r : CallsRows) {
+                if (r.Stop != id) continue;
+                SCOPED_TRACE(r.Expression);
+                const std::string expected = IntText(Truth("_truth", r.Index));
+                // Read in the caller's frame from inside stop.
+                ExpectValue(build, Type(std::string("? ") + r.Expression + "," + Hex(ret)), expected, "(int) ????");
+                // A plain parameter shows the same in the caller's frame line.
+                if (std::strchr(r.Expression, '.') == nullptr && std::strchr(r.Expression, '>') == nullptr &&
+                    std::strcmp(r.Function, "counter") != 0 && std::strcmp(r.Function, "main") != 0 &&
+                    std::strcmp(r.Expression, "s") != 0) {
+                    const std::string arg = std::string(r.Expression) + "=" + Hex(static_cast<uint32_t>(Truth("_truth", r.Index)));
+                    ExpectValue(build, frames[frames.size() - 2], arg, std::string(r.Expression) + "=????");
+                }
+            }
+            Type("G @");
+            ASSERT_EQ(RegPc(), ret);
+            for (const TruthRow& r : CallsRows) {
+                if (r.Stop != id) continue;
+                SCOPED_TRACE(std::string("after G @: ") + r.Expression);
+                ExpectValue(build, Type(std::string("? ") + r.Expression), IntText(Truth("_truth", r.Index)), "(int) ????");
+            }
+            frames = Frames();
+            ExpectWholeChain(frames, id == 99 ? "_main" : caller);
+        }
+    }
+}
+
+// The values program: float, double and long long arguments, a structure
+// of bit fields passed by value, an enumeration and a loop.
+TEST_F(CorpusTest, ValuesAgreeWithWhatTheProgramRecorded) {
+    struct Field {
+        const char* Expression;
+        const char* Expected;
+    };
+    for (const char* build : ValuesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(1));
+        const uint32_t ret = RegisterImage[31];
+        Type("G @");
+        ASSERT_EQ(RegPc(), ret);
+        const Field mixed[] = {
+            {"f", "(float) 1.5"}, {"d", "(double) -2.25"}, {"r", "(double) 6.75"},
+            {"ll", "(long long) 123456789012 (0x1CBE991A14)"}, {"q", "(long long) 41152263010 (0x994DDB362)"},
+            {"k", "(int) 6 (0x6)"},
+        };
+        for (const Field& f : mixed) {
+            SCOPED_TRACE(f.Expression);
+            ExpectValue(build, Type(std::string("? ") + f.Expression), f.Expected, ") ????");
+        }
+
+        ASSERT_TRUE(RunToStop(2));
+        const Field fields[] = {
+            {"fl.ready", "(uint) 1 (0x1)"}, {"fl.level", "(uint) 5 (0x5)"}, {"fl.delta", "(int) -7 (0xFFFFFFF9)"},
+            {"fl.code", "(uint) 100 (0x64)"}, {"c", "BLUE (9)"},
+        };
+        const uint32_t bitsRet = RegisterImage[31];
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.Expression);
+            ExpectValue(build, Type(std::string("? ") + f.Expression + "," + Hex(bitsRet)), f.Expected, ") ????");
+        }
+        ExpectValue(build, Type("? sum," + Hex(bitsRet)), IntText(Truth("_truth", 5)), ") ????");
+
+        ASSERT_TRUE(RunToStop(3));
+        Type("G @");
+        ExpectValue(build, Type("? hits"), IntText(Truth("_truth", 1)), ") ????");
+        ExpectValue(build, Type("? c"), "GREEN (5)", ") ????");
+        const std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_walk+");
+    }
+}
+
+// Stopped at a function's first instruction: every reader agrees with the
+// frame line. The parameters come from the registers they arrive in (a
+// structure from its two registers, member by member), a fifth parameter
+// from the caller's frame, and a local whose slot the prologue has not
+// written shows as not available and takes no store. G @ stops at the
+// return address.
+TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
+    for (const char* build : CallsBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _sum5");
+        Type("BP _six");
+        Type("BP _bypoint");
+
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue("_sum5"));
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_sum5(a=1,b=2,c=3,d=4,e=5)");
+        EXPECT_EQ(frames.size(), 2u) << Joined(frames);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NE(Type(std::string("? ") + static_cast<char>('a' + i)).find(IntText(i + 1)), std::string::npos);
+        EXPECT_NE(Type("? a+e").find(IntText(6)), std::string::npos);
+        EXPECT_NE(Type("? s").find("(int) ????"), std::string::npos);
+        // Nothing below the stack pointer is written through s.
+        const uint32_t sp = RegisterImage[3];
+        const std::string below = TargetBytes(sp - 64, 64);
+        Type("VAL s=77");
+        EXPECT_EQ(TargetBytes(sp - 64, 64), below);
+        Type("W ?a");
+        Type("W ?e");
+        const std::vector<std::string> watches = WatchLines();
+        EXPECT_TRUE(HasLine(watches, "a = 1 (0x1)")) << Joined(watches);
+        EXPECT_TRUE(HasLine(watches, "e = 5 (0x5)")) << Joined(watches);
+        const std::vector<std::string> locals = LocalLines();
+        EXPECT_TRUE(HasLine(locals, "a = 1 (0x1)")) << Joined(locals);
+        EXPECT_TRUE(HasLine(locals, "d = 4 (0x4)")) << Joined(locals);
+        EXPECT_TRUE(HasLine(locals, "e = 5 (0x5)")) << Joined(locals);
+        EXPECT_TRUE(HasLine(locals, "s = ????")) << Joined(locals);
+        Type("Y *");
+        const uint32_t ret = RegisterImage[31];
+        Type("G @");
+        EXPECT_EQ(RegPc(), ret);
+
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue("_six"));
+        frames = Frames();
+        ExpectWholeChain(frames, "_six(a=A,b=14,c=1E,d=28,e=32,f=3C)");
+        EXPECT_NE(Type("? e").find(IntText(50)), std::string::npos);
+        EXPECT_NE(Type("? f").find(IntText(60)), std::string::npos);
+
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue("_bypoint"));
+        frames = Frames();
+        ExpectWholeChain(frames, "_bypoint(p={x=3,y=4})");
+        const std::string p = Type("? p");
+        EXPECT_EQ(p.find('@'), std::string::npos) << p;
+        EXPECT_NE(p.find("x = 3 (0x3)"), std::string::npos) << p;
+        EXPECT_NE(p.find("y = 4 (0x4)"), std::string::npos) << p;
+        EXPECT_NE(Type("? p.y").find(IntText(4)), std::string::npos);
+    }
+}
+
+}  // namespace
