@@ -317,4 +317,26 @@ TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
     }
 }
 
+// A prologue the unwinder cannot read (depth's PREPARE overwritten): the
+// walk finds no saved return address and would come back to the same frame
+// for ever. K lists each frame once, and G @ refuses instead of planting its
+// break where the program already is and running away.
+TEST_F(CorpusTest, AnUnreadablePrologueNeitherRepeatsNorRunsAway) {
+    Load("calls_e2_O2");
+    Type("BP _stop");
+    ASSERT_TRUE(RunToStop(7));
+    Type("BC *");
+    Type("G @");
+    const uint32_t pc = RegPc();
+    ASSERT_EQ(RegisterImage[31], pc);   // stop returned here: lp still points here
+    FillTarget(SymbolValue("_depth"), 4, 0);   // two NOPs for the PREPARE
+    const std::vector<std::string> frames = Frames();
+    ASSERT_FALSE(frames.empty());
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (size_t j = i + 1; j < frames.size(); ++j) EXPECT_NE(frames[i], frames[j]) << Joined(frames);
+    EXPECT_NE(Type("G @").find("アドレス指定が誤りです"), std::string::npos);
+    EXPECT_EQ(RegPc(), pc);
+    EXPECT_FALSE(TargetRunState & TargetRunning);
+}
+
 }  // namespace
