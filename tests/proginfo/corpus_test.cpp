@@ -63,7 +63,7 @@ protected:
         LoaderTest::TearDown();
     }
     void Load(const std::string& build) {
-        const std::string path = std::string(TESTS_DIR) + "/proginfo/corpus/" + build + ".elf";
+        const std::string path = std::string(CORPUS_DIR) + "/" + build + ".elf";
         ASSERT_NE(Type("L " + path).find("Complete"), std::string::npos) << build;
     }
     static std::string Hex(uint32_t value) {
@@ -277,6 +277,8 @@ TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
         for (int i = 0; i < 5; ++i)
             EXPECT_NE(Type(std::string("? ") + static_cast<char>('a' + i)).find(IntText(i + 1)), std::string::npos);
         EXPECT_NE(Type("? a+e").find(IntText(6)), std::string::npos);
+        EXPECT_NE(Type("PRINTF '&d &d\\n',VAL(a),VAL(e)").find("1 5"), std::string::npos);
+        EXPECT_NE(Type("PRINTF '&d\\n',VAL(s)").find("コマンド エラー"), std::string::npos);
         EXPECT_NE(Type("? s").find("(int) ????"), std::string::npos);
         // Nothing below the stack pointer is written through s.
         const uint32_t sp = RegisterImage[3];
