@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/bytereader.h"
+#include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
+#include "proginfo/valuedisplay.h"
 #include "target/registers.h"
 #include "target/unwinder.h"
 
@@ -530,12 +532,13 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     uint32_t n = FindLocalByName(name, address);
     if (!n) n = FindStaticByName(name, address);
     if (!n) return 0;
-    const ScopeEntry* e = ScopeRecord(n - 1);
-    switch (e->Kind) {
-    case ScopeRegisterVar: return 0;
-    case ScopeFrameVar: value = LocalFrameBase + e->Where; return 1;
-    default: value = e->Where; return 1;
-    }
+    // Where the variable is in its frame at this PC (valuedisplay.h).
+    const ExprValue v = ScopeVariableValue(n);
+    if (v.StorageClass == StorageRegister || v.StorageClass == StorageUnavailable) return 0;
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    value = ValueAddress(v, registerValue, isRegister);
+    return 1;
 }
 
 namespace {
