@@ -18,6 +18,7 @@
 #include "loaderfixture.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 
@@ -287,10 +288,14 @@ TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
         EXPECT_EQ(TargetBytes(sp - 64, 64), below);
         Type("W ?a");
         Type("W ?e");
+        Type("W ?s");
         const std::vector<std::string> watches = WatchLines();
         EXPECT_TRUE(HasLine(watches, "a = 1 (0x1)")) << Joined(watches);
         EXPECT_TRUE(HasLine(watches, "e = 5 (0x5)")) << Joined(watches);
+        EXPECT_TRUE(HasLine(watches, "s = ????")) << Joined(watches);
+        AccessErrorCode = 0;
         const std::vector<std::string> locals = LocalLines();
+        EXPECT_EQ(AccessErrorCode, 0);   // no stale slot read at a wild address
         EXPECT_TRUE(HasLine(locals, "a = 1 (0x1)")) << Joined(locals);
         EXPECT_TRUE(HasLine(locals, "d = 4 (0x4)")) << Joined(locals);
         EXPECT_TRUE(HasLine(locals, "e = 5 (0x5)")) << Joined(locals);
