@@ -476,7 +476,10 @@ uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count) {
         StoreLe32(p + 13, list[i].Extra);
     }
     // An empty list still needs a handle: the variable has no place anywhere.
-    return StoreBytes(count * ScopeLocationSize, bytes);
+    // Handle 0 (the very first string of the store) would read as "no list":
+    // a second copy takes the next one; 0 again means the store is full.
+    const uint32_t handle = StoreBytes(count * ScopeLocationSize, bytes);
+    return handle ? handle : StoreBytes(count * ScopeLocationSize, bytes);
 }
 
 bool HasLocationList(const ScopeEntry* e) {
