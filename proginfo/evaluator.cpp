@@ -158,7 +158,8 @@ void ReadNumber(ExprValue& v, unsigned radix) {
 void ReadCharConstant(ExprValue& v) {
     uint32_t value = 0;
     for (;;) {
-        int c = static_cast<unsigned char>(*Cur);
+        // An escape's digits wrap at 32 bits, however many there are.
+        uint32_t c = static_cast<unsigned char>(*Cur);
         if (c == 0) return Fail();
         ++Cur;
         if (c == '\'') break;
@@ -168,15 +169,16 @@ void ReadCharConstant(ExprValue& v) {
             ++Cur;
             static constexpr char Letters[] = "abtnvfr";  // 7 .. 13
             if (const char* at = std::strchr(Letters, e)) {
-                c = 7 + static_cast<int>(at - Letters);
+                c = 7 + static_cast<uint32_t>(at - Letters);
             } else if (e >= '0' && e <= '7') {
-                c = e - '0';
-                while (*Cur >= '0' && *Cur <= '7') c = c * 8 + (*Cur++ - '0');
+                c = static_cast<uint32_t>(e - '0');
+                while (*Cur >= '0' && *Cur <= '7') c = c * 8 + static_cast<uint32_t>(*Cur++ - '0');
             } else if (e == 'x' || e == 'X') {
                 c = 0;
-                while (DigitValue(static_cast<unsigned char>(*Cur)) < 16) c = c * 16 + DigitValue(*Cur++);
+                while (DigitValue(static_cast<unsigned char>(*Cur)) < 16)
+                    c = c * 16 + static_cast<uint32_t>(DigitValue(*Cur++));
             } else {
-                c = e;
+                c = static_cast<uint32_t>(e);
             }
         }
         value = (value << 8) | static_cast<uint8_t>(c);
