@@ -520,7 +520,7 @@ bool ReadStructure(Dwarf1OpenEntry& f) {
     ++R.StructNesting;
     f.TypeNumber = MapType(E.Offset);
     if (!f.TypeNumber) return false;
-    f.Record.push_back(E.Tag == TagClass ? TypeClassRec : TypeStructRec);
+    f.Record.push_back(E.Tag == TagClass ? TypeClassRec : E.Tag == TagUnion ? TypeUnionRec : TypeStructRec);
     PutSize(f.Record, E.ByteSize);
     f.Record.push_back(Size16Mark);
     f.CountPos = static_cast<uint32_t>(f.Record.size());

@@ -121,6 +121,7 @@ struct FormValue {
     enum Kind { Nothing, Constant, Block, String, Reference } Kind = Nothing;
     uint32_t Value = 0;
     bool Data4 = false;          // a 4-byte section offset (location lists)
+    bool Negative = false;       // a signed constant below 0
     const uint8_t* Data = nullptr;
     uint32_t Length = 0;
     const char* Text = nullptr;
@@ -151,7 +152,13 @@ bool DecodeForm(Cursor& c, uint32_t form, FormValue& v) {
         v.Data4 = true;
         break;
     case FormData8: v.Kind = FormValue::Constant; v.Value = c.U32(); c.Skip(4); break;
-    case FormSdata: v.Kind = FormValue::Constant; v.Value = static_cast<uint32_t>(c.Sleb()); break;
+    case FormSdata: {
+        const int32_t value = c.Sleb();
+        v.Kind = FormValue::Constant;
+        v.Value = static_cast<uint32_t>(value);
+        v.Negative = value < 0;
+        break;
+    }
     case FormUdata: v.Kind = FormValue::Constant; v.Value = c.Uleb(); break;
     case FormFlagPresent: v.Kind = FormValue::Constant; v.Value = 1; break;
     case FormString: v.Kind = FormValue::String; v.Text = c.CString(); break;
@@ -262,7 +269,12 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         if (v.Value) e.Attr1 = v.Value;
         break;
     case AtExternal: if (v.Value) e.Attr1 = ExternalMark; break;
-    case AtBitSize: case AtConstValue: if (v.Kind == FormValue::Constant) e.Attr2 = v.Value; break;
+    case AtBitSize: case AtConstValue:
+        if (v.Kind == FormValue::Constant) {
+            e.Attr2 = v.Value;
+            e.ConstNegative = v.Negative;
+        }
+        break;
     case AtStmtList: e.StmtList = v.Value; break;
     case AtInline: e.Inline = v.Value + 1; break;
     case AtType:
@@ -369,6 +381,18 @@ bool IsRoutine(uint32_t tag) {
 }
 bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }
 
+// An enumeration without negative enumerators has an unsigned base: with
+// -fshort-enums a one-byte enumeration holds values up to 255.
+void MakeEnumUnsigned(std::vector<uint8_t>& record) {
+    if (record.size() < 6 || record[1] != TypeRefMark) return;
+    const uint32_t base = LoadLe32(record.data() + 2);
+    const uint32_t unsignedBase = base == BasicType(BaseChar)    ? BasicType(BaseUChar)
+                                  : base == BasicType(BaseShort) ? BasicType(BaseUShort)
+                                  : base == BasicType(BaseInt)   ? BasicType(BaseUInt)
+                                                                 : base;
+    StoreLe32(record.data() + 2, unsignedBase);
+}
+
 bool CloseEntry() {
     if (R.Open.empty()) return true;  // padding after the unit's last entry
     Dwarf2OpenEntry f = std::move(R.Open.back());
@@ -384,6 +408,7 @@ bool CloseEntry() {
         f.Record[f.CountPos + 1] = static_cast<uint8_t>(f.ParamCount >> 8);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagEnumeration && !f.Record.empty()) {
+        if (!f.AnyNegative) MakeEnumUnsigned(f.Record);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagArray) {
         uint32_t element = f.ElementType;
@@ -520,6 +545,19 @@ bool ReadMember(uint32_t tag) {
     uint32_t bitSize = e.Attr2, bitOffset = e.Attr1;
     if (tag == TagInheritance && bitSize) return true;
     uint32_t offset = e.LocationSeen ? e.Scope.Where : 0;
+    const bool bitField = tag == TagMember && bitSize != 0 && !(bitSize >= 32 && bitSize % 8 == 0 && bitOffset == 0);
+    uint32_t position = bitOffset;
+    if (bitField) {
+        // A bit field must lie inside its storage unit, and the unit inside
+        // the two words a value is read from: a damaged one is left out.
+        uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
+        if (ToolchainKind == ToolchainC) unitBits = 32;
+        if (unitBits > 64 || bitSize > unitBits || bitOffset >= unitBits || bitOffset + bitSize > unitBits)
+            return true;
+        // DWARF 2 counts the bit offset from the storage unit's most
+        // significant bit; the position counts from its least significant.
+        if (ToolchainKind != ToolchainC) position = unitBits - bitOffset - bitSize;
+    }
     std::vector<uint8_t>& rec = f->Record;
     rec.push_back(tag == TagMember ? TypeRefMark : InheritMark);
     PutU32(rec, MemberTypeOf(e.TypeAttr, f->TypeNumber));
@@ -531,7 +569,7 @@ bool ReadMember(uint32_t tag) {
         return true;
     }
     PutName(rec, e.Name);
-    if (bitSize == 0 || (bitSize >= 32 && bitSize % 8 == 0 && bitOffset == 0)) {
+    if (!bitField) {
         PutNumber(rec, offset);
         return true;
     }
@@ -539,13 +577,6 @@ bool ReadMember(uint32_t tag) {
     if (offset) {
         rec.push_back(Number32Mark);
         PutU32(rec, offset);
-    }
-    uint32_t position = bitOffset;
-    if (ToolchainKind != ToolchainC) {
-        // DWARF 2 counts the bit offset from the storage unit's most
-        // significant bit; the position counts from its least significant.
-        uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
-        position = bitOffset + bitSize <= unitBits ? unitBits - bitOffset - bitSize : 0;
     }
     rec.push_back(static_cast<uint8_t>(bitSize));
     rec.push_back(static_cast<uint8_t>(position));
@@ -612,7 +643,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         ++R.StructNesting;
         f.TypeNumber = MapType(entryOffset);
         if (!f.TypeNumber) return false;
-        f.Record.push_back(tag == TagClass ? TypeClassRec : TypeStructRec);
+        f.Record.push_back(tag == TagClass ? TypeClassRec : tag == TagUnion ? TypeUnionRec : TypeStructRec);
         PutSize(f.Record, e.Size);
         f.Record.push_back(Size16Mark);
         f.CountPos = static_cast<uint32_t>(f.Record.size());
@@ -631,7 +662,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         uint32_t size = e.Size == None ? 4 : e.Size;
         PutTypeRef(f.Record, BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : BaseInt));
         PutName(f.Record, WithoutUnderscore(e.Name));
-        if (!children) return StoreRecord(f.TypeNumber, f.Record);
+        if (!children) return StoreRecord(f.TypeNumber, f.Record);   // no enumerators: int as C has it
         break;
     }
     case TagEnumerator: {
@@ -640,6 +671,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
             PutName(p->Record, WithoutUnderscore(e.Name));
             PutNumber(p->Record, e.Attr2);
         }
+        if (p && p->Tag == TagEnumeration && e.ConstNegative) p->AnyNegative = true;
         break;
     }
     case TagArray:

@@ -264,10 +264,7 @@ bool IsPointerType(uint32_t type) {
     const uint32_t t = ResolveTypeRef(type);
     return IsBasicPointer(t) || RecordKind(t) == TypePointerRec;
 }
-bool IsStructType(uint32_t type) {
-    const uint8_t k = RecordKind(type);
-    return k == TypeStructRec || k == TypeClassRec;
-}
+bool IsStructType(uint32_t type) { return IsAggregateKind(RecordKind(type)); }
 bool IsUnsignedType(uint32_t type) {
     const uint32_t t = ResolveTypeRef(type);
     return type != TypeUnknown && t < 256 && !(t & PointerTypeBits) && IsUnsignedBase(t);
@@ -1076,6 +1073,8 @@ bool Dereference(ExprValue& v, uint32_t index) {
 bool FindMember(ExprValue& v, const char* name) {
     TypeMember member;
     if (!FindMemberOfType(v.Type, name, member)) return false;
+    // A bit field that does not lie inside its member's word is damaged.
+    if (member.BitField && !BitFieldFits(member.BitField, TypeSize(member.Type))) return false;
     if (member.StaticName) {
         const std::string symbol(reinterpret_cast<const char*>(member.StaticName), member.StaticLength);
         const uint32_t n = FindSymbolByName(symbol.c_str(), LookupExact);

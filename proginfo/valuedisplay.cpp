@@ -293,7 +293,7 @@ void FormatPointer(const ExprValue& v, uint32_t type, int mode) {
     }
     const uint32_t target = ElementType(type);
     const uint8_t targetKind = KindOf(target);
-    const bool aggregate = targetKind == TypeStructRec || targetKind == TypeClassRec || targetKind == TypeArrayRec;
+    const bool aggregate = IsAggregateKind(targetKind) || targetKind == TypeArrayRec;
     // "@" for the address of a structure or array, "*" for a pointer variable.
     ConsolePutc(!Located(v) && aggregate ? '@' : '*');
     ScrPrintf("%08lX", pointer);
@@ -639,7 +639,7 @@ void FormatValue(ExprValue v, int mode) {
         return;
     case TypeEnumRec: return FormatEnum(v, r, mode);
     case TypePointerRec: return FormatPointer(v, type, mode);
-    case TypeStructRec: case TypeClassRec: return FormatStruct(v, mode);
+    case TypeStructRec: case TypeUnionRec: case TypeClassRec: return FormatStruct(v, mode);
     case TypeArrayRec: return FormatArray(v, r, mode);
     case TypeBitFieldRec: return FormatBasic(v, BasicType(BaseUInt), mode);
     default: AbortInternalError();

@@ -125,4 +125,30 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
     EXPECT_NE(r.Out.find("'[top bit]'[top bit]"), std::string::npos) << r.Out;
 }
 
+TEST_F(CompiledValuesTest, StructuresUnionsAndShortEnumerationsAsTheCompilerMadeThem) {
+    const CliResult r = Run("types2", "types2.elf",
+                            {"? gflags", "? gword", "? gblue", "? gwhite", "? ggreen", "? glow", "? gport",
+                             "? gblue==200", "? gflags.count"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    struct Case {
+        const char* Command;
+        const char* Start;   // what the answer begins with
+    } cases[] = {
+        // Bit fields side by side in one word are a structure's members.
+        {"? gflags", "(struct Flags) @FEDE0000 {\n  (uint)mode = 5 (0x5)\n  (uint)level = 17 (0x11)\n"
+                     "  (uint)count = 200 (0xC8)\n  (uint)rest = 40000 (0x9C40)\n}"},
+        {"? gword", "(union Word) @FEDE0004 {\n  (uint)whole = 287454020 (0x11223344)\n"},
+        // One-byte and two-byte enumerations without negative values.
+        {"? gblue", "(enum Colour) BLUE (200)"},
+        {"? gwhite", "(enum Colour) WHITE (255)"},
+        {"? ggreen", "(enum Colour) GREEN (127)"},
+        {"? glow", "(enum Level) LOW (-2)"},
+        {"? gport", "(enum Port) PORT_B (40000)"},
+        {"? gblue==200", "(int) 1 (0x1)"},
+        {"? gflags.count", "(uint) 200 (0xC8)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Answer(r.Out, c.Command).rfind(c.Start, 0), 0u) << c.Command << "\n" << Answer(r.Out, c.Command);
+}
+
 }  // namespace
