@@ -539,14 +539,17 @@ bool ReadEnumeration() {
     PutTypeRef(rec, BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : BaseInt));
     PutName(rec, WithoutUnderscore(E.Name));
     Cursor c{E.Elements, E.Elements + E.ElementLength};
+    bool anyNegative = false;
     while (E.Elements && c.P < c.End) {
         const uint32_t value = c.U32();
         const char* name = c.CString();
         if (!c.Ok) return Fail(Dwarf2BadFormat);
+        anyNegative |= static_cast<int32_t>(value) < 0;
         if (rec.size() >= Dwarf2MaxStructRecord) break;
         PutName(rec, WithoutUnderscore(name));
         PutNumber(rec, value);
     }
+    if (!anyNegative && E.Elements) MakeEnumBaseUnsigned(rec);
     return StoreRecord(own, rec);
 }
 

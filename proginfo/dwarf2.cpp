@@ -381,18 +381,6 @@ bool IsRoutine(uint32_t tag) {
 }
 bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }
 
-// An enumeration without negative enumerators has an unsigned base: with
-// -fshort-enums a one-byte enumeration holds values up to 255.
-void MakeEnumUnsigned(std::vector<uint8_t>& record) {
-    if (record.size() < 6 || record[1] != TypeRefMark) return;
-    const uint32_t base = LoadLe32(record.data() + 2);
-    const uint32_t unsignedBase = base == BasicType(BaseChar)    ? BasicType(BaseUChar)
-                                  : base == BasicType(BaseShort) ? BasicType(BaseUShort)
-                                  : base == BasicType(BaseInt)   ? BasicType(BaseUInt)
-                                                                 : base;
-    StoreLe32(record.data() + 2, unsignedBase);
-}
-
 bool CloseEntry() {
     if (R.Open.empty()) return true;  // padding after the unit's last entry
     Dwarf2OpenEntry f = std::move(R.Open.back());
@@ -408,7 +396,7 @@ bool CloseEntry() {
         f.Record[f.CountPos + 1] = static_cast<uint8_t>(f.ParamCount >> 8);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagEnumeration && !f.Record.empty()) {
-        if (!f.AnyNegative) MakeEnumUnsigned(f.Record);
+        if (!f.AnyNegative) MakeEnumBaseUnsigned(f.Record);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagArray) {
         uint32_t element = f.ElementType;
