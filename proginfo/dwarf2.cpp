@@ -65,6 +65,12 @@ uint32_t OriginOffset = None;
 
 bool Fail(int failure) { return FailReading(R.Result, failure); }
 
+// Whether the program has code at address 0. A function or line sequence of
+// the debug information that starts there without it, or that covers no
+// bytes, belongs to code the linker discarded (--gc-sections sets such
+// addresses to 0).
+bool CodeHeldAtZero() { return ElfSections.CodeAtZero != 0; }
+
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
 // The program type number of a unit-relative entry offset, given out when
@@ -443,7 +449,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
         }
         return true;
     }
-    if (ToolchainKind == ToolchainG && e.LowPc == 0) {
+    if (e.LowPc == 0 && (e.HighPc == None || e.HighPc == 0 || !CodeHeldAtZero())) {
         f.Skipping = true;
         f.Record.clear();
         return true;
@@ -785,21 +791,44 @@ struct LineState {
     uint32_t Address, File, Line;
     bool SequenceStarted;   // the first address of the sequence was seen
     bool SequenceUsed;
+    bool SequenceAtZero;    // the sequence starts at address 0: its rows wait for its end
 };
 
+// A row of a sequence that starts at address 0, kept until the sequence's
+// end shows whether it covers any code.
+struct PendingRow {
+    uint32_t Address, File, Line;
+};
+std::vector<PendingRow> PendingRows;
+
 struct LineProgram {
-    std::vector<const char*> Files;   // 1-based file numbers; [0] unused
+    // 1-based file numbers ([0] unused): the name with its directory from
+    // the header's directory list.
+    std::vector<std::string> Files;
     const char* CompDir;
     uint8_t MinInstLength;
     int8_t LineBase;
     uint8_t LineRange;
     uint8_t OpcodeBase;
     const uint8_t* OpcodeLengths;
+    std::vector<const char*> Directories;   // the include directories, numbered from 1
 };
+
+// A file entry's name joined to its directory from the header's list
+// (directory 0 is the compilation directory: the name alone).
+std::string FileWithDirectory(const LineProgram& prog, const char* name, uint32_t directory) {
+    if (!name) return {};
+    if (directory == 0 || directory > prog.Directories.size() || name[0] == '/' || name[0] == '\\' ||
+        (name[0] && name[1] == ':'))
+        return name;
+    std::string path = prog.Directories[directory - 1];
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    return path + name;
+}
 
 // The module of the current file, begun when the file changed.
 struct LineModuleState {
-    const char* File;   // the current module's file text, null when none
+    std::string File;   // the current module's file text
     bool Begun;
 };
 LineModuleState LineModule;
@@ -809,7 +838,7 @@ bool IsAbsolutePath(const char* name) {
 }
 
 bool BeginFileModule(const LineProgram& prog, const char* file) {
-    if (LineModule.Begun && LineModule.File && std::strcmp(LineModule.File, file) == 0) return true;
+    if (LineModule.Begun && LineModule.File == file) return true;
     if (LineModule.Begun) EndModule();
     LineModule.Begun = false;
     std::string directory, name = file;
@@ -831,12 +860,37 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
 bool EmitRow(const LineProgram& prog, const LineState& st) {
     if (!st.SequenceUsed) return true;
     if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
-    if (!BeginFileModule(prog, prog.Files[st.File])) return false;
+    if (st.SequenceAtZero) {
+        PendingRows.push_back({st.Address, st.File, st.Line});
+        return true;
+    }
+    if (!BeginFileModule(prog, prog.Files[st.File].c_str())) return false;
     if (st.Line && AddLineRecord(st.Line, st.Address)) return Fail(Dwarf2StoreFull);
     return true;
 }
 
-void ResetLineState(LineState& st) { st = {0, 1, 1, false, true}; }
+// The end of a sequence. One that started at address 0 counts only when it
+// covers code there: a function the linker discarded (--gc-sections) keeps
+// its rows at 0, over nothing, and must not take the place of the start-up
+// code that is there. The next sequence continues its modules afresh.
+bool EndSequence(const LineProgram& prog, LineState& st) {
+    if (st.SequenceAtZero) {
+        LineState row = st;
+        row.SequenceAtZero = false;
+        if (st.Address > 0 && CodeHeldAtZero()) {
+            for (const PendingRow& p : PendingRows) {
+                row.Address = p.Address, row.File = p.File, row.Line = p.Line;
+                if (!EmitRow(prog, row)) return false;
+            }
+        }
+        PendingRows.clear();
+    }
+    if (LineModule.Begun) EndModule();
+    LineModule.Begun = false;
+    return true;
+}
+
+void ResetLineState(LineState& st) { st = {0, 1, 1, false, true, false}; }
 
 bool RunLineProgram(Cursor& c, LineProgram& prog) {
     LineState st;
@@ -858,18 +912,20 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
             if (!c.Has(length)) return Fail(Dwarf2BadFormat);
             uint32_t sub = c.U8();
             if (sub == 1) {
+                if (!EndSequence(prog, st)) return false;
                 ResetLineState(st);
             } else if (sub == 2) {
                 if (length < 5) return Fail(Dwarf2BadFormat);
                 st.Address = c.U32();
                 if (!st.SequenceStarted) {
                     st.SequenceStarted = true;
-                    st.SequenceUsed = !(ToolchainKind == ToolchainG && st.Address == 0);
+                    st.SequenceAtZero = st.Address == 0;
                 }
             } else if (sub == 3) {
                 const char* name = c.CString();
+                const uint32_t directory = c.Uleb();
                 if (!c.Ok) return Fail(Dwarf2BadFormat);
-                prog.Files.push_back(name);
+                prog.Files.push_back(FileWithDirectory(prog, name, directory));
             }
             c.P = next;
             break;
@@ -914,14 +970,18 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
         return Fail(Dwarf2BadFormat);
     prog.OpcodeLengths = c.P;
     c.Skip(prog.OpcodeBase - 1u);
-    while (c.Ok && c.Has(1) && *c.P) c.CString();   // include directories
+    while (c.Ok && c.Has(1) && *c.P) {   // include directories
+        const char* directory = c.CString();
+        if (directory) prog.Directories.push_back(directory);
+    }
     c.U8();
-    prog.Files.push_back(nullptr);
+    prog.Files.emplace_back();
     while (c.Ok && c.Has(1) && *c.P) {
-        prog.Files.push_back(c.CString());
+        const char* name = c.CString();
+        const uint32_t directory = c.Uleb();
         c.Uleb();
         c.Uleb();
-        c.Uleb();
+        if (c.Ok) prog.Files.push_back(FileWithDirectory(prog, name, directory));
     }
     c.U8();
     if (!c.Ok || programStart < c.P) return Fail(Dwarf2BadFormat);

@@ -151,4 +151,36 @@ TEST_F(CompiledValuesTest, StructuresUnionsAndShortEnumerationsAsTheCompilerMade
         EXPECT_EQ(Answer(r.Out, c.Command).rfind(c.Start, 0), 0u) << c.Command << "\n" << Answer(r.Out, c.Command);
 }
 
+TEST_F(CompiledValuesTest, LineTablesKeepDirectoriesCopiesAndTheCodeAtZero) {
+    // Typed lines, not a command file: the code view is printed after each U.
+    for (const auto& f : fs::directory_iterator(fs::path(FIXTURE_DIR) / "lines2"))
+        fs::copy(f.path(), dir / f.path().filename(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    struct Case {
+        const char* Command;
+        const char* Row;   // the first source row the view shows there
+    } cases[] = {
+        {"U 0x3C", "  TWICE.H:0002:static inline int twice(int x) { return x * 2; }"},   // the first unit's copy
+        {"U 0xC0", "  TWICE.H:0002:static inline int twice(int x) { return x * 2; }"},   // the second unit's copy
+        {"U 0x2A", "  A\\CONF.H:0004:    return x + 100;         /* part A's line */"},
+        {"U 0xAE", "  B\\CONF.H:0005:    return x + 200;         /* part B's line */"},
+        // The start-up code at 0, not the function the linker discarded.
+        {"U 0", "  CRT0.S:0005:        movhi   hi(0xFEDFFFF0), r0, sp"},
+    };
+    std::string input;
+    for (const Case& c : cases) input += std::string(c.Command) + "\n";
+    CliResult r = RunCli(dir, input + "D .a/conf.h:4\nD .b/conf.h:5\nD .conf.h:4\nD unused_a\n", "-XG lines2.elf",
+                         "HVXSIM_MODE=step:1000");
+    r.Out = Plain(r.Out);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (const Case& c : cases) {
+        const std::string view = Answer(r.Out, c.Command);
+        EXPECT_NE(view.find(std::string(c.Row) + "\n"), std::string::npos) << c.Command << "\n" << view;
+        EXPECT_EQ(view.find("UNUSED"), std::string::npos) << view;
+    }
+    EXPECT_EQ(Answer(r.Out, "D .a/conf.h:4").rfind("0000002A ", 0), 0u) << r.Out;
+    EXPECT_EQ(Answer(r.Out, "D .b/conf.h:5").rfind("000000AE ", 0), 0u) << r.Out;
+    EXPECT_EQ(Answer(r.Out, "D .conf.h:4").rfind("0000002A ", 0), 0u) << r.Out;   // the first of that name
+    EXPECT_EQ(Answer(r.Out, "D unused_a").rfind("00000000 ", 0), std::string::npos) << r.Out;   // no such function
+}
+
 }  // namespace
