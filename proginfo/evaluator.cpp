@@ -807,7 +807,6 @@ void AssignFloat(ExprValue& target) {
     SkipBlanksAndTabs();
     char* end = nullptr;
     const double literal = std::strtod(Cur, &end);
-    const uint32_t size = TypeSize(target.Type);
     if (end != Cur && (*end == 0 || *end == ')' || *end == ',')) {
         Cur = end;
         if (StoreFloatValue(target, literal)) Fail();
@@ -818,7 +817,6 @@ void AssignFloat(ExprValue& target) {
     if (Failed()) return;
     // Any number is converted to the target's floating type.
     if (!NeedPlain(source) || IsPointerType(source.Type)) return Fail();
-    (void)size;
     StoreInto(target, source);
 }
 

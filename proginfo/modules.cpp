@@ -216,6 +216,7 @@ int BeginModule(const char* fileName, const char* directory) {
     } else if (IsRelativePath(fileName)) {
         // A directory below the compilation directory stays in the name, so
         // that "a/conf.h" and "b/conf.h" are two modules with their own text.
+        while ((fileName[0] == '.' && (fileName[1] == '/' || fileName[1] == '\\'))) fileName += 2;
         AppendName(name, n, fileName);
         for (size_t i = 0; i < n; ++i)
             if (name[i] == '/') name[i] = '\\';

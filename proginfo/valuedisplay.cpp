@@ -278,11 +278,11 @@ void FormatEnum(const ExprValue& v, const TypeRecord& r, int mode) {
         p = q;
         if (number == value) {
             for (uint32_t i = 0; i < length; ++i) ConsolePutc(name[i]);
-            if (mode == FormatModeFull) ScrPrintf(" (%ld)", value);
+            if (mode == FormatModeFull) ScrPrintf(isSigned ? " (%ld)" : " (%lu)", value);
             return;
         }
     }
-    ScrPrintf(" (%ld)", value);
+    ScrPrintf(isSigned ? " (%ld)" : " (%lu)", value);
 }
 
 void FormatPointer(const ExprValue& v, uint32_t type, int mode) {
