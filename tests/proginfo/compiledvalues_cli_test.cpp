@@ -93,7 +93,7 @@ TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
 TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments) {
     const CliResult r = Run("wide", "wide.elf",
                             {"BP done", "G", "VAL gll=gll+1", "VAL gi=gd", "VAL gf=gd*2", "VAL gull+=1",
-                             "? gll>0?1:2", "? gd ? 3 : 4", "? gf%2", "? gd&1", "? ~gf", "? (int)(gd*1e10)",
+                             "? gll>0?1:2", "? gd ? 3 : 4", "? gf%2", "? gd&1", "? ~gf", "? (int)(gd*gll)",
                              "? e_gll_add1[gf]", "PRINTF '[&d]',VAL(gd*4)",
                              "IF{ VAL(gll<0)", "PRINTF '[negative]'", "}ELSE{", "PRINTF '[not negative]'", "}",
                              "IF{ VAL(gull>>63)", "PRINTF '[top bit]'", "}",
@@ -114,7 +114,7 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
     for (const Case& c : cases) EXPECT_EQ(ValuePart(Answer(r.Out, c.Command)), c.Answer) << c.Command << "\n" << r.Out;
     // C takes no floating operand here, and a value that does not fit is
     // refused rather than cut.
-    for (const char* refused : {"? gf%2", "? gd&1", "? ~gf", "? (int)(gd*1e10)", "? e_gll_add1[gf]"})
+    for (const char* refused : {"? gf%2", "? gd&1", "? ~gf", "? (int)(gd*gll)", "? e_gll_add1[gf]"})
         EXPECT_NE(Answer(r.Out, refused).find(ExpressionError), std::string::npos) << refused << "\n" << r.Out;
     EXPECT_NE(r.Out.find("[-9]"), std::string::npos) << r.Out;
     // gll does not fit a command's 32 bits: refused, not cut to its low word.
