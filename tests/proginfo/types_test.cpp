@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printcapture.h"
+#include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 #include "storefixture.h"
 
@@ -249,6 +250,35 @@ TEST_F(TypesTest, TypeNumbersAndPages) {
     EXPECT_EQ(AddTypePage(), 1);
     uint8_t alias[] = {TypeAliasRec, 0x82, 0, 0, 0};
     EXPECT_EQ(AddTypeRecord(SymbolStore.TypePageCount * TypesPerPage, alias + 5, alias, 0), 3);
+}
+
+// A bit field that does not lie inside its member's word (a damaged record
+// of any reader) is no member the value's readers take: no shift by 70 or
+// 216 bits.
+TEST_F(TypesTest, DamagedBitFieldsAreNoMembers) {
+    TypeVariant = TypeVariantDwarf;
+    struct Case {
+        const char* Name;
+        uint8_t Width, Position;
+        uint32_t MemberType;
+        bool Taken;
+    } cases[] = {
+        {"low", 3, 0, BasicType(BaseUInt), true},    {"top", 4, 28, BasicType(BaseUInt), true},
+        {"wide", 70, 0, BasicType(BaseUInt), false}, {"far", 3, 216, BasicType(BaseUInt), false},
+        {"past", 5, 30, BasicType(BaseUInt), false},
+        {"big", 40, 20, BasicType(BaseULong64), true}, {"bigpast", 40, 30, BasicType(BaseULong64), false},
+    };
+    Rec r;
+    r.u8(TypeStructRec).size(8).u8(Size16Mark).u16(sizeof cases / sizeof cases[0]).name("bits");
+    for (const Case& c : cases) r.ref(c.MemberType).name(c.Name).u8(BitFieldMark).u8(c.Width).u8(c.Position);
+    const uint32_t type = Add(r);
+    for (const Case& c : cases) {
+        ExprValue v{};
+        v.StorageClass = StorageMemory;
+        v.Where = 0x1000;
+        v.Type = type;
+        EXPECT_EQ(FindMember(v, c.Name), c.Taken) << c.Name;
+    }
 }
 
 }  // namespace
