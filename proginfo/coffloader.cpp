@@ -85,7 +85,7 @@ struct OpenScopeRec {
 // The structure, union or enumeration whose members are being collected.
 struct OpenTagRec {
     bool Open;
-    uint8_t Kind;            // TypeStructRec or TypeEnumRec
+    uint8_t Kind;            // TypeStructRec, TypeUnionRec or TypeEnumRec
     uint32_t Type;           // its program type number
     uint32_t Size;           // bytes
     std::string Name;
@@ -412,7 +412,7 @@ int CloseTag() {
         PutName(record, t.Name.c_str());
     } else {
         uint8_t size[5];
-        record = {TypeStructRec};
+        record = {t.Kind};
         record.insert(record.end(), size, size + EncodeBitSize(size, t.Size));
         PutNumber(record, t.Count);
         PutName(record, t.Name.c_str());
@@ -495,8 +495,8 @@ void ReadOneSymbol(uint32_t index, const uint8_t* entry, const std::string& name
             Fail(LoadStoreFull);
         break;
     }
-    case CoffStructTag:
-    case CoffUnionTag: OpenTag(TypeStructRec, index, name, aux); break;
+    case CoffStructTag: OpenTag(TypeStructRec, index, name, aux); break;
+    case CoffUnionTag: OpenTag(TypeUnionRec, index, name, aux); break;
     case CoffEnumTag: OpenTag(TypeEnumRec, index, name, aux); break;
     case CoffStructMember:
     case CoffUnionMember:

@@ -520,7 +520,7 @@ bool ReadStructure(Dwarf1OpenEntry& f) {
     ++R.StructNesting;
     f.TypeNumber = MapType(E.Offset);
     if (!f.TypeNumber) return false;
-    f.Record.push_back(E.Tag == TagClass ? TypeClassRec : TypeStructRec);
+    f.Record.push_back(E.Tag == TagClass ? TypeClassRec : E.Tag == TagUnion ? TypeUnionRec : TypeStructRec);
     PutSize(f.Record, E.ByteSize);
     f.Record.push_back(Size16Mark);
     f.CountPos = static_cast<uint32_t>(f.Record.size());
@@ -539,14 +539,17 @@ bool ReadEnumeration() {
     PutTypeRef(rec, BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : BaseInt));
     PutName(rec, WithoutUnderscore(E.Name));
     Cursor c{E.Elements, E.Elements + E.ElementLength};
+    bool anyNegative = false;
     while (E.Elements && c.P < c.End) {
         const uint32_t value = c.U32();
         const char* name = c.CString();
         if (!c.Ok) return Fail(Dwarf2BadFormat);
+        anyNegative |= static_cast<int32_t>(value) < 0;
         if (rec.size() >= Dwarf2MaxStructRecord) break;
         PutName(rec, WithoutUnderscore(name));
         PutNumber(rec, value);
     }
+    if (!anyNegative && E.Elements) MakeEnumBaseUnsigned(rec);
     return StoreRecord(own, rec);
 }
 

@@ -65,6 +65,12 @@ uint32_t OriginOffset = None;
 
 bool Fail(int failure) { return FailReading(R.Result, failure); }
 
+// Whether the program has code at address 0. A function or line sequence of
+// the debug information that starts there without it, or that covers no
+// bytes, belongs to code the linker discarded (--gc-sections sets such
+// addresses to 0).
+bool CodeHeldAtZero() { return ElfSections.CodeAtZero != 0; }
+
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
 // The program type number of a unit-relative entry offset, given out when
@@ -121,6 +127,7 @@ struct FormValue {
     enum Kind { Nothing, Constant, Block, String, Reference } Kind = Nothing;
     uint32_t Value = 0;
     bool Data4 = false;          // a 4-byte section offset (location lists)
+    bool Negative = false;       // a signed constant below 0
     const uint8_t* Data = nullptr;
     uint32_t Length = 0;
     const char* Text = nullptr;
@@ -151,7 +158,13 @@ bool DecodeForm(Cursor& c, uint32_t form, FormValue& v) {
         v.Data4 = true;
         break;
     case FormData8: v.Kind = FormValue::Constant; v.Value = c.U32(); c.Skip(4); break;
-    case FormSdata: v.Kind = FormValue::Constant; v.Value = static_cast<uint32_t>(c.Sleb()); break;
+    case FormSdata: {
+        const int32_t value = c.Sleb();
+        v.Kind = FormValue::Constant;
+        v.Value = static_cast<uint32_t>(value);
+        v.Negative = value < 0;
+        break;
+    }
     case FormUdata: v.Kind = FormValue::Constant; v.Value = c.Uleb(); break;
     case FormFlagPresent: v.Kind = FormValue::Constant; v.Value = 1; break;
     case FormString: v.Kind = FormValue::String; v.Text = c.CString(); break;
@@ -308,7 +321,12 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         if (v.Value) e.Attr1 = v.Value;
         break;
     case AtExternal: if (v.Value) e.Attr1 = ExternalMark; break;
-    case AtBitSize: case AtConstValue: if (v.Kind == FormValue::Constant) e.Attr2 = v.Value; break;
+    case AtBitSize: case AtConstValue:
+        if (v.Kind == FormValue::Constant) {
+            e.Attr2 = v.Value;
+            e.ConstNegative = v.Negative;
+        }
+        break;
     case AtStmtList: e.StmtList = v.Value; break;
     case AtInline: e.Inline = v.Value + 1; break;
     case AtType:
@@ -436,6 +454,7 @@ bool CloseEntry() {
         f.Record[f.CountPos + 1] = static_cast<uint8_t>(f.ParamCount >> 8);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagEnumeration && !f.Record.empty()) {
+        if (!f.AnyNegative) MakeEnumBaseUnsigned(f.Record);
         if (!StoreRecord(f.TypeNumber, f.Record)) return false;
     } else if (f.Tag == TagArray) {
         uint32_t element = f.ElementType;
@@ -482,7 +501,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
         }
         return true;
     }
-    if (ToolchainKind == ToolchainG && e.LowPc == 0) {
+    if (e.LowPc == 0 && (e.HighPc == None || e.HighPc == 0 || !CodeHeldAtZero())) {
         f.Skipping = true;
         f.Record.clear();
         return true;
@@ -584,6 +603,19 @@ bool ReadMember(uint32_t tag) {
     uint32_t bitSize = e.Attr2, bitOffset = e.Attr1;
     if (tag == TagInheritance && bitSize) return true;
     uint32_t offset = e.LocationSeen ? e.Scope.Where : 0;
+    const bool bitField = tag == TagMember && bitSize != 0 && !(bitSize >= 32 && bitSize % 8 == 0 && bitOffset == 0);
+    uint32_t position = bitOffset;
+    if (bitField) {
+        // A bit field must lie inside its storage unit, and the unit inside
+        // the two words a value is read from: a damaged one is left out.
+        uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
+        if (ToolchainKind == ToolchainC) unitBits = 32;
+        if (unitBits > 64 || bitSize > unitBits || bitOffset >= unitBits || bitOffset + bitSize > unitBits)
+            return true;
+        // DWARF 2 counts the bit offset from the storage unit's most
+        // significant bit; the position counts from its least significant.
+        if (ToolchainKind != ToolchainC) position = unitBits - bitOffset - bitSize;
+    }
     std::vector<uint8_t>& rec = f->Record;
     rec.push_back(tag == TagMember ? TypeRefMark : InheritMark);
     PutU32(rec, MemberTypeOf(e.TypeAttr, f->TypeNumber));
@@ -595,7 +627,7 @@ bool ReadMember(uint32_t tag) {
         return true;
     }
     PutName(rec, e.Name);
-    if (bitSize == 0 || (bitSize >= 32 && bitSize % 8 == 0 && bitOffset == 0)) {
+    if (!bitField) {
         PutNumber(rec, offset);
         return true;
     }
@@ -603,13 +635,6 @@ bool ReadMember(uint32_t tag) {
     if (offset) {
         rec.push_back(Number32Mark);
         PutU32(rec, offset);
-    }
-    uint32_t position = bitOffset;
-    if (ToolchainKind != ToolchainC) {
-        // DWARF 2 counts the bit offset from the storage unit's most
-        // significant bit; the position counts from its least significant.
-        uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
-        position = bitOffset + bitSize <= unitBits ? unitBits - bitOffset - bitSize : 0;
     }
     rec.push_back(static_cast<uint8_t>(bitSize));
     rec.push_back(static_cast<uint8_t>(position));
@@ -677,7 +702,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         ++R.StructNesting;
         f.TypeNumber = MapType(entryOffset);
         if (!f.TypeNumber) return false;
-        f.Record.push_back(tag == TagClass ? TypeClassRec : TypeStructRec);
+        f.Record.push_back(tag == TagClass ? TypeClassRec : tag == TagUnion ? TypeUnionRec : TypeStructRec);
         PutSize(f.Record, e.Size);
         f.Record.push_back(Size16Mark);
         f.CountPos = static_cast<uint32_t>(f.Record.size());
@@ -696,7 +721,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         uint32_t size = e.Size == None ? 4 : e.Size;
         PutTypeRef(f.Record, BasicType(size == 1 ? BaseChar : size == 2 ? BaseShort : BaseInt));
         PutName(f.Record, WithoutUnderscore(e.Name));
-        if (!children) return StoreRecord(f.TypeNumber, f.Record);
+        if (!children) return StoreRecord(f.TypeNumber, f.Record);   // no enumerators: int as C has it
         break;
     }
     case TagEnumerator: {
@@ -705,6 +730,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
             PutName(p->Record, WithoutUnderscore(e.Name));
             PutNumber(p->Record, e.Attr2);
         }
+        if (p && p->Tag == TagEnumeration && e.ConstNegative) p->AnyNegative = true;
         break;
     }
     case TagArray:
@@ -831,21 +857,44 @@ struct LineState {
     uint32_t Address, File, Line;
     bool SequenceStarted;   // the first address of the sequence was seen
     bool SequenceUsed;
+    bool SequenceAtZero;    // the sequence starts at address 0: its rows wait for its end
 };
 
+// A row of a sequence that starts at address 0, kept until the sequence's
+// end shows whether it covers any code.
+struct PendingRow {
+    uint32_t Address, File, Line;
+};
+std::vector<PendingRow> PendingRows;
+
 struct LineProgram {
-    std::vector<const char*> Files;   // 1-based file numbers; [0] unused
+    // 1-based file numbers ([0] unused): the name with its directory from
+    // the header's directory list.
+    std::vector<std::string> Files;
     const char* CompDir;
     uint8_t MinInstLength;
     int8_t LineBase;
     uint8_t LineRange;
     uint8_t OpcodeBase;
     const uint8_t* OpcodeLengths;
+    std::vector<const char*> Directories;   // the include directories, numbered from 1
 };
+
+// A file entry's name joined to its directory from the header's list
+// (directory 0 is the compilation directory: the name alone).
+std::string FileWithDirectory(const LineProgram& prog, const char* name, uint32_t directory) {
+    if (!name) return {};
+    if (directory == 0 || directory > prog.Directories.size() || name[0] == '/' || name[0] == '\\' ||
+        (name[0] && name[1] == ':'))
+        return name;
+    std::string path = prog.Directories[directory - 1];
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    return path + name;
+}
 
 // The module of the current file, begun when the file changed.
 struct LineModuleState {
-    const char* File;   // the current module's file text, null when none
+    std::string File;   // the current module's file text
     bool Begun;
 };
 LineModuleState LineModule;
@@ -855,7 +904,7 @@ bool IsAbsolutePath(const char* name) {
 }
 
 bool BeginFileModule(const LineProgram& prog, const char* file) {
-    if (LineModule.Begun && LineModule.File && std::strcmp(LineModule.File, file) == 0) return true;
+    if (LineModule.Begun && LineModule.File == file) return true;
     if (LineModule.Begun) EndModule();
     LineModule.Begun = false;
     std::string directory, name = file;
@@ -877,12 +926,37 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
 bool EmitRow(const LineProgram& prog, const LineState& st) {
     if (!st.SequenceUsed) return true;
     if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
-    if (!BeginFileModule(prog, prog.Files[st.File])) return false;
+    if (st.SequenceAtZero) {
+        PendingRows.push_back({st.Address, st.File, st.Line});
+        return true;
+    }
+    if (!BeginFileModule(prog, prog.Files[st.File].c_str())) return false;
     if (st.Line && AddLineRecord(st.Line, st.Address)) return Fail(Dwarf2StoreFull);
     return true;
 }
 
-void ResetLineState(LineState& st) { st = {0, 1, 1, false, true}; }
+// The end of a sequence. One that started at address 0 counts only when it
+// covers code there: a function the linker discarded (--gc-sections) keeps
+// its rows at 0, over nothing, and must not take the place of the start-up
+// code that is there. The next sequence continues its modules afresh.
+bool EndSequence(const LineProgram& prog, LineState& st) {
+    if (st.SequenceAtZero) {
+        LineState row = st;
+        row.SequenceAtZero = false;
+        if (st.Address > 0 && CodeHeldAtZero()) {
+            for (const PendingRow& p : PendingRows) {
+                row.Address = p.Address, row.File = p.File, row.Line = p.Line;
+                if (!EmitRow(prog, row)) return false;
+            }
+        }
+        PendingRows.clear();
+    }
+    if (LineModule.Begun) EndModule();
+    LineModule.Begun = false;
+    return true;
+}
+
+void ResetLineState(LineState& st) { st = {0, 1, 1, false, true, false}; }
 
 bool RunLineProgram(Cursor& c, LineProgram& prog) {
     LineState st;
@@ -904,18 +978,20 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
             if (!c.Has(length)) return Fail(Dwarf2BadFormat);
             uint32_t sub = c.U8();
             if (sub == 1) {
+                if (!EndSequence(prog, st)) return false;
                 ResetLineState(st);
             } else if (sub == 2) {
                 if (length < 5) return Fail(Dwarf2BadFormat);
                 st.Address = c.U32();
                 if (!st.SequenceStarted) {
                     st.SequenceStarted = true;
-                    st.SequenceUsed = !(ToolchainKind == ToolchainG && st.Address == 0);
+                    st.SequenceAtZero = st.Address == 0;
                 }
             } else if (sub == 3) {
                 const char* name = c.CString();
+                const uint32_t directory = c.Uleb();
                 if (!c.Ok) return Fail(Dwarf2BadFormat);
-                prog.Files.push_back(name);
+                prog.Files.push_back(FileWithDirectory(prog, name, directory));
             }
             c.P = next;
             break;
@@ -960,14 +1036,18 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
         return Fail(Dwarf2BadFormat);
     prog.OpcodeLengths = c.P;
     c.Skip(prog.OpcodeBase - 1u);
-    while (c.Ok && c.Has(1) && *c.P) c.CString();   // include directories
+    while (c.Ok && c.Has(1) && *c.P) {   // include directories
+        const char* directory = c.CString();
+        if (directory) prog.Directories.push_back(directory);
+    }
     c.U8();
-    prog.Files.push_back(nullptr);
+    prog.Files.emplace_back();
     while (c.Ok && c.Has(1) && *c.P) {
-        prog.Files.push_back(c.CString());
+        const char* name = c.CString();
+        const uint32_t directory = c.Uleb();
         c.Uleb();
         c.Uleb();
-        c.Uleb();
+        if (c.Ok) prog.Files.push_back(FileWithDirectory(prog, name, directory));
     }
     c.U8();
     if (!c.Ok || programStart < c.P) return Fail(Dwarf2BadFormat);

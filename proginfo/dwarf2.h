@@ -56,6 +56,7 @@ struct Dwarf2EntryRec {
     uint32_t LocationList;       // handle of the variable's locations by PC (0: one place)
     uint32_t StmtList;           // all-ones: none
     uint32_t TypeAttr;           // all-ones: the entry has no type attribute
+    uint16_t ConstNegative;      // the constant value was given signed and is below 0
 };
 
 // One entry with children, open until its closing code 0.
@@ -69,6 +70,7 @@ struct Dwarf2OpenEntry {
     uint32_t CountPos;           // structures: where the 16-bit member count goes
     bool Skipping;               // a routine passed over with its children
     bool HasScope;               // a block record was written (closed at the end)
+    bool AnyNegative;            // enumerations: an enumerator below 0 was seen
     std::vector<uint8_t> Record; // structure, enumeration or function record under construction
 };
 

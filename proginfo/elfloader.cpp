@@ -376,6 +376,7 @@ int ScanElfSections(int download) {
         switch (s.Type) {
         case ElfProgBits:
         case ElfVendorDebug:
+            if (s.Type == ElfProgBits && (s.Flags & ElfSectionExec) && s.Addr == 0 && s.Size) ElfSections.CodeAtZero = 1;
             if (NameIs(name, ".vline", ".line")) {
                 r = Record(ElfSections.Line, s);
             } else if (NameIs(name, ".vdebug", ".debug")) {

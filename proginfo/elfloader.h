@@ -36,6 +36,7 @@ enum ElfSectionType : uint32_t {
     ElfVendorDebug = 0x70000005, ElfVendorDebugInfo = 0x7000001E,
 };
 constexpr uint32_t ElfSectionAlloc = 2;   // sh_flags bit 1
+constexpr uint32_t ElfSectionExec = 4;    // sh_flags bit 2
 
 // A part of the file: offset and size (both 0 when the section is absent).
 struct FileRange {
@@ -58,6 +59,7 @@ struct ElfSectionsRec {
     FileRange DebugStr;         // ".debug_str", for the DW_FORM_strp of newer compilers
     uint16_t DebugKind;
     uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
+    uint16_t CodeAtZero;        // an executable section holds code at address 0
     char Drive[3];              // "X:" at the front of the loaded name, else empty
 };
 extern ElfSectionsRec ElfSections;

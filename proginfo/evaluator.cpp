@@ -1,6 +1,8 @@
 #include "proginfo/evaluator.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -102,12 +104,23 @@ ExprValue PlainValue(uint32_t value, uint32_t type) {
     return v;
 }
 
+// A plain 8-byte value (or a float's bits in the low word).
+ExprValue WidePlain(uint64_t value, uint32_t type) {
+    ExprValue v{};
+    v.Flags = ValuePlain;
+    v.Type = type;
+    v.Value = static_cast<uint32_t>(value);
+    v.ValueHigh = static_cast<uint32_t>(value >> 32);
+    return v;
+}
+
 // Digits of `radix`; in radix 16 and 2 an "_" after the first digit is
 // skipped; the value wraps at 32 bits; "L" or "l" makes it an int.
 void ReadNumber(ExprValue& v, unsigned radix) {
     uint32_t value = 0;
+    uint64_t whole = 0;   // the number in 64 bits, for C mode
     int digits = 0;
-    bool wrapped = false;
+    bool wrapped = false, wrapped64 = false;
     for (;; ++Cur) {
         const int c = static_cast<unsigned char>(*Cur);
         if (c == '_' && digits > 0 && (radix == 16 || radix == 2)) continue;
@@ -116,11 +129,22 @@ void ReadNumber(ExprValue& v, unsigned radix) {
         const uint64_t next = uint64_t{value} * radix + static_cast<uint32_t>(d);
         wrapped |= next > 0xFFFFFFFFu;
         value = static_cast<uint32_t>(next);
+        wrapped64 |= whole > (UINT64_MAX - static_cast<uint32_t>(d)) / radix;
+        whole = whole * radix + static_cast<uint32_t>(d);
         ++digits;
     }
     if (digits == 0) return Fail();
     // The configuration file takes no value that does not fit.
     if (wrapped && ArgParseState.ConfigLine) return Fail();
+    // A C constant too big for 32 bits is a long long (unsigned when it does
+    // not fit that either), as C makes it; one beyond 64 bits is refused.
+    if (wrapped && CMode()) {
+        if (wrapped64) return Fail();
+        if (*Cur == 'L' || *Cur == 'l') ++Cur;
+        if (*Cur == 'L' || *Cur == 'l') ++Cur;
+        v = WidePlain(whole, BasicType(whole > INT64_MAX ? BaseULong64 : BaseLong64));
+        return;
+    }
     uint32_t type = TypeUnknown;
     if (*Cur == 'L' || *Cur == 'l') {
         ++Cur;
@@ -134,7 +158,8 @@ void ReadNumber(ExprValue& v, unsigned radix) {
 void ReadCharConstant(ExprValue& v) {
     uint32_t value = 0;
     for (;;) {
-        int c = static_cast<unsigned char>(*Cur);
+        // An escape's digits wrap at 32 bits, however many there are.
+        uint32_t c = static_cast<unsigned char>(*Cur);
         if (c == 0) return Fail();
         ++Cur;
         if (c == '\'') break;
@@ -144,15 +169,16 @@ void ReadCharConstant(ExprValue& v) {
             ++Cur;
             static constexpr char Letters[] = "abtnvfr";  // 7 .. 13
             if (const char* at = std::strchr(Letters, e)) {
-                c = 7 + static_cast<int>(at - Letters);
+                c = 7 + static_cast<uint32_t>(at - Letters);
             } else if (e >= '0' && e <= '7') {
-                c = e - '0';
-                while (*Cur >= '0' && *Cur <= '7') c = c * 8 + (*Cur++ - '0');
+                c = static_cast<uint32_t>(e - '0');
+                while (*Cur >= '0' && *Cur <= '7') c = c * 8 + static_cast<uint32_t>(*Cur++ - '0');
             } else if (e == 'x' || e == 'X') {
                 c = 0;
-                while (DigitValue(static_cast<unsigned char>(*Cur)) < 16) c = c * 16 + DigitValue(*Cur++);
+                while (DigitValue(static_cast<unsigned char>(*Cur)) < 16)
+                    c = c * 16 + static_cast<uint32_t>(DigitValue(*Cur++));
             } else {
-                c = e;
+                c = static_cast<uint32_t>(e);
             }
         }
         value = (value << 8) | static_cast<uint8_t>(c);
@@ -238,10 +264,7 @@ bool IsPointerType(uint32_t type) {
     const uint32_t t = ResolveTypeRef(type);
     return IsBasicPointer(t) || RecordKind(t) == TypePointerRec;
 }
-bool IsStructType(uint32_t type) {
-    const uint8_t k = RecordKind(type);
-    return k == TypeStructRec || k == TypeClassRec;
-}
+bool IsStructType(uint32_t type) { return IsAggregateKind(RecordKind(type)); }
 bool IsUnsignedType(uint32_t type) {
     const uint32_t t = ResolveTypeRef(type);
     return type != TypeUnknown && t < 256 && !(t & PointerTypeBits) && IsUnsignedBase(t);
@@ -271,6 +294,198 @@ uint32_t CombinedType(uint32_t a, uint32_t b) {
     if ((BaseOf(a) == BaseInt && BaseOf(b) == BaseLong64) || (BaseOf(a) == BaseLong64 && BaseOf(b) == BaseInt))
         return a < b ? a : b;
     return a > b ? a : b;
+}
+
+// Floating and 8-byte operands are computed in their own width, after C's
+// usual arithmetic conversions; the other operands keep the 32-bit rules.
+enum ArithKind : uint8_t { ArithNarrow, ArithLong64, ArithULong64, ArithFloat, ArithDouble };
+
+ArithKind ArithKindOf(uint32_t type) {
+    if (type == TypeUnknown) return ArithNarrow;
+    const uint32_t t = ResolveTypeRef(type);
+    if (t >= 256 || (t & PointerTypeBits)) return ArithNarrow;
+    switch (BaseOf(t)) {
+    case BaseLong64: return ArithLong64;
+    case BaseULong64: return ArithULong64;
+    case BaseFloat: return ArithFloat;
+    case BaseDouble: return ArithDouble;
+    default: return ArithNarrow;
+    }
+}
+bool IsFloatingKind(ArithKind k) { return k == ArithFloat || k == ArithDouble; }
+bool IsWideOrFloating(const ExprValue& v) { return (v.Flags & ValuePlain) && ArithKindOf(v.Type) != ArithNarrow; }
+
+// The value of a plain operand as a 64-bit integer: a 32-bit one extended by
+// its signedness. A number without a type is a constant as written, never
+// negative (a negated one is an int).
+uint64_t Integer64Of(const ExprValue& v) {
+    switch (ArithKindOf(v.Type)) {
+    case ArithLong64: case ArithULong64: return uint64_t{v.ValueHigh} << 32 | v.Value;
+    case ArithFloat: case ArithDouble: return 0;   // converted by the callers
+    default: break;
+    }
+    if (v.Type == TypeUnknown || IsUnsignedType(v.Type)) return v.Value;
+    return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v.Value)));
+}
+
+// The value of a plain operand as a double.
+double RealOf(const ExprValue& v) {
+    switch (ArithKindOf(v.Type)) {
+    case ArithFloat: {
+        float f;
+        std::memcpy(&f, &v.Value, 4);
+        return f;
+    }
+    case ArithDouble: {
+        const uint64_t bits = uint64_t{v.ValueHigh} << 32 | v.Value;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    case ArithULong64: return static_cast<double>(Integer64Of(v));
+    default: return static_cast<double>(static_cast<int64_t>(Integer64Of(v)));
+    }
+}
+
+bool IsNonZero(const ExprValue& v) {
+    if (!(v.Flags & ValuePlain)) return v.Value != 0;
+    const ArithKind k = ArithKindOf(v.Type);
+    if (IsFloatingKind(k)) return RealOf(v) != 0;
+    if (k != ArithNarrow) return Integer64Of(v) != 0;
+    return v.Value != 0;
+}
+
+// A floating result of the kind (float bits in Value, or both words of a double).
+ExprValue RealPlain(double value, ArithKind kind) {
+    if (kind == ArithFloat) {
+        const float f = static_cast<float>(value);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return WidePlain(bits, BasicType(BaseFloat));
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    return WidePlain(bits, BasicType(BaseDouble));
+}
+
+// The kind two operands are brought to: double, float, unsigned or signed
+// long long (an unsigned int fits in a long long).
+ArithKind CommonKind(ArithKind a, ArithKind b) { return a > b ? a : b; }
+
+void CCombine32(OpId op, ExprValue& a, const ExprValue& b);
+
+// Combines two plain operands of which at least one is floating or 8 bytes
+// wide into a; operators C refuses for floating operands are error 1.
+void WideCombine(OpId op, ExprValue& a, const ExprValue& b) {
+    const ArithKind kind = CommonKind(ArithKindOf(a.Type), ArithKindOf(b.Type));
+    if (IsFloatingKind(kind)) {
+        // A float operation is carried out in float, as C does.
+        double x = RealOf(a), y = RealOf(b);
+        if (kind == ArithFloat) x = static_cast<float>(x), y = static_cast<float>(y);
+        switch (op) {
+        case OpEq: a = PlainValue(x == y, TypeInt); return;
+        case OpNe: a = PlainValue(x != y, TypeInt); return;
+        case OpLt: a = PlainValue(x < y, TypeInt); return;
+        case OpLe: a = PlainValue(x <= y, TypeInt); return;
+        case OpGt: a = PlainValue(x > y, TypeInt); return;
+        case OpGe: a = PlainValue(x >= y, TypeInt); return;
+        case OpAdd: a = RealPlain(kind == ArithFloat ? double(float(x) + float(y)) : x + y, kind); return;
+        case OpSub: a = RealPlain(kind == ArithFloat ? double(float(x) - float(y)) : x - y, kind); return;
+        case OpMul: a = RealPlain(kind == ArithFloat ? double(float(x) * float(y)) : x * y, kind); return;
+        case OpDiv: a = RealPlain(kind == ArithFloat ? double(float(x) / float(y)) : x / y, kind); return;
+        default: return Fail();   // %, &, |, ^, << and >> take no floating operand
+        }
+    }
+    if (op == OpShl || op == OpShr) {
+        // The result has the type of the left operand, after promotion.
+        const ArithKind left = ArithKindOf(a.Type);
+        const uint32_t count = static_cast<uint32_t>(Integer64Of(b)) & 63;
+        const uint64_t x = Integer64Of(a);
+        if (left == ArithNarrow) {   // a 32-bit value shifted by an 8-byte count
+            ExprValue narrowCount = PlainValue(count & 31, TypeInt);
+            return CCombine32(op, a, narrowCount);
+        }
+        const uint64_t r = op == OpShl ? x << count
+                           : left == ArithLong64 ? static_cast<uint64_t>(static_cast<int64_t>(x) >> count)
+                                                 : x >> count;
+        a = WidePlain(r, a.Type);
+        return;
+    }
+    const bool isUnsigned = kind == ArithULong64;
+    const uint32_t type = BasicType(isUnsigned ? BaseULong64 : BaseLong64);
+    const uint64_t x = Integer64Of(a), y = Integer64Of(b);
+    const int64_t sx = static_cast<int64_t>(x), sy = static_cast<int64_t>(y);
+    switch (op) {
+    case OpEq: a = PlainValue(x == y, TypeInt); return;
+    case OpNe: a = PlainValue(x != y, TypeInt); return;
+    case OpLt: a = PlainValue(isUnsigned ? x < y : sx < sy, TypeInt); return;
+    case OpLe: a = PlainValue(isUnsigned ? x <= y : sx <= sy, TypeInt); return;
+    case OpGt: a = PlainValue(isUnsigned ? x > y : sx > sy, TypeInt); return;
+    case OpGe: a = PlainValue(isUnsigned ? x >= y : sx >= sy, TypeInt); return;
+    case OpOr: a = WidePlain(x | y, type); return;
+    case OpXor: a = WidePlain(x ^ y, type); return;
+    case OpAnd: a = WidePlain(x & y, type); return;
+    case OpAdd: a = WidePlain(x + y, type); return;
+    case OpSub: a = WidePlain(x - y, type); return;
+    case OpMul: a = WidePlain(x * y, type); return;
+    case OpDiv: case OpMod: {
+        // A zero divisor gives 0, as in the 32-bit operations.
+        uint64_t r = 0;
+        if (y == 0) r = 0;
+        else if (isUnsigned || (sx == INT64_MIN && sy == -1)) r = op == OpDiv ? x / y : x % y;
+        else r = static_cast<uint64_t>(op == OpDiv ? sx / sy : sx % sy);
+        a = WidePlain(r, type);
+        return;
+    }
+    default: return Fail();
+    }
+}
+
+// Whether a double lies inside the range of an integer kind of `size`
+// bytes, after truncation toward zero.
+bool FitsInteger(double value, uint32_t size, bool isUnsigned) {
+    if (value != value) return false;   // not a number
+    const double t = value < 0 ? -std::floor(-value) : std::floor(value);
+    if (size >= 8) return isUnsigned ? t >= 0 && t < 18446744073709551616.0 : t >= -9223372036854775808.0 && t < 9223372036854775808.0;
+    const double bits = size * 8.0;
+    const double span = std::ldexp(1.0, static_cast<int>(bits));
+    return isUnsigned ? t >= 0 && t < span : t >= -span / 2 && t < span / 2;
+}
+
+// Converts a plain arithmetic value to the basic or enum type `type`, as C
+// converts: floating values are truncated toward zero (error 1 when the
+// result does not fit), integers wrap to the type's width.
+void ConvertPlain(ExprValue& v, uint32_t type) {
+    const ArithKind to = ArithKindOf(type);
+    const ArithKind from = ArithKindOf(v.Type);
+    if (IsFloatingKind(to)) {
+        v = RealPlain(RealOf(v), to);
+        v.Type = type;
+        return;
+    }
+    const uint32_t size = TypeSize(type);
+    const uint32_t t = ResolveTypeRef(type);
+    const bool isBool = t < 256 && BaseOf(t) == BaseBool;
+    const bool toUnsigned = to == ArithULong64 || IsUnsignedType(type);
+    uint64_t value = 0;
+    if (isBool) {
+        value = IsNonZero(v);
+    } else if (IsFloatingKind(from)) {
+        const double real = RealOf(v);
+        if (!FitsInteger(real, size ? size : 4, toUnsigned)) return Fail();
+        value = toUnsigned ? static_cast<uint64_t>(real) : static_cast<uint64_t>(static_cast<int64_t>(real));
+    } else {
+        value = Integer64Of(v);
+    }
+    if (to == ArithNarrow) {
+        // The 32-bit value, narrowed to its type's width as a loaded value is.
+        uint32_t narrow = static_cast<uint32_t>(value);
+        if (size == 1) narrow = toUnsigned ? narrow & 0xFFu : static_cast<uint32_t>(static_cast<int8_t>(narrow));
+        if (size == 2) narrow = toUnsigned ? narrow & 0xFFFFu : static_cast<uint32_t>(static_cast<int16_t>(narrow));
+        v = PlainValue(narrow, type);
+        return;
+    }
+    v = WidePlain(value, type);
 }
 
 uint32_t NumericCombine(OpId op, uint32_t a, uint32_t b) {
@@ -305,10 +520,16 @@ void CCombine(OpId op, ExprValue& a, ExprValue& b) {
     if (Failed()) return;
     const bool aPlain = a.Flags & ValuePlain, bPlain = b.Flags & ValuePlain;
     const bool aAddr = a.Flags & ValueComputed, bAddr = b.Flags & ValueComputed;
+    const bool wide = (aPlain && bPlain) && (IsWideOrFloating(a) || IsWideOrFloating(b));
     switch (op) {
     case OpComma: a = b; return;
-    case OpOrOr: case OpAndAnd: case OpEq: case OpNe:
+    case OpOrOr: case OpAndAnd:
         if (!HasValue(a) || !HasValue(b)) return Fail();
+        a = PlainValue(op == OpOrOr ? IsNonZero(a) || IsNonZero(b) : IsNonZero(a) && IsNonZero(b), TypeInt);
+        return;
+    case OpEq: case OpNe:
+        if (!HasValue(a) || !HasValue(b)) return Fail();
+        if (wide) return WideCombine(op, a, b);
         a = PlainValue(NumericCombine(op, a.Value, b.Value), TypeInt);
         return;
     case OpAdd: case OpSub:
@@ -321,6 +542,7 @@ void CCombine(OpId op, ExprValue& a, ExprValue& b) {
         }
         if (aAddr || bAddr) {
             if (bAddr && op == OpSub) return Fail();
+            if (IsFloatingKind(ArithKindOf(aAddr ? b.Type : a.Type))) return Fail();
             ExprValue& address = aAddr ? a : b;
             const uint32_t offset = (aAddr ? b.Value : a.Value) * StepSize(address.Type);
             // An array stepped over is a pointer to its element, as in C:
@@ -339,6 +561,12 @@ void CCombine(OpId op, ExprValue& a, ExprValue& b) {
         break;
     }
     if (!aPlain || !bPlain) return Fail();
+    if (wide) return WideCombine(op, a, b);
+    CCombine32(op, a, b);
+}
+
+// Combines two plain 32-bit operands into a.
+void CCombine32(OpId op, ExprValue& a, const ExprValue& b) {
     const bool isUnsigned = IsUnsignedType(a.Type) || IsUnsignedType(b.Type);
     const int32_t sa = static_cast<int32_t>(a.Value), sb = static_cast<int32_t>(b.Value);
     uint32_t value = 0, type = CombinedType(a.Type, b.Type);
@@ -498,6 +726,18 @@ void ApplyCast(ExprValue& v, uint32_t type) {
         if (IsFloatType(type)) Fail();
         return;
     }
+    // A floating or 8-byte value, or a cast to such a type, converts the
+    // value as C does; other operands keep their bits.
+    const bool arithmeticTarget = ArithKindOf(type) != ArithNarrow ||
+                                  (ResolveTypeRef(type) < 256 && !IsPointerType(type)) || RecordKind(type) == TypeEnumRec;
+    const bool wideSource = ArithKindOf(v.Type) != ArithNarrow && !IsArrayType(v.Type);
+    if (arithmeticTarget && (wideSource || ArithKindOf(type) != ArithNarrow)) {
+        if (IsStructType(v.Type) || IsArrayType(v.Type)) return Fail();
+        if (!NeedPlain(v)) return;
+        Evaluator.VarStart = Evaluator.VarLength = 0;
+        return ConvertPlain(v, type);
+    }
+    if (wideSource && IsFloatingKind(ArithKindOf(v.Type))) return Fail();   // a floating value is no pointer
     if (HasLocation(v)) {
         if (IsStructType(v.Type)) return Fail();
         if (IsArrayType(v.Type)) {
@@ -522,6 +762,20 @@ void ApplyCast(ExprValue& v, uint32_t type) {
 }
 
 void StoreInto(ExprValue& target, const ExprValue& source) {
+    // A floating or 8-byte value on either side is converted to the target's
+    // type first, as C's assignment does.
+    const ArithKind to = ArithKindOf(target.Type);
+    if ((source.Flags & ValuePlain) && (to != ArithNarrow || ArithKindOf(source.Type) != ArithNarrow) &&
+        !IsPointerType(target.Type)) {
+        ExprValue converted = source;
+        ConvertPlain(converted, target.Type);
+        if (Failed()) return;
+        if (IsFloatingKind(to) ? StoreFloatValue(target, RealOf(converted)) : StoreValue(target, converted))
+            return Fail();
+        target.Flags = 0;
+        LoadValue(target);
+        return;
+    }
     if (StoreValue(target, source)) return Fail();
     target.Flags = 0;
     LoadValue(target);
@@ -546,7 +800,6 @@ void AssignFloat(ExprValue& target) {
     SkipBlanksAndTabs();
     char* end = nullptr;
     const double literal = std::strtod(Cur, &end);
-    const uint32_t size = TypeSize(target.Type);
     if (end != Cur && (*end == 0 || *end == ')' || *end == ',')) {
         Cur = end;
         if (StoreFloatValue(target, literal)) Fail();
@@ -555,9 +808,9 @@ void AssignFloat(ExprValue& target) {
     ExprValue source{};
     EvalPrec(source, PrecAssign);
     if (Failed()) return;
-    if (!IsFloatType(source.Type) || !HasLocation(source) || TypeSize(source.Type) != size) return Fail();
-    uint8_t bytes[8];
-    if (!ReadValueBytes(source, bytes, size) || !WriteValueBytes(target, bytes, size)) Fail();
+    // Any number is converted to the target's floating type.
+    if (!NeedPlain(source) || IsPointerType(source.Type)) return Fail();
+    StoreInto(target, source);
 }
 
 void Assignment(ExprValue& v, const OperatorRow& op) {
@@ -594,7 +847,7 @@ void Conditional(ExprValue& v) {
     LoadValue(v);
     if (Failed()) return;
     if (!HasValue(v)) return Fail();
-    const bool condition = v.Value != 0;
+    const bool condition = IsNonZero(v);
     const char* thenPart = Cur;
     char* colon = const_cast<char*>(std::strchr(Cur, ':'));
     if (!colon) return Fail();
@@ -666,12 +919,26 @@ void PrefixOperator(ExprValue& v, int c, uint32_t p) {
     case '!':
         LoadValue(v);
         if (!HasValue(v)) return Fail();
-        v = PlainValue(v.Value == 0, TypeInt);
+        v = PlainValue(!IsNonZero(v), TypeInt);
         return;
-    case '-': case '~': case '+':
+    case '-': case '~': case '+': {
         if (!NeedPlain(v)) return;
-        v = PlainValue(c == '-' ? 0u - v.Value : c == '~' ? ~v.Value : v.Value, v.Type);
+        const ArithKind kind = ArithKindOf(v.Type);
+        if (IsFloatingKind(kind)) {
+            if (c == '~') return Fail();
+            v = RealPlain(c == '-' ? -RealOf(v) : RealOf(v), kind);
+            return;
+        }
+        if (kind != ArithNarrow) {
+            const uint64_t x = Integer64Of(v);
+            v = WidePlain(c == '-' ? 0 - x : c == '~' ? ~x : x, v.Type);
+            return;
+        }
+        // A negated or complemented constant is an int, as in C.
+        const uint32_t type = c != '+' && v.Type == TypeUnknown ? TypeInt : v.Type;
+        v = PlainValue(c == '-' ? 0u - v.Value : c == '~' ? ~v.Value : v.Value, type);
         return;
+    }
     case '*':
         if (!Dereference(v, 0)) return Fail();
         return LoadValue(v);
@@ -704,6 +971,7 @@ void PostfixOperator(ExprValue& v, const OperatorRow& op) {
         if (*Cur != ']') return Fail();
         ++Cur;
         if (!NeedPlain(index)) return;
+        if (IsFloatingKind(ArithKindOf(index.Type))) return Fail();
         if (!Dereference(v, index.Value)) return Fail();
         return LoadValue(v);
     }
@@ -752,6 +1020,7 @@ void LoadValue(ExprValue& v) {
     FormatValue(v, FormatModeFetch);
     if (ValueFetch.Kind == FetchInteger) {
         v.Value = ValueFetch.Value;
+        v.ValueHigh = ValueFetch.High;
         v.Flags |= ValuePlain;
     } else if (ValueFetch.Kind == FetchPointer) {
         v.Value = ValueFetch.Value;
@@ -795,6 +1064,8 @@ bool Dereference(ExprValue& v, uint32_t index) {
 bool FindMember(ExprValue& v, const char* name) {
     TypeMember member;
     if (!FindMemberOfType(v.Type, name, member)) return false;
+    // A bit field that does not lie inside its member's word is damaged.
+    if (member.BitField && !BitFieldFits(member.BitField, TypeSize(member.Type))) return false;
     if (member.StaticName) {
         const std::string symbol(reinterpret_cast<const char*>(member.StaticName), member.StaticLength);
         const uint32_t n = FindSymbolByName(symbol.c_str(), LookupExact);
@@ -888,6 +1159,21 @@ void EvalPrec(ExprValue& v, uint32_t p) {
         SkipBlanksAndTabs();
         if (*Cur != ')' || !(v.Flags & ValuePlain)) return Fail();
         ++Cur;
+        // A command argument is 32 bits: a floating or 8-byte value passes
+        // only when it is a whole number that fits.
+        if (IsWideOrFloating(v)) {
+            const ArithKind kind = ArithKindOf(v.Type);
+            uint64_t whole = Integer64Of(v);
+            if (IsFloatingKind(kind)) {
+                const double real = RealOf(v);
+                if (!FitsInteger(real, 8, false) || real != static_cast<double>(static_cast<int64_t>(real))) return Fail();
+                whole = static_cast<uint64_t>(static_cast<int64_t>(real));
+            }
+            const int64_t signedWhole = static_cast<int64_t>(whole);
+            const bool fits = kind == ArithULong64 ? whole <= 0xFFFFFFFFu : signedWhole >= INT32_MIN && signedWhole <= int64_t{0xFFFFFFFF};
+            if (!fits) return Fail();
+            v.Value = static_cast<uint32_t>(whole);
+        }
         v = PlainValue(v.Value, TypeUnknown);
     } else if (CMode() && MatchWordAt("SIZEOF", Cur) &&
                (static_cast<unsigned char>(Cur[6]) <= ' ' || Cur[6] == '(')) {
@@ -967,9 +1253,11 @@ int ParseTypeName(ExprValue& out, const char*& text, int) {
     };
     uint32_t type = TypeUnknown;
     bool isUnsigned = false, isShort = false, modifier = false;
+    int longs = 0;   // one "long" changes nothing; "long long" is the 8-byte integer
     for (;;) {
         if (word("unsigned")) isUnsigned = modifier = true;
-        else if (word("signed") || word("long") || word("register")) modifier = true;
+        else if (word("long")) ++longs, modifier = true;
+        else if (word("signed") || word("register")) modifier = true;
         else if (word("short")) isShort = modifier = true;
         else break;
     }
@@ -977,7 +1265,9 @@ int ParseTypeName(ExprValue& out, const char*& text, int) {
         if (word("char")) type = BasicType(isUnsigned ? BaseUChar : BaseChar);
         else {
             word("int");
-            type = BasicType(isShort ? (isUnsigned ? BaseUShort : BaseShort) : (isUnsigned ? BaseUInt : BaseInt));
+            type = BasicType(longs >= 2 ? (isUnsigned ? BaseULong64 : BaseLong64)
+                             : isShort  ? (isUnsigned ? BaseUShort : BaseShort)
+                                        : (isUnsigned ? BaseUInt : BaseInt));
         }
     } else {
         struct Row {

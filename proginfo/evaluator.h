@@ -47,6 +47,9 @@ struct ExprValue {
     uint32_t Precedence;    // working field of the parser
     uint32_t Value;         // the loaded value or computed address
     uint32_t BaseRegister;  // frame variables: base register + 1, 0 for the frame base
+    // The upper 32 bits of a plain 8-byte value (long long, unsigned long
+    // long, double); a float keeps its bits in Value alone.
+    uint32_t ValueHigh;
 };
 
 // Error words.

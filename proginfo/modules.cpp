@@ -57,7 +57,8 @@ NameMatch CompareModuleName(const char* wanted, const char* name, const char** r
             m += 2;
             continue;
         }
-        if (Upper(*w) != Upper(*m)) return NoMatch;
+        const bool separators = (*w == '/' || *w == '\\') && (*m == '/' || *m == '\\');
+        if (Upper(*w) != Upper(*m) && !separators) return NoMatch;
         ++w;
         ++m;
     }
@@ -76,6 +77,25 @@ bool SameTextNoCase(const char* a, const char* b) {
 }
 
 bool HasDirectory(const char* name) { return std::strpbrk(name, "\\/:") != nullptr; }
+
+// A name relative to the compilation directory: no drive, no leading separator.
+bool IsRelativePath(const char* name) {
+    return name[0] != '/' && name[0] != '\\' && !(name[0] && name[1] == ':');
+}
+
+// The module of exactly this (upper-case) name, made current; null when none.
+ModuleEntry* FindModuleExact(const char* name) {
+    ModuleTableRec& t = ModuleTable;
+    char text[ModuleNameMax + 1];
+    for (uint32_t n = 0; n < t.Count; ++n) {
+        FetchName(ModuleRecord(n)->Name, text, sizeof text);
+        if (std::strcmp(text, name) == 0) {
+            t.Current = n;
+            return ModuleRecord(n);
+        }
+    }
+    return nullptr;
+}
 
 void LoadLineState(const ModuleEntry* m) {
     ModuleTableRec& t = ModuleTable;
@@ -189,10 +209,17 @@ int BeginModule(const char* fileName, const char* directory) {
         // Drive, directory with "\" separators and a closing "\", then the name.
         // Directories here carry no drive unless the reader gave one.
         AppendName(name, n, directory);
+        if (n && name[n - 1] != '\\' && name[n - 1] != '/') AppendName(name, n, "\\");
+        AppendName(name, n, fileName);
         for (size_t i = 0; i < n; ++i)
             if (name[i] == '/') name[i] = '\\';
-        if (n && name[n - 1] != '\\') AppendName(name, n, "\\");
+    } else if (IsRelativePath(fileName)) {
+        // A directory below the compilation directory stays in the name, so
+        // that "a/conf.h" and "b/conf.h" are two modules with their own text.
+        while ((fileName[0] == '.' && (fileName[1] == '/' || fileName[1] == '\\'))) fileName += 2;
         AppendName(name, n, fileName);
+        for (size_t i = 0; i < n; ++i)
+            if (name[i] == '/') name[i] = '\\';
     } else {
         AppendName(name, n, PathFileName(fileName));
     }
@@ -200,8 +227,13 @@ int BeginModule(const char* fileName, const char* directory) {
 
     ModuleTableRec& t = ModuleTable;
     InvalidateModuleIndex();
-    if (FindModule(name, 0) && !t.PartialMatch) {
+    t.PartialMatch = 0;
+    if (FindModuleExact(name)) {
         LoadLineState(ModuleRecord(t.Current));
+        // The module is continued elsewhere in the line program: its first
+        // row there is kept even when it repeats the line it ended with (a
+        // second copy of a header's function).
+        t.LastLine = LineAllOnes;
         t.Pending = 1;
         return 0;
     }
@@ -333,7 +365,8 @@ void SortModuleLines() {
 ModuleEntry* FindModule(const char* name, uint32_t start) {
     ModuleTableRec& t = ModuleTable;
     t.PartialMatch = 0;
-    bool filePartOnly = FullModulePaths && !HasDirectory(name);
+    // A name without directory matches a module by its file part.
+    bool filePartOnly = !HasDirectory(name);
     int64_t partial = -1;
     bool partialHasExtension = false;
     char text[ModuleNameMax + 1];

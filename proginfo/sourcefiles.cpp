@@ -380,19 +380,27 @@ int32_t OpenSourceFile(const char* name) {
 
 int32_t OpenOnSearchPath(const char* name, const char* variable, int slotNumber) {
     SourceNameSlotRec& slot = SourceFiles.Slots[slotNumber % SourceNameSlots];
+    // A module named with a directory below the compilation directory is
+    // looked for with it first, then by its file part alone.
     const char* looked = FullModulePaths ? FilePartOf(name) : name;
-    BeginSearchPath(variable);
-    char directory[SourcePathSize];
-    while (NextSearchDir(directory)) {
-        char path[SourcePathSize * 2];
-        std::snprintf(path, sizeof path, "%s%s", directory, looked);
-        const int32_t h = FileOpen(path, 0);
-        if (h < 0) continue;
-        slot = SourceNameSlotRec{};
-        StrCopyCut(slot.Key, sizeof slot.Key, name);
-        StrCopyCut(slot.FullPath, sizeof slot.FullPath, path);
-        slot.UseCount = 1;
-        return h;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            if (FilePartOf(name) == looked) break;
+            looked = FilePartOf(name);
+        }
+        BeginSearchPath(variable);
+        char directory[SourcePathSize];
+        while (NextSearchDir(directory)) {
+            char path[SourcePathSize * 2];
+            std::snprintf(path, sizeof path, "%s%s", directory, looked);
+            const int32_t h = FileOpen(path, 0);
+            if (h < 0) continue;
+            slot = SourceNameSlotRec{};
+            StrCopyCut(slot.Key, sizeof slot.Key, name);
+            StrCopyCut(slot.FullPath, sizeof slot.FullPath, path);
+            slot.UseCount = 1;
+            return h;
+        }
     }
     slot = SourceNameSlotRec{};
     StrCopyCut(slot.Key, sizeof slot.Key, name);

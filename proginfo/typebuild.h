@@ -37,6 +37,17 @@ inline void PutName(std::vector<uint8_t>& out, const char* name) {
     out.push_back(static_cast<uint8_t>(n));
     out.insert(out.end(), name, name + n);
 }
+// An enumeration record (0x7B and the base's type reference first) whose
+// enumerators are none of them negative gets the unsigned base of its size:
+// with -fshort-enums a one-byte enumeration holds values up to 255.
+inline void MakeEnumBaseUnsigned(std::vector<uint8_t>& record) {
+    if (record.size() < 6 || record[0] != TypeEnumRec || record[1] != TypeRefMark) return;
+    uint32_t base = 0;
+    for (int i = 0; i < 4; ++i) base |= static_cast<uint32_t>(record[2 + i]) << (8 * i);
+    if (base >= 256 || (base & PointerTypeBits) || (base & 0x0F) > BaseInt) return;
+    base += BaseUChar - BaseChar;   // char, short, int to uchar, ushort, uint
+    record[2] = static_cast<uint8_t>(base);
+}
 // A size field of `size` bytes (an element count for DWARF arrays).
 inline void PutSize(std::vector<uint8_t>& out, uint32_t size) {
     uint8_t field[5];

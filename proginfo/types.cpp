@@ -66,6 +66,7 @@ uint32_t RecordSize(const TypeRecord& r, int depth) {
         return value / 8 * SizeOf(target, depth + 1);
     }
     case TypeStructRec:
+    case TypeUnionRec:
     case TypeClassRec:
         return ReadSizeField(p + 1, end, value) ? value / 8 : 0;
     case TypePointerRec:
@@ -137,6 +138,7 @@ bool Compatible(uint32_t a, uint32_t b, int depth) {
         if (!ReadTypeRef(ra.Bytes + 2, ea, ta) || !ReadTypeRef(rb.Bytes + 2, eb, tb)) return false;
         return Compatible(ta, tb, depth + 1);
     case TypeStructRec:
+    case TypeUnionRec:
     case TypeClassRec:
         return SameStructs(a, b, depth);
     default:
@@ -171,15 +173,19 @@ uint32_t PrintName(uint32_t type, int depth) {
     uint32_t value = 0, target = 0;
     switch (p[0]) {
     case TypeStructRec:
+    case TypeUnionRec:
     case TypeClassRec: {
         TypeMemberWalk walk;
         if (!BeginMembers(t, walk)) return 0;
-        bool isUnion = false;
-        if (p[0] == TypeStructRec && walk.Count > 1) {
+        bool isUnion = p[0] == TypeUnionRec;
+        if (p[0] == TypeStructRec && TypeVariant == TypeVariantVDebug && walk.Count > 1) {
+            // ".vdebug" does not tell a union from a structure: members that
+            // all start at its first bit make a union; bit fields side by
+            // side in one word are a structure.
             TypeMember m;
             isUnion = true;
             while (NextMember(walk, m))
-                if (m.Offset != 0 || m.StaticName) isUnion = false;
+                if (m.Offset != 0 || m.StaticName || (m.BitField & 0xFF) != 0) isUnion = false;
         }
         ConsolePuts(p[0] == TypeClassRec ? "class " : isUnion ? "union " : "struct ");
         PutBytes(walk.Tag, walk.TagLength);
@@ -378,7 +384,7 @@ bool TypesCompatible(uint32_t a, uint32_t b, int depth) { return Compatible(a, b
 
 bool BeginMembers(uint32_t type, TypeMemberWalk& walk) {
     TypeRecord r = ResolvedRecord(type);
-    if (!r.Bytes || (r.Bytes[0] != TypeStructRec && r.Bytes[0] != TypeClassRec)) return false;
+    if (!r.Bytes || !IsAggregateKind(r.Bytes[0])) return false;
     const uint8_t* end = r.Bytes + r.Length;
     walk = {};
     walk.Kind = r.Bytes[0];
@@ -444,7 +450,7 @@ uint32_t FindStructByTag(const char* tag) {
     uint32_t length = static_cast<uint32_t>(std::strlen(tag));
     for (uint32_t i = 0; i < SymbolStore.TypeCount; ++i) {
         TypeRecord r = FetchTypeRecord(i + FirstTypeNumber);
-        if (!r.Bytes || (r.Bytes[0] != TypeStructRec && r.Bytes[0] != TypeClassRec)) continue;
+        if (!r.Bytes || !IsAggregateKind(r.Bytes[0])) continue;
         TypeMemberWalk walk;
         if (BeginMembers(i + FirstTypeNumber, walk) && walk.TagLength == length &&
             std::memcmp(walk.Tag, tag, length) == 0)
@@ -460,6 +466,12 @@ bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
     while (NextMember(walk, member))
         if (member.NameLength == length && std::memcmp(member.Name, name, length) == 0) return true;
     return false;
+}
+
+bool BitFieldFits(uint32_t bitField, uint32_t size) {
+    const uint32_t width = bitField >> 8, position = bitField & 0xFF;
+    const uint32_t bits = size > 4 ? 64 : 32;   // a field is read from a word, or two for 8-byte types
+    return width != 0 && width <= bits && position < bits && width + position <= bits;
 }
 
 uint32_t PrintTypeName(uint32_t type) {

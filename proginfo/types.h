@@ -26,8 +26,9 @@
 //         parameter count; optionally 0xA0 and the name handle
 //   0x78  array: size field (variant 1: element count x 8, else total bits),
 //         type reference of the element
-//   0x79  structure or union, 0x7C class: size field, member count, name
-//         (the tag), member list
+//   0x79  structure, 0x7D union, 0x7C class: size field, member count,
+//         name (the tag), member list (a reader that cannot tell a union
+//         from a structure writes 0x79 for both)
 //   0x7A  pointer: "s" 4 bytes, "u" reference (the target's size), other
 //         kind bytes from "t" up 2 bytes; then the target's type reference
 //   0x7B  enum: optional type reference of the base, the name, then for each
@@ -70,7 +71,12 @@ constexpr bool IsUnsignedBase(uint32_t type) {
 enum TypeRecordKind : uint8_t {
     TypeAliasRec = 0x83, TypeFunctionRec = 0x75, TypeArrayRec = 0x78, TypeStructRec = 0x79,
     TypeClassRec = 0x7C, TypePointerRec = 0x7A, TypeEnumRec = 0x7B, TypeBitFieldRec = 0x5C,
+    TypeUnionRec = 0x7D,
 };
+// The records with members: structure, union and class.
+constexpr bool IsAggregateKind(uint8_t kind) {
+    return kind == TypeStructRec || kind == TypeUnionRec || kind == TypeClassRec;
+}
 enum TypeFieldMark : uint8_t {
     TypeRefMark = 0x83, NameMark = 0x82, InheritMark = 0xA1, OtherPrefixMark = 0xA2,
     NameHandleMark = 0xA0, FunctionMark = 0x80, VoidReturnMark = 0x81, ParamCountMark = 'd',
@@ -117,7 +123,7 @@ struct TypeMemberWalk {
     uint32_t Size;            // the record's size field (bits)
     const uint8_t* Tag;
     uint32_t TagLength;
-    uint8_t Kind;             // 0x79 or 0x7C
+    uint8_t Kind;             // 0x79, 0x7D or 0x7C
 };
 bool BeginMembers(uint32_t type, TypeMemberWalk& walk);
 bool NextMember(TypeMemberWalk& walk, TypeMember& member);
@@ -159,6 +165,9 @@ uint32_t FindStructByTag(const char* tag);
 uint32_t MemberTypeOf(uint32_t member, uint32_t structure);
 // The member called `name` of a structure, union or class type; false when
 // the type has no such member.
+// Whether a bit field (width << 8 | position) lies inside a member of
+// `size` bytes: a damaged one is refused by the value's readers.
+bool BitFieldFits(uint32_t bitField, uint32_t size);
 bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member);
 
 // Prints the C name of a type through the console output and remembers the

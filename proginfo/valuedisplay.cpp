@@ -178,7 +178,10 @@ void PrintCompactNumber(uint32_t value, int typeClass, uint32_t mask) {
 // The 8 bytes of a located value: from memory, or from the register and the
 // one after it.
 void ReadEightBytes(const ExprValue& v, uint8_t (&bytes)[8]) {
-    if (v.StorageClass == StorageRegister) {
+    if (!Located(v)) {   // a result: its two words
+        StoreLe32(bytes, v.Value);
+        StoreLe32(bytes + 4, v.ValueHigh);
+    } else if (v.StorageClass == StorageRegister) {
         const uint32_t lo = v.Where < 32 ? LocalFrameRegister(v.Where) : 0;
         const uint32_t second = v.BaseRegister ? v.BaseRegister - 1 : v.Where + 1;
         const uint32_t hi = second < 32 ? LocalFrameRegister(second) : 0;
@@ -195,9 +198,8 @@ uint64_t Widen(uint32_t value, bool isSigned) {
 }
 
 // The value of an 8-byte integer, with its bit field extracted (and
-// sign-extended when `isSigned`); a plain value is widened from its 32 bits.
+// sign-extended when `isSigned`); a result without location holds both words.
 uint64_t WideIntegerOf(const ExprValue& v, bool isSigned) {
-    if (!Located(v)) return Widen(v.Value, isSigned);
     uint8_t bytes[8] = {};
     ReadEightBytes(v, bytes);
     uint64_t value = LoadLe64(bytes);
@@ -262,7 +264,7 @@ void FormatEnum(const ExprValue& v, const TypeRecord& r, int mode) {
     }
     const uint32_t value = IntegerOf(v, size, isSigned);
     if (mode == FormatModeFetch) {
-        ValueFetch = {value, FetchInteger};
+        ValueFetch = {value, FetchInteger, 0};
         return;
     }
     // Skip the enum's own name, then look through its enumerators.
@@ -277,22 +279,22 @@ void FormatEnum(const ExprValue& v, const TypeRecord& r, int mode) {
         p = q;
         if (number == value) {
             for (uint32_t i = 0; i < length; ++i) ConsolePutc(name[i]);
-            if (mode == FormatModeFull) ScrPrintf(" (%ld)", value);
+            if (mode == FormatModeFull) ScrPrintf(isSigned ? " (%ld)" : " (%lu)", value);
             return;
         }
     }
-    ScrPrintf(" (%ld)", value);
+    ScrPrintf(isSigned ? " (%ld)" : " (%lu)", value);
 }
 
 void FormatPointer(const ExprValue& v, uint32_t type, int mode) {
     const uint32_t pointer = PointerOf(v);
     if (mode == FormatModeFetch) {
-        ValueFetch = {pointer, FetchPointer};
+        ValueFetch = {pointer, FetchPointer, 0};
         return;
     }
     const uint32_t target = ElementType(type);
     const uint8_t targetKind = KindOf(target);
-    const bool aggregate = targetKind == TypeStructRec || targetKind == TypeClassRec || targetKind == TypeArrayRec;
+    const bool aggregate = IsAggregateKind(targetKind) || targetKind == TypeArrayRec;
     // "@" for the address of a structure or array, "*" for a pointer variable.
     ConsolePutc(!Located(v) && aggregate ? '@' : '*');
     ScrPrintf("%08lX", pointer);
@@ -408,7 +410,15 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
     if (typeClass == ClassNone) AbortInternalError();
     if (typeClass == ClassFloat || typeClass == ClassDouble) {
         if (mode == FormatModeFetch) {
-            ValueFetch = {Located(v) ? ReadLocated(v, 4) : v.Value, FetchInteger};
+            // The evaluator computes in the value's own width: a float's
+            // bits, or both words of a double.
+            if (typeClass == ClassDouble) {
+                uint8_t bytes[8] = {};
+                ReadEightBytes(v, bytes);
+                ValueFetch = {LoadLe32(bytes), FetchInteger, LoadLe32(bytes + 4)};
+            } else {
+                ValueFetch = {Located(v) ? ReadLocated(v, 4) : v.Value, FetchInteger, 0};
+            }
             return;
         }
         PrintFloating(v, typeClass == ClassDouble);
@@ -419,10 +429,9 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
         return;
     }
     if (WideClass(typeClass)) {
-        // The evaluator works on 32 bits: fetch mode hands it the low word.
         const uint64_t wide = WideIntegerOf(v, typeClass == ClassLongLong);
         if (mode == FormatModeFetch) {
-            ValueFetch = {static_cast<uint32_t>(wide), FetchInteger};
+            ValueFetch = {static_cast<uint32_t>(wide), FetchInteger, static_cast<uint32_t>(wide >> 32)};
             return;
         }
         NoteExpansion(v, ExpandBasic, 1, size);
@@ -430,7 +439,7 @@ void FormatBasic(const ExprValue& v, uint32_t type, int mode) {
     }
     const uint32_t value = IntegerOf(v, size, SignedClass(typeClass));
     if (mode == FormatModeFetch) {
-        ValueFetch = {value, FetchInteger};
+        ValueFetch = {value, FetchInteger, 0};
         return;
     }
     NoteExpansion(v, ExpandBasic, 1, size);
@@ -702,7 +711,7 @@ void FormatValue(ExprValue v, int mode) {
         return;
     case TypeEnumRec: return FormatEnum(v, r, mode);
     case TypePointerRec: return FormatPointer(v, type, mode);
-    case TypeStructRec: case TypeClassRec: return FormatStruct(v, mode);
+    case TypeStructRec: case TypeUnionRec: case TypeClassRec: return FormatStruct(v, mode);
     case TypeArrayRec: return FormatArray(v, r, mode);
     case TypeBitFieldRec: return FormatBasic(v, BasicType(BaseUInt), mode);
     default: AbortInternalError();

@@ -15,6 +15,7 @@ enum FetchKind : uint16_t { FetchNothing = 0, FetchInteger = 1, FetchPointer = 2
 struct ValueFetchRec {
     uint32_t Value;
     uint16_t Kind;   // FetchKind
+    uint32_t High;   // the upper word of an 8-byte value (long long, double)
 };
 extern ValueFetchRec ValueFetch;
 

@@ -157,7 +157,7 @@ uint16_t ExpansionOf(uint32_t valueType) {
     const TypeRecord r = FetchTypeRecord(type);
     if (!r.Bytes || !r.Length) return 0;
     switch (r.Bytes[0]) {
-    case TypeStructRec: case TypeClassRec: return ExpandStruct;
+    case TypeStructRec: case TypeUnionRec: case TypeClassRec: return ExpandStruct;
     case TypeArrayRec: return ExpandArray;
     case TypePointerRec: return ExpandPointer;
     default: return 0;

@@ -60,5 +60,71 @@ TEST_F(CommandJourney, WaitAndAListingsPagePauseWaitForAKey) {
     EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("prompt-after-pause");
 }
 
+// Programs of the user's own, compiled by GCC (the fixtures of the program
+// information tests), loaded beside the example.
+class CompiledProgramJourney : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures";
+        for (const char* folder : {"wide", "types2", "lines2"})
+            fs::copy(fixtures / folder, Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+};
+
+// Float, double and 8-byte values are computed in their own width, as the
+// program itself computed them (its e_ globals); long character escapes
+// wrap instead of overflowing.
+TEST_F(CompiledProgramJourney, WideArithmeticShowsWhatTheCompilerComputed) {
+    Command({"L WIDE.ELF", "BP done", "G"});
+    // The program runs to done(): what it computed is in place then.
+    EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
+    std::string out;
+    for (char c : Command({"? gf*2", "? gd+0", "? gll<0", "? gll+1", "? gll/10", "? -gll", "? gull>>32",
+                           "? gull%1000", "? (int)gf", "? e_gll_div10", "H '\\777777777777'",
+                           "? '\\xFFFFFFFFFFF'"}))
+        if (c != '\r') out += c;
+    Shot("wide-arithmetic");
+    for (const char* value : {"(float) 3\n", "(double) -2.25\n", "(int) 1 (0x1)\n",
+                              "(long long) -1234567890122 (0xFFFFFEE08E04FB36)", "(long long) 1234567890123 (0x11F71FB04CB)",
+                              "(unsigned long long) 4275878552 (0xFEDCBA98)", "(unsigned long long) 720 (0x2D0)",
+                              "(int) 255 (0xFF)", "000000FF"})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("wide-value");
+    // gll/10 as the program computed it: the same text twice.
+    const std::string tenth = "(long long) -123456789012 (0xFFFFFFE34166E5EC)";
+    const size_t first = out.find(tenth);
+    EXPECT_NE(first, std::string::npos) << out << See("gll-tenth");
+    EXPECT_NE(out.rfind(tenth), first) << out << See("gll-tenth-expected");
+    EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+}
+
+// A structure of bit fields in one word is a structure, a one-byte
+// enumeration holds values above 127 by name, and headers of one name from
+// two directories show their own lines.
+TEST_F(CompiledProgramJourney, TypesAndLinesAsTheCompilerDescribedThem) {
+    const std::string out = Command({"L TYPES2.ELF", "? gflags", "? gword", "? gblue", "? gwhite",
+                                     "L LINES2.ELF", "D .a/conf.h:4", "D .b/conf.h:5"});
+    Shot("types-and-lines");
+    for (const char* value : {"(struct Flags) @FEDE0000 {", "(union Word) @FEDE0004 {", "(enum Colour) BLUE (200)",
+                              "(enum Colour) WHITE (255)", "\n0000002A ", "\n000000AE "})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("type-or-line");
+    // The second unit's copy of the header function has its source line in
+    // the code view, and so has the start-up code at address 0.
+    Command({"U 0xC0"});
+    Click(CodeSpot);
+    std::string page = CopyPage();
+    Shot("second-copy");
+    EXPECT_NE(page.find("TWICE.H:0002:static inline int twice"), std::string::npos) << page << See("second-copy-source");
+    Command({"U 0xAE"});
+    Click(CodeSpot);
+    page = CopyPage();
+    EXPECT_NE(page.find("return x + 200;"), std::string::npos) << page << See("b-conf-source");
+    Command({"U 0"});
+    Click(CodeSpot);
+    page = CopyPage();
+    Shot("code-at-zero");
+    EXPECT_NE(page.find("CRT0.S:0005:"), std::string::npos) << page << See("start-up-source");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -815,4 +815,82 @@ TEST_F(DwarfTest, VariantOneEntersGlobalSymbols) {
     EXPECT_EQ(ScopeNamed("helper", ScopeStatic), nullptr);
 }
 
+// A bit field must lie inside its storage unit: a damaged size or offset
+// leaves the member out (no shift by 70 or 216 bits), its neighbours stay.
+TEST_F(DwarfTest, DamagedBitFieldsAreLeftOut) {
+    Bytes a;
+    a.uleb(1).uleb(0x11).u8(1).raw({0x03, 0x08, 0, 0});
+    a.uleb(2).uleb(0x13).u8(1).raw({0x03, 0x08, 0x0B, 0x0B, 0, 0});
+    a.uleb(4).uleb(0x24).u8(0).raw({0x0B, 0x0B, 0x3E, 0x0B, 0, 0});
+    // member: name, type, storage unit size, bit size, bit offset, place
+    a.uleb(11).uleb(0x0D).u8(0).raw({0x03, 0x08, 0x49, 0x13, 0x0B, 0x0B, 0x0D, 0x0B, 0x0C, 0x0B, 0x38, 0x0A, 0, 0});
+    a.u8(0);
+    struct Case {
+        const char* Name;
+        uint8_t UnitSize, BitSize, BitOffset;
+        uint32_t BitField;   // width << 8 | position; 0: left out
+    } cases[] = {
+        {"low", 4, 3, 29, 3 << 8 | 0}, {"high", 4, 4, 0, 4 << 8 | 28},
+        {"wide", 4, 70, 0, 0}, {"far", 4, 3, 216, 0}, {"past", 4, 5, 30, 0},
+        {"unit", 40, 3, 0, 0}, {"byte", 1, 2, 6, 2 << 8 | 0},
+    };
+    Bytes e;
+    e.uleb(1).str("unit.c");
+    e.uleb(4).u8(4).u8(7);                 // unsigned int, at unit offset 19
+    e.uleb(2).str("S").u8(4);              // the structure
+    for (const Case& c : cases)
+        e.uleb(11).str(c.Name).u32(19).u8(c.UnitSize).u8(c.BitSize).u8(c.BitOffset).u8(2).u8(0x23).u8(0);
+    e.u8(0);
+    e.u8(0);
+    ASSERT_EQ(ReadInfo(Unit(e), a.B), 0);
+    const uint32_t type = FindStructByTag("S");
+    ASSERT_NE(type, 0u);
+    for (const Case& c : cases) {
+        TypeMember m;
+        EXPECT_EQ(FindMemberOfType(type, c.Name, m), c.BitField != 0) << c.Name;
+        if (c.BitField) { EXPECT_EQ(m.BitField, c.BitField) << c.Name; }
+    }
+}
+
+// The record tells a union from a structure as the entry's tag does; an
+// enumeration without negative enumerators has an unsigned base.
+TEST_F(DwarfTest, UnionsAndUnsignedEnumerationsKeepWhatTheTagsSay) {
+    Bytes a;
+    a.uleb(1).uleb(0x11).u8(1).raw({0x03, 0x08, 0, 0});
+    a.uleb(2).uleb(0x13).u8(1).raw({0x03, 0x08, 0x0B, 0x0B, 0, 0});
+    a.uleb(3).uleb(0x17).u8(1).raw({0x03, 0x08, 0x0B, 0x0B, 0, 0});
+    a.uleb(4).uleb(0x24).u8(0).raw({0x0B, 0x0B, 0x3E, 0x0B, 0, 0});
+    a.uleb(5).uleb(0x0D).u8(0).raw({0x03, 0x08, 0x49, 0x13, 0x0B, 0x0B, 0x0D, 0x0B, 0x0C, 0x0B, 0x38, 0x0A, 0, 0});
+    a.uleb(6).uleb(0x04).u8(1).raw({0x03, 0x08, 0x0B, 0x0B, 0, 0});
+    a.uleb(7).uleb(0x28).u8(0).raw({0x03, 0x08, 0x1C, 0x0B, 0, 0});   // enumerator, data1
+    a.uleb(8).uleb(0x28).u8(0).raw({0x03, 0x08, 0x1C, 0x0D, 0, 0});   // enumerator, sdata
+    a.u8(0);
+    Bytes e;
+    e.uleb(1).str("unit.c");
+    e.uleb(4).u8(4).u8(7);                 // unsigned int, at unit offset 19
+    for (const char* tag : {"B", "U"}) {   // bit fields in one word; a union of them
+        e.uleb(tag[0] == 'B' ? 2 : 3).str(tag).u8(4);
+        e.uleb(5).str("x").u32(19).u8(4).u8(3).u8(29).u8(2).u8(0x23).u8(0);
+        e.uleb(5).str("y").u32(19).u8(4).u8(5).u8(24).u8(2).u8(0x23).u8(0);
+        e.u8(0);
+    }
+    e.uleb(6).str("Colour").u8(1).uleb(7).str("BLUE").u8(200).u8(0);
+    e.uleb(6).str("Level").u8(1).uleb(8).str("LOW").u8(0x7E).uleb(7).str("HIGH").u8(100).u8(0);
+    e.u8(0);
+    ASSERT_EQ(ReadInfo(Unit(e), a.B), 0);
+    struct Case {
+        const char* Name;
+        const char* Printed;
+    };
+    for (const Case& c : {Case{"B", "struct B"}, Case{"U", "union U"}}) {
+        EXPECT_EQ(Printed([&] { PrintTypeName(FindStructByTag(c.Name)); }), c.Printed);
+    }
+    std::vector<uint32_t> bases;
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        const TypeRecord r = FetchTypeRecord(type);
+        if (r.Bytes && r.Length >= 6 && r.Bytes[0] == TypeEnumRec) bases.push_back(r.Bytes[2]);
+    }
+    EXPECT_EQ(bases, (std::vector<uint32_t>{BasicType(BaseUChar), BasicType(BaseChar)}));
+}
+
 }  // namespace

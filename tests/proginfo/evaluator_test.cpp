@@ -77,6 +77,9 @@ TEST_F(EvaluatorTest, NumericArgumentsKeepTheirRadixMarksAndOperators) {
         {"_R0", 16, 0, 0}, {"1=2", 10, 0, 1}, {"(1", 10, 0, 1}, {"VAL(nodes)", 16, 0, 1},
         // Ending in an operator: an error, read no further than the text's end.
         {"1111111111111111+", 16, 0, 1}, {"_1111111111111111*", 16, 0, 1},
+        // Escapes of any length wrap at 32 bits; each character keeps its low 8 bits.
+        {"'\\777777777777'", 16, 0xFF, 0}, {"'\\xFFFFFFFFFFF'", 16, 0xFF, 0},
+        {"'\\x123456789A'", 16, 0x9A, 0}, {"'a\\x141'", 16, 0x6141, 0}, {"'\\101\\102'", 16, 0x4142, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

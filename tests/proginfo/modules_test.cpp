@@ -164,10 +164,22 @@ TEST_F(ModulesTest, NameWithoutExtensionPrefersTheSourceExtension) {
 TEST_F(ModulesTest, BeginningAModuleAgainContinuesIt) {
     Module("a.c", {{1, 0x100}, {2, 0x104}});
     Module("b.c", {{1, 0x200}});
-    Module("dir/A.c", {{3, 0x108}, {2, 0x10C}});  // the same file part, any case
+    // The same name in any case continues the module; where it resumes, its
+    // first row stays even when it repeats the line the module ended with
+    // (the second copy of a header's function).
+    Module("A.c", {{2, 0x108}, {3, 0x10C}});
     EXPECT_EQ(ModuleTable.Count, 2u);
-    EXPECT_EQ(Lines(0), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x100}, {2, 0x104}, {3, 0x108}, {2, 0x10C}}));
+    EXPECT_EQ(Lines(0), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x100}, {2, 0x104}, {2, 0x108}, {3, 0x10C}}));
     EXPECT_EQ(ModuleRecord(0)->Highest, 0x10Cu);
+    // A file of that name in another directory is a module of its own, and
+    // a name without directory finds the first module of that file part.
+    Module("dir/a.c", {{7, 0x300}});
+    Module("other/a.c", {{8, 0x400}});
+    EXPECT_EQ(ModuleTable.Count, 4u);
+    EXPECT_EQ(Name(ModuleRecord(2)), "DIR\\A.C");
+    EXPECT_EQ(FindModule("other/a.c", 0), ModuleRecord(3));
+    EXPECT_EQ(FindModule("OTHER\\A.C", 0), ModuleRecord(3));
+    EXPECT_EQ(FindModule("a.c", 0), ModuleRecord(0));
 }
 
 TEST_F(ModulesTest, FullModulePathsKeepTheDirectory) {

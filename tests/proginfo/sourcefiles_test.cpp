@@ -89,6 +89,32 @@ TEST_F(SourceFilesTest, SourceIsLookedForInTheObjectDirectoryThenTheSearchPath) 
     }
 }
 
+// A module named with its directory below the compilation directory
+// ("A\\CONF.H") is read from that directory, and from a search path that holds
+// the file itself.
+TEST_F(SourceFilesTest, AModuleWithADirectoryIsLookedForWithItThenByItsFilePart) {
+    struct Case {
+        const char* What;
+        const char* Holder;   // where CONF.H is, below root
+        const char* Expected;
+    } cases[] = {
+        {"below the object directory", "obj/a", "obj/a"},
+        {"with its directory on the search path", "env/a", "env/a"},
+        {"by its file part on the search path", "env", "env"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        for (const char* d : {"obj/a", "env/a", "env"}) fs::remove(root / d / "CONF.H");
+        fs::create_directories(root / c.Holder);
+        Write(root / c.Holder / "CONF.H", std::string(c.Holder) + "\n");
+        const std::string obj = (root / "obj").string() + "/";
+        std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", obj.c_str());
+        setenv("DVSRC", (root / "env").string().c_str(), 1);
+        const std::string text = Line(1, "A\\CONF.H");
+        EXPECT_EQ(SourceFiles.Missing ? "<missing>" : text, c.Expected) << c.What;
+    }
+}
+
 TEST_F(SourceFilesTest, FileFoundNowhereIsLookedForOnlyOnce) {
     setenv("DVSRC", (root / "env").string().c_str(), 1);
     EXPECT_EQ(OpenSourceFile("LATE.C"), -1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printcapture.h"
+#include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 #include "storefixture.h"
 
@@ -45,9 +46,9 @@ protected:
     }
     // A structure in the DWARF form: members alternate with their types.
     uint32_t Struct(const std::string& tag, uint32_t size, std::vector<std::pair<std::string, uint32_t>> members,
-                    uint32_t memberType = BasicType(BaseInt)) {
+                    uint32_t memberType = BasicType(BaseInt), uint8_t kind = TypeStructRec) {
         Rec r;
-        r.u8(TypeStructRec).size(size).u8(Size16Mark).u16(static_cast<uint32_t>(members.size())).name(tag);
+        r.u8(kind).size(size).u8(Size16Mark).u16(static_cast<uint32_t>(members.size())).name(tag);
         for (auto& [name, offset] : members) r.ref(memberType).name(name).u8(Number8Mark).u8(offset);
         return Add(r);
     }
@@ -108,7 +109,9 @@ TEST_F(TypesTest, RecordKindsSizesAndNames) {
     TypeVariant = TypeVariantDwarf;
     uint32_t point = Struct("point", 8, {{"x", 0}, {"y", 4}});
     uint32_t single = Struct("one", 4, {{"only", 0}});
-    uint32_t overlay = Struct("both", 4, {{"a", 0}, {"b", 0}});
+    // The record's kind tells a union; members at one offset do not.
+    uint32_t overlay = Struct("both", 4, {{"a", 0}, {"b", 0}}, BasicType(BaseInt), TypeUnionRec);
+    uint32_t sameOffset = Struct("flags", 4, {{"a", 0}, {"b", 0}});
     uint32_t alias = Add(Rec().ref(point));
     uint32_t pointer = Add(Rec().u8(TypePointerRec).u8(PointerKind4).ref(alias));
     uint32_t shortPointer = Add(Rec().u8(TypePointerRec).u8('t').ref(point));
@@ -123,7 +126,7 @@ TEST_F(TypesTest, RecordKindsSizesAndNames) {
         const char* Prefix;
     };
     const Case cases[] = {
-        {point, 8, "(struct point)"},   {single, 4, "(struct one)"},  {overlay, 4, "(union both)"},
+        {point, 8, "(struct point)"},   {single, 4, "(struct one)"},  {overlay, 4, "(union both)"}, {sameOffset, 4, "(struct flags)"},
         {alias, 8, "(struct point)"},   {pointer, 4, "(struct point*)"}, {shortPointer, 2, "(struct point*)"},
         {reference, 8, "(struct point*)"}, {colour, 1, "(enum colour)"}, {plainEnum, 4, "(enum e)"},
         {function, 0, "(int ()())"},     {voidFunction, 0, "(void ()())"},
@@ -132,6 +135,10 @@ TEST_F(TypesTest, RecordKindsSizesAndNames) {
         EXPECT_EQ(TypeSize(c.Type), c.Size) << c.Prefix;
         EXPECT_EQ(Printed([&] { PrintTypePrefix(c.Type); }), c.Prefix);
     }
+    // ".vdebug" has no union kind: there, members that all start at offset 0 make one.
+    TypeVariant = TypeVariantVDebug;
+    EXPECT_EQ(Printed([&] { PrintTypePrefix(sameOffset); }), "(union flags)");
+    TypeVariant = TypeVariantDwarf;
     EXPECT_EQ(FindStructByTag("both"), overlay);
     EXPECT_EQ(FindStructByTag("bot"), 0u);
     EXPECT_EQ(ElementType(pointer), alias);
@@ -243,6 +250,35 @@ TEST_F(TypesTest, TypeNumbersAndPages) {
     EXPECT_EQ(AddTypePage(), 1);
     uint8_t alias[] = {TypeAliasRec, 0x82, 0, 0, 0};
     EXPECT_EQ(AddTypeRecord(SymbolStore.TypePageCount * TypesPerPage, alias + 5, alias, 0), 3);
+}
+
+// A bit field that does not lie inside its member's word (a damaged record
+// of any reader) is no member the value's readers take: no shift by 70 or
+// 216 bits.
+TEST_F(TypesTest, DamagedBitFieldsAreNoMembers) {
+    TypeVariant = TypeVariantDwarf;
+    struct Case {
+        const char* Name;
+        uint8_t Width, Position;
+        uint32_t MemberType;
+        bool Taken;
+    } cases[] = {
+        {"low", 3, 0, BasicType(BaseUInt), true},    {"top", 4, 28, BasicType(BaseUInt), true},
+        {"wide", 70, 0, BasicType(BaseUInt), false}, {"far", 3, 216, BasicType(BaseUInt), false},
+        {"past", 5, 30, BasicType(BaseUInt), false},
+        {"big", 40, 20, BasicType(BaseULong64), true}, {"bigpast", 40, 30, BasicType(BaseULong64), false},
+    };
+    Rec r;
+    r.u8(TypeStructRec).size(8).u8(Size16Mark).u16(sizeof cases / sizeof cases[0]).name("bits");
+    for (const Case& c : cases) r.ref(c.MemberType).name(c.Name).u8(BitFieldMark).u8(c.Width).u8(c.Position);
+    const uint32_t type = Add(r);
+    for (const Case& c : cases) {
+        ExprValue v{};
+        v.StorageClass = StorageMemory;
+        v.Where = 0x1000;
+        v.Type = type;
+        EXPECT_EQ(FindMember(v, c.Name), c.Taken) << c.Name;
+    }
 }
 
 }  // namespace
