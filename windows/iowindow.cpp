@@ -296,7 +296,8 @@ void TIOWindow::EvSize(int sizeType) {
 }
 
 void TIOWindow::LayoutPanes() {
-    const IoPaneLayout l = IoLayoutPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this));
+    const IoPaneLayout l = IoLayoutPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this),
+                                         ScreenAverageCharWidth());
     Info->setGeometry(l.Info.X, l.Info.Y, l.Info.Width, l.Info.Height);
     Separator->setGeometry(l.Separator.X, l.Separator.Y, l.Separator.Width, l.Separator.Height);
     Separator->update();
@@ -389,6 +390,10 @@ void TIOWindow::ShowHelp(const IoHelpRequest& request) {
 }
 
 void TIOWindow::Reload() {
+    // The help shown came from the file as it was: its place in the file
+    // read now is no help list.
+    HelpPopup->hide();
+    HelpPopup->HelpOffset = 0;
     uint32_t top = 0;
     ItemCount = IoTreeReload(&top);
     TopItem = SavedTopItem = top;
