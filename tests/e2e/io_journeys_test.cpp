@@ -1,0 +1,109 @@
+// Journeys through the I/O window with definition files of their own: an item
+// whose detail does not load, a register outside the target's memory map, and
+// a reload while the help popup is open.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The window bar's I/O button, the window's own popup in the menu bar (right
+// of the Run popup while the window is active), and a point of its detail
+// pane in the example's layout.
+constexpr Spot IoButton{880, 68};
+constexpr Spot WindowMenu{310, 8};
+constexpr Spot IoPane{900, 300};
+
+class IoJourney : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string text;
+        for (const std::string& l : Definitions()) text += l + "\r\n";
+        std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << text;
+    }
+    virtual std::vector<std::string> Definitions() const = 0;
+
+    // The I/O window from its button; it takes the keys, which move its tree.
+    void OpenIoWindow(const std::string& label) {
+        Click(IoButton);
+        Settle(800);
+        Shot(label);
+    }
+    // The detail pane's page, through its context menu's ﾍﾟｰｼﾞ複写 and the
+    // clipboard. The click gives the keys to the pane; Tab gives them back
+    // to the tree.
+    std::string PanePage() {
+        X.Run("xclip -selection clipboard -i /dev/null");
+        Click(IoPane, 3);
+        Settle(300);
+        Key("c");
+        std::string text;
+        WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
+        Key("Tab");
+        return text;
+    }
+    void ExitThroughTheMenu(const std::string& label) {
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+    }
+};
+
+class FaultyIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {
+            "GOOD : \"good\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "FAR : \"far\" = { address 0x80000000; size word; }, { value (15-0) \"V\" = put : [%04x], get : [H]; };",
+            "BAD : \"bad\" = { offset 0x402; size byte; }, {",
+            "  help = \"a help before any field\";",
+            "};",
+        };
+    }
+};
+
+// A register outside every range of the memory map shows no value (the
+// command window refuses the address alike); a register whose detail does
+// not load shows its error, and neither the reload nor the next start keep
+// it: they show the tree at the item selected before.
+TEST_F(FaultyIoDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWindow) {
+    OpenIoWindow("opened");
+    std::string page = PanePage();
+    EXPECT_NE(page.find("good (GOOD)"), std::string::npos) << page << See("good");
+
+    Key("Down");   // FAR, at 80000000
+    page = PanePage();
+    EXPECT_NE(page.find("Address : 80000000"), std::string::npos) << page << See("far");
+    EXPECT_NE(page.find("Data    : ????"), std::string::npos) << page << See("far-value");
+    EXPECT_NE(page.find("V               : ???"), std::string::npos) << page;
+    Shot("far");
+
+    Key("Down");   // BAD: its error, the tree gone
+    Settle(400);
+    Shot("bad-detail");
+    // The window's reload: the tree is back at FAR.
+    Menu(WindowMenu, "l");
+    Settle(400);
+    page = PanePage();
+    EXPECT_NE(page.find("far (FAR)"), std::string::npos) << page << See("reloaded");
+    Shot("reloaded");
+
+    Key("Down");   // BAD again, then the program left
+    Settle(400);
+    ExitThroughTheMenu("faulty");
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(project.find("OptWin Status=[0,0,0,0,0,2,"), std::string::npos) << "FAR (node 2) is kept:\n" << project;
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    OpenIoWindow("restarted");
+    page = PanePage();
+    EXPECT_NE(page.find("far (FAR)"), std::string::npos) << page << See("restarted-page");
+}
+
+}  // namespace
+}  // namespace e2e
