@@ -107,3 +107,59 @@ TEST_F(FaultyIoDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWind
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class HelpedIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {
+            "R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "help = \"ok\";",
+            "R2 : \"second\" = { offset 0x402; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+        };
+    }
+};
+
+// The help popup of a register with short help shows its title; the file
+// changed and reloaded while it is open: it goes, and the new file's tree
+// and views work.
+TEST_F(HelpedIoDefinitions, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
+    OpenIoWindow("opened");
+    Menu(WindowMenu, "h");
+    ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
+    Settle(300);
+    Shot("help");
+    // Its title has room between the window manager's icon and its three
+    // buttons, each as wide as the title bar is high: "R1" in a character
+    // of margin either side.
+    std::string id, geometry, extents;
+    ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^R1$'", &id));
+    id = id.substr(0, id.find('\n'));
+    X.Run("xdotool getwindowgeometry " + id, &geometry);
+    X.Run("xprop -id " + id + " _NET_FRAME_EXTENTS", &extents);
+    std::smatch w, e;
+    ASSERT_TRUE(std::regex_search(geometry, w, std::regex("Geometry: ([0-9]+)x"))) << geometry;
+    ASSERT_TRUE(std::regex_search(extents, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) << extents;
+    const int outer = std::stoi(w[1]) + std::stoi(e[1]) + std::stoi(e[2]);
+    const int titleBar = std::stoi(e[3]);
+    EXPECT_GE(outer - 4 * titleBar, 4 * 8) << geometry << extents << See("help-title");
+
+    std::vector<std::string> changed = Definitions();
+    changed.insert(changed.begin(), {"// the registers of the new board", "R0 : \"zero\" = { offset 0x404; size byte; }, { };"});
+    std::string text;
+    for (const std::string& l : changed) text += l + "\r\n";
+    std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << text;
+    Menu(WindowMenu, "l");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("R1"); }, 5)) << See("help-stays");
+    Settle(300);
+    Key("Down");
+    Key("Down");
+    const std::string page = PanePage();
+    EXPECT_NE(page.find("second (R2)"), std::string::npos) << page << See("after-reload");
+    Shot("after-reload");
+}
+
+}  // namespace
+}  // namespace e2e
