@@ -163,3 +163,54 @@ TEST_F(HelpedIoDefinitions, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class LongIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        // "A/D変換結果レジスタ受信エラーステータス" in code page 932.
+        std::vector<std::string> defs = {
+            "DADC0 : \"A/D\x95\xCF\x8A\xB7\x8C\x8B\x89\xCA\x83\x8C\x83\x57\x83\x58\x83\x5E\x8E\xF3\x90\x4D\x83\x47"
+            "\x83\x89\x81\x5B\x83\x58\x83\x65\x81\x5B\x83\x5E\x83\x58\" = { offset 0x400; size word; valid 0xFFFF, "
+            "0xFFFF; }, { value (15-0) \"RESULT\" = put : [%04x], get : [H]; };",
+            "$MANY : \"many\" = {",
+        };
+        for (int i = 0; i < 40; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  M%02d : \"member %d\" = { offset 0x400; size byte; }, { };", i, i);
+            defs.push_back(line);
+        }
+        defs.push_back("};");
+        return defs;
+    }
+};
+
+// A register whose title is longer than its heading's room: the heading
+// stops with "…" before the bits' R and W cells, its identifier whole. Down
+// in a group's member list longer than the pane scrolls it with the marked
+// member.
+TEST_F(LongIoDefinitions, ALongTitleAndALongMemberListStayReadable) {
+    OpenIoWindow("opened");
+    const std::string page = PanePage();
+    const size_t first = page.find('\n');
+    ASSERT_NE(first, std::string::npos) << page;
+    EXPECT_EQ(page.substr(0, first), " A/D変換結果レジスタ受信エ… (DADC0) RRRR RRRR RRRR RRRR\r") << page << See("heading");
+    Shot("long-title");
+
+    Key("Down");   // the group's member list
+    Settle(300);
+    Key("Tab");   // the keys to the pane
+    for (int i = 0; i < 30; ++i) Key("Down");
+    Settle(300);
+    Shot("member-31-marked");
+    // The copy marks nothing, but Enter opens the member marked.
+    Key("Return");
+    Settle(300);
+    const std::string member = PanePage();
+    EXPECT_NE(member.find("member 30 (M30)"), std::string::npos) << member << See("member-opened");
+}
+
+}  // namespace
+}  // namespace e2e
