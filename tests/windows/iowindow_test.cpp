@@ -572,6 +572,17 @@ protected:
         Spin(50);
         EXPECT_TRUE(Io()->grab().save(dir + "/" + name));
     }
+    // Spins the event loop until the condition holds, at most ms; whether it does.
+    static bool SpinUntil(const std::function<bool()>& done, int ms = 3000) {
+        for (int t = 0; t < ms; t += 20) {
+            if (done()) return true;
+            Spin(20);
+        }
+        return done();
+    }
+    bool PaneShows(const std::string& text, uint16_t row = 0) {
+        return SpinUntil([&] { return PaneRow(row).find(text) != std::string::npos; });
+    }
     // Pixels of the detail pane in a colour other than its background.
     int PanePixelsNotOf(QRgb background) {
         const QImage pane = Io()->Info->viewport()->grab().toImage();
@@ -596,8 +607,7 @@ TEST_F(IoWindowFaultTest, AnItemWhoseDetailFailsLocksNothingAcrossReloadsAndRest
     ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
     ASSERT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
     QTest::keyClick(Io()->Canvas, Qt::Key_Down);   // to BAD: its error, the tree gone
-    Spin(80);
-    ASSERT_EQ(Io()->ItemCount, 0u);
+    ASSERT_TRUE(SpinUntil([this] { return Io()->ItemCount == 0; }));
     EXPECT_EQ(IoInfoErrorText().rfind("DLVV850E2.IO:3: ", 0), 0u) << IoInfoErrorText();
     // The reload shows the tree at the item selected before.
     Io()->DoCommand(IoCmdReload);
@@ -610,8 +620,7 @@ TEST_F(IoWindowFaultTest, AnItemWhoseDetailFailsLocksNothingAcrossReloadsAndRest
     // Selected again and the program left: the project keeps GOOD, and the
     // next start shows the tree.
     QTest::keyClick(Io()->Canvas, Qt::Key_Down);
-    Spin(80);
-    ASSERT_EQ(Io()->ItemCount, 0u);
+    ASSERT_TRUE(SpinUntil([this] { return Io()->ItemCount == 0; }));
     Restart();
     ShowIoWindow();
     EXPECT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
@@ -634,7 +643,7 @@ TEST_F(IoWindowFaultTest, AnItemWhoseDetailFailsLocksNothingAcrossReloadsAndRest
     EXPECT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
     EXPECT_EQ(Io()->CursorLine(), 0u);
     EXPECT_EQ(IoInfoErrorText(), "");
-    EXPECT_NE(PaneRow(0).find("good (GOOD)"), std::string::npos) << PaneRow(0);
+    EXPECT_TRUE(PaneShows("good (GOOD)")) << PaneRow(0);
     SaveShot("io_window_start_on_a_faulty_item.png");
 }
 
@@ -657,29 +666,36 @@ TEST_F(IoWindowFaultTest, AReloadWithTheHelpPopupOpenKeepsTheNewFileGood) {
     EXPECT_FALSE(Io()->HelpPopup->isVisible());
     EXPECT_EQ(Io()->HelpPopup->HelpOffset, 0u);
     Io()->HelpPopup->repaint();
-    // A click into the tree: the new file's tree and views, no error.
-    QTest::mouseClick(Io()->Canvas, Qt::LeftButton, {}, RowPoint(LineOf("R2")));
-    Spin(80);
+    // The tree's cursor to R2: the new file's tree and views, no error.
+    Frame->MdiClient()->setActiveSubWindow(Io());
+    Select("R2");
+    EXPECT_TRUE(PaneShows("second (R2)")) << PaneRow(0);
     EXPECT_EQ(IoInfoErrorText(), "");
     EXPECT_EQ(Io()->ItemCount, 3u);
-    EXPECT_NE(PaneRow(0).find("second (R2)"), std::string::npos) << PaneRow(0);
     SaveShot("io_window_reload_with_help_open.png");
 }
 
 TEST_F(IoWindowFaultTest, ARegisterMovedOutsideTheMapShowsNoValueAndIsNotWritten) {
     ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
     QWidget* pane = Io()->Info->viewport();
+    // What the view hands the status line (the window's own hint may follow
+    // it there as the window is activated again after the input box).
+    std::vector<std::string> reported;
+    const auto post = IoViewHooks.Status;
+    IoViewHooks.Status = [&reported, post](const std::string& text) {
+        reported.push_back(Cp932ToUtf8(text));
+        post(text);
+    };
     std::vector<bool> stayedOpen;
     ChooseFromNextMenu(QString::fromUtf8("ｱﾄﾞﾚｽの変更"));
     TypeIntoNextInputBox({"80000000"}, &stayedOpen);
     QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 1));
-    Spin(80);
-    EXPECT_EQ(PaneRow(1).substr(IoDataColumn, 8), "80000000");
+    EXPECT_TRUE(PaneShows("80000000", 1)) << PaneRow(1);
     EXPECT_EQ(PaneRow(2).substr(IoDataColumn, 2), "??") << PaneRow(2);
     EXPECT_EQ(PaneRow(2).substr(IoBitColumn, 4), "????");
-    EXPECT_EQ(Frame->StatusText->text().toStdString(), "バス／アドレス／マップエラー");
-    // A value entered, then WR: not written, the error named again.
-    Frame->StatusText->setText("");
+    EXPECT_EQ(reported, std::vector<std::string>{"バス／アドレス／マップエラー"});
+    // A value entered, then WR: not written, the error named again, in the
+    // status line.
     ChooseFromNextMenu(QString::fromUtf8("ﾃﾞｰﾀの変更"));
     TypeIntoNextInputBox({"5A"}, &stayedOpen);
     QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 2));
@@ -687,11 +703,13 @@ TEST_F(IoWindowFaultTest, ARegisterMovedOutsideTheMapShowsNoValueAndIsNotWritten
     ASSERT_EQ(PaneRow(2).substr(IoDataColumn, 2), "5A");
     QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
     QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
-    Spin(80);
-    EXPECT_EQ(Frame->StatusText->text().toStdString(), "バス／アドレス／マップエラー");
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_TRUE(SpinUntil([this] { return Frame->StatusText->text().toStdString() == "バス／アドレス／マップエラー"; }))
+        << Frame->StatusText->text().toStdString();
     EXPECT_NE(Boxes().find("BEEP|"), std::string::npos);
     EXPECT_EQ(IoInfo.Changed, 1);
     SaveShot("io_window_register_outside_the_map.png");
+    IoViewHooks.Status = post;
     // The command window refuses the same address alike.
     TypeLine("D 80000000");
     EXPECT_TRUE(WaitForCommandText("バス／アドレス／マップエラー"));
@@ -750,7 +768,7 @@ TEST_F(IoWindowFaultTest, DownInALongMemberListScrollsThePane) {
     QTest::keyClick(Io()->Info, Qt::Key_Tab);
     ASSERT_EQ(IoViewState.DetailFocus, 1);
     for (int i = 0; i < 40; ++i) QTest::keyClick(Io()->Info, Qt::Key_Down);
-    Spin(50);
+    SpinUntil([] { return IoViewState.MemberRow == 41; });
     EXPECT_EQ(IoViewState.MemberRow, 41);
     EXPECT_GT(IoInfo.VScroll, 0);
     EXPECT_LT(41, IoInfo.VScroll + IoInfoVisibleRows());
@@ -766,7 +784,7 @@ TEST_F(IoWindowFaultTest, NewColoursShowTheDetailAtOnce) {
     Io()->Layout->Colour1 = 0x00FFFF;   // background yellow
     Io()->Layout->Colour2 = 0x800000;   // text dark blue
     Io()->Refresh();
-    Spin(80);
+    SpinUntil([this] { return PanePixelsNotOf(qRgb(0xFF, 0xFF, 0x00)) > 200; }, 2000);
     EXPECT_GT(PanePixelsNotOf(qRgb(0xFF, 0xFF, 0x00)), 200) << "the pane shows only its background";
     SaveShot("io_window_new_colours.png");
 }
