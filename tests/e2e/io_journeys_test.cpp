@@ -214,3 +214,47 @@ TEST_F(LongIoDefinitions, ALongTitleAndALongMemberListStayReadable) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The example's definitions with a project whose splitter was dropped far
+// right in a wider I/O window than the one it now opens in.
+class WideSplitterProject : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
+    }
+    void Prepare() override {
+        IoJourney::Prepare();
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string saved = "OptWin Status=[0,0,0,0,0,0,150]";
+        const size_t at = project.find(saved);
+        ASSERT_NE(at, std::string::npos) << project;
+        project.replace(at, saved.size(), "OptWin Status=[0,0,0,0,0,0,900]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+
+// The detail pane stays inside the window: its page can be copied from a
+// point near the window's right edge, and the splitter keeps its saved place
+// for a wider window.
+TEST_F(WideSplitterProject, TheDetailPaneStaysInsideANarrowerWindow) {
+    OpenIoWindow("opened");
+    // Right of the splitter's right limit: five characters and a scroll bar
+    // from the window's right edge (the window ends at 980).
+    Click(Spot{965, 300}, 3);
+    Settle(300);
+    X.Run("xclip -selection clipboard -i /dev/null");
+    Key("c");
+    std::string page;
+    WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &page) && !page.empty(); }, 5);
+    EXPECT_NE(page.find("first (R1)"), std::string::npos) << page << See("no-pane");
+    ExitThroughTheMenu("splitter");
+    if (HasFatalFailure()) return;
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("OptWin Status=[0,0,0,0,0,1,900]"), std::string::npos)
+        << ReadFile(Dir / "DLVV850E2T.ZPJ");
+}
+
+}  // namespace
+}  // namespace e2e
