@@ -258,3 +258,45 @@ TEST_F(WideSplitterProject, TheDetailPaneStaysInsideANarrowerWindow) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class ColouredIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
+    }
+    // How many colours an area of the frame shows.
+    int ColoursIn(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -format %k info:",
+              &out);
+        return out.empty() ? 0 : std::stoi(out);
+    }
+};
+
+// 色選択 on the I/O window: its background made cyan, the detail pane shows
+// its text in the new colours at once, not a blank pane until clicked.
+TEST_F(ColouredIoDefinitions, NewColoursShowTheDetailPaneAtOnce) {
+    constexpr Spot SettingsMenu{439, 8};
+    constexpr Area PaneText{830, 110, 100, 60};   // "(R1)", the address and the data
+    OpenIoWindow("opened");
+    ASSERT_GT(ColoursIn(PaneText), 1) << See("no-text");
+    Menu(SettingsMenu, "s");
+    ASSERT_TRUE(WaitWindow("色設定", 5)) << See("no-colour-dialog");
+    // The dialog starts at the active window's background, red channel.
+    Shot("colour-dialog");
+    Type("0");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("色設定"); }, 5)) << See("dialog-stays");
+    Settle(500);
+    EXPECT_EQ(PixelAt(Spot{PaneText.X, PaneText.Y + PaneText.H + 60}), "0,255,255") << See("not-cyan");
+    EXPECT_GT(ColoursIn(PaneText), 1) << "the pane shows its background only" << See("blank-pane");
+    Shot("new-colours");
+}
+
+}  // namespace
+}  // namespace e2e
