@@ -146,24 +146,20 @@ IoWriteResult WriteSelectedIORegister() {
     if (n.Flags & IoFlagNotRead) return IoWriteNotRead;
     const int16_t size = static_cast<int16_t>(n.Size);
     const bool second = n.Flags & IoNodeSecondAddress;
+    auto failed = [] {
+        ReportIoAccessError();
+        return IoWriteFailed;
+    };
     // Both addresses take the value or neither does.
-    if (!IoDefRegisterAccessible(n.Address, size) || (second && !IoDefRegisterAccessible(n.SecondAddress, size))) {
-        ReportIoAccessError();
-        return IoWriteFailed;
-    }
+    if (!IoDefRegisterAccessible(n.Address, size) || (second && !IoDefRegisterAccessible(n.SecondAddress, size)))
+        return failed();
     IoDefWriteRegister(n.Address, n.DefaultValue, size);
-    if (IoDefAccessFailed()) {
-        ReportIoAccessError();
-        return IoWriteFailed;
-    }
+    if (IoDefAccessFailed()) return failed();
     if (second) {
         // Two addresses (a write-only latch and its read-back port): both
         // take the value, and nothing is read back.
         IoDefWriteRegister2(n.SecondAddress, n.DefaultValue, size);
-        if (IoDefAccessFailed()) {
-            ReportIoAccessError();
-            return IoWriteFailed;
-        }
+        if (IoDefAccessFailed()) return failed();
     } else if (!(n.Flags & IoFlagNoAutoRead)) {
         // A register that is never read on its own (reading it takes a
         // character or clears a flag) is not read back either.
