@@ -12,14 +12,15 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "iodef/iopreproc.h"
+#include "target/memaccess.h"
 #include "target/memcommands.h"
 #include "target/targetinit.h"
 
-IoDefDatabaseRec IoDefDatabase = {"", {}, "12345678"};
+IoDefDatabaseRec IoDefDatabase = {"", {}, "12345678", false};
 
 void ResetIoDefDatabase() {
     const std::string directory = IoDefDatabase.Directory;
-    IoDefDatabase = {directory, {}, "12345678"};
+    IoDefDatabase = {directory, {}, "12345678", false};
 }
 
 namespace {
@@ -147,6 +148,33 @@ bool FileLooksUtf8(const std::string& path) {
     }
     FileClose(file);
     return bom || (multi && !broken);
+}
+
+// A help read only shows text. What it finds wrong (an offset that names no
+// help list any more, in a file loaded since it was taken) ends the list it
+// reads; it never puts the database into its error state, which would take
+// the tree away for a fault of no item.
+template <typename F>
+int HelpRead(F&& read) {
+    const bool hadError = S.ErrorCode != 0;
+    const int result = read();
+    if (!hadError && S.ErrorCode) {
+        S.ErrorCode = S.ErrorArgument = 0;
+        S.ErrorLine = 0;
+        return 1;
+    }
+    return result;
+}
+
+// Whether a register of the size lies within the configuration's accessible
+// ranges (the check of the memory layer, whose error word is kept as it was).
+// Other sizes are never accessed.
+bool RegisterAccessible(uint32_t address, int16_t size) {
+    if (size != 1 && size != 2 && size != 4) return false;
+    const uint16_t kept = AccessErrorCode;
+    const bool inside = ClipToAccessibleRange(address, static_cast<uint32_t>(size), 0) == static_cast<uint32_t>(size);
+    AccessErrorCode = kept;
+    return inside;
 }
 
 // Known after a load: whether its file looks like UTF-8 (0 unknown, 1 no, 2 yes).
@@ -320,25 +348,30 @@ int IoDefEvaluate(const char* text, uint32_t* value, uint16_t radix) {
 
 void IoDefSeek(uint32_t offset) {
     Guarded<int>(0, [offset] {
-        StartIOScanner(S.FileHandle, offset);
-        RewindIOStrings();
-        InitIOLexer();
+        HelpRead([offset] {
+            StartIOScanner(S.FileHandle, offset);
+            RewindIOStrings();
+            InitIOLexer();
+            return 0;
+        });
         return 0;
     });
 }
 
 int IoDefNextHelpString(char* buffer, int16_t maximum) {
     return Guarded<int>(1, [=] {
-        uint16_t n = maximum < 0 ? 0 : std::min<uint16_t>(static_cast<uint16_t>(maximum), S.TokenLength);
-        std::memcpy(buffer, S.TokenText, n);
-        buffer[n] = 0;
-        if (NextIOToken() || S.Token == ';') return 1;
-        if (S.Token != ',') {
-            SetIODefError(IoErrMissing, ',');
-            return 1;
-        }
-        if (NextIOToken()) return 1;
-        return S.Token == IoTokString ? 0 : 1;
+        return HelpRead([=] {
+            uint16_t n = maximum < 0 ? 0 : std::min<uint16_t>(static_cast<uint16_t>(maximum), S.TokenLength);
+            std::memcpy(buffer, S.TokenText, n);
+            buffer[n] = 0;
+            if (NextIOToken() || S.Token == ';') return 1;
+            if (S.Token != ',') {
+                SetIODefError(IoErrMissing, ',');
+                return 1;
+            }
+            if (NextIOToken()) return 1;
+            return S.Token == IoTokString ? 0 : 1;
+        });
     });
 }
 
@@ -357,31 +390,42 @@ void IoDefRestorePools() {
 }
 
 uint32_t IoDefReadRegister(uint32_t address, int16_t size) {
+    // Failed until the access is done: an access abandoned through the abort
+    // point leaves it so.
+    IoDefDatabase.AccessFailed = true;
     return Guarded<uint32_t>(0, [=] () -> uint32_t {
-        if (CoreErrorCode) return 0;
+        if (CoreErrorCode || !RegisterAccessible(address, size)) return 0;
+        uint32_t value = 0;
         switch (size) {
-        case 1: return IoRead8(address);
-        case 2: return IoRead16(address);
-        case 4: return IoRead32(address);
-        default: return 0;
+        case 1: value = IoRead8(address); break;
+        case 2: value = IoRead16(address); break;
+        default: value = IoRead32(address); break;
         }
+        if (ArgParseState.ErrorFlag) return 0;
+        IoDefDatabase.AccessFailed = false;
+        return value;
     });
 }
 
 uint32_t IoDefReadRegister2(uint32_t address, int16_t size) { return IoDefReadRegister(address, size); }
 
 void IoDefWriteRegister(uint32_t address, uint32_t value, int16_t size) {
+    IoDefDatabase.AccessFailed = true;
     Guarded<int>(0, [=] {
-        if (CoreErrorCode) return 0;
+        if (CoreErrorCode || !RegisterAccessible(address, size)) return 0;
         switch (size) {
         case 1: IoWrite8(address, static_cast<uint8_t>(value)); break;
         case 2: IoWrite16(address, static_cast<uint16_t>(value)); break;
-        case 4: IoWrite32(address, value); break;
-        default: break;
+        default: IoWrite32(address, value); break;
         }
+        if (!ArgParseState.ErrorFlag) IoDefDatabase.AccessFailed = false;
         return 0;
     });
 }
+
+bool IoDefRegisterAccessible(uint32_t address, int16_t size) { return RegisterAccessible(address, size); }
+
+bool IoDefAccessFailed() { return IoDefDatabase.AccessFailed; }
 
 void IoDefWriteRegister2(uint32_t address, uint32_t value, int16_t size) { IoDefWriteRegister(address, value, size); }
 

@@ -16,6 +16,7 @@ struct IoDefDatabaseRec {
     std::string Directory;       // where the definition files lie ("" the current directory)
     IoDefNodeRec CurrentNode;    // IoDefCurrentNode: the node last detail-loaded
     char InputText[9];           // IoDefInputText: the last text of a layout "str" item
+    bool AccessFailed;           // the last register read or write was not done (see IoDefAccessFailed)
 };
 extern IoDefDatabaseRec IoDefDatabase;
 
@@ -38,6 +39,15 @@ uint32_t IoDefReadRegister(uint32_t address, int16_t size);
 uint32_t IoDefReadRegister2(uint32_t address, int16_t size);
 void IoDefWriteRegister(uint32_t address, uint32_t value, int16_t size);
 void IoDefWriteRegister2(uint32_t address, uint32_t value, int16_t size);
+// Whether the last of the four register entries failed: the register lies
+// (partly) outside every accessible range of the configuration, which the
+// memory layer refuses as a bus, address or map error, or the emulator
+// refused the access. A failed read returns 0, which is no value of the
+// register; a failed write did not reach it.
+bool IoDefAccessFailed();
+// The same check before an access: whether a register of the size at the
+// address lies within the accessible ranges.
+bool IoDefRegisterAccessible(uint32_t address, int16_t size);
 IoDefNodeRec* IoDefNodeAtLine(uint16_t line, uint16_t* node);
 IoDefNodeRec* IoDefNode(uint16_t node);
 IoDefFieldRec* IoDefField(uint16_t index);

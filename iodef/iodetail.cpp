@@ -62,6 +62,21 @@ void PutHex(uint32_t value, int digits) {
     IoInfoPutString(text);
 }
 
+// Row 0 of the register view from column 1: the title and the identifier
+// in parentheses, ending before the blank column left of the bits' R and W
+// cells. A longer text is stopped at a character boundary with an ellipsis,
+// the title first, so that the identifier stays whole where it can.
+std::string RegisterHeading(const std::string& title, const std::string& name) {
+    constexpr size_t cells = IoBitColumn - 2;
+    constexpr const char* ellipsis = "\x81\x63";   // "…" in code page 932, two cells
+    const std::string tail = " (" + name + ")";
+    const std::string full = title + tail;
+    if (full.size() <= cells) return full;
+    if (tail.size() + 2 < cells)
+        return title.substr(0, IoTextCutLength(title.c_str(), title.size(), cells - 2 - tail.size())) + ellipsis + tail;
+    return full.substr(0, IoTextCutLength(full.c_str(), full.size(), cells - 2)) + ellipsis;
+}
+
 // The register view: heading rows 0 to 2, the rule on row 3 and a row (or
 // more, with title lines) per field from row 4.
 void BuildRegisterView() {
@@ -75,10 +90,7 @@ void BuildRegisterView() {
 
     IoInfoGotoXY(0, 0);
     IoInfoPutChar(' ');
-    IoInfoPutPoolString(n.Title);
-    IoInfoPutString(" (");
-    IoInfoPutPoolString(n.Name);
-    IoInfoPutString(")");
+    IoInfoPutString(RegisterHeading(IoPoolText(n.Title), IoPoolText(n.Name)).c_str());
 
     IoInfoGotoXY(1, 1);
     IoInfoPutString("Address :");
@@ -326,8 +338,10 @@ void IoInfoSetMetrics(uint16_t charWidth, uint16_t fontHeight) {
 void IoInfoSetColors(uint32_t text, uint32_t back) {
     P.TextColour = text;
     P.BackColour = back;
-    // Every cell is painted again in the new colours.
+    // Every cell is painted again in the new colours, now: the pane's old
+    // picture is gone with them.
     IoInfoClearGrid(2);
+    IoInfoRedraw(false);
 }
 
 void IoAttrColours(uint16_t attr, uint32_t* text, uint32_t* back) {

@@ -69,12 +69,16 @@ void ClearNotRead() { Sel.Node.Flags &= static_cast<uint16_t>(~IoFlagNotRead); }
 // WR and the menu's write: the value goes to the target, or the status line
 // says why it does not.
 void WriteRegister() {
-    if (WriteSelectedIORegister()) {
-        P.Changed = 0;
-        return;
+    switch (WriteSelectedIORegister()) {
+    case IoWriteDone: P.Changed = 0; break;
+    case IoWriteNotRead:
+        if (IoViewHooks.Status) IoViewHooks.Status(CoreText(IoNotReadWriteText));
+        if (IoViewHooks.Beep) IoViewHooks.Beep();
+        break;
+    case IoWriteFailed:   // reported; the value stays as edited
+        if (IoViewHooks.Beep) IoViewHooks.Beep();
+        break;
     }
-    if (IoViewHooks.Status) IoViewHooks.Status(CoreText(IoNotReadWriteText));
-    if (IoViewHooks.Beep) IoViewHooks.Beep();
 }
 
 // Address change: the address of the selection and of its node, then a read.
@@ -145,6 +149,12 @@ void TakeCurrentValue(uint16_t index, uint16_t current) {
     InsertBits(f->Mask, IoDefValueName(current)->Value);
 }
 
+// The last member row the grid shows: members past its last row have no cell.
+uint16_t LastMemberRow() { return std::min<uint16_t>(Sel.MemberCount, IoGridRows - 1); }
+
+// Whether a field stands on a row of the grid (rows past its edge have no cells).
+bool OnGrid(const IoDefFieldRec& f) { return f.Row < IoGridRows; }
+
 void ClickLayout(int32_t x, int32_t y, uint16_t column, uint16_t row) {
     for (uint16_t i = 0; i < Sel.Node.FieldCount; ++i) {
         const IoDefFieldRec f = *IoDefField(i);
@@ -163,7 +173,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
         const int bit = IoBitAtColumn(size, column);
         if (bit >= 0) {
             for (uint16_t i = 0; i < fields; ++i)
-                if (IoDefField(i)->Mask >> bit & 1) {
+                if ((IoDefField(i)->Mask >> bit & 1) && OnGrid(*IoDefField(i))) {
                     Sel.Node.FirstStrItem = i;
                     break;
                 }
@@ -189,6 +199,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
     const uint16_t valueColumn = ValueColumn();
     for (uint16_t i = 0; i < fields; ++i) {
         const IoDefFieldRec f = *IoDefField(i);
+        if (!OnGrid(f)) break;
         if (row == f.Row && Within(column, 2, 2 + static_cast<int32_t>(IoPoolText(f.Name).size()))) {
             Sel.Node.FirstStrItem = i;
             return;
@@ -234,10 +245,11 @@ uint16_t HandleMemberKey(uint16_t key) {
     IoViewStateRec& v = IoViewState;
     switch (key) {
     case IoKeyDown:
-        if (v.MemberRow < Sel.MemberCount) ++v.MemberRow;
-        return KeyDone;
     case IoKeyUp:
-        if (v.MemberRow > 1) --v.MemberRow;
+        // The selection stays on the rows the grid holds, and in view.
+        if (key == IoKeyDown && v.MemberRow < LastMemberRow()) ++v.MemberRow;
+        if (key == IoKeyUp && v.MemberRow > 1) --v.MemberRow;
+        IoInfoEnsureVisible(false, 0, P.HScroll, v.MemberRow, 1);
         return KeyDone;
     case IoKeyReturn: {
         const uint16_t member = IoNodeNthSibling(IoNodeFirstChild(Sel.LastNode), v.MemberRow - 1);
@@ -251,7 +263,14 @@ uint16_t HandleMemberKey(uint16_t key) {
 
 uint16_t HandleLayoutKey(uint16_t key) {
     const uint16_t selected = Sel.Node.FirstStrItem;
-    if (selected >= Sel.Node.FieldCount) return KeyPassed;
+    if (selected >= Sel.Node.FieldCount) {
+        // A layout with no item: the arrow keys have no item to move to and
+        // scroll the view, as they do where the selection cannot move; they
+        // never move the tree from the pane.
+        if (key < IoKeyLeft || key > IoKeyDown) return KeyPassed;
+        IoInfoEnsureVisible(true, key, 0, 0, 0);
+        return KeyDone;
+    }
     if (key == IoKeyReturn) {
         const IoDefFieldRec f = *IoDefField(selected);
         if (f.Kind != IoItemStr) return KeyPassed;
@@ -277,7 +296,7 @@ uint16_t HandleRegisterKey(uint16_t key) {
     uint16_t selected = Sel.Node.FirstStrItem;
     if (key == IoKeyDown || key == IoKeyUp) {
         const int32_t to = std::clamp<int32_t>(selected + (key == IoKeyDown ? 1 : -1), 0, std::max(fields - 1, 0));
-        if (fields && to != selected) {
+        if (fields && to != selected && OnGrid(*IoDefField(static_cast<uint16_t>(to)))) {
             Sel.Node.FirstStrItem = static_cast<uint16_t>(to);
             IoInfoEnsureVisible(false, 0, P.HScroll, IoDefField(static_cast<uint16_t>(to))->Row, 1);
         } else {
@@ -471,7 +490,7 @@ void IoInfoLButtonDown(int32_t x, int32_t y) {
     uint16_t column, row;
     IoInfoCellAt(x, y, &column, &row);
     if (Sel.ViewMode == IoViewMembers) {
-        if (row >= 1 && row <= Sel.MemberCount) IoViewState.MemberRow = row;
+        if (row >= 1 && row <= LastMemberRow()) IoViewState.MemberRow = row;
     } else if (IsLayout()) {
         ClickLayout(x, y, column, row);
     } else {
@@ -657,7 +676,8 @@ uint16_t IoInfoNavigateStrItem(uint16_t key) {
 }
 
 void IoInfoGoToNode(uint16_t target, uint16_t position) {
-    IoViewState.MemberRow = static_cast<uint16_t>(position + 1);
+    // A member past the grid's last row is not shown: the row stops there.
+    IoViewState.MemberRow = static_cast<uint16_t>(std::min<uint32_t>(position + 1u, IoGridRows - 1));
     Sel.ListedGroup = IoListedByPane;
     uint16_t line = 0;
     const uint16_t count = IoDefRevealNode(target, &line);

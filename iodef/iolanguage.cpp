@@ -309,6 +309,7 @@ int ParseAttribute(uint16_t node) {
     IoDefNodeRec* n = IoDefNodePtr(node);
     bool store = S.StructuralPass != 0;
     uint16_t token = S.Token;
+    const uint32_t tokenLine = S.TokenLine;
     if (NextIOToken()) return -1;
     uint32_t a = 0, b = 0;
     switch (token) {
@@ -362,7 +363,10 @@ int ParseAttribute(uint16_t node) {
         }
         break;
     }
-    default: return Syntax();
+    default:
+        // No attribute: the error is the word's, read past already.
+        S.TokenLine = tokenLine;
+        return Syntax();
     }
     return ExpectIOToken(';');
 }
@@ -518,7 +522,7 @@ void SetIODefError(uint16_t code, uint16_t argument) {
     S.ErrorArgument = argument;
     // The scanner counts from where it started (an item's name for a
     // detail load); the message names the file's line.
-    S.ErrorLine = S.LineKnown ? S.Line + LinesBefore(S.ScanStart) : 0;
+    S.ErrorLine = S.LineKnown ? S.TokenLine + LinesBefore(S.ScanStart) : 0;
 }
 
 void StartIOScanner(int32_t handle, uint32_t offset) {
@@ -533,6 +537,7 @@ void StartIOScanner(int32_t handle, uint32_t offset) {
 
 void InitIOLexer() {
     S.Line = 1;
+    S.TokenLine = 1;
     S.Ch = ' ';
     S.LineComment = 0;
     S.PushbackCount = 0;
@@ -558,6 +563,7 @@ int NextIOToken() {
             break;
         }
     }
+    S.TokenLine = S.Line;
     S.TokenLength = 0;
     S.TokenText[0] = 0;
     S.TokenValue = 0;
@@ -623,7 +629,7 @@ uint32_t ParseBitList() {
 int ParseIORegister(uint16_t node, uint16_t level) {
     if (Failed()) return -1;
     std::string name, title;
-    const uint32_t nameLine = S.Line;
+    const uint32_t nameLine = S.TokenLine;
     if (ParseItemHead(name, title)) return -1;
     if (S.StructuralPass && StoreItemHead(node, level, name, title)) return -1;
     while (S.Token != '}') {
@@ -632,7 +638,7 @@ int ParseIORegister(uint16_t node, uint16_t level) {
     if (S.StructuralPass && IoDefNodePtr(node)->Size == 0) {
         // A register is read and written in its width: without one it
         // could be neither, so the file is refused at the register's line.
-        S.Line = nameLine;
+        S.TokenLine = nameLine;
         SetIODefError(IoErrNoSize, 0);
         return -1;
     }

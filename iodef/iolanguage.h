@@ -60,6 +60,7 @@ struct IoDefStateRec {
     uint16_t TokenLength;
     uint32_t FileOffset;         // bytes consumed from the start of the file
     uint32_t Line;               // counted from 1 at ScanStart
+    uint32_t TokenLine;          // the line of the current token's first character
     uint32_t ScanStart;          // the file offset where the scanner started
     uint16_t LineComment;
     uint32_t TokenStart;         // offset of the current character when a token read began
@@ -72,8 +73,9 @@ struct IoDefStateRec {
 };
 extern IoDefStateRec IoDefState;
 
-// Records an error unless one is recorded already, with the scanner's line
-// while the line-known flag is set.
+// Records an error unless one is recorded already, with the line of the
+// current token while the line-known flag is set (the scanner has read past
+// it, over the end of its line when the token ends one).
 void SetIODefError(uint16_t code, uint16_t argument);
 // Restarts the scanner at an offset of the preprocessed file (line 1 from
 // there; errors name the file's line all the same).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/argparse.h"
+#include "core/report.h"
 #include "iodef/iodetail.h"
 
 IoWindowSettingsRec IoWindowSettings = {0, 200};
@@ -22,10 +23,25 @@ namespace {
 
 bool NodeExists(uint16_t node) { return node != 0 && node < IoDefState.NextNode; }
 
+void SetSelectedNodeSetting(uint16_t node) {
+    IoWindowSettings.Word = static_cast<uint16_t>((IoWindowSettings.Word & ~IoSelectedNodeMask) | node);
+}
+
 // The tree position that shows the revealed node of the settings at the top.
+// A register or layout whose detail does not load (a project saved with it,
+// or a file changed since) would record its error at once and take the tree
+// with it, at every start: the definitions are loaded afresh and the cursor
+// goes to the root instead.
 uint32_t RevealSavedNode(uint32_t* topItem) {
     uint16_t line = 0;
-    uint32_t count = IoDefRevealNode(IoWindowSettings.Word & IoSelectedNodeMask, &line);
+    const uint16_t node = IoWindowSettings.Word & IoSelectedNodeMask;
+    uint32_t count = IoDefRevealNode(node, &line);
+    if (line && !(IoDefNode(node)->Flags & IoNodeGroup) && IoDefLoadRegister(node, 1) != 0) {
+        SetSelectedNodeSetting(0);
+        IoDefLoad();
+        count = IoDefCountLines();
+        line = 0;
+    }
     *topItem = line ? line - 1u : 0u;
     return count;
 }
@@ -83,39 +99,73 @@ uint16_t IoTreeLineToNode(uint32_t line) {
     return node;
 }
 
-void ReadSelectedIORegister() {
+namespace {
+
+// The register's value from the target. A read that fails (the register lies
+// outside the accessible ranges, or the emulator refuses it) gives no value:
+// the view shows it as not read, and the status line says why.
+bool ReadRegisterValue() {
     IoDefNodeRec& n = SelectedIORegister.Node;
-    if (n.Flags & IoFlagNoAutoRead) return;
     const int16_t size = static_cast<int16_t>(n.Size);
-    n.DefaultValue = n.Flags & IoNodeSecondAddress ? IoDefReadRegister2(n.SecondAddress, size)
-                                                   : IoDefReadRegister(n.Address, size);
+    const uint32_t value = n.Flags & IoNodeSecondAddress ? IoDefReadRegister2(n.SecondAddress, size)
+                                                         : IoDefReadRegister(n.Address, size);
+    if (IoDefAccessFailed()) {
+        n.DefaultValue = 0;
+        n.Flags |= IoFlagNotRead;
+        ReportIoAccessError();
+        return false;
+    }
+    n.DefaultValue = value;
+    return true;
+}
+
+}  // namespace
+
+void ReportIoAccessError() {
+    if (IoViewHooks.Status) IoViewHooks.Status(LoadMessageString(MsgBusError));
+}
+
+void ReadSelectedIORegister() {
+    if (SelectedIORegister.Node.Flags & IoFlagNoAutoRead) return;
+    ReadRegisterValue();
 }
 
 void RefreshSelectedIORegister() {
     IoDefNodeRec& n = SelectedIORegister.Node;
-    const uint16_t flags = n.Flags;
+    const uint16_t keep = n.Flags & IoFlagNoAutoRead;
     n.Flags &= static_cast<uint16_t>(~IoFlagNoAutoRead);
-    ReadSelectedIORegister();
-    n.Flags = flags & static_cast<uint16_t>(~IoFlagNotRead);
+    // The value is known now, unless the read failed.
+    if (ReadRegisterValue()) n.Flags &= static_cast<uint16_t>(~IoFlagNotRead);
+    n.Flags |= keep;
 }
 
-bool WriteSelectedIORegister() {
+IoWriteResult WriteSelectedIORegister() {
     IoDefNodeRec& n = SelectedIORegister.Node;
     // A value never read nor entered is not the register's: writing it would
     // put an invented value into the target.
-    if (n.Flags & IoFlagNotRead) return false;
+    if (n.Flags & IoFlagNotRead) return IoWriteNotRead;
     const int16_t size = static_cast<int16_t>(n.Size);
+    const bool second = n.Flags & IoNodeSecondAddress;
+    auto failed = [] {
+        ReportIoAccessError();
+        return IoWriteFailed;
+    };
+    // Both addresses take the value or neither does.
+    if (!IoDefRegisterAccessible(n.Address, size) || (second && !IoDefRegisterAccessible(n.SecondAddress, size)))
+        return failed();
     IoDefWriteRegister(n.Address, n.DefaultValue, size);
-    if (n.Flags & IoNodeSecondAddress) {
+    if (IoDefAccessFailed()) return failed();
+    if (second) {
         // Two addresses (a write-only latch and its read-back port): both
         // take the value, and nothing is read back.
         IoDefWriteRegister2(n.SecondAddress, n.DefaultValue, size);
+        if (IoDefAccessFailed()) return failed();
     } else if (!(n.Flags & IoFlagNoAutoRead)) {
         // A register that is never read on its own (reading it takes a
         // character or clears a flag) is not read back either.
-        n.DefaultValue = IoDefReadRegister(n.Address, size);
+        ReadRegisterValue();
     }
-    return true;
+    return IoWriteDone;
 }
 
 uint32_t IoTreeOpen(uint32_t* topItem) {
@@ -168,11 +218,17 @@ void IoTreeSelectLine(uint32_t line) {
             }
             s.ViewMode = IoViewDetail;
         } else {
+            // The pane shows the error. The node is not kept as the
+            // selection: a reload or the next start would select it again
+            // and lose the tree again; they show the item selected before.
             s.ViewMode = IoViewNothing;
+            s.LastNode = 0;
+            IoInfoRedraw(false);
+            return;
         }
     }
     s.LastNode = node;
-    IoWindowSettings.Word = static_cast<uint16_t>((IoWindowSettings.Word & ~IoSelectedNodeMask) | node);
+    SetSelectedNodeSetting(node);
     IoInfoRedraw(false);
 }
 
@@ -313,9 +369,16 @@ uint32_t IoSplitterRelease(const IoSplitterDrag& drag, int32_t clientLeft) {
     return static_cast<uint32_t>(x);
 }
 
-IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clientHeight, int32_t vScrollWidth) {
+IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clientHeight, int32_t vScrollWidth,
+                           int32_t averageCharWidth) {
     IoPaneLayout l;
-    const int32_t tree = static_cast<int32_t>(treeWidth);
+    // The splitter stays within the drag's limits of the window as it is
+    // now (a drop in a wider window, a project saved so); the saved
+    // position is kept for a wider window again.
+    const int32_t least = 5 * averageCharWidth;
+    const int32_t most = clientWidth - vScrollWidth - 5 * averageCharWidth;
+    const int32_t tree = std::max(least, std::min(static_cast<int32_t>(std::min<uint32_t>(treeWidth, 0x7FFFFFFF)), most));
+    l.TreeWidth = tree;
     const int32_t infoX = tree + static_cast<int32_t>(IoSplitterWidth);
     l.Info = {infoX, 0, clientWidth - infoX + 1, clientHeight};
     l.Separator = {tree, 0, static_cast<int32_t>(IoSplitterWidth), clientHeight};

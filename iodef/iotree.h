@@ -150,12 +150,17 @@ uint16_t IoNodeNthSibling(uint16_t node, uint16_t n);
 // The node at tree line `line` (0-based), 0 when none (TIOWindow::LineToNode).
 uint16_t IoTreeLineToNode(uint32_t line);
 
-// The register value of the selection against the target.
+// The register value of the selection against the target. A read that fails
+// leaves the value not read (shown as "??") and reports the access error.
 void ReadSelectedIORegister();
 void RefreshSelectedIORegister();
-// false, with nothing written, while the value shown was neither read nor
-// entered (it shows as "??").
-bool WriteSelectedIORegister();
+// Nothing is written while the value shown was neither read nor entered (it
+// shows as "??"), nor when an address of the register is outside the
+// accessible ranges (the access error is reported).
+enum IoWriteResult : int { IoWriteDone = 0, IoWriteNotRead = 1, IoWriteFailed = 2 };
+IoWriteResult WriteSelectedIORegister();
+// The status line's bus, address or map error.
+void ReportIoAccessError();
 // The status line's text when a write is refused so.
 constexpr const char* IoNotReadWriteText = "値が読み出されていません。書き込む値を入力するか、先に読み出してください";   // UTF-8
 
@@ -252,8 +257,14 @@ struct IoRect {
 };
 struct IoPaneLayout {
     IoRect Info, Separator, ScrollBar;
+    int32_t TreeWidth;   // the tree column's width as laid out
 };
-IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clientHeight, int32_t vScrollWidth);
+// The panes for a client size, the tree column kept within the splitter's
+// drag limits (five average characters from the left edge, and as much and
+// a scroll bar from the right; the left one where the window is too narrow
+// for both).
+IoPaneLayout IoLayoutPanes(uint32_t treeWidth, int32_t clientWidth, int32_t clientHeight, int32_t vScrollWidth,
+                           int32_t averageCharWidth);
 
 // The settings' two values of the "OptWin Status" line.
 void IoSettingsToOptWin(uint16_t* word, uint16_t* position);

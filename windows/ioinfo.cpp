@@ -121,8 +121,9 @@ TIOInfo::TIOInfo(TIOWindow* window, QWidget* parent) : QAbstractScrollArea(paren
 
 void TIOInfo::SetColors(uint32_t text, uint32_t back) {
     if (IoInfo.TextColour == text && IoInfo.BackColour == back) return;
-    IoInfoSetColors(text, back);
+    // The picture goes first; the grid then paints every cell into it.
     if (!Back.isNull()) Back.fill(ColourOf(back));
+    IoInfoSetColors(text, back);
     viewport()->update();
 }
 

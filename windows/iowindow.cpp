@@ -141,10 +141,17 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
     // Reopened, it stands where it was left; only its size follows the text.
     if (!Placed) move(at);
     Placed = true;
-    // Wide enough for its title and the caption's buttons.
-    const QFontMetrics caption(QApplication::font());
-    const int buttons = 3 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    resize(std::max(size.width(), caption.horizontalAdvance(title) + buttons), size.height());
+    // Wide enough for its title however short the help: the title in the
+    // bold face of title bars and a character's margin either side, between
+    // the window manager's icon and its three buttons, each about as wide
+    // as the title bar is high (the frame's own height once it has one).
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics caption(bold);
+    int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (isVisible()) bar = std::max(bar, geometry().y() - frameGeometry().y());
+    const int titleWidth = caption.horizontalAdvance(title) + 2 * caption.averageCharWidth() + 5 * bar;
+    resize(std::max(size.width(), titleWidth), size.height());
     setWindowTitle(title);
     update();
     if (!isVisible()) {
@@ -296,7 +303,8 @@ void TIOWindow::EvSize(int sizeType) {
 }
 
 void TIOWindow::LayoutPanes() {
-    const IoPaneLayout l = IoLayoutPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this));
+    const IoPaneLayout l = IoLayoutPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this),
+                                         ScreenAverageCharWidth());
     Info->setGeometry(l.Info.X, l.Info.Y, l.Info.Width, l.Info.Height);
     Separator->setGeometry(l.Separator.X, l.Separator.Y, l.Separator.Width, l.Separator.Height);
     Separator->update();
@@ -389,6 +397,10 @@ void TIOWindow::ShowHelp(const IoHelpRequest& request) {
 }
 
 void TIOWindow::Reload() {
+    // The help shown came from the file as it was: its place in the file
+    // read now is no help list.
+    HelpPopup->hide();
+    HelpPopup->HelpOffset = 0;
     uint32_t top = 0;
     ItemCount = IoTreeReload(&top);
     TopItem = SavedTopItem = top;

@@ -243,14 +243,15 @@ TEST_F(IoLanguageTest, MalformedFilesRecordTheFirstErrorWithItsLine) {
         {"flag option not S", {"R : \"r\" = { size byte; }, { flag : Q (0) \"F\" = 0 : \"a\"; };"}, IoErrSyntax, 0, 1},
         {"bit list without number", {"R : \"r\" = { size byte; }, { value (x) \"F\" = put : [a]; };"}, IoErrSyntax, 0, 1},
         {"string of 129 characters", {"R : \"r\" = { size byte; }, { };", "help = " + longString + ";"}, IoErrLongString, 0, 2},
-        {"unclosed string", {"R : \"r", "\" = { size byte; }, { };", "S : \"oops = { size byte; }, { };"}, IoErrLongString, 0, 4},
-        {"trailing garbage", {"R : \"r\" = { size byte; }, { };", "}"}, IoErrSyntax, 0, 3},
+        {"unclosed string", {"R : \"r", "\" = { size byte; }, { };", "S : \"oops = { size byte; }, { };"}, IoErrLongString, 0, 3},
+        {"trailing garbage", {"R : \"r\" = { size byte; }, { };", "}"}, IoErrSyntax, 0, 2},
         {"directive left by the preprocessor", {"R : \"r\" = { size byte; }, { };", "#if(A)", "#endif"}, IoErrSyntax, 0, 2},
         {"overlong line", {"R : \"r\" = { size byte; }, { };", std::string(1100, ' ') + "x"}, IoErrLongString, 0, 2},
         {"layout not first in its block", {"R : \"r\" = { size byte; }, { };", "%L : \"l\" = { };"}, IoErrSyntax, 0, 2},
     };
-    // The scanner reads one character ahead, so an error found at the end
-    // of the file names the line after the last one.
+    // An error names the line of the token it is about (the string's first
+    // line for one not closed); the end of the file stands on the line after
+    // the last one.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Load(c.file), -1);

@@ -173,7 +173,7 @@ TEST_F(IoViewTest, ScrollBarSplitterAndPanes) {
     IoSplitterMove(drag, 400);
     EXPECT_EQ(IoSplitterRelease(drag, 100), 300u);
 
-    const IoPaneLayout l = IoLayoutPanes(300, 800, 600, 16);
+    const IoPaneLayout l = IoLayoutPanes(300, 800, 600, 16, 7);
     EXPECT_EQ(l.Info.X, 304);
     EXPECT_EQ(l.Info.Width, 497);
     EXPECT_EQ(l.Separator.X, 300);

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <regex>
 
+#include "core/strings.h"
 #include "iodef/iodefdb.h"
 #include "proginfo/symstore.h"
 #include "shell/qttext.h"
@@ -538,4 +540,251 @@ TEST_F(IoWindowTest, DefinitionsThatCannotBeKeptAcrossAProgramLoadAreReportedInT
     Spin(50);
     EXPECT_GT(Io()->ItemCount, 0u);
     EXPECT_EQ(IoInfoErrorText(), "");
+}
+
+// The I/O window with definitions and faults of the tests' own: each test
+// leaves a picture of what it shows under build/screenshots/.
+class IoWindowFaultTest : public IoWindowTest {
+protected:
+    void TearDown() override {
+        IoWindowTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(Defs, ignored);
+    }
+    // The definition file of the test (code page 932 lines), then the program started.
+    void StartWith(const std::vector<std::string>& lines, int width = 760, int height = 360) {
+        Defs = std::filesystem::temp_directory_path() / ("delvaro_iofaults_" + std::to_string(getpid()));
+        std::filesystem::create_directories(Defs);
+        WriteDefs(lines);
+        IoDefDatabase.Directory = Defs.string() + "/";
+        StartFrame();
+        ShowIoWindow(width, height);
+    }
+    void WriteDefs(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        std::ofstream(Defs / "DLVV850E2.IO", std::ios::binary) << text;
+    }
+    void SaveShot(const char* name) {
+        const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+        QDir().mkpath(dir);
+        Frame->MdiClient()->setActiveSubWindow(Io());
+        Spin(50);
+        EXPECT_TRUE(Io()->grab().save(dir + "/" + name));
+    }
+    // Spins the event loop until the condition holds, at most ms; whether it does.
+    static bool SpinUntil(const std::function<bool()>& done, int ms = 3000) {
+        for (int t = 0; t < ms; t += 20) {
+            if (done()) return true;
+            Spin(20);
+        }
+        return done();
+    }
+    bool PaneShows(const std::string& text, uint16_t row = 0) {
+        return SpinUntil([&] { return PaneRow(row).find(text) != std::string::npos; });
+    }
+    // Pixels of the detail pane in a colour other than its background.
+    int PanePixelsNotOf(QRgb background) {
+        const QImage pane = Io()->Info->viewport()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < pane.height(); ++y)
+            for (int x = 0; x < pane.width(); ++x) n += (pane.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+        return n;
+    }
+    std::filesystem::path Defs;
+};
+
+const std::vector<std::string> FaultyDetailDefs = {
+    "GOOD : \"good\" = { address 0xFFFFF400; size byte; }, { value (7-0) \"V\" = put : [%x]; };",
+    "BAD : \"bad\" = { address 0xFFFFF402; size byte; }, {",
+    "  help = \"a help before any field\";",
+    "};",
+    "OTHER : \"other\" = { address 0xFFFFF404; size byte; }, { };",
+};
+
+TEST_F(IoWindowFaultTest, AnItemWhoseDetailFailsLocksNothingAcrossReloadsAndRestarts) {
+    ASSERT_NO_FATAL_FAILURE(StartWith(FaultyDetailDefs));
+    ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
+    ASSERT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
+    QTest::keyClick(Io()->Canvas, Qt::Key_Down);   // to BAD: its error, the tree gone
+    ASSERT_TRUE(SpinUntil([this] { return Io()->ItemCount == 0; }));
+    EXPECT_EQ(IoInfoErrorText().rfind("DLVV850E2.IO:3: ", 0), 0u) << IoInfoErrorText();
+    // The reload shows the tree at the item selected before.
+    Io()->DoCommand(IoCmdReload);
+    Spin(80);
+    ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
+    EXPECT_EQ(IoInfoErrorText(), "");
+    SaveShot("io_window_reload_after_a_faulty_detail.png");
+
+    // Selected again and the program left: the project keeps GOOD, and the
+    // next start shows the tree.
+    QTest::keyClick(Io()->Canvas, Qt::Key_Down);
+    ASSERT_TRUE(SpinUntil([this] { return Io()->ItemCount == 0; }));
+    Restart();
+    ShowIoWindow();
+    EXPECT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
+    EXPECT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
+
+    // A project saved naming BAD (node 2): the start puts the cursor on the root.
+    ASSERT_TRUE(Frame->CanClose());
+    std::string project = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    const std::regex optWin("OptWin Status=\\[0,0,0,0,0,[0-9]+,");
+    ASSERT_TRUE(std::regex_search(project, optWin)) << project;
+    project = std::regex_replace(project, optWin, "OptWin Status=[0,0,0,0,0,2,");
+    delete Frame;
+    Frame = nullptr;
+    HostShutdown();
+    ForgetIoDefinitions();
+    ResetWindowState();
+    std::filesystem::current_path(Home);
+    StartFrame(project);
+    ShowIoWindow();
+    EXPECT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
+    EXPECT_EQ(Io()->CursorLine(), 0u);
+    EXPECT_EQ(IoInfoErrorText(), "");
+    EXPECT_TRUE(PaneShows("good (GOOD)")) << PaneRow(0);
+    SaveShot("io_window_start_on_a_faulty_item.png");
+}
+
+TEST_F(IoWindowFaultTest, AReloadWithTheHelpPopupOpenKeepsTheNewFileGood) {
+    std::vector<std::string> defs = {
+        "R1 : \"first\" = { address 0xFFFFF400; size byte; }, { value (7-0) \"V\" = put : [%x]; };",
+        "help = \"help of the first register\";",
+        "R2 : \"second\" = { address 0xFFFFF402; size byte; }, { value (7-0) \"V\" = put : [%x]; };",
+    };
+    ASSERT_NO_FATAL_FAILURE(StartWith(defs));
+    ASSERT_EQ(Io()->ItemCount, 2u) << IoInfoErrorText();
+    Io()->DoCommand(IoCmdShowHelp);
+    Spin(50);
+    ASSERT_TRUE(Io()->HelpPopup->isVisible());
+    // The file changed: its help now stands elsewhere.
+    defs.insert(defs.begin(), {"// a comment before everything", "R0 : \"zero\" = { address 0xFFFFF404; size byte; }, { };"});
+    WriteDefs(defs);
+    Io()->DoCommand(IoCmdReload);
+    Spin(80);
+    EXPECT_FALSE(Io()->HelpPopup->isVisible());
+    EXPECT_EQ(Io()->HelpPopup->HelpOffset, 0u);
+    Io()->HelpPopup->repaint();
+    // The tree's cursor to R2: the new file's tree and views, no error.
+    Frame->MdiClient()->setActiveSubWindow(Io());
+    Select("R2");
+    EXPECT_TRUE(PaneShows("second (R2)")) << PaneRow(0);
+    EXPECT_EQ(IoInfoErrorText(), "");
+    EXPECT_EQ(Io()->ItemCount, 3u);
+    SaveShot("io_window_reload_with_help_open.png");
+}
+
+TEST_F(IoWindowFaultTest, ARegisterMovedOutsideTheMapShowsNoValueAndIsNotWritten) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P1"));
+    QWidget* pane = Io()->Info->viewport();
+    // What the view hands the status line (the window's own hint may follow
+    // it there as the window is activated again after the input box).
+    std::vector<std::string> reported;
+    const auto post = IoViewHooks.Status;
+    IoViewHooks.Status = [&reported, post](const std::string& text) {
+        reported.push_back(Cp932ToUtf8(text));
+        post(text);
+    };
+    std::vector<bool> stayedOpen;
+    ChooseFromNextMenu(QString::fromUtf8("ｱﾄﾞﾚｽの変更"));
+    TypeIntoNextInputBox({"80000000"}, &stayedOpen);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 1));
+    EXPECT_TRUE(PaneShows("80000000", 1)) << PaneRow(1);
+    EXPECT_EQ(PaneRow(2).substr(IoDataColumn, 2), "??") << PaneRow(2);
+    EXPECT_EQ(PaneRow(2).substr(IoBitColumn, 4), "????");
+    EXPECT_EQ(reported, std::vector<std::string>{"バス／アドレス／マップエラー"});
+    // A value entered, then WR: not written, the error named again, in the
+    // status line.
+    ChooseFromNextMenu(QString::fromUtf8("ﾃﾞｰﾀの変更"));
+    TypeIntoNextInputBox({"5A"}, &stayedOpen);
+    QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 2));
+    Spin(50);
+    ASSERT_EQ(PaneRow(2).substr(IoDataColumn, 2), "5A");
+    QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_TRUE(SpinUntil([this] { return Frame->StatusText->text().toStdString() == "バス／アドレス／マップエラー"; }))
+        << Frame->StatusText->text().toStdString();
+    EXPECT_NE(Boxes().find("BEEP|"), std::string::npos);
+    EXPECT_EQ(IoInfo.Changed, 1);
+    SaveShot("io_window_register_outside_the_map.png");
+    IoViewHooks.Status = post;
+    // The command window refuses the same address alike.
+    TypeLine("D 80000000");
+    EXPECT_TRUE(WaitForCommandText("バス／アドレス／マップエラー"));
+}
+
+TEST_F(IoWindowFaultTest, ALongTitleEndsBeforeTheBitColumns) {
+    // "A/D変換結果レジスタ受信エラーステータス" in code page 932, and more.
+    const std::string title =
+        "A/D\x95\xCF\x8A\xB7\x8C\x8B\x89\xCA\x83\x8C\x83\x57\x83\x58\x83\x5E\x8E\xF3\x90\x4D\x83\x47\x83\x89"
+        "\x81\x5B\x83\x58\x83\x65\x81\x5B\x83\x5E\x83\x58";
+    ASSERT_NO_FATAL_FAILURE(StartWith(
+        {"DADC0 : \"" + title + "\" = { address 0xFFFFF400; size word; valid 0xFFFF, 0xFFFF; }, {",
+         "  value (15-0) \"RESULT\" = put : [%04x], get : [H];", "};"},
+        900, 300));
+    ASSERT_EQ(Io()->ItemCount, 1u) << IoInfoErrorText();
+    const std::string row = PaneRow(0);
+    const size_t ellipsis = row.find("\x81\x63");
+    ASSERT_NE(ellipsis, std::string::npos) << Cp932ToUtf8(row);
+    EXPECT_EQ(row.substr(ellipsis + 2, 8), " (DADC0)");
+    EXPECT_EQ(row.substr(IoBitColumn - 1, 11), " RRRR RRRR ");
+    SaveShot("io_window_long_title.png");
+}
+
+TEST_F(IoWindowFaultTest, TheSplitterStaysInsideANarrowerWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 1100, 400));
+    QWidget* sep = Io()->Separator;
+    SendMouse(sep, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseMove, {5000, 10}, Qt::LeftButton);
+    SendMouse(sep, QEvent::MouseButtonRelease, {5000, 10}, Qt::NoButton);
+    const uint32_t farRight = Io()->TreeWidth;
+    ASSERT_GT(farRight, 900u);
+    Io()->setGeometry(0, 0, 420, 400);
+    Spin(80);
+    const QRect client = Io()->Canvas->rect();
+    EXPECT_TRUE(client.contains(Io()->Separator->geometry())) << Io()->Separator->x() << " of " << client.width();
+    EXPECT_GT(Io()->Info->width(), 0);
+    EXPECT_LE(Io()->Info->x() + Io()->Info->width(), client.width() + 1);
+    EXPECT_EQ(Io()->TreeWidth, farRight) << "the saved position is kept";
+    SaveShot("io_window_splitter_in_a_narrower_window.png");
+    // Wide again: the splitter goes back where it was dropped.
+    Io()->setGeometry(0, 0, 1100, 400);
+    Spin(80);
+    EXPECT_EQ(Io()->Separator->x(), static_cast<int>(farRight));
+}
+
+TEST_F(IoWindowFaultTest, DownInALongMemberListScrollsThePane) {
+    std::vector<std::string> defs = {"$MANY : \"many\" = {"};
+    for (int i = 0; i < 60; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "  M%02d : \"member %d\" = { address 0xFFFFF400; size byte; }, { };", i, i);
+        defs.push_back(line);
+    }
+    defs.push_back("};");
+    ASSERT_NO_FATAL_FAILURE(StartWith(defs));
+    ASSERT_EQ(TreeLine(Io()->CursorLine()), " + MANY");
+    QTest::keyClick(Io()->Info, Qt::Key_Tab);
+    ASSERT_EQ(IoViewState.DetailFocus, 1);
+    for (int i = 0; i < 40; ++i) QTest::keyClick(Io()->Info, Qt::Key_Down);
+    SpinUntil([] { return IoViewState.MemberRow == 41; });
+    EXPECT_EQ(IoViewState.MemberRow, 41);
+    EXPECT_GT(IoInfo.VScroll, 0);
+    EXPECT_LT(41, IoInfo.VScroll + IoInfoVisibleRows());
+    EXPECT_EQ(Io()->Info->verticalScrollBar()->value(), IoInfo.VScroll);
+    SaveShot("io_window_member_list_scrolled_by_keys.png");
+}
+
+TEST_F(IoWindowFaultTest, NewColoursShowTheDetailAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
+    Spin(80);
+    ASSERT_NE(PaneRow(0).find("(P0)"), std::string::npos);
+    // The colour dialog's result: the layout's colours, then the window's refresh.
+    Io()->Layout->Colour1 = 0x00FFFF;   // background yellow
+    Io()->Layout->Colour2 = 0x800000;   // text dark blue
+    Io()->Refresh();
+    SpinUntil([this] { return PanePixelsNotOf(qRgb(0xFF, 0xFF, 0x00)) > 200; }, 2000);
+    EXPECT_GT(PanePixelsNotOf(qRgb(0xFF, 0xFF, 0x00)), 200) << "the pane shows only its background";
+    SaveShot("io_window_new_colours.png");
 }

@@ -1,0 +1,302 @@
+// Journeys through the I/O window with definition files of their own: an item
+// whose detail does not load, a register outside the target's memory map, and
+// a reload while the help popup is open.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The window bar's I/O button, the window's own popup in the menu bar (right
+// of the Run popup while the window is active), and a point of its detail
+// pane in the example's layout.
+constexpr Spot IoButton{880, 68};
+constexpr Spot WindowMenu{310, 8};
+constexpr Spot IoPane{900, 300};
+
+class IoJourney : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string text;
+        for (const std::string& l : Definitions()) text += l + "\r\n";
+        std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << text;
+    }
+    virtual std::vector<std::string> Definitions() const = 0;
+
+    // The I/O window from its button; it takes the keys, which move its tree.
+    void OpenIoWindow(const std::string& label) {
+        Click(IoButton);
+        Settle(800);
+        Shot(label);
+    }
+    // The detail pane's page, through its context menu's ﾍﾟｰｼﾞ複写 and the
+    // clipboard. The click gives the keys to the pane; Tab gives them back
+    // to the tree.
+    std::string PanePage() {
+        X.Run("xclip -selection clipboard -i /dev/null");
+        Click(IoPane, 3);
+        Settle(300);
+        Key("c");
+        std::string text;
+        WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
+        Key("Tab");
+        return text;
+    }
+    void ExitThroughTheMenu(const std::string& label) {
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+    }
+};
+
+class FaultyIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {
+            "GOOD : \"good\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "FAR : \"far\" = { address 0x80000000; size word; }, { value (15-0) \"V\" = put : [%04x], get : [H]; };",
+            "BAD : \"bad\" = { offset 0x402; size byte; }, {",
+            "  help = \"a help before any field\";",
+            "};",
+        };
+    }
+};
+
+// A register outside every range of the memory map shows no value (the
+// command window refuses the address alike); a register whose detail does
+// not load shows its error, and neither the reload nor the next start keep
+// it: they show the tree at the item selected before.
+TEST_F(FaultyIoDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWindow) {
+    OpenIoWindow("opened");
+    std::string page = PanePage();
+    EXPECT_NE(page.find("good (GOOD)"), std::string::npos) << page << See("good");
+
+    Key("Down");   // FAR, at 80000000
+    page = PanePage();
+    EXPECT_NE(page.find("Address : 80000000"), std::string::npos) << page << See("far");
+    EXPECT_NE(page.find("Data    : ????"), std::string::npos) << page << See("far-value");
+    EXPECT_NE(page.find("V               : ???"), std::string::npos) << page;
+    Shot("far");
+
+    Key("Down");   // BAD: its error, the tree gone
+    Settle(400);
+    Shot("bad-detail");
+    // The window's reload: the tree is back at FAR.
+    Menu(WindowMenu, "l");
+    Settle(400);
+    page = PanePage();
+    EXPECT_NE(page.find("far (FAR)"), std::string::npos) << page << See("reloaded");
+    Shot("reloaded");
+
+    Key("Down");   // BAD again, then the program left
+    Settle(400);
+    ExitThroughTheMenu("faulty");
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(project.find("OptWin Status=[0,0,0,0,0,2,"), std::string::npos) << "FAR (node 2) is kept:\n" << project;
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    OpenIoWindow("restarted");
+    page = PanePage();
+    EXPECT_NE(page.find("far (FAR)"), std::string::npos) << page << See("restarted-page");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class HelpedIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {
+            "R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "help = \"ok\";",
+            "R2 : \"second\" = { offset 0x402; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+        };
+    }
+};
+
+// The help popup of a register with short help shows its title; the file
+// changed and reloaded while it is open: it goes, and the new file's tree
+// and views work.
+TEST_F(HelpedIoDefinitions, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
+    OpenIoWindow("opened");
+    Menu(WindowMenu, "h");
+    ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
+    Settle(300);
+    Shot("help");
+    // Its title has room between the window manager's icon and its three
+    // buttons, each as wide as the title bar is high: "R1" in a character
+    // of margin either side.
+    std::string id, geometry, extents;
+    ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^R1$'", &id));
+    id = id.substr(0, id.find('\n'));
+    X.Run("xdotool getwindowgeometry " + id, &geometry);
+    X.Run("xprop -id " + id + " _NET_FRAME_EXTENTS", &extents);
+    std::smatch w, e;
+    ASSERT_TRUE(std::regex_search(geometry, w, std::regex("Geometry: ([0-9]+)x"))) << geometry;
+    ASSERT_TRUE(std::regex_search(extents, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) << extents;
+    const int outer = std::stoi(w[1]) + std::stoi(e[1]) + std::stoi(e[2]);
+    const int titleBar = std::stoi(e[3]);
+    EXPECT_GE(outer - 4 * titleBar, 4 * 8) << geometry << extents << See("help-title");
+
+    std::vector<std::string> changed = Definitions();
+    changed.insert(changed.begin(), {"// the registers of the new board", "R0 : \"zero\" = { offset 0x404; size byte; }, { };"});
+    std::string text;
+    for (const std::string& l : changed) text += l + "\r\n";
+    std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << text;
+    Menu(WindowMenu, "l");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("R1"); }, 5)) << See("help-stays");
+    Settle(300);
+    Key("Down");
+    Key("Down");
+    const std::string page = PanePage();
+    EXPECT_NE(page.find("second (R2)"), std::string::npos) << page << See("after-reload");
+    Shot("after-reload");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class LongIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        // "A/D変換結果レジスタ受信エラーステータス" in code page 932.
+        std::vector<std::string> defs = {
+            "DADC0 : \"A/D\x95\xCF\x8A\xB7\x8C\x8B\x89\xCA\x83\x8C\x83\x57\x83\x58\x83\x5E\x8E\xF3\x90\x4D\x83\x47"
+            "\x83\x89\x81\x5B\x83\x58\x83\x65\x81\x5B\x83\x5E\x83\x58\" = { offset 0x400; size word; valid 0xFFFF, "
+            "0xFFFF; }, { value (15-0) \"RESULT\" = put : [%04x], get : [H]; };",
+            "$MANY : \"many\" = {",
+        };
+        for (int i = 0; i < 40; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  M%02d : \"member %d\" = { offset 0x400; size byte; }, { };", i, i);
+            defs.push_back(line);
+        }
+        defs.push_back("};");
+        return defs;
+    }
+};
+
+// A register whose title is longer than its heading's room: the heading
+// stops with "…" before the bits' R and W cells, its identifier whole. Down
+// in a group's member list longer than the pane scrolls it with the marked
+// member.
+TEST_F(LongIoDefinitions, ALongTitleAndALongMemberListStayReadable) {
+    OpenIoWindow("opened");
+    const std::string page = PanePage();
+    const size_t first = page.find('\n');
+    ASSERT_NE(first, std::string::npos) << page;
+    EXPECT_EQ(page.substr(0, first), " A/D変換結果レジスタ受信エ… (DADC0) RRRR RRRR RRRR RRRR\r") << page << See("heading");
+    Shot("long-title");
+
+    Key("Down");   // the group's member list
+    Settle(300);
+    Key("Tab");   // the keys to the pane
+    for (int i = 0; i < 30; ++i) Key("Down");
+    Settle(300);
+    Shot("member-31-marked");
+    // The copy marks nothing, but Enter opens the member marked.
+    Key("Return");
+    Settle(300);
+    const std::string member = PanePage();
+    EXPECT_NE(member.find("member 30 (M30)"), std::string::npos) << member << See("member-opened");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The example's definitions with a project whose splitter was dropped far
+// right in a wider I/O window than the one it now opens in.
+class WideSplitterProject : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
+    }
+    void Prepare() override {
+        IoJourney::Prepare();
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string saved = "OptWin Status=[0,0,0,0,0,0,150]";
+        const size_t at = project.find(saved);
+        ASSERT_NE(at, std::string::npos) << project;
+        project.replace(at, saved.size(), "OptWin Status=[0,0,0,0,0,0,900]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+
+// The detail pane stays inside the window: its page can be copied from a
+// point near the window's right edge, and the splitter keeps its saved place
+// for a wider window.
+TEST_F(WideSplitterProject, TheDetailPaneStaysInsideANarrowerWindow) {
+    OpenIoWindow("opened");
+    // Right of the splitter's right limit: five characters and a scroll bar
+    // from the window's right edge (the window ends at 980).
+    Click(Spot{965, 300}, 3);
+    Settle(300);
+    X.Run("xclip -selection clipboard -i /dev/null");
+    Key("c");
+    std::string page;
+    WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &page) && !page.empty(); }, 5);
+    EXPECT_NE(page.find("first (R1)"), std::string::npos) << page << See("no-pane");
+    ExitThroughTheMenu("splitter");
+    if (HasFatalFailure()) return;
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("OptWin Status=[0,0,0,0,0,1,900]"), std::string::npos)
+        << ReadFile(Dir / "DLVV850E2T.ZPJ");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+class ColouredIoDefinitions : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
+    }
+    // How many colours an area of the frame shows.
+    int ColoursIn(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -format %k info:",
+              &out);
+        return out.empty() ? 0 : std::stoi(out);
+    }
+};
+
+// 色選択 on the I/O window: its background made cyan, the detail pane shows
+// its text in the new colours at once, not a blank pane until clicked.
+TEST_F(ColouredIoDefinitions, NewColoursShowTheDetailPaneAtOnce) {
+    constexpr Spot SettingsMenu{439, 8};
+    constexpr Area PaneText{830, 110, 100, 60};   // "(R1)", the address and the data
+    OpenIoWindow("opened");
+    ASSERT_GT(ColoursIn(PaneText), 1) << See("no-text");
+    Menu(SettingsMenu, "s");
+    ASSERT_TRUE(WaitWindow("色設定", 5)) << See("no-colour-dialog");
+    // The dialog starts at the active window's background, red channel.
+    Shot("colour-dialog");
+    Type("0");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("色設定"); }, 5)) << See("dialog-stays");
+    Settle(500);
+    EXPECT_EQ(PixelAt(Spot{PaneText.X, PaneText.Y + PaneText.H + 60}), "0,255,255") << See("not-cyan");
+    EXPECT_GT(ColoursIn(PaneText), 1) << "the pane shows its background only" << See("blank-pane");
+    Shot("new-colours");
+}
+
+}  // namespace
+}  // namespace e2e
