@@ -18,7 +18,7 @@ constexpr Spot CodeMaximizeButton{725, 95};
 class WindowJourney : public DelvaroApp {
 protected:
     // The text the active memo holds, through the clipboard: select all, copy.
-    std::string MemoText() { return ClipboardAfter("ctrl+a ctrl+Insert"); }
+    std::string MemoText() { return TryClipboardAfter("ctrl+a ctrl+Insert"); }
     // ﾌｧｲﾙ → 終了 and OK: the program writes its files and ends.
     void ExitThroughTheMenu(const std::string& label) {
         Menu(FileMenu, "x");
