@@ -13,6 +13,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/plugin.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
@@ -87,6 +88,7 @@ const EngineResetRow EngineResets[] = {
     {"InterpreterState", ResetMacroLanguage},
     {"CurrentMacroFrame", ResetMacroCalls},
     {"OutputState PagePauseWaiting", ResetOutputState},
+    {"RedirectBuffer RedirectFile", ResetRedirection},
     {"BeepCount MemoReadOnly CoreWords", ResetSysLayerState},
     {"HangWatch", ResetStopWatchdog},
     {"CommandLine CommandArgs DispatcherBuffer InterpreterLine", ResetInterpreterLine},

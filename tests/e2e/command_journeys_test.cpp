@@ -23,7 +23,10 @@ TEST_F(CommandJourney, QuestionShowsACastNumberInItsTypesWidth) {
 // An array plus a number points at one element of it, so -> reaches that
 // element's member; the listing does not run past the array's end.
 TEST_F(CommandJourney, AnArrayPlusANumberIsAPointerToOneElement) {
-    const std::string out = Command({"G 1C", "? path+1", "? (path+7)->x", "? path[7].x"});
+    // The run to the end first, with time for a loaded machine: the values
+    // are read once it has stopped.
+    ASSERT_FALSE(Command({"G 1C"}, 90).empty());
+    const std::string out = Command({"? path+1", "? (path+7)->x", "? path[7].x"});
     Shot("array-plus-number");
     EXPECT_NE(out.find("(struct point*) @FEDE0108"), std::string::npos) << out << See("path-plus-one");
     // fib(7), reached through the pointer and through the index alike.

@@ -24,6 +24,7 @@
 
 #include "core/codeview.h"
 #include "core/lineeditor.h"
+#include "core/redirection.h"
 #include "enginerecords.h"
 #include "hostlib/corehost.h"
 #include "hostlib/enginewrites.h"
@@ -235,6 +236,9 @@ TEST(EngineResetRegistry, AResetRestoresEveryRecordABusySessionChanged) {
     SetLocalLineOptions(1);
     SetRegisterLineOptions(RegOptSystemGroup);
     SetStackLineOptions(1);
+    // Output redirected, and some of it still buffered when the core ends.
+    HostTypeLine("> busy.txt");
+    RedirectOutPlain("left", 4);
     ASSERT_TRUE(CoreWaitsForInput());
     // The session was busy: the program loaded, its breaks set, the walk on.
     EXPECT_EQ(BreakPointTable.Count, 2) << HostPlainText(CoreHost.CommandOutput);

@@ -16,6 +16,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/plugin.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
@@ -78,7 +79,7 @@
     X(KeyFiles) X(KeyState) X(FunctionKeyStrings) X(StopRepeatedStepping) X(KeyActionCalls) X(CommandHistory) \
     X(LineEditor) X(SymbolWalkPosition) X(CodeFocus) X(CodeViewMode) X(CodeCursorRow) X(CodeView) X(CodeWindowTitle) X(CodeSearch) \
     X(DefinitionTable) X(PendingDefinition) X(BuiltinDefinitions) X(InterpreterState) X(CurrentMacroFrame) \
-    X(OutputState) X(PagePauseWaiting) X(BeepCount) X(MemoReadOnly) X(CoreWords) X(HangWatch) X(CommandLine) \
+    X(OutputState) X(PagePauseWaiting) X(RedirectBuffer) X(RedirectFile) X(BeepCount) X(MemoReadOnly) X(CoreWords) X(HangWatch) X(CommandLine) \
     X(CommandArgs) X(DispatcherBuffer) X(InterpreterLine) X(StartupSettings) X(StateFile) X(TextScreen) \
     X(DirtyRects) X(Scrollback) X(ScrollbackEditMark) X(TipRequest) X(TipPlugin) X(FlashBuffer) \
     X(FlashAreaTable) X(FlashSectorLayouts) X(FlashTableSent) X(SysCallState) X(LastDumpState) \
