@@ -65,6 +65,7 @@ TEST_F(InMain, F10StepsOverACall) {
         Key("F10");
         EXPECT_EQ(WaitPcMoved(oracle[i - 1]), oracle[i]) << "F10 number " << i << See("f10");
     }
+    Shot("code-after-f10-over-the-call");
 }
 
 // F9 at the code cursor, then F5: the stop is at the break point, where the
