@@ -63,5 +63,14 @@ TEST_F(CommandJourney, WaitAndAListingsPagePauseWaitForAKey) {
     EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("prompt-after-pause");
 }
 
+// The one int quotient that does not fit, INT_MIN / -1, wraps to INT_MIN as
+// the unit's division gives it; its remainder is 0.
+TEST_F(CommandJourney, IntMinDividedByMinusOneWrapsToIntMin) {
+    const std::string quotient = Command({"? (int)0x80000000/-1"});
+    EXPECT_NE(quotient.find("(int) -2147483648 (0x80000000)"), std::string::npos) << quotient << See("quotient");
+    const std::string remainder = Command({"? (int)0x80000000%-1"});
+    EXPECT_NE(remainder.find("(int) 0 (0x0)"), std::string::npos) << remainder << See("remainder");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -144,5 +144,23 @@ TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     EXPECT_EQ(m[2], "IPAGothic");
 }
 
+// The memory window in short floats: the data dialog opens with the value the
+// caret stands on, the whole of it (the caret covers the value's field, not a
+// cell at its end).
+TEST_F(WindowJourney, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
+    constexpr Spot MemoryButton{334, 68};
+    // (The window starts at address 0, whose first word is a normal float.)
+    Click(MemoryButton);
+    Settle(400);
+    Key("s");
+    Shot("memory-in-short-floats");
+    Key("e");
+    ASSERT_TRUE(WaitWindow("ﾃﾞｰﾀ設定", 5)) << See("no-data-dialog");
+    const std::string value = ClipboardAfter("ctrl+a ctrl+c");
+    EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]\\.[0-9]+e[+-][0-9]+"))) << "[" << value << "]"
+                                                                                     << See("data-dialog");
+    Key("Escape");
+}
+
 }  // namespace
 }  // namespace e2e
