@@ -167,6 +167,14 @@ void ResetMacroStore() {
     SelectBuiltinText(0);
 }
 
+void ReleaseMacroStore() {
+    DefinitionTableRec& t = DefinitionTable;
+    FreeGlobal(t.Entries);
+    FreeGlobal(t.Text);
+    t = DefinitionTableRec{};
+    ResetMacroStore();
+}
+
 bool BuiltinDefinitionsPending() {
     const BuiltinLoadRec& b = BuiltinDefinitions;
     return b.Ptr && (*b.Ptr || b.Index + 1 < BuiltinTextCount);

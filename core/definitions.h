@@ -63,6 +63,9 @@ void InitMacroStore();
 // Empties the table and restarts the loading of the built-ins (screen output
 // goes off until they are loaded).
 void ResetMacroStore();
+// The engine's reset: the blocks are given back (the next start allocates its
+// own) and the table is emptied as before the first start.
+void ReleaseMacroStore();
 // While the built-ins load: copies their next line into `line` (the bytes up to
 // CR or the end of the text). Returns 1 with a line, 0 when loading is over.
 int ReadBuiltinLine(char* line);

@@ -20,9 +20,6 @@ namespace {
 // The ring's own storage until the program-information store lends a page.
 uint8_t HistoryRingStorage[HistoryRingSize];
 
-// Symbol completion remembers where its walk over the global symbols stands.
-uint32_t SymbolWalkPosition;
-
 constexpr int Esc = 27;
 constexpr int Backspace = 8;
 constexpr int Tab = 9;
@@ -385,6 +382,7 @@ CommandHistoryRec CommandHistory = {HistoryRingStorage, 0, 0, 0, 0};
 constexpr LineEditorRec InitialLineEditor = {.InsertMode = 1, .CursorAtEnd = 1, .HeldLead = 0, .BlockColumn = 0xFFFF,
                                              .BlockRow = 0xFFFF, .Draws = 0, .Editing = 0};
 LineEditorRec LineEditor = InitialLineEditor;
+uint32_t SymbolWalkPosition;
 
 // History ring ------------------------------------------------------------
 

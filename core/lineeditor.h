@@ -34,6 +34,8 @@ struct LineEditorRec {
     uint16_t Editing;            // lines being edited: a key wait outside any is for a single key
 };
 extern LineEditorRec LineEditor;
+// Symbol completion remembers where its walk over the global symbols stands.
+extern uint32_t SymbolWalkPosition;
 
 // Flags of EditLine.
 enum EditLineFlags : int {

@@ -17,25 +17,6 @@ namespace {
 constexpr uint16_t WriteChunk = 0x8000;
 constexpr size_t RedirectBufferSize = 0x10000;
 
-// Output for the redirection file collects here and reaches the file in
-// large writes: when the buffer fills, at the end of a command, before the
-// core waits for a key, and when the file is closed. The buffer belongs to
-// the handle it was filled for.
-struct RedirectBufferRec {
-    std::string Bytes;
-    int32_t Handle = 0;
-};
-RedirectBufferRec RedirectBuffer;
-
-// A file ">" made with FileCreateStream is cut at the end of what was written
-// into it when it closes (a backspace seeks back, so the end is the furthest
-// point reached).
-struct RedirectFileRec {
-    int32_t Handle = 0;   // the file to cut, 0 for none
-    int32_t End = 0;
-};
-RedirectFileRec RedirectFile;
-
 // Writes count bytes to the handle; false when the file took fewer.
 bool WriteAll(int32_t handle, const char* bytes, size_t count) {
     for (size_t done = 0; done < count;) {
@@ -105,6 +86,14 @@ void SeekToContinue(int32_t handle) {
 }
 
 }  // namespace
+
+RedirectBufferRec RedirectBuffer;
+RedirectFileRec RedirectFile;
+
+void ResetRedirection() {
+    RedirectBuffer = RedirectBufferRec{};
+    RedirectFile = RedirectFileRec{};
+}
 
 void RedirectOutChar(int c) {
     InterpreterStateRec& s = InterpreterState;

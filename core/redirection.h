@@ -8,8 +8,35 @@
 // without its end mark.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 constexpr int EndOfFileMark = 0x1A;
+
+// Output for the redirection file collects here and reaches the file in
+// large writes: when the buffer fills, at the end of a command, before the
+// core waits for a key, and when the file is closed. The buffer belongs to
+// the handle it was filled for.
+struct RedirectBufferRec {
+    std::string Bytes;
+    int32_t Handle = 0;
+    bool operator==(const RedirectBufferRec&) const = default;
+};
+extern RedirectBufferRec RedirectBuffer;
+
+// A file ">" made with FileCreateStream is cut at the end of what was written
+// into it when it closes (a backspace seeks back, so the end is the furthest
+// point reached).
+struct RedirectFileRec {
+    int32_t Handle = 0;   // the file to cut, 0 for none
+    int32_t End = 0;
+};
+extern RedirectFileRec RedirectFile;
+
+// Start-up state: nothing buffered, no file to cut. (The engine's reset: a
+// core ended in the middle of a command leaves no bytes for a handle that
+// the next core may give to another file.)
+void ResetRedirection();
 
 // A character of the command window (code 8 to 253) copied to the
 // redirection file: a line feed as CR LF, a backspace moves the file back one

@@ -169,7 +169,7 @@ int CheckNotRunning() {
 }
 
 void ResetReportState() {
-    MessageBuffer[0] = 0;
+    std::memset(MessageBuffer, 0, sizeof MessageBuffer);
     StatusWord = 0;
     SuppressBeep = 0;
     HotKeyRunning = 0;

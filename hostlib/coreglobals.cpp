@@ -13,6 +13,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/plugin.h"
+#include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
@@ -80,13 +81,14 @@ const EngineResetRow EngineResets[] = {
      ResetReportState},
     {"ArgParseState", ResetArgParseState},
     {"KeyFiles KeyState FunctionKeyStrings StopRepeatedStepping KeyActionCalls", ResetKeyboardState},
-    {"CommandHistory LineEditor", ResetLineEditorState},
+    {"CommandHistory LineEditor SymbolWalkPosition", ResetLineEditorState},
     {"CodeFocus CodeViewMode CodeCursorRow CodeView CodeWindowTitle", ResetCodeViewMode},
     {"CodeSearch", ResetCodeSearch},
-    {"DefinitionTable PendingDefinition BuiltinDefinitions", ResetMacroStore},
+    {"DefinitionTable PendingDefinition BuiltinDefinitions", ReleaseMacroStore},
     {"InterpreterState", ResetMacroLanguage},
     {"CurrentMacroFrame", ResetMacroCalls},
     {"OutputState PagePauseWaiting", ResetOutputState},
+    {"RedirectBuffer RedirectFile", ResetRedirection},
     {"BeepCount MemoReadOnly CoreWords", ResetSysLayerState},
     {"HangWatch", ResetStopWatchdog},
     {"CommandLine CommandArgs DispatcherBuffer InterpreterLine", ResetInterpreterLine},

@@ -582,8 +582,11 @@ void CCombine32(OpId op, ExprValue& a, const ExprValue& b) {
     case OpDiv: case OpMod:
         if (b.Value == 0) {
             value = 0;
-        } else if (isUnsigned || (sa == INT32_MIN && sb == -1)) {
+        } else if (isUnsigned) {
             value = NumericCombine(op, a.Value, b.Value);
+        } else if (sa == INT32_MIN && sb == -1) {
+            // The one quotient that does not fit wraps, as the unit's DIV gives it.
+            value = op == OpDiv ? a.Value : 0;
         } else {
             value = static_cast<uint32_t>(op == OpDiv ? sa / sb : sa % sb);
         }

@@ -7,6 +7,7 @@
 // at all.
 #pragma once
 #include <array>
+#include <cstddef>
 
 #include "target/opcodes.h"
 

@@ -12,8 +12,15 @@
 #    no library may use a function or record that only a library above it
 #    defines (a link-time cycle that the CMake graph cannot show, since a
 #    header can be included without its library being linked).
+# 3. The same layers include by include: a source or header of a library may
+#    include only headers of its own library or of the ones below it (an enum
+#    or an inline function of a header leaves no symbol for step 2 to see).
+#    A source belongs to the library that compiles it (the configure's
+#    compile_commands.json); a header to the library of its source of the
+#    same name, else to the lowest library of the sources beside it.
 #
-# Exit status 0 when both hold; 1 with the offending edges or symbols.
+# Exit status 0 when all three hold; 1 with the offending edges, symbols or
+# includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -77,5 +84,45 @@ for ((i = 0; i < ${#layers[@]}; i++)); do
     fi
   done
 done
-[ "$status" -eq 0 ] && echo "librarygraph: no cycle; each of ${layers[*]} uses only the libraries below it"
+
+# Step 3: every file of a layer with its layer's rank, then its includes.
+awk -v root="$PWD/" -v layers="${layers[*]}" '
+  BEGIN { n = split(layers, l, " "); for (i = 1; i <= n; i++) rank[l[i]] = i }
+  /"command":/ && match($0, /CMakeFiles\/[^\/ ]+\.dir\//) {
+    target = substr($0, RSTART + 11, RLENGTH - 16)
+    if (!(target in rank)) next
+    if (!match($0, / -c [^ "]+/)) next
+    file = substr($0, RSTART + 4, RLENGTH - 4)
+    if (index(file, root) == 1) file = substr(file, length(root) + 1)
+    print rank[target], file
+  }' "$out/configure/compile_commands.json" | sort -u >"$out/sources.txt"
+awk '
+  { src[$2] = $1; dir = $2; sub(/\/[^\/]*$/, "", dir)
+    if (!(dir in low) || $1 < low[dir]) low[dir] = $1 }
+  END { for (f in src) print src[f], f
+        while ((getline h < "/dev/stdin") > 0) {
+          stem = h; sub(/\.h$/, ".cpp", stem); dir = h; sub(/\/[^\/]*$/, "", dir)
+          if (stem in src) print src[stem], h
+          else if (dir in low) print low[dir], h } }
+' "$out/sources.txt" < <(git ls-files '*.h' 2>/dev/null || find . -name '*.h' -not -path './build*' | sed 's|^\./||') \
+  | sort -u >"$out/owners.txt"
+while read -r rank file; do
+  { grep -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$file" 2>/dev/null || true; } \
+    | sed 's/.*"\(.*\)"/\1/' | while read -r included; do echo "$rank $file $included"; done
+done <"$out/owners.txt" >"$out/includes.txt"
+awk -v layers="${layers[*]}" '
+  BEGIN { split(layers, l, " ") }
+  NR == FNR { owner[$2] = $1; next }
+  { dir = $2; sub(/\/[^\/]*$/, "", dir)
+    target = ($3 in owner) ? $3 : ((dir "/" $3) in owner ? dir "/" $3 : "")
+    if (target != "" && owner[target] > $1)
+      printf "  %s (%s) includes %s (%s)\n", $2, l[$1], target, l[owner[target]] }
+' "$out/owners.txt" "$out/includes.txt" >"$out/upward-includes.txt"
+if [ -s "$out/upward-includes.txt" ]; then
+  echo "librarygraph: $(wc -l <"$out/upward-includes.txt") include(s) of a header of a library above the includer:" >&2
+  head -20 "$out/upward-includes.txt" >&2
+  status=1
+fi
+
+[ "$status" -eq 0 ] && echo "librarygraph: no cycle; each of ${layers[*]} uses and includes only the libraries below it"
 exit "$status"

@@ -92,3 +92,24 @@ bool ListGoto(ListPosition& p, uint32_t t, uint16_t rows, uint16_t header) {
     p.SavePosition();
     return false;
 }
+
+MemoryLineLayout MemoryLayoutOf(uint32_t kind, uint32_t items, uint32_t columnWidth) {
+    MemoryLineLayout l;
+    l.UnitGap = kind == MemoryUnitAscii ? 0 : 1;
+    l.ColumnWidth = static_cast<int>(columnWidth);
+    l.MiddleUnit = items % 2 == 0 && kind != MemoryUnitAscii ? static_cast<int>(items / 2) : -1;
+    // A float's field (its sign, then its digits) follows four blanks.
+    l.Shift = kind >= 3 && kind <= 5 ? 4 : 0;
+    return l;
+}
+
+int MemoryLineCut(const MemoryLineLayout& l, int first) {
+    const int cut = l.AddressWidth + first * (l.UnitGap + l.ColumnWidth);
+    return l.MiddleUnit >= 0 && l.MiddleUnit <= first ? cut + 1 : cut;
+}
+
+int MemoryUnitCell(const MemoryLineLayout& l, int first, int unit) {
+    int cell = l.AddressWidth + (unit - first) * (l.UnitGap + l.ColumnWidth);
+    if (l.MiddleUnit >= 0 && l.MiddleUnit <= unit && l.MiddleUnit > first) ++cell;
+    return cell + l.Shift;
+}

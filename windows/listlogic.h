@@ -49,3 +49,25 @@ void ListResize(ListPosition& p, uint16_t rows);
 // The position that shows line `target` a third of the window below the top
 // (or where it is already visible). True when only the cursor row changed.
 bool ListGoto(ListPosition& p, uint32_t target, uint16_t rows, uint16_t header);
+
+// The memory window's dump line: the address field, then each unit's text
+// and the gap after it, with one blank more before the middle unit of a line
+// of an even number of units (none in ASCII, whose units have no gap). A
+// float kind's one unit stands `Shift` cells right of the address field.
+struct MemoryLineLayout {
+    int AddressWidth = 11;
+    int UnitGap = 1;
+    int ColumnWidth = 2;
+    int MiddleUnit = -1;   // -1: none
+    int Shift = 0;
+};
+constexpr uint32_t MemoryUnitAscii = 6;   // the ASCII kind of the memory window's units
+// The layout of a line of `items` units of a kind (0..6, "BWDSLTA") whose
+// values take `columnWidth` cells.
+MemoryLineLayout MemoryLayoutOf(uint32_t kind, uint32_t items, uint32_t columnWidth);
+// Where the text of unit `unit` starts on the screen when the line is shown
+// from unit `first` on (the address field stays).
+int MemoryUnitCell(const MemoryLineLayout& l, int first, int unit);
+// Where the text of unit `first` starts in the dump line: the units from
+// there on follow the address field of a line scrolled right.
+int MemoryLineCut(const MemoryLineLayout& l, int first);

@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "target/runcontrol.h"
+#include "windows/listlogic.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ uint32_t MaxUnitsPerLine(uint32_t kind) {
     if (kind == UnitAscii) return 128;
     if (kind >= UnitShortFloat && kind <= UnitExtFloat) return 1;
     return 32;
-}
-
-// The characters the units' column lies right of its cell for the float kinds.
-int FloatShift(uint32_t kind) {
-    constexpr int shifts[] = {0, 0, 0, 16, 28, 34, 0};
-    return kind < 7 ? shifts[kind] : 0;
 }
 
 // Letter keys of the window and their commands.
@@ -72,8 +67,17 @@ void TMemoryWindow::Recount(uint32_t first, uint32_t last) {
 
 void TMemoryWindow::ColumnLayout() {
     ColumnCount = static_cast<uint16_t>(View.Items);
-    UnitGap = View.UnitIndex == UnitAscii ? 0 : 1;
-    MiddleUnit = (View.Items % 2 == 0 && View.UnitIndex != UnitAscii) ? static_cast<uint16_t>(View.Items / 2) : 0xFFFF;
+    const MemoryLineLayout l = MemoryLayoutOf(View.UnitIndex, View.Items, View.ColumnWidth);
+    UnitGap = static_cast<uint16_t>(l.UnitGap);
+    MiddleUnit = l.MiddleUnit < 0 ? 0xFFFF : static_cast<uint16_t>(l.MiddleUnit);
+}
+
+MemoryLineLayout TMemoryWindow::LineLayout() const {
+    MemoryLineLayout l = MemoryLayoutOf(View.UnitIndex, View.Items, View.ColumnWidth);
+    l.AddressWidth = AddressWidth;
+    l.UnitGap = UnitGap;
+    l.MiddleUnit = MiddleUnit == 0xFFFF ? -1 : MiddleUnit;
+    return l;
 }
 
 uint16_t TMemoryWindow::GetLine(int row, int line, char* buffer) {
@@ -94,8 +98,7 @@ uint16_t TMemoryWindow::GetLine(int row, int line, char* buffer) {
         CopyLineText(buffer, LineBufferSize, work);
     } else {
         const size_t n = std::strlen(work);
-        size_t from = AddressWidth + size_t{FirstColumn} * (UnitGap + View.ColumnWidth);
-        if (MiddleUnit <= FirstColumn) ++from;
+        const size_t from = static_cast<size_t>(MemoryLineCut(LineLayout(), FirstColumn));
         const size_t head = std::min<size_t>(AddressWidth, n);
         std::memcpy(buffer, work, head);
         buffer[head] = 0;
@@ -104,11 +107,7 @@ uint16_t TMemoryWindow::GetLine(int row, int line, char* buffer) {
     return row == CursorRow ? ColourBar : ColourText;
 }
 
-int TMemoryWindow::UnitColumn() const {
-    int col = AddressWidth + (ColumnCursor - FirstColumn) * static_cast<int>(UnitGap + View.ColumnWidth);
-    if (MiddleUnit <= ColumnCursor && MiddleUnit > FirstColumn) ++col;
-    return col + FloatShift(View.UnitIndex);
-}
+int TMemoryWindow::UnitColumn() const { return MemoryUnitCell(LineLayout(), FirstColumn, ColumnCursor); }
 
 void TMemoryWindow::PaintLine(int row) {
     if ((MouseState & 0x000E) || Back.isNull() || !Layout || row < 0 || row >= VisibleRows) return;

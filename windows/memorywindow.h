@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "target/memdump.h"
+#include "windows/listlogic.h"
 #include "windows/listwindow.h"
 
 class TMemoryWindow : public TSubWindow {
@@ -52,6 +53,7 @@ public:
     void DataDialog();
 
 private:
+    MemoryLineLayout LineLayout() const;
     void ColumnLayout();
     void Recount(uint32_t first, uint32_t last);
     void Relayout(uint32_t top);

@@ -33,6 +33,13 @@ std::vector<std::string> FixtureLines(const char* name) {
     return lines;
 }
 
+// The head of a source row: the line number in four digits and the bar.
+std::string LineHead(int line) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%04d|", line);
+    return head;
+}
+
 class CodeViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,9 +119,7 @@ TEST_F(CodeViewTest, SourceModeShowsTheFileWithThePcLineMarked) {
     const int rows = LastRow() - FirstRow() + 1;
     const int top = 39 - rows / 3;
     for (int r = FirstRow(); r <= LastRow(); ++r) {
-        char head[8];
-        std::snprintf(head, sizeof head, "%04d|", top + r - FirstRow());
-        EXPECT_EQ(Row(r), head + lines[top + r - FirstRow()]) << Screen();
+        EXPECT_EQ(Row(r), LineHead(top + r - FirstRow()) + lines[top + r - FirstRow()]) << Screen();
         EXPECT_EQ(ReadCellAttribute(0, r) == AttrPcRow, top + r - FirstRow() == 39) << r << "\n" << Screen();
     }
     // Back to disassembly at the PC.
@@ -144,9 +149,7 @@ TEST_F(CodeViewTest, ScrollEventsMoveTheSourceView) {
     };
     for (const Case& c : cases) {
         CodeEvent(c.Event);
-        char head[8];
-        std::snprintf(head, sizeof head, "%04d|", c.Top);
-        EXPECT_EQ(Row(FirstRow()).substr(0, 5), head) << c.What << "\n" << Screen();
+        EXPECT_EQ(Row(FirstRow()).substr(0, 5), LineHead(c.Top)) << c.What << "\n" << Screen();
     }
     // At the bottom the file's last line carries the end mark.
     CodeEvent(EvBottom);

@@ -21,6 +21,7 @@
 #include "target/breakpoints.h"
 #include "target/runcontrol.h"
 #include "hostlib/corehost.h"
+#include "workdir.h"
 
 namespace fs = std::filesystem;
 
@@ -294,8 +295,11 @@ TEST_F(KeyboardTest, ScriptPacingWaitsForUserInterfaceTicks) {
 // The key log is written whole, through a link: a log that cannot be written
 // (a read-only file) is reported with its name and reason and keeps its
 // content, and the session goes on without it.
+// (Relative names in a work directory of the test's own: a start-up command
+// line splits at blanks, and the temporary directory's path may hold one.)
 TEST_F(KeyboardTest, AKeyLogIsWrittenWholeAndAFailedOneIsReportedAndKept) {
-    const fs::path readOnly = dir / "kept.log";
+    ScopedWorkDir work("delvaro_keylog_");
+    const fs::path readOnly = "kept.log";
     std::ofstream(readOnly, std::ios::binary) << "old";
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     HostStartCore("-LOG" + readOnly.string());
@@ -310,7 +314,7 @@ TEST_F(KeyboardTest, AKeyLogIsWrittenWholeAndAFailedOneIsReportedAndKept) {
     std::ifstream in(readOnly, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 
-    const fs::path target = dir / "target.log", link = dir / "link.log";
+    const fs::path target = "target.log", link = "link.log";
     std::ofstream(target, std::ios::binary) << "old";
     fs::create_symlink(target, link);
     HostStartCore("-LOG" + link.string());
@@ -319,13 +323,14 @@ TEST_F(KeyboardTest, AKeyLogIsWrittenWholeAndAFailedOneIsReportedAndKept) {
     HostExit();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::file_size(target), 3u);
-    EXPECT_FALSE(fs::exists(dir / "target.log.new"));
+    EXPECT_FALSE(fs::exists("target.log.new"));
 }
 
 // A key log written by a session and played back as a key script gives the
 // same key events.
 TEST_F(KeyboardTest, KeyLogReplayedAsScriptGivesTheSameEvents) {
-    const fs::path log = dir / "session.log";
+    ScopedWorkDir work("delvaro_keylog_");
+    const fs::path log = "session.log";
     HostStartCore("-LOG" + log.string());
     ASSERT_TRUE(CoreWaitsForInput());
     ASSERT_GT(KeyFiles.LogHandle, 0);
@@ -354,7 +359,7 @@ TEST_F(KeyboardTest, KeyLogReplayedAsScriptGivesTheSameEvents) {
     EXPECT_EQ(logged, typed);
 
     // Played through the key reader directly ...
-    const fs::path scriptFile = dir / "session.key";
+    const fs::path scriptFile = "session.key";
     std::ofstream(scriptFile, std::ios::binary) << script;
     HostShutdown();
     ResetKeyboardState();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/macrocall.h"
 #include "core/macrolang.h"
 #include "core/output.h"
+#include "core/redirection.h"
 #include "core/textscreen.h"
 #include "hostlib/corehost.h"
 #include "workdir.h"
@@ -391,6 +393,29 @@ TEST_F(MacroLangTest, FileErrorsAbandonTheCommand) {
         EXPECT_TRUE(CoreWaitsForInput());
         EXPECT_NE(Type({"PRINTF '[ok]'"}).find("[ok]"), std::string::npos);
     }
+}
+
+// A core ended in the middle of a redirected command, its output still
+// buffered, leaves nothing for the next core: that one's first redirection
+// reports its own error (not a failed write of the old bytes to a handle that
+// is gone), and no old byte reaches a file of the new core.
+TEST_F(MacroLangTest, ACoreEndedWithOutputBufferedLeavesNothingForTheNext) {
+    ScopedWorkDir work("delvaro_redirect_");
+    Type({"> old.txt"});
+    RedirectOutPlain("stale", 5);   // what a command the core did not finish wrote
+    HostReset();
+    HostStartCore("");
+    ASSERT_TRUE(CoreWaitsForInput());
+    const std::string shown = Type({"> no_such_dir/out.txt"});
+    EXPECT_NE(shown.find("ファイルがクリエートできません"), std::string::npos) << shown;
+    Type({"> new.txt", "PRINTF '[new]'", ">"});
+    const auto text = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(text("new.txt").find("[new]"), std::string::npos) << text("new.txt");
+    EXPECT_EQ(text("new.txt").find("stale"), std::string::npos) << text("new.txt");
+    EXPECT_EQ(text("old.txt").find("stale"), std::string::npos) << text("old.txt");
 }
 
 TEST_F(MacroLangTest, CommandFileFeedsTheInput) {

@@ -1,15 +1,20 @@
-// The repository's own ignore rules: what a run leaves behind (the state and
-// memo files) is neither tracked nor shown, and the sources under target/
-// stay visible when the user's global rules ignore build output by that name.
+// The repository's own ignore rules: what a run of the debugger leaves behind
+// is neither tracked nor shown, and the sources under target/ stay visible
+// when the user's global rules ignore build output by that name.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "tests/testmain/clirun.h"
 
 namespace fs = std::filesystem;
 
@@ -31,15 +36,37 @@ protected:
     }
 };
 
+// The files a run of the debugger leaves in its directory, found by running
+// the terminal host in a copy of the example, and the memo file of the
+// windowed program: none is tracked, and the repository's rules ignore each
+// wherever the directory is.
 TEST_F(RepositoryTest, FilesARunLeavesAreNeitherTrackedNorShown) {
+    const fs::path dir = fs::temp_directory_path() / ("delvaro_run_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(Root / "examples", dir, fs::copy_options::recursive);
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir)) before.insert(e.path().filename().string());
+    const CliResult run = RunCli(dir, "G main\nBP fib\nW counter\nT\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (!before.count(name) && name != "stdin.txt" && name != "stdout.txt" && name != "stderr.txt")
+            left.push_back(name);
+    }
+    fs::remove_all(dir);
+    EXPECT_NE(std::find(left.begin(), left.end(), "DLVV850E2T.DAT"), left.end()) << "the run wrote no state file";
+    left.push_back("Memo.DV");
     const fs::path listed = fs::temp_directory_path() / ("delvaro_tracked_" + std::to_string(getpid()));
-    ASSERT_EQ(Git("ls-files -- DLVV850E2T.DAT Memo.DV '*/DLVV850E2T.DAT' '*/Memo.DV'", listed.string()), 0);
-    std::ifstream in(listed);
-    const std::string tracked((std::istreambuf_iterator<char>(in)), {});
+    for (const std::string& name : left) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Git("ls-files -- '" + name + "' '*/" + name + "'", listed.string()), 0);
+        std::ifstream in(listed);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "");
+        for (const std::string& at : {name, "examples/" + name, "build/" + name})
+            EXPECT_EQ(Git("check-ignore -q --no-index '" + at + "'"), 0) << at;
+    }
     fs::remove(listed);
-    EXPECT_EQ(tracked, "");
-    for (const char* file : {"DLVV850E2T.DAT", "Memo.DV", "examples/DLVV850E2T.DAT", "build/Memo.DV"})
-        EXPECT_EQ(Git(std::string("check-ignore -q --no-index ") + file), 0) << file;
 }
 
 TEST_F(RepositoryTest, AGlobalIgnoreOfTargetFoldersHidesNoSources) {

@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "hostlib/corehost.h"
+#include "workdir.h"
 
 namespace {
 
@@ -136,8 +137,11 @@ TEST(StartupOptions, OptionErrorsStopAtTheOffendingOption) {
     EXPECT_EQ(p.S.TabSize, 8);
 }
 
+// (Relative names in a work directory of the test's own: a start-up command
+// line splits at blanks, and the temporary directory's path may hold one.)
 TEST(StartupOptions, SourcePathFromAFileTakesAtMost16383Bytes) {
-    const std::string name = ::testing::TempDir() + "sdpath.txt";
+    ScopedWorkDir work("delvaro_sdpath_");
+    const std::string name = "sdpath.txt";
     FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::string content(20000, 'p');
@@ -147,7 +151,7 @@ TEST(StartupOptions, SourcePathFromAFileTakesAtMost16383Bytes) {
     EXPECT_EQ(p.Error, -1);
     EXPECT_EQ(p.Path.size(), 16383u);
 
-    const std::string empty = ::testing::TempDir() + "sdempty.txt";
+    const std::string empty = "sdempty.txt";
     f = std::fopen(empty.c_str(), "wb");
     std::fclose(f);
     EXPECT_EQ(Parse("-SD$\"" + empty + "\"").Error, 0);
@@ -204,8 +208,8 @@ TEST_F(CoreMainTest, AnUnknownOptionShowsTheErrorBoxAndStartUpGoesOn) {
 }
 
 TEST_F(CoreMainTest, StartupTextNamesTheProgramAndTheKeyLog) {
-    const std::string log = ::testing::TempDir() + "keys.log";
-    std::remove(log.c_str());
+    ScopedWorkDir work("delvaro_keylog_");
+    const std::string log = "keys.log";
     HostStartCore("-LOG " + log + " -SDSRC PROG.ELF");
     EXPECT_STREQ(LastProgramName, "PROG.ELF");
     EXPECT_EQ(LoadAtFirstPaint, 1);

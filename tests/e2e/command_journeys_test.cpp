@@ -23,7 +23,10 @@ TEST_F(CommandJourney, QuestionShowsACastNumberInItsTypesWidth) {
 // An array plus a number points at one element of it, so -> reaches that
 // element's member; the listing does not run past the array's end.
 TEST_F(CommandJourney, AnArrayPlusANumberIsAPointerToOneElement) {
-    const std::string out = Command({"G 1C", "? path+1", "? (path+7)->x", "? path[7].x"});
+    // The run to the end first, with time for a loaded machine: the values
+    // are read once it has stopped.
+    ASSERT_FALSE(Command({"G 1C"}, 90).empty());
+    const std::string out = Command({"? path+1", "? (path+7)->x", "? path[7].x"});
     Shot("array-plus-number");
     EXPECT_NE(out.find("(struct point*) @FEDE0108"), std::string::npos) << out << See("path-plus-one");
     // fib(7), reached through the pointer and through the index alike.
@@ -124,6 +127,15 @@ TEST_F(CompiledProgramJourney, TypesAndLinesAsTheCompilerDescribedThem) {
     page = CopyPage();
     Shot("code-at-zero");
     EXPECT_NE(page.find("CRT0.S:0005:"), std::string::npos) << page << See("start-up-source");
+}
+
+// The one int quotient that does not fit, INT_MIN / -1, wraps to INT_MIN as
+// the unit's division gives it; its remainder is 0.
+TEST_F(CommandJourney, IntMinDividedByMinusOneWrapsToIntMin) {
+    const std::string quotient = Command({"? (int)0x80000000/-1"});
+    EXPECT_NE(quotient.find("(int) -2147483648 (0x80000000)"), std::string::npos) << quotient << See("quotient");
+    const std::string remainder = Command({"? (int)0x80000000%-1"});
+    EXPECT_NE(remainder.find("(int) 0 (0x0)"), std::string::npos) << remainder << See("remainder");
 }
 
 }  // namespace

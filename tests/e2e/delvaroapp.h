@@ -240,8 +240,8 @@ protected:
 
     // Types command lines into the command window with their output redirected
     // into a new file, and returns what the file holds once the redirection
-    // ended (empty when it did not within the time): closing the file writes
-    // the end mark last.
+    // ended: closing the file writes the end mark last. When it did not end
+    // within the time the test fails and the answer is empty.
     std::string Command(const std::vector<std::string>& lines, double seconds = 20) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
         Click(CommandSpot);
@@ -257,17 +257,21 @@ protected:
     }
 
     // What a redirection file holds once the redirection ended, without the
-    // end mark that closing it writes last; empty when it did not end within
-    // the time.
+    // end mark that closing it writes last; when it did not end within the
+    // time the test fails and the answer is empty.
     std::string RedirectedOutput(const std::string& file, double seconds) {
         std::string text;
-        WaitUntil(
+        const bool ended = WaitUntil(
             [&] {
                 text = ReadFile(Dir / file);
                 return !text.empty() && text.back() == '\x1A';
             },
             seconds);
-        if (text.empty() || text.back() != '\x1A') return {};
+        if (!ended) {
+            ADD_FAILURE() << "the output to " << file << " did not end within " << seconds << " s; it holds:\n"
+                          << text << See("no-end-" + file);
+            return {};
+        }
         text.pop_back();
         return text;
     }
@@ -289,10 +293,19 @@ protected:
     }
 
     // The text of the active window's page (ﾍﾟｰｼﾞ複写, Ctrl+Ins), through
-    // the clipboard.
+    // the clipboard; the test fails when nothing comes.
     std::string CopyPage() { return ClipboardAfter("ctrl+Insert"); }
-    // What the clipboard holds after these keys (emptied before them).
+    // What the clipboard holds after these keys (emptied before them); the
+    // test fails when it stays empty.
     std::string ClipboardAfter(const std::string& keys) {
+        const std::string text = TryClipboardAfter(keys);
+        if (text.empty()) ADD_FAILURE() << "nothing came to the clipboard after " << keys << See("no-clipboard");
+        return text;
+    }
+    // The same for a condition polled with a deadline of its own (the
+    // window may not have the keys yet): empty when nothing came.
+    std::string TryCopyPage() { return TryClipboardAfter("ctrl+Insert"); }
+    std::string TryClipboardAfter(const std::string& keys) {
         X.Run("xclip -selection clipboard -i /dev/null");
         Key(keys);
         std::string text;
@@ -305,12 +318,21 @@ protected:
         if (!std::regex_search(registers, m, std::regex("PC:([0-9A-F]{8})"))) return 0xFFFFFFFF;
         return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
     }
-    uint32_t Pc() { return PcOf(Command({"R"}, 8)); }
+    // The PC the register command shows; the test fails when it shows none.
+    uint32_t Pc() {
+        const std::string registers = Command({"R"}, 8);
+        const uint32_t pc = PcOf(registers);
+        if (pc == 0xFFFFFFFF) ADD_FAILURE() << "no PC in the register command's answer:\n" << registers;
+        return pc;
+    }
 
-    // Waits until the PC stands still at a value other than `from`.
+    // Waits until the PC stands still at a value other than `from`; the test
+    // fails when it has not moved within the time.
     uint32_t WaitPcMoved(uint32_t from, double seconds = 20) {
         uint32_t pc = from;
-        WaitUntil([&] { return (pc = Pc()) != from; }, seconds);
+        if (!WaitUntil([&] { return (pc = Pc()) != from; }, seconds))
+            ADD_FAILURE() << "the PC stayed at " << std::hex << from << std::dec << " for " << seconds << " s"
+                          << See("pc-unmoved");
         return pc;
     }
 

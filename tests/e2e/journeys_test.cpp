@@ -40,24 +40,32 @@ protected:
     }
 };
 
-// F10 on the line that calls fill_path steps over the call.
+// F10 on the line that calls fill_path steps over the call: from main's
+// first line F8 goes to line 41, F10 to the call's line and F10 again stops
+// on the line after the call, each at the PC where the terminal host's step
+// in source view stops.
 TEST_F(InMain, F10StepsOverACall) {
-    const uint32_t mainAt = AddressOf("main");
-    ASSERT_NE(mainAt, 0xFFFFFFFFu);
+    const std::string cli = Cli("G main\nV\nT\nR\nP\nR\nP\nR\n");
+    std::vector<uint32_t> oracle;   // the PC after T, P and P
+    for (size_t at = cli.find(">R"); at != std::string::npos; at = cli.find(">R", at + 1))
+        oracle.push_back(PcOf(cli.substr(at)));
+    ASSERT_EQ(oracle.size(), 3u) << cli;
+    // The terminal host's rows: the call on line 42, the loop on line 43.
+    ASSERT_NE(cli.find("=>0042|"), std::string::npos) << cli;
+    ASSERT_NE(cli.find("=>0043|"), std::string::npos) << cli;
     const uint32_t inMain = Pc();
     Click(CodeSpot);
     Key("F8");
-    WaitPcMoved(inMain);
+    ASSERT_EQ(WaitPcMoved(inMain), oracle[0]) << See("f8");
     Click(CodeSpot);
     Key("Down");
     Shot("code-after-f8-source");
-    for (int i = 0; i < 2; ++i) {
-        const uint32_t before = Pc();
+    for (int i = 1; i < 3; ++i) {
         Click(CodeSpot);
         Key("F10");
-        const uint32_t after = WaitPcMoved(before);
-        EXPECT_GE(after, mainAt) << "F10 entered a function" << See("f10");
+        EXPECT_EQ(WaitPcMoved(oracle[i - 1]), oracle[i]) << "F10 number " << i << See("f10");
     }
+    Shot("code-after-f10-over-the-call");
 }
 
 // F9 at the code cursor, then F5: the stop is at the break point, where the
@@ -395,7 +403,7 @@ TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
             const std::string expression = std::string(c.Command).substr(4);
             std::string page;
             const auto activeShowsIt = [&] {
-                page = CopyPage();
+                page = TryCopyPage();
                 return page.substr(0, page.find('\n')).find(expression) != std::string::npos;
             };
             ASSERT_TRUE(WaitUntil(activeShowsIt, 10)) << page << See(std::string("no-window-") + c.Name);
@@ -423,7 +431,7 @@ TEST_F(ListJourney, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
         EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See(std::string("dialog-open-") + c.Name);
         const std::string shows = c.PageShows ? c.PageShows : "^[^\\n]*\\n *" + typed + " ";
         std::string page;
-        EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = CopyPage(), std::regex(shows)); }, 5))
+        EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = TryCopyPage(), std::regex(shows)); }, 5))
             << shows << " in:\n" << page << See(std::string("dialog-done-") + c.Name);
         if (c.Command) Key("Escape");
     }

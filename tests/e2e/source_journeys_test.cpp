@@ -46,7 +46,7 @@ TEST_F(SourceJourney, APcChangedInTheRegisterDialogMovesTheCodeWindow) {
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾚｼﾞｽﾀの設定"); }, 5)) << See("register-dialog-open");
     std::string page;
     const std::regex pcLine("\\n PC +" + Hex8(mainAt) + "\\b");
-    EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = CopyPage(), pcLine); }, 5))
+    EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = TryCopyPage(), pcLine); }, 5))
         << page << See("register-window-pc");
     Shot("register-pc-changed");
     Click(CodeButton);

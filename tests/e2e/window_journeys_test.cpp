@@ -18,7 +18,7 @@ constexpr Spot CodeMaximizeButton{725, 95};
 class WindowJourney : public DelvaroApp {
 protected:
     // The text the active memo holds, through the clipboard: select all, copy.
-    std::string MemoText() { return ClipboardAfter("ctrl+a ctrl+Insert"); }
+    std::string MemoText() { return TryClipboardAfter("ctrl+a ctrl+Insert"); }
     // ﾌｧｲﾙ → 終了 and OK: the program writes its files and ends.
     void ExitThroughTheMenu(const std::string& label) {
         Menu(FileMenu, "x");
@@ -142,6 +142,24 @@ TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
         << saved;
     EXPECT_LE(std::stoi(m[1]), -20) << "16 points in pixels: " << m[1];
     EXPECT_EQ(m[2], "IPAGothic");
+}
+
+// The memory window in short floats: the data dialog opens with the value the
+// caret stands on, the whole of it (the caret covers the value's field, not a
+// cell at its end).
+TEST_F(WindowJourney, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
+    constexpr Spot MemoryButton{334, 68};
+    // (The window starts at address 0, whose first word is a normal float.)
+    Click(MemoryButton);
+    Settle(400);
+    Key("s");
+    Shot("memory-in-short-floats");
+    Key("e");
+    ASSERT_TRUE(WaitWindow("ﾃﾞｰﾀ設定", 5)) << See("no-data-dialog");
+    const std::string value = ClipboardAfter("ctrl+a ctrl+c");
+    EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]\\.[0-9]+e[+-][0-9]+"))) << "[" << value << "]"
+                                                                                     << See("data-dialog");
+    Key("Escape");
 }
 
 }  // namespace

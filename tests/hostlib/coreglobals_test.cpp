@@ -7,18 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/codeview.h"
+#include "core/lineeditor.h"
+#include "core/redirection.h"
+#include "enginerecords.h"
 #include "hostlib/corehost.h"
+#include "hostlib/enginewrites.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
 
@@ -149,6 +158,96 @@ TEST(EngineResetRegistry, AResetUndoesWhatASessionLeft) {
     EXPECT_STREQ(CodeView.ReportedMissing, "");
     EXPECT_EQ(RegWindowOptions, 0);
     EXPECT_EQ(RegisterImage[5], 0u);
+}
+
+// An image of a record: its bytes, or for a record that owns storage (a
+// string, a vector) a copy compared by its own equality. A record that is
+// neither has no image (an empty function).
+template <class T>
+std::function<bool()> ImageOf(T& record) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof(T));
+        std::memcpy(bytes->data(), static_cast<const void*>(&record), sizeof(T));
+        return [&record, bytes] { return std::memcmp(bytes->data(), static_cast<const void*>(&record), sizeof(T)) == 0; };
+    } else if constexpr (std::equality_comparable<T> && std::copy_constructible<T>) {
+        auto copy = std::make_shared<T>(record);
+        return [&record, copy] { return record == *copy; };
+    } else {
+        return {};
+    }
+}
+
+// The records that own storage in members without a comparison of their own
+// (readers' work lists, the store's pages, the I/O window's hooks): the
+// resets of their units are tested with them.
+const std::set<std::string> RecordsWithoutImage = {
+    "FlashBuffer", "TraceCache", "ObjectReader", "Dwarf1Reader", "Dwarf2Reader", "IoViewHooks", "IoInfo",
+    "IoDefDatabase", "Preproc", "SymbolStore", "ListLineBuffers"};
+
+struct RecordImage {
+    std::string Name;
+    std::function<bool()> Unchanged;
+};
+
+std::vector<RecordImage> ImageEveryRecord() {
+    std::vector<RecordImage> images;
+#define DELVARO_IMAGE(name) images.push_back({#name, ImageOf(name)});
+    ENGINE_RECORDS(DELVARO_IMAGE)
+#undef DELVARO_IMAGE
+    return images;
+}
+
+// Every record a row names is imaged: the list of the test is the rows'.
+TEST(EngineResetRegistry, TheImagesCoverEveryRowsRecords) {
+    std::set<std::string> rows, imaged;
+    for (size_t i = 0; i < EngineResetCount; ++i)
+        for (const std::string& name : Words(EngineResets[i].Records)) rows.insert(name);
+    for (const RecordImage& image : ImageEveryRecord()) {
+        imaged.insert(image.Name);
+        EXPECT_EQ(!image.Unchanged, RecordsWithoutImage.count(image.Name) == 1)
+            << image.Name << (image.Unchanged ? " has an image" : " has no image: give its type a comparison");
+    }
+    EXPECT_EQ(imaged, rows);
+}
+
+// A reset leaves every record as the reset before a busy session left it:
+// a program loaded, breaks, watches, the windows' options, a trace and its
+// display, the command history and a walk of symbol completion, then the
+// reset, and each record compared with its image.
+TEST(EngineResetRegistry, AResetRestoresEveryRecordABusySessionChanged) {
+    HostReset();
+    const std::vector<RecordImage> images = ImageEveryRecord();
+    const fs::path dir = fs::temp_directory_path() / ("delvaro_busy_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path examples = fs::path(TESTS_DIR).parent_path() / "examples";
+    for (const char* file : {"SAMPLE.ELF", "sample.c", "DLVV850E2T.CFG", "DLVV850E2.IO"})
+        fs::copy_file(examples / file, dir / file);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    HostStartCore("-XG");
+    ASSERT_TRUE(CoreWaitsForInput());
+    for (const char* line : {"L SAMPLE.ELF", "BP fib", "BP distance2,3", "W counter", "W path[1]", "G main", "T", "T", "P",
+                             "TD", "G", "K", "? path[2].x", "D 0 20", "U main", "R", "MAP"})
+        HostTypeLine(line);
+    char completed[256] = {};
+    CompleteSymbolName(completed, "fi", 0);
+    CompleteSymbolName(completed, "fi", 0);
+    SetLocalLineOptions(1);
+    SetRegisterLineOptions(RegOptSystemGroup);
+    SetStackLineOptions(1);
+    // Output redirected, and some of it still buffered when the core ends.
+    HostTypeLine("> busy.txt");
+    RedirectOutPlain("left", 4);
+    ASSERT_TRUE(CoreWaitsForInput());
+    // The session was busy: the program loaded, its breaks set, the walk on.
+    EXPECT_EQ(BreakPointTable.Count, 2) << HostPlainText(CoreHost.CommandOutput);
+    EXPECT_NE(SymbolWalkPosition, 0u);
+    HostReset();
+    fs::current_path(before);
+    fs::remove_all(dir);
+    for (const RecordImage& image : images)
+        if (image.Unchanged) { EXPECT_TRUE(image.Unchanged()) << image.Name << " outlived the reset"; }
 }
 
 }  // namespace

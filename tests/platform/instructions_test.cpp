@@ -170,6 +170,83 @@ const Case Cases[] = {
     {"jarl disp32", {0x02FF, 0x0000, 0x0001}, {}, 0, {{31, Code + 6}}, 0, Code + 0x10000},
 };
 
+// The flags of every flag-setting instruction on boundary operands: equal
+// operands, zero, INT_MIN and INT_MAX, and a carry out of bit 31 with and
+// without overflow. The flags set before are the ones the instruction must
+// clear. V850E2 forms as v850-elf-as -mv850e2 encodes them (reg1 r1, reg2 r2,
+// reg3 r3; ADF and SBF with condition NZ).
+constexpr uint32_t IntMin = 0x80000000, IntMax = 0x7FFFFFFF, All = Z | S | OV | CY;
+const Case FlagCases[] = {
+    {"add equal", {FmtI(ADD, 1, 2)}, {{1, 5}, {2, 5}}, All, {{2, 10}}, 0, 0},
+    {"add zero", {FmtI(ADD, 1, 2)}, {{1, 0}, {2, 0}}, S | OV | CY, {{2, 0}}, Z, 0},
+    {"add int max twice", {FmtI(ADD, 1, 2)}, {{1, IntMax}, {2, IntMax}}, Z | CY, {{2, 0xFFFFFFFE}}, S | OV, 0},
+    {"add int min twice", {FmtI(ADD, 1, 2)}, {{1, IntMin}, {2, IntMin}}, S, {{2, 0}}, Z | OV | CY, 0},
+    {"add int min and minus one", {FmtI(ADD, 1, 2)}, {{1, 0xFFFFFFFF}, {2, IntMin}}, 0, {{2, IntMax}}, OV | CY, 0},
+    {"add carry without overflow", {FmtI(ADD, 1, 2)}, {{1, 0xFFFFFFFF}, {2, 2}}, 0, {{2, 1}}, CY, 0},
+    {"add imm5 to int max", {FmtI(ADDI5, 1, 2)}, {{2, IntMax}}, 0, {{2, IntMin}}, S | OV, 0},
+    {"add imm5 minus one to one", {FmtI(ADDI5, 0x1F, 2)}, {{2, 1}}, 0, {{2, 0}}, Z | CY, 0},
+    {"addi minus one to int min", {FmtI(ADDI, 1, 2), 0xFFFF}, {{1, IntMin}}, 0, {{2, IntMax}}, OV | CY, 0},
+    {"addi zero", {FmtI(ADDI, 1, 2), 0}, {{1, 0}}, S | OV | CY, {{2, 0}}, Z, 0},
+    {"sub equal", {FmtI(SUB, 1, 2)}, {{1, 5}, {2, 5}}, S | OV | CY, {{2, 0}}, Z, 0},
+    {"sub int min from itself", {FmtI(SUB, 1, 2)}, {{1, IntMin}, {2, IntMin}}, 0, {{2, 0}}, Z, 0},
+    {"sub zero from zero", {FmtI(SUB, 1, 2)}, {{1, 0}, {2, 0}}, CY, {{2, 0}}, Z, 0},
+    {"sub int min from zero", {FmtI(SUB, 1, 2)}, {{1, IntMin}, {2, 0}}, 0, {{2, IntMin}}, S | OV | CY, 0},
+    {"sub minus one from int max", {FmtI(SUB, 1, 2)}, {{1, 0xFFFFFFFF}, {2, IntMax}}, 0, {{2, IntMin}}, S | OV | CY, 0},
+    {"subr equal", {FmtI(SUBR, 1, 2)}, {{1, IntMax}, {2, IntMax}}, CY, {{2, 0}}, Z, 0},
+    {"subr int min minus one", {FmtI(SUBR, 1, 2)}, {{1, IntMin}, {2, 1}}, 0, {{2, IntMax}}, OV, 0},
+    {"cmp int min equal", {FmtI(CMP, 1, 2)}, {{1, IntMin}, {2, IntMin}}, S | OV | CY, {{2, IntMin}}, Z, 0},
+    {"cmp zero with int min", {FmtI(CMP, 1, 2)}, {{1, IntMin}, {2, 0}}, 0, {{2, 0}}, S | OV | CY, 0},
+    {"cmp int max with minus one", {FmtI(CMP, 1, 2)}, {{1, 0xFFFFFFFF}, {2, IntMax}}, 0, {}, S | OV | CY, 0},
+    {"cmp imm5 equal", {FmtI(CMPI5, 0x1F, 2)}, {{2, 0xFFFFFFFF}}, CY, {}, Z, 0},
+    {"satadd int max twice", {FmtI(SATADD, 1, 2)}, {{1, IntMax}, {2, IntMax}}, 0, {{2, IntMax}}, OV | SAT, 0},
+    {"satadd int min twice", {FmtI(SATADD, 1, 2)}, {{1, IntMin}, {2, IntMin}}, 0, {{2, IntMin}}, S | OV | CY | SAT, 0},
+    {"satadd zero", {FmtI(SATADD, 1, 2)}, {{1, 0}, {2, 0}}, S | OV | CY, {{2, 0}}, Z, 0},
+    {"satadd carry to zero", {FmtI(SATADD, 1, 2)}, {{1, 0xFFFFFFFF}, {2, 1}}, 0, {{2, 0}}, Z | CY, 0},
+    {"satadd imm5 zero", {FmtI(SATADDI5, 0, 2)}, {{2, 0}}, CY, {{2, 0}}, Z, 0},
+    {"satadd imm5 minus one to int min", {FmtI(SATADDI5, 0x1F, 2)}, {{2, IntMin}}, 0, {{2, IntMin}},
+     S | OV | CY | SAT, 0},
+    {"satsub equal", {FmtI(SATSUB, 1, 2)}, {{1, 5}, {2, 5}}, 0, {{2, 0}}, Z, 0},
+    {"satsub equal int min", {FmtI(SATSUB, 1, 2)}, {{1, IntMin}, {2, IntMin}}, S | OV | CY, {{2, 0}}, Z, 0},
+    {"satsub zero", {FmtI(SATSUB, 1, 2)}, {{1, 0}, {2, 0}}, 0, {{2, 0}}, Z, 0},
+    {"satsub int min from zero", {FmtI(SATSUB, 1, 2)}, {{1, IntMin}, {2, 0}}, 0, {{2, IntMax}}, OV | CY | SAT, 0},
+    {"satsub minus one from int max", {FmtI(SATSUB, 1, 2)}, {{1, 0xFFFFFFFF}, {2, IntMax}}, 0, {{2, IntMax}},
+     OV | CY | SAT, 0},
+    {"satsubr equal", {FmtI(SATSUBR, 1, 2)}, {{1, IntMin}, {2, IntMin}}, CY, {{2, 0}}, Z, 0},
+    {"satsubr int min minus one", {FmtI(SATSUBR, 1, 2)}, {{1, IntMin}, {2, 1}}, 0, {{2, IntMin}}, S | OV | SAT, 0},
+    {"satsubi equal", {FmtI(SATSUBI, 1, 2), 5}, {{1, 5}}, CY, {{2, 0}}, Z, 0},
+    {"satsubi minus one from int max", {FmtI(SATSUBI, 1, 2), 0xFFFF}, {{1, IntMax}}, 0, {{2, IntMax}},
+     OV | CY | SAT, 0},
+    {"and keeps cy", {FmtI(AND, 1, 2)}, {{1, IntMin}, {2, 0xFFFFFFFF}}, OV | CY, {{2, IntMin}}, S | CY, 0},
+    {"or zero", {FmtI(OR, 1, 2)}, {{1, 0}, {2, 0}}, S | OV, {{2, 0}}, Z, 0},
+    {"xor int min and int max", {FmtI(XOR, 1, 2)}, {{1, IntMin}, {2, IntMax}}, Z | OV, {{2, 0xFFFFFFFF}}, S, 0},
+    {"not int max", {FmtI(NOT, 1, 2)}, {{1, IntMax}}, Z, {{2, IntMin}}, S, 0},
+    {"tst int min", {FmtI(TST, 1, 2)}, {{1, IntMin}, {2, 0xFFFFFFFF}}, Z | OV, {{2, 0xFFFFFFFF}}, S, 0},
+    {"andi to zero", {FmtI(ANDI, 1, 2), 0xFFFF}, {{1, 0xFFFF0000}}, S, {{2, 0}}, Z, 0},
+    {"ori int min", {FmtI(ORI, 1, 2), 0}, {{1, IntMin}}, Z, {{2, IntMin}}, S, 0},
+    {"shl int min by one", {FmtI(SHLI5, 1, 2)}, {{2, IntMin}}, 0, {{2, 0}}, Z | CY, 0},
+    {"shl by 31", {FmtI(SHLI5, 31, 2)}, {{2, 3}}, 0, {{2, IntMin}}, S | CY, 0},
+    {"shr int min by 31", {FmtI(SHRI5, 31, 2)}, {{2, IntMin}}, S | CY, {{2, 1}}, 0, 0},
+    {"shr by zero clears cy", {FmtI(SHRI5, 0, 2)}, {{2, IntMin}}, CY | OV, {{2, IntMin}}, S, 0},
+    {"shr to zero", {FmtI(SHRI5, 5, 2)}, {{2, 0x10}}, 0, {{2, 0}}, Z | CY, 0},
+    {"sar int min by 31", {FmtI(SARI5, 31, 2)}, {{2, IntMin}}, CY, {{2, 0xFFFFFFFF}}, S, 0},
+    {"sar minus one by one", {FmtI(SARI5, 1, 2)}, {{2, 0xFFFFFFFF}}, 0, {{2, 0xFFFFFFFF}}, S | CY, 0},
+    {"divh equal keeps cy", {FmtI(DIVH, 1, 2)}, {{1, 0xFFFB}, {2, 0xFFFFFFFB}}, All, {{2, 1}}, CY, 0},
+    {"divh zero dividend", {FmtI(DIVH, 1, 2)}, {{1, 5}, {2, 0}}, 0, {{2, 0}}, Z, 0},
+    {"divh int min by one", {FmtI(DIVH, 1, 2)}, {{1, 1}, {2, IntMin}}, 0, {{2, IntMin}}, S, 0},
+    // V850E2 forms.
+    {"satadd three operands zero", {0x17E1, 0x1BBA}, {{1, 0}, {2, 0}}, S | CY, {{3, 0}}, Z, 0},
+    {"satsub three operands equal", {0x17E1, 0x1B9A}, {{1, 7}, {2, 7}}, CY, {{3, 0}}, Z, 0},
+    {"satsub three operands int min from zero", {0x17E1, 0x1B9A}, {{1, IntMin}, {2, 0}}, 0, {{3, IntMax}},
+     OV | CY | SAT, 0},
+    {"div equal int min keeps cy", {0x17E1, 0x1AC0}, {{1, IntMin}, {2, IntMin}}, All, {{2, 1}, {3, 0}}, CY, 0},
+    {"div zero dividend", {0x17E1, 0x1AC0}, {{1, 5}, {2, 0}}, S, {{2, 0}, {3, 0}}, Z, 0},
+    {"divu equal keeps cy", {0x17E1, 0x1AC2}, {{1, 0xFFFFFFFF}, {2, 0xFFFFFFFF}}, All, {{2, 1}, {3, 0}}, CY, 0},
+    {"adf int max twice", {0x17E1, 0x1BB4}, {{1, IntMax}, {2, IntMax}}, 0, {{3, 0xFFFFFFFF}}, S | OV, 0},
+    {"adf carry to zero", {0x17E1, 0x1BB4}, {{1, 0xFFFFFFFE}, {2, 1}}, 0, {{3, 0}}, Z | CY, 0},
+    {"sbf equal", {0x17E1, 0x1B94}, {{1, 5}, {2, 5}}, 0, {{3, 0xFFFFFFFF}}, S | CY, 0},
+    {"sbf to zero", {0x17E1, 0x1B94}, {{1, 0}, {2, 1}}, S | CY, {{3, 0}}, Z, 0},
+};
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class InstructionTest : public SimTest, public ::testing::WithParamInterface<Case> {};
@@ -191,12 +268,14 @@ TEST_P(InstructionTest, OneStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Base, InstructionTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Base, InstructionTest, ::testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(FlagsAtTheBoundaries, InstructionTest, ::testing::ValuesIn(FlagCases), CaseName);
 
 }  // namespace

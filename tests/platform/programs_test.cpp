@@ -7,6 +7,7 @@
 
 #include "fixtures/progtypes.h"
 #include "simfixture.h"
+#include "tests/platform/fixturebudgets.h"
 
 // Each program's C source, compiled for the host inside its own namespace.
 namespace prog_arith8 {
@@ -93,7 +94,12 @@ protected:
         const uint32_t exitPoint = Symbol("_exit_point");
         EXPECT_EQ(SetBreak(exitPoint), 0);
         SetReg(HVX_REG_PC, entry);
-        EXPECT_TRUE(RunToStop());
+        // Within ten times the program's known count of instructions, in
+        // status polls of 100000 (the fixture's step mode).
+        const uint64_t budget = FixtureBudget(GetParam().elf);
+        EXPECT_NE(budget, 0u) << GetParam().elf << " has no known instruction count";
+        EXPECT_TRUE(RunToStop(static_cast<int>(budget / 100000 + 1)))
+            << GetParam().elf << " did not reach its exit point within " << budget << " instructions";
         EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_EXEC_BREAK);
         EXPECT_EQ(Reg(HVX_REG_PC), exitPoint);
         const uint32_t count = ReadWord(Symbol("_result_count"));

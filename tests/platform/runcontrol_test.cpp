@@ -274,21 +274,23 @@ TEST_F(RunControlTest, InteractiveModeServesCallsWhileRunning) {
     ASSERT_EQ(HvxBreak(h), 0);
     EXPECT_FALSE(Running());
     EXPECT_EQ(Reg(HVX_REG_PC), 16u);
-    // A break point set while running is honoured.
+    // A break point set while running is honoured: set on the loop at 16
+    // once the worker runs in it, it stops the run there by itself.
     SetReg(HVX_REG_PC, 0);
+    SetReg(1, 0);
     ASSERT_EQ(HvxRun(h), 0);
+    for (int i = 0; i < 2000 && Reg(1) != 8; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Reg(1), 8u) << "the counter did not reach its loop";
+    ASSERT_TRUE(Running());
     ASSERT_EQ(SetBreak(16), 0);
     bool stopped = false;
-    for (int i = 0; i < 2000 && !stopped; ++i) {
+    for (int i = 0; i < 5000 && !stopped; ++i) {
         stopped = !Running();
         if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Either the break was reached, or the loop on 16 was already running
-    // and must be broken by hand.
-    if (!stopped) {
-        ASSERT_EQ(HvxBreak(h), 0);
-    }
+    ASSERT_TRUE(stopped) << "the break point set while running did not stop the run";
     EXPECT_EQ(Reg(HVX_REG_PC), 16u);
+    EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_EXEC_BREAK);
 }
 
 // The poll of a running target in interactive mode sleeps until the worker's

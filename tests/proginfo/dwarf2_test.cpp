@@ -728,9 +728,17 @@ std::vector<std::pair<uint32_t, uint32_t>> RowsOf(const char* module) {
     return rows;
 }
 
+// The rows of one line program under several opcode bases, stated as
+// literals: const_add_pc advances by (255 - base) / 14 instructions, 17 for
+// bases 10 and 13 and 16 for base 18 (where 256 in place of 255 would give 17).
 TEST_F(DwarfTest, LineProgramOpcodes) {
     using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
-    for (uint8_t base : {10, 13}) {
+    const struct {
+        uint8_t Base;
+        uint32_t AfterConst;   // the address of the row of b.h
+    } cases[] = {{10, 0x103C}, {13, 0x103C}, {18, 0x103A}};
+    for (const auto& c : cases) {
+        const uint8_t base = c.Base;
         ResetSymbolTables();
         Bytes b;
         b.u8(0).uleb(5).u8(2).u32(0x1000);      // set_address
@@ -739,8 +747,8 @@ TEST_F(DwarfTest, LineProgramOpcodes) {
         b.u8(9).u16(0x10);                      // fixed_advance_pc, unscaled
         b.u8(1);                                // line 10 at 0x1010
         b.u8(base + 14 * 2 + 7);                // special: address += 2 x 2, line += -5 + 7
-        if (base == 13) b.u8(10).u8(12).uleb(3);// prologue_end, set_isa with its operand
-        b.u8(8);                                // const_add_pc: (255 - base) / 14 x 2
+        if (base >= 13) b.u8(10).u8(12).uleb(3);// prologue_end, set_isa with its operand
+        b.u8(8);                                // const_add_pc
         b.u8(2).uleb(3);                        // advance_pc: 3 x 2
         b.u8(4).uleb(2);                        // set_file b.h
         b.u8(5).uleb(7).u8(6).u8(7);            // column, negate_stmt, basic_block
@@ -748,9 +756,8 @@ TEST_F(DwarfTest, LineProgramOpcodes) {
         b.u8(0).uleb(1).u8(1);                  // end_sequence
         b.u8(0).uleb(3).u8(0x80).u16(0);        // an unknown extended opcode is skipped
         ASSERT_EQ(ReadLines(LineProgram(base, 2, b)), 0) << int(base);
-        uint32_t afterConst = 0x1014 + (255 - base) / 14 * 2 + 6;
         EXPECT_EQ(RowsOf("A.C"), (Rows{{1, 0x1000}, {10, 0x1010}, {12, 0x1014}})) << int(base);
-        EXPECT_EQ(RowsOf("B.H"), (Rows{{12, afterConst}})) << int(base);
+        EXPECT_EQ(RowsOf("B.H"), (Rows{{12, c.AfterConst}})) << int(base);
     }
 }
 

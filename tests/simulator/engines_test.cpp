@@ -20,13 +20,13 @@
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simwatch.h"
+#include "tests/platform/fixturebudgets.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path Fixtures = fs::path(TESTS_DIR) / "platform" / "fixtures";
-constexpr uint64_t Unlimited = 1ull << 40;
 constexpr uint32_t ResultBytes = 64;
 
 // The registers of the machine, hashed (FNV-1a).
@@ -75,6 +75,26 @@ std::vector<uint8_t> Results(const Loaded& l) {
     return bytes;
 }
 
+// The instructions a run of the program may take: ten times its known count
+// (the loop of jumps below runs about 500). The test fails for a program
+// without one.
+constexpr const char* JumpsProgram = "jumps";
+uint64_t Budget(const std::string& program) {
+    if (program == JumpsProgram) return 5000;
+    const uint64_t budget = FixtureBudget(fs::path(program).filename().string());
+    if (!budget) ADD_FAILURE() << program << " has no known instruction count (tests/platform/fixturebudgets.h)";
+    return budget;
+}
+
+// Runs the machine with an engine within the program's budget; a run that
+// uses all of it fails the test with the program's name.
+CpuRunResult RunWithin(const std::string& program, CpuRunResult (*run)(uint64_t, bool), bool ignoreFirstBreak = false) {
+    const uint64_t budget = Budget(program);
+    const CpuRunResult r = run(budget, ignoreFirstBreak);
+    if (r.stop == 0) ADD_FAILURE() << program << " ran through its budget of " << budget << " instructions";
+    return r;
+}
+
 std::vector<fs::path> FixturePrograms() {
     std::vector<fs::path> programs;
     for (const auto& e : fs::directory_iterator(Fixtures))
@@ -104,7 +124,7 @@ TEST_P(EveryFixtureProgram, LeavesTheSameStateAfterEachBlockInBothEngines) {
         CpuSetBreak(l.exitPoint);
         Recorded = &blocks;
         SimCpu.blockHook = RecordBlock;
-        const CpuRunResult byBlocks = CpuRun(Unlimited, false);
+        const CpuRunResult byBlocks = RunWithin(program.string(), CpuRun);
         SimCpu.blockHook = nullptr;
         const uint64_t finalHash = StateHash();
         const std::vector<uint8_t> results = Results(l);
@@ -124,7 +144,7 @@ TEST_P(EveryFixtureProgram, LeavesTheSameStateAfterEachBlockInBothEngines) {
             ASSERT_EQ(StateHash(), blocks[i].hash) << program << " block " << i << " ending at " << std::hex
                                                    << SimCpu.pc;
         }
-        const CpuRunResult rest = CpuRunInstructions(Unlimited, false);
+        const CpuRunResult rest = RunWithin(program.string(), CpuRunInstructions);
         EXPECT_EQ(rest.stop, byBlocks.stop) << program;
         EXPECT_EQ(done + rest.executed, byBlocks.executed) << program;
         EXPECT_EQ(StateHash(), finalHash) << program;
@@ -152,7 +172,7 @@ Leg RunLegs(const char* name, bool blocks, uint64_t firstLeg, Arm arm) {
     Leg leg;
     leg.first = run(firstLeg, false);
     arm();
-    leg.second = run(Unlimited, false);
+    leg.second = RunWithin(name, run);
     leg.pc = SimCpu.pc;
     leg.hash = StateHash();
     return leg;
@@ -273,13 +293,13 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
                 StartTrace(mode, l.results);
                 if (overAFault) {
                     MemAddHole(l.results, l.results + ResultBytes - 1);
-                    EXPECT_EQ(run(Unlimited, false).stop, HVX_BS_UNMAPPED) << name;
+                    EXPECT_EQ(RunWithin(name, run).stop, HVX_BS_UNMAPPED) << name;
                     MemClearHoles();
                 }
                 // Two legs, so that the second starts in the middle of the
                 // first one's blocks.
                 run(777, false);
-                const CpuRunResult r = run(Unlimited, false);
+                const CpuRunResult r = RunWithin(name, run);
                 EXPECT_EQ(r.stop, HVX_BS_EXEC_BREAK) << name;
                 // In the common case blocks leave block records.
                 bool blockRecords = false;
@@ -332,7 +352,7 @@ TEST(SimulatorEngines, ReadingFromAnyFrameOfABlockRecordGivesTheRestOfTheTrace) 
     const Loaded l = Load(Fixtures / "sorting_e2.elf");
     CpuSetBreak(l.exitPoint);
     TraceSetRecording(true);
-    ASSERT_EQ(CpuRun(Unlimited, false).stop, HVX_BS_EXEC_BREAK);
+    ASSERT_EQ(RunWithin("sorting_e2.elf", CpuRun).stop, HVX_BS_EXEC_BREAK);
     const std::vector<HvxTraceFrame> all = RecordedTrace().read;
     ASSERT_GT(all.size(), 300u);
     for (int32_t frame = -120; frame <= 0; ++frame) {
@@ -416,7 +436,6 @@ struct WatchBlocks {
 // A loop through the jumps that read memory: SWITCH through its table,
 // CALLT through the CALLT table and DISPOSE taking its return address from
 // the stack, 50 times, then to the exit point.
-constexpr const char* JumpsProgram = "jumps";
 constexpr uint32_t JumpsCallTable = 0x3000, JumpsStackTop = 0x8000;
 
 Loaded LoadJumps() {
@@ -473,7 +492,7 @@ Places PlacesOf(const char* name) {
     p.results = l.results;
     p.stack = SimLoader.symbols["__stack_top"] - 4;
     CpuSetBreak(l.exitPoint);
-    CpuRunInstructions(Unlimited, false);
+    RunWithin(name, CpuRunInstructions);
     MemReadRaw(l.results + 8, &p.result2, 4);
     p.midBlock = MidBlockAddress(name, 300);
     return p;
@@ -540,7 +559,7 @@ std::vector<RunStop> RunThroughStops(const WatchCase& c, const Places& p, TraceM
     w.Take();
     std::vector<RunStop> stops;
     for (int i = 0; i < MaxStops; ++i) {
-        const CpuRunResult r = run(Unlimited, true);
+        const CpuRunResult r = RunWithin(c.program, run, true);
         stops.push_back({r.stop, r.executed, SimCpu.cycles, SimCpu.pc, StateHash()});
         if (r.stop == 0 || r.stop == CpuStopHalt || SimCpu.pc == l.exitPoint) break;
     }

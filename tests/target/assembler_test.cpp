@@ -365,4 +365,89 @@ TEST_F(ACommandTest, BadAddressesAreRefused) {
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
+// The two instruction tables agree: a sample of every row of the debugger's
+// opcode tables, assembled by the line assembler and stepped once on the
+// simulated unit, moves the PC on by the disassembler's length (or to where
+// the instruction goes) without an illegal-instruction stop.
+struct RowSample {
+    const char* Text;
+    uint32_t To = 0;               // where the PC goes; 0: past the instruction
+    int Register = -1;             // a register that must hold the address past the instruction
+};
+constexpr uint32_t SampleAt = 0x40000, SampleData = 0x41000, SampleStack = 0x42000;
+const RowSample E2Samples[OpcodeRowsE2] = {
+    {"hsh r1, r2"}, {"assert"}, {"adfnz r1, r2, r3"}, {"sbfnz r1, r2, r3"}, {"satadd r1, r2, r3"},
+    {"satsub r1, r2, r3"}, {"mac r1, r2, r4, r6"}, {"macu r1, r2, r4, r6"}, {"sch1l r1, r2"}, {"sch0l r1, r2"},
+    {"sch1r r1, r2"}, {"sch0r r1, r2"}, {"shl r1, r2, r3"}, {"sar r1, r2, r3"}, {"shr r1, r2, r3"},
+    {"jr 440000", 0x440000}, {"jarl 440000, r5", 0x440000}, {"jmp 0[r5]", 0, 5},
+    {"callt 0", SampleData}, {"dispose 2, 0"}, {"dispose 0, 0, r5", 0, 5}, {"switch r0"},
+    {"sxb r5"}, {"sxh r5"}, {"zxb r5"}, {"zxh r5"}, {"bsh r1, r2"}, {"bsw r1, r2"}, {"hsw r1, r2"},
+    {"cmovnz r1, r2, r3"}, {"cmovnz 5, r2, r3"}, {"ctret", 0, HVX_REG_CTPC}, {"dbret", 0, HVX_REG_DBPC},
+    {"dbtrap", 0x60}, {"div r1, r2, r3"}, {"divh r1, r2, r3"}, {"divhu r1, r2, r3"}, {"divu r1, r2, r3"},
+    {"mul r1, r2, r3"}, {"mulu r1, r2, r3"}, {"mul 5, r2, r3"}, {"mulu 5, r2, r3"}, {"sasfnz r4"},
+    {"clr1 r2, [r1]"}, {"not1 r2, [r1]"}, {"set1 r2, [r1]"}, {"tst1 r2, [r1]"}, {"prepare 1, 2"},
+    {"prepare 1, 2, sp"}, {"prepare 1, 2, 1234"}, {"ld.bu 3[r1], r2"}, {"ld.hu 4[r1], r2"},
+    {"sld.bu 3[ep], r2"}, {"sld.hu 4[ep], r2"}, {"divq r1, r2, r3"}, {"divqu r1, r2, r3"},
+};
+const RowSample BaseSamples[OpcodeRowsBase] = {
+    {"nop"}, {"mov r1, r2"}, {"add r1, r2"}, {"sub r1, r2"}, {"subr r1, r2"}, {"cmp r1, r2"}, {"or r1, r2"},
+    {"and r1, r2"}, {"xor r1, r2"}, {"not r1, r2"}, {"satadd r1, r2"}, {"satsub r1, r2"}, {"satsubr r1, r2"},
+    {"tst r1, r2"}, {"mulh r1, r2"}, {"divh r1, r2"}, {"shl r1, r2"}, {"shr r1, r2"}, {"sar r1, r2"},
+    {"movea 5, r1, r2"}, {"addi 5, r1, r2"}, {"ori 5, r1, r2"}, {"andi 5, r1, r2"}, {"xori 5, r1, r2"},
+    {"movhi 5, r1, r2"}, {"mulhi 5, r1, r2"}, {"satsubi 5, r1, r2"},
+    {"bv 40002"}, {"bc 40002"}, {"bl 40002"}, {"bz 40002"}, {"be 40002"}, {"bnh 40002"}, {"bn 40002"},
+    {"br 40002"}, {"blt 40002"}, {"ble 40002"}, {"bnv 40002"}, {"bnc 40002"}, {"bnl 40002"}, {"bnz 40002"},
+    {"bne 40002"}, {"bh 40002"}, {"bp 40002"}, {"bsa 40002"}, {"bge 40002"}, {"bgt 40002"},
+    {"mov 5, r2"}, {"add 5, r2"}, {"cmp 5, r2"}, {"shl 5, r2"}, {"shr 5, r2"}, {"sar 5, r2"}, {"mulh 5, r2"},
+    {"satadd 5, r2"}, {"setfnz r2"}, {"clr1 3, 10[r1]"}, {"not1 3, 10[r1]"}, {"set1 3, 10[r1]"},
+    {"tst1 3, 10[r1]"}, {"di"}, {"ei"}, {"halt"}, {"reti", 0, HVX_REG_EIPC}, {"jr 40004"}, {"jarl 40004, r5"},
+    {"jmp [r5]", 0, 5}, {"sld.b 3[ep], r2"}, {"sld.h 4[ep], r2"}, {"sld.w 8[ep], r2"}, {"sst.b r2, 3[ep]"},
+    {"sst.h r2, 4[ep]"}, {"sst.w r2, 8[ep]"}, {"ld.b 3[r1], r2"}, {"ld.h 4[r1], r2"}, {"ld.w 4[r1], r2"},
+    {"st.b r2, 3[r1]"}, {"st.h r2, 4[r1]"}, {"st.w r2, 4[r1]"}, {"ldsr r5, eipc"}, {"stsr eipc, r6"},
+    {"trap 0", 0x40},
+};
+
+void StepEverySample(AssemblerTest* test, const OpcodeEntry* table, const RowSample* samples, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        const RowSample& sample = samples[r];
+        SCOPED_TRACE(std::string("row ") + std::to_string(r) + " " + table[r].Mnemonic + ": " + sample.Text);
+        const std::vector<uint16_t> zeros(0x100, 0);
+        test->PutHalves(SampleAt, zeros.data(), 16);
+        test->PutHalves(SampleData, zeros.data(), 0x100);
+        DisasmState.Address = SampleAt;
+        const int bytes = AssembleLine(sample.Text);
+        ASSERT_EQ(ArgParseState.ErrorFlag, 0);
+        ASSERT_GT(bytes, 0);
+        const std::vector<uint16_t> halves(DisasmState.Words, DisasmState.Words + bytes / 2);
+        ASSERT_TRUE(OpcodeRowFits(table[r], halves[0], halves.size() > 1 ? halves[1] : 0))
+            << "the sample is not an instance of its row";
+        test->PutHalves(SampleAt, halves.data(), static_cast<int>(halves.size()));
+        InvalidateTargetByteCache();
+        char text[DisasmTextSize];
+        const int length = DisassembleAtAddress(SampleAt, text);
+        EXPECT_EQ(length * 2, bytes) << "the disassembler reads " << text;
+        const uint32_t next = SampleAt + static_cast<uint32_t>(length * 2);
+        // Registers point at data; the stack below its own page; the
+        // returns and register jumps go to the next instruction.
+        for (int n = 1; n < 32; ++n) ASSERT_EQ(HvxSetReg(HvxHandle, n, SampleData), 0);
+        ASSERT_EQ(HvxSetReg(HvxHandle, 3, SampleStack), 0);
+        for (int n : {HVX_REG_PSW, HVX_REG_EIPC, HVX_REG_CTPC, HVX_REG_DBPC}) ASSERT_EQ(HvxSetReg(HvxHandle, n, 0), 0);
+        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_CTBP, SampleData), 0);
+        if (sample.Register >= 0) { ASSERT_EQ(HvxSetReg(HvxHandle, sample.Register, next), 0); }
+        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, SampleAt), 0);
+        ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+        uint32_t pc = 0, status = 0;
+        ASSERT_EQ(HvxGetReg(HvxHandle, HVX_REG_PC, &pc), 0);
+        ASSERT_EQ(HvxGetBreakStatus(HvxHandle, &status), 0);
+        EXPECT_EQ(status & HVX_BS_ILLEGAL, 0u) << "an illegal-instruction stop";
+        EXPECT_EQ(pc, sample.To ? sample.To : next) << std::hex << "PC " << pc;
+    }
+}
+
+TEST_F(AssemblerTest, EveryRowsSampleStepsOnTheSimulatedUnitByItsLength) {
+    CpuOptionWord = CpuOptionE2;
+    StepEverySample(this, OpcodeTableE2, E2Samples, OpcodeRowsE2);
+    StepEverySample(this, OpcodeTableBase, BaseSamples, OpcodeRowsBase);
+}
+
 }  // namespace
