@@ -1,0 +1,98 @@
+// delvaro-cli running a script from a file (its standard input) against a
+// program of the user's kind: a free G followed by lines that need the stop,
+// a run that never stops, a step off the end of main, RESET. The program is
+// the reload fixture of the load tests (tests/proginfo/fixtures/reload/).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/proginfo/clianswer.h"
+#include "tests/testmain/clirun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CliScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("delvaro_cli_script_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        const fs::path fixtures = fs::path(TESTS_DIR) / "proginfo" / "fixtures" / "reload";
+        fs::copy_file(fixtures / "RELOAD1.ELF", dir / "PROG.ELF", fs::copy_options::overwrite_existing);
+        fs::copy_file(fixtures / "DLVV850E2T.CFG", dir / "DLVV850E2T.CFG", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(fs::exists(CliPath())) << CliPath();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The script on standard input; `environment` as RunCli takes it. The
+    // simulated unit runs in real time unless the environment says otherwise:
+    // the program's spin keeps it running far longer than a command's own
+    // wait for a quick stop.
+    CliResult Run(const std::string& script, const std::string& environment = "") {
+        return RunCli(dir, script, "-XG PROG.ELF", environment);
+    }
+    fs::path dir;
+};
+
+TEST_F(CliScriptTest, LinesAfterAFreeGoWaitForTheStop) {
+    const CliResult r = Run("BP finish\nG\n? counter\nK\nBC *\nBP\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    // The value after the whole spin, the stack at the break.
+    EXPECT_NE(Answer(out, "? counter").find("(int) 2000200 "), std::string::npos) << out;
+    EXPECT_NE(Answer(out, "K").find("_finish(sum="), std::string::npos) << out;
+    EXPECT_EQ(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
+    EXPECT_EQ(Answer(out, "BP").find(" 1 "), std::string::npos) << out;   // BC * was taken
+    // The stop's code view comes before the next line.
+    EXPECT_LT(out.find("=>"), out.find(">? counter")) << out;
+}
+
+TEST_F(CliScriptTest, ARunStillGoingAtTheEndOfTheInputIsStopped) {
+    struct Case {
+        const char* What;
+        const char* Script;
+        const char* Environment;
+    } cases[] = {
+        // A free run without a break point: the program ends in its halt loop.
+        {"a free run", "G\n", ""},
+        // A go to an address never reached keeps its command running.
+        {"a go to an address never reached", "G 12345678\n", "HVXSIM_MODE=step:1000"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult r = Run(c.Script, c.Environment);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.Status, 0) << c.What << "\n" << r.Err;   // not ended by the time limit
+        EXPECT_LT(seconds, 30) << c.What;
+        // The stop is reported: the registers at the halt loop.
+        EXPECT_NE(r.Out.find("    PC:0000001"), std::string::npos) << c.What << "\n" << r.Out;
+    }
+}
+
+TEST_F(CliScriptTest, ASourceStepOffTheEndOfMainStopsInTheStartUpCode) {
+    // At finish, in source view: out of finish, to main's closing line, out of
+    // main into the start-up code, which has no line information.
+    const CliResult r = Run("BP finish\nG\nBC *\nV\nP\nP\nP\nP\nR\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    // The return lands after the call of main, shown in disassembly.
+    EXPECT_NE(out.find("=>00000014 380A        MOV     r10,r7"), std::string::npos) << out;
+    const std::string registers = Answer(out, "R");
+    EXPECT_NE(registers.find("    PC:00000014"), std::string::npos) << registers;
+}
+
+TEST_F(CliScriptTest, ResetShowsTheCodeAtTheNewPc) {
+    const CliResult r = Run("BP finish\nG\nBC *\nV\nRESET\nR\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    const std::string reset = Answer(out, "RESET");
+    EXPECT_NE(reset.find("=>00000000 "), std::string::npos) << reset;
+    EXPECT_NE(Answer(out, "R").find("    PC:00000000"), std::string::npos) << out;
+}
+
+}  // namespace
