@@ -119,3 +119,52 @@ TEST_F(OwnLoop, ResetMovesTheCodeWindowToThePc) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A folder with nothing but the user's program and the configuration: the
+// debugger starts with the default layout, and the exit writes the project
+// file that the next start reads.
+class FirstProject : public DelvaroApp {
+protected:
+    void Prepare() override {
+        for (const auto& e : fs::directory_iterator(Dir)) fs::remove_all(e.path());
+        fs::copy_file(ReloadFixture("RELOAD1.ELF"), Dir / "MY.ELF");
+        fs::copy_file(ReloadFixture("DLVV850E2T.CFG"), Dir / "DLVV850E2T.CFG");
+        Arguments = {"-XG", "MY.ELF"};
+        WaitForReady = false;
+    }
+};
+
+TEST_F(FirstProject, StartsWithTheDefaultLayoutAndWritesTheProjectAtTheExit) {
+    const std::string out = Command({"BP twice", "BP"});
+    Shot("first-start");
+    EXPECT_FALSE(WindowShown("DELVARO ERROR")) << See("first-start-box");
+    ASSERT_TRUE(Running()) << See("first-start-ended");
+    EXPECT_NE(out.find("0000001C"), std::string::npos) << "the program is loaded:\n" << out;
+    EXPECT_FALSE(fs::exists(Dir / "DLVV850E2T.ZPJ"));
+
+    Click(CommandSpot);
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("first-exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("first-exit");
+    Pid = -1;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_EQ(project.rfind("%SYS\r\n", 0), 0u) << project;
+    EXPECT_NE(project.find("Command Window=["), std::string::npos) << project;
+    EXPECT_NE(project.find("%BRK\r\nE twice,1\r\n"), std::string::npos) << "the break point is saved:\n" << project;
+    EXPECT_EQ(project.substr(project.size() - 7), "%END\r\n\x1a") << project;
+
+    // The next start reads it: no box, the saved break points come back with BL.
+    WaitForReady = true;
+    StartProgram();
+    const std::string again = Command({"BL"});
+    Shot("second-start");
+    EXPECT_FALSE(WindowShown("DELVARO ERROR")) << See("second-start-box");
+    EXPECT_NE(again.find("0000001C"), std::string::npos) << again << See("second-start-bl");
+}
+
+}  // namespace
+}  // namespace e2e
