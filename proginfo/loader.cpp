@@ -678,8 +678,11 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
         const uint32_t chunk = std::min(DownloadReadSize, size - done);
         if (ReadObjectFile(handle, buffer.data(), chunk) != chunk) return Progress.Cancelled ? LoadOk : LoadBadFormat;
         for (uint32_t at = 0; at < chunk;) {
-            const uint32_t n = std::min(piece, chunk - at);
-            if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
+            // Bytes outside the configuration's memory map are not sent: the
+            // target has no memory there to take them.
+            bool mapped = true;
+            const uint32_t n = MapRunLength(address + done + at, std::min(piece, chunk - at), &mapped);
+            if (mapped && WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
                 if (Progress.Cancelled) return LoadOk;
                 if (CoreActive) ReportError(MsgEmulatorText);   // the emulator's own text
                 return LoadTargetError;

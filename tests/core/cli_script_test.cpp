@@ -96,3 +96,41 @@ TEST_F(CliScriptTest, ResetShowsTheCodeAtTheNewPc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example's program and configuration: a store through a pointer outside
+// every MAP range stops the run there, as the board's bus error would; inside
+// the map the store goes through.
+TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
+    const fs::path dir = fs::temp_directory_path() / ("delvaro_cli_map_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path examples = fs::path(TESTS_DIR) / ".." / "examples";
+    for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG"})
+        fs::copy_file(examples / f, dir / f, fs::copy_options::overwrite_existing);
+    struct Case {
+        const char* Pointer;   // r29 of the store ST.W r6,0[r29] at 2E
+        const char* Run;
+        bool Stops;
+    } cases[] = {
+        {"20000000", "T", true}, {"20000000", "G", true}, {"FEDE0100", "T", false}, {"0FFFFC", "T", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.Run) + " with r29 " + c.Pointer;
+        const CliResult r = RunCli(dir, "R R29\n" + std::string(c.Pointer) + "\n.\nR PC\n2E\n" + c.Run + "\nR\n",
+                                   "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+        EXPECT_EQ(r.Status, 0) << what << "\n" << r.Err;
+        const std::string out = Plain(r.Out);
+        const std::string registers = Answer(out, "R");
+        if (c.Stops) {
+            EXPECT_NE(r.Err.find("access to unmapped memory"), std::string::npos) << what << "\n" << r.Err;
+            EXPECT_NE(registers.find("    PC:0000002E"), std::string::npos) << what << "\n" << out;
+        } else {
+            EXPECT_EQ(r.Err.find("unmapped"), std::string::npos) << what << "\n" << r.Err;
+            EXPECT_NE(registers.find("    PC:00000032"), std::string::npos) << what << "\n" << out;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
