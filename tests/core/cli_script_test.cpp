@@ -134,3 +134,22 @@ TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command text of a break point shows on a line of its own, its output
+// on the next: not written over its echo.
+TEST(CliBreakCommandTest, TheCommandsOutputFollowsItsEcho) {
+    const fs::path dir = fs::temp_directory_path() / ("delvaro_cli_breakcmd_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path examples = fs::path(TESTS_DIR) / ".." / "examples";
+    for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG"})
+        fs::copy_file(examples / f, dir / f, fs::copy_options::overwrite_existing);
+    const CliResult r = RunCli(dir, "BP fib,1,PRINTF 'hit &d\\n',VAL(counter)\nG\n", "-XG SAMPLE.ELF",
+                               "HVXSIM_MODE=step:1000");
+    fs::remove_all(dir);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Plain(r.Out).find(">PRINTF 'hit &d\\n',VAL(counter)\nhit 0\n"), std::string::npos) << r.Out;
+}
+
+}  // namespace
