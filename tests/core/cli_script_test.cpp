@@ -99,15 +99,21 @@ TEST_F(CliScriptTest, ResetShowsTheCodeAtTheNewPc) {
 
 namespace {
 
-// The example's program and configuration: a store through a pointer outside
-// every MAP range stops the run there, as the board's bus error would; inside
-// the map the store goes through.
-TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
-    const fs::path dir = fs::temp_directory_path() / ("delvaro_cli_map_" + std::to_string(getpid()));
+// The example's program and configuration in a directory of the test's own.
+fs::path ExampleCopy(const std::string& prefix) {
+    const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path examples = fs::path(TESTS_DIR) / ".." / "examples";
     for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG"})
         fs::copy_file(examples / f, dir / f, fs::copy_options::overwrite_existing);
+    return dir;
+}
+
+// The example's program and configuration: a store through a pointer outside
+// every MAP range stops the run there, as the board's bus error would; inside
+// the map the store goes through.
+TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
+    const fs::path dir = ExampleCopy("delvaro_cli_map_");
     struct Case {
         const char* Pointer;   // r29 of the store ST.W r6,0[r29] at 2E
         const char* Run;
@@ -133,23 +139,30 @@ TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
     fs::remove_all(dir);
 }
 
-}  // namespace
-
-namespace {
-
 // The command text of a break point shows on a line of its own, its output
 // on the next: not written over its echo.
 TEST(CliBreakCommandTest, TheCommandsOutputFollowsItsEcho) {
-    const fs::path dir = fs::temp_directory_path() / ("delvaro_cli_breakcmd_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const fs::path examples = fs::path(TESTS_DIR) / ".." / "examples";
-    for (const char* f : {"SAMPLE.ELF", "DLVV850E2T.CFG"})
-        fs::copy_file(examples / f, dir / f, fs::copy_options::overwrite_existing);
+    const fs::path dir = ExampleCopy("delvaro_cli_breakcmd_");
     const CliResult r = RunCli(dir, "BP fib,1,PRINTF 'hit &d\\n',VAL(counter)\nG\n", "-XG SAMPLE.ELF",
                                "HVXSIM_MODE=step:1000");
     fs::remove_all(dir);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(Plain(r.Out).find(">PRINTF 'hit &d\\n',VAL(counter)\nhit 0\n"), std::string::npos) << r.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// A memory watch on a C variable is labelled with the variable, not with the
+// linker's symbol at the same address (the start of .bss).
+TEST(CliWatchTest, AMemoryWatchIsLabelledWithTheVariable) {
+    const fs::path dir = ExampleCopy("delvaro_cli_watch_");
+    const CliResult r = RunCli(dir, "W FEDE0100\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    fs::remove_all(dir);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string watch = Answer(Plain(r.Out), "W FEDE0100");
+    EXPECT_NE(watch.find("FEDE0100  00  _path"), std::string::npos) << watch;
 }
 
 }  // namespace
