@@ -166,3 +166,20 @@ TEST(CliWatchTest, AMemoryWatchIsLabelledWithTheVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A structure listing longer than a page, from a pipe: the page pauses leave
+// no empty lines inside it.
+TEST(CliPageTest, APagedStructureListingHasNoEmptyLines) {
+    const fs::path dir = ExampleCopy("delvaro_cli_page_");
+    const CliResult r = RunCli(dir, "G 1C\n? path\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    fs::remove_all(dir);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string listing = Answer(Plain(r.Out), "? path");
+    EXPECT_NE(listing.find("  [7] = @FEDE0138 {\n  (int)x = 13 (0xD)\n  (int)y = 14 (0xE)\n}\n}"), std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("\n\n"), std::string::npos) << listing;
+}
+
+}  // namespace
