@@ -720,18 +720,6 @@ void ServeInspect() {
     if (GuiRequest.Text) PrintOwnLines({HostPlainText(GuiRequest.Text)});
 }
 
-void ServeHelp() {
-    constexpr size_t HelpLineWidth = 72;
-    const uint32_t topic = GuiRequest.Arg0;
-    std::vector<std::string> lines{""};
-    for (const BuiltinRow& row : BuiltinVocabulary) {
-        if (topic && row.Code != topic + 0x80u) continue;
-        if (lines.back().size() + 1 + std::strlen(row.Name) > HelpLineWidth) lines.emplace_back();
-        lines.back() += (lines.back().empty() ? "" : " ") + std::string(row.Name);
-    }
-    PrintOwnLines(lines);
-}
-
 // At a terminal the core's wait for one key (a page pause, a yes/no
 // question) takes the next key as it is pressed; its line editor takes lines.
 bool WaitsForSingleKey() { return TerminalSaved && CoreWaitsForInput() && !LineEditor.Editing; }
@@ -794,8 +782,7 @@ int main(int argc, char** argv) {
     static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest},
                                                         {ReqMayFollowPc, ServeFollowPc},
                                                         {ReqWatchAdded, ServeWatchAdded},
-                                                        {ReqInspect, ServeInspect},
-                                                        {ReqHelp, ServeHelp}};
+                                                        {ReqInspect, ServeInspect}};
     InstallRequestHandlers(CliRequestRows);
     CoreHost.PlatformBoxAnswer = IdOk;
     CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no

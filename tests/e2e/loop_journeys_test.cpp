@@ -103,6 +103,16 @@ TEST_F(OwnLoop, AStepOffTheEndOfMainStopsAfterTheCall) {
     EXPECT_NE(page.find("00000014"), std::string::npos) << page << See("step-off-main-code");
 }
 
+// HELP in the command window lists the command names (no help file comes
+// with the program): no box.
+TEST_F(OwnLoop, HelpListsTheCommandNames) {
+    const std::string out = Command({"HELP DB", "HELP"});
+    Shot("help");
+    EXPECT_NE(out.find("\nD DB DW DL DS DD DT"), std::string::npos) << out;
+    EXPECT_NE(out.find(" UPUSH UPOP UEND "), std::string::npos) << out;
+    EXPECT_FALSE(WindowShown("DELVARO")) << See("help-box");
+}
+
 // RESET after a stop in main: the code window goes to the new PC.
 TEST_F(OwnLoop, ResetMovesTheCodeWindowToThePc) {
     Command({"G main"});
