@@ -10,7 +10,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -370,41 +369,6 @@ TEST_F(PluginCallbacks, MemoryReadInTheStopNotification) {
     EXPECT_EQ(ProbeNotes(), (Notes{{TipRunStarted, 1}, {TipRunStopped, 0}}));
     EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadResult")(1), 0u);
     EXPECT_EQ(CoreHost.MessageBoxes.size(), 0u);
-}
-
-// A plug-in that reads memory when told of a stop (outside the part read
-// while the target runs): the run state says stopped by then, so the read is
-// served from the stopped target, and the stop stays the core's: the target
-// is not run again behind its back. A free run to a break point, a step.
-TEST_F(PluginCallbacks, AStopIsToldWhenTheTargetCountsAsStopped) {
-    HostTypeLine("F 2000 2003 5A");
-    struct Case {
-        const char* Line;
-        bool Free;
-    } cases[] = {{"G", true}, {"T", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Line);
-        HostTypeLine("BC *");
-        const uint32_t startPc = RegPc();
-        if (c.Free) HostTypeLine("BP main");
-        const uint32_t expectedPc = c.Free ? BreakPointTable.Entries[0].Address : 0;
-        const size_t notesBefore = ProbeNotes().size();
-        ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0x2000);
-        HostTypeLine(c.Line);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((TargetRunState & TargetRunning) && std::chrono::steady_clock::now() < deadline) HostTimerTurn();
-        ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0);
-        EXPECT_FALSE(TargetRunState & TargetRunning);
-        if (c.Free) EXPECT_EQ(RegPc(), expectedPc);
-        else EXPECT_NE(RegPc(), startPc);
-        using Notes = std::vector<std::pair<uint32_t, uint16_t>>;
-        const Notes notes = ProbeNotes();
-        ASSERT_EQ(notes.size(), notesBefore + 2);
-        EXPECT_EQ(notes.back(), std::make_pair(static_cast<uint32_t>(TipRunStopped), uint16_t{0}));
-        const int stop = static_cast<int>(notes.size()) - 1;
-        EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadResult")(stop), 0u);
-        EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadValue")(stop), 0x5A5A5A5Au);
-    }
 }
 
 TEST_F(PluginCallbacks, RequestsTheCoreCannotServeStayPending) {

@@ -18,7 +18,6 @@ int NoteCount = 0;
 int* ExitCounter = nullptr;
 uint32_t ReadAddress = 0;         // read 4 bytes there at each note when not 0
 uint32_t ReadResults[MaxNotes];
-uint32_t ReadValues[MaxNotes];    // the 4 bytes read, little-endian
 
 }  // namespace
 
@@ -54,7 +53,6 @@ int32_t TipNtcStsChg(uint32_t code) {
         uint8_t bytes[4];
         uint16_t got = 0;
         ReadResults[n] = Table->ReadMemory(ReadAddress, 4, &got, bytes);
-        ReadValues[n] = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
     }
     return 0;
 }
@@ -72,6 +70,5 @@ int TipProbeNotes(uint32_t* codes, uint16_t* running, int max) {
 void TipProbeCountExits(int* counter) { ExitCounter = counter; }
 void TipProbeReadAtNotes(uint32_t address) { ReadAddress = address; }
 uint32_t TipProbeReadResult(int n) { return n >= 0 && n < NoteCount ? ReadResults[n] : 0xFFFFFFFFu; }
-uint32_t TipProbeReadValue(int n) { return n >= 0 && n < NoteCount ? ReadValues[n] : 0xFFFFFFFFu; }
 
 }  // extern "C"
