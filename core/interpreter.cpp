@@ -148,7 +148,11 @@ int ReadCommandLine() {
         CommandLine[sizeof CommandLine - 1] = 0;
         PendingBreakCommand[0] = 0;
         if (CommandLine[0]) {
-            EchoMacroLine(CommandLine);
+            // One line, not a macro's: its output goes below its echo.
+            if (InterpreterState.MacroLineEcho) {
+                ConsolePuts(CommandLine);
+                ConsolePutc('\n');
+            }
             return 1;
         }
     }

@@ -9,6 +9,7 @@
 #include "core/macrolang.h"
 #include "core/redirection.h"
 #include "core/report.h"
+#include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/sourcefiles.h"
@@ -328,10 +329,16 @@ uint16_t PagePauseWaiting = 0;
 
 int PauseOutput() {
     int key = PollKey();
+    // At the start of a row the pause takes that row: a line feed there
+    // would leave an empty line in the listing at every page.
+    const bool rowStart = TextScreen.CursorColumn == 0;
     if (key) {
-        ConsolePutc('\n');
+        if (!rowStart) ConsolePutc('\n');
     } else {
-        PrintMessage(MsgPausePrompt);   // "中断：＾Ｃキー，継続：その他のキー", 35 columns with its blank
+        // "中断：＾Ｃキー，継続：その他のキー", 35 columns with its blank
+        const char* prompt = LoadString(static_cast<uint16_t>(MsgPausePrompt + 1));
+        if (rowStart && *prompt == '\n') ++prompt;
+        if (CoreActive) ConsolePuts(prompt);
         GuiInputEvent.CaretColumn = TextScreen.CursorColumn;
         GuiInputEvent.CaretRow = TextScreen.CursorRow;
         // Cleared also when an abort unwinds the wait.

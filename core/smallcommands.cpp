@@ -1,11 +1,14 @@
 #include "core/smallcommands.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/definitions.h"
 #include "core/guiprotocol.h"
+#include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
@@ -68,5 +71,20 @@ void CmdHelp() {
             if (IsBuiltinBody(body)) topic = static_cast<uint8_t>(body[0]) - 0x80u;
         }
     }
-    LeaveRequest(ReqHelp, topic);
+    // No help file comes with the program on this platform: the command
+    // lists the command names (with a known command word, the names of
+    // that command), in lines of up to HelpLineWidth characters.
+    constexpr size_t HelpLineWidth = 72;
+    std::string line;
+    for (const BuiltinRow& row : BuiltinVocabulary) {
+        if (!row.Name || (topic && row.Code != topic + 0x80u)) continue;
+        if (!line.empty() && line.size() + 1 + std::strlen(row.Name) > HelpLineWidth) {
+            ConsolePutc('\n');
+            ConsolePuts(line.c_str());
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(row.Name);
+    }
+    ConsolePutc('\n');
+    ConsolePuts(line.c_str());
 }

@@ -230,7 +230,13 @@ int LoadElfBody(const char* name, uint16_t flags) {
         r = LoadCommonTypeFile(name);
         if (r == CommonTypeNotFound) r = LoadOk;
         if (r) return r;
-        const bool dwarf2 = ElfSections.DebugKind & DebugHasDwarf2;
+        bool dwarf2 = ElfSections.DebugKind & DebugHasDwarf2;
+        // Debug information of a later DWARF version is not read: the
+        // program loads with its ELF symbols, and the load names the version.
+        if (const uint16_t version = DwarfVersionFound(); version > 3) {
+            ElfSections.UnreadDwarfVersion = version;
+            dwarf2 = false;
+        }
         if (!(dwarf2 && ToolchainKind == ToolchainC)) r = ReadElfSymbols();
         if (ToolchainKind == ToolchainG && !r) {
             RomCopySymbols = {};
@@ -240,6 +246,9 @@ int LoadElfBody(const char* name, uint16_t flags) {
             LookupSymbolValue("__edata", RomCopySymbols.Edata);
             r = ScanElfSections(1);
         }
+        // (The second scan of kind 4 recorded the debug sections again.)
+        if (ElfSections.UnreadDwarfVersion)
+            ElfSections.DebugKind = static_cast<uint16_t>(ElfSections.DebugKind & ~(DebugHasDwarf2 | DebugHasLine));
         if (!r) {
             if (ToolchainKind == ToolchainN) {
                 ObjectReader.TypeKeyMode = TypeKeyVDebug;
@@ -255,7 +264,7 @@ int LoadElfBody(const char* name, uint16_t flags) {
                     ElfSymbolPass.AfterDwarf2 = 1;
                     r = ReadElfSymbols();
                 }
-            } else if (ElfDebugReaders.ReadDwarf1Info) {
+            } else if (ElfDebugReaders.ReadDwarf1Info && !ElfSections.UnreadDwarfVersion) {
                 r = ElfDebugReaders.ReadDwarf1Info();
             }
         }
@@ -324,6 +333,22 @@ int ReadElfHeader() {
     }
     if (h.PhOff && h.PhNum && !InObjectFile(h.PhOff, uint32_t{h.PhNum} * ElfProgramHeaderSize)) return LoadBadFormat;
     return LoadOk;
+}
+
+uint16_t DwarfVersionFound() {
+    uint16_t found = 0;
+    // A unit begins with its length (all ones and 8 more bytes in the 64-bit
+    // form) and its version.
+    for (const FileRange* range : {&ElfSections.DebugInfo, &ElfSections.DebugLine}) {
+        if (range->Size < 6) continue;
+        uint8_t b[14];
+        const uint32_t n = std::min<uint32_t>(range->Size, sizeof b);
+        if (!ReadAt(HandleDebug, range->Offset, b, n)) continue;
+        const bool wide = LoadLe32(b) == 0xFFFFFFFFu;
+        if (wide && n < 14) continue;
+        found = std::max(found, LoadLe16(b + (wide ? 12 : 4)));
+    }
+    return found;
 }
 
 int LoadElfSegments() {

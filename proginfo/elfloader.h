@@ -61,6 +61,10 @@ struct ElfSectionsRec {
     uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
     uint16_t CodeAtZero;        // an executable section holds code at address 0
     char Drive[3];              // "X:" at the front of the loaded name, else empty
+    // The DWARF version of debug information that was left unread because
+    // the readers take versions 2 and 3 only (today's compilers write 5 by
+    // default); 0 when there was none. The ELF symbols are read all the same.
+    uint16_t UnreadDwarfVersion;
 };
 extern ElfSectionsRec ElfSections;
 
@@ -106,6 +110,9 @@ constexpr int CommonTypeNotFound = 1;
 // Returns a LoadResult.
 int LoadElfFile(const char* name, uint16_t flags);
 int ReadElfHeader();
+// The highest DWARF version of the first unit of ".debug_info" and the first
+// line program of ".debug_line" (0 for an empty or unreadable section).
+uint16_t DwarfVersionFound();
 int LoadElfSegments();
 void BuildSegmentMap();
 uint32_t RunToLoadAddress(uint32_t address);

@@ -1,8 +1,12 @@
 #include "proginfo/loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/argparse.h"
 #include "core/codeview.h"
@@ -120,6 +124,19 @@ void CodeRangeToEnd() {
 void CodeRangeToLength() {
     CodeRangeRec& r = ProgramCodeRange;
     if (r.Start != RangeListMark) r.Length = r.Length >= r.Start ? r.Length - r.Start : 0;
+}
+
+// Debug information of a DWARF version the readers do not take: the program
+// loaded with its ELF symbols only, and the user learns why and what to do.
+void ReportUnreadDwarf(uint16_t version) {
+    static constexpr TextPair Text = {
+        "デバッグ情報は DWARF %u です。このデバッガが読むのは DWARF 1 と 2 です"
+        "(-gdwarf-2 -gstrict-dwarf でコンパイルしてください)。シンボルだけを読み込みました",
+        "The debug information is DWARF %u; this debugger reads DWARF 1 and 2 "
+        "(compile with -gdwarf-2 -gstrict-dwarf). Only the symbols were loaded"};
+    char text[512];
+    std::snprintf(text, sizeof text, PairText(Text), static_cast<unsigned>(version));
+    ShowErrorBox(0, text);
 }
 
 uint32_t FindMainSymbol() {
@@ -435,6 +452,30 @@ void WidenProgramCodeRange(uint32_t low, uint32_t high) {
 
 // ------------------------------------------------------------ the load
 
+int32_t CheckProgramFile(const char* name) {
+    const int32_t opened = OpenObjectFile(name);
+    if (opened != LoadOk) return opened;
+    uint8_t magic[4] = {};
+    const bool elf = ReadObjectFile(HandleTables, magic, sizeof magic) == sizeof magic && magic[1] == 'E' &&
+                     magic[2] == 'L' && magic[3] == 'F';
+    // The header readers of the loaders: what they refuse, the load refuses.
+    int32_t r = elf ? ReadElfHeader() : ToolchainKind == ToolchainN ? LoadBadFormat : ReadCoffHeader();
+    CloseObjectFile();
+    return r;
+}
+
+ProgramFileStamp ProgramFileStampOf(const char* name) {
+    char path[1024];
+    ResolveFileName(name, path, sizeof path);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    return {static_cast<uint64_t>(size),
+            static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+}
+
 uint16_t LoadModeFromCommand() {
     const char* p = ArgParseState.Ptr;
     if (p <= DispatcherBuffer || p > DispatcherBuffer + sizeof DispatcherBuffer) return LoadModePlain;
@@ -462,6 +503,20 @@ void ReportLoadResult(int32_t result) {
 }
 
 void LoadProgramFile(const char* name) {
+    // A reload of a file that changed since it was loaded (the program was
+    // rebuilt): its code no longer matches the symbols, lines and types kept,
+    // so the program is read whole, the user's break points and watches kept
+    // by their text.
+    const ProgramFileStamp stamp = ProgramFileStampOf(name);
+    const bool rebuilt = LoadMode == LoadModeReload && !(stamp == LoaderState.Stamp);
+    ElfSections.UnreadDwarfVersion = 0;
+    std::vector<KeptWatch> keptWatches;
+    const bool keptBreaks = rebuilt && UserBreakPointCount() > 0;
+    if (rebuilt) {
+        TipPlugin.TipNtcStsChg(TipProgramLoaded);
+        keptWatches = KeepWatches();
+        LoadMode = LoadModePlain;
+    }
     if (LoadMode == LoadModeReload) {
         // The tool-integration plug-in hears of the reload. The command runs
         // inside the core, so the entry is called as it stands, without the
@@ -510,7 +565,10 @@ void LoadProgramFile(const char* name) {
         ClearWatches();
         if (LoadFailed || Progress.Cancelled) return;
         HasLineInfo = ModuleTable.Count != 0;
+        if (keptBreaks) ReplaySavedBreakPoints();
+        if (rebuilt) RestoreWatches(keptWatches);
     }
+    LoaderState.Stamp = stamp;
     const std::string directory = DirectoryPart(name);
     std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", directory.c_str());
     SetBaseDirectory(directory.c_str());
@@ -524,6 +582,7 @@ void LoadProgramFile(const char* name) {
     else
         ShowDisassemblyView();
     RequestWindowRefresh();
+    if (ElfSections.UnreadDwarfVersion) ReportUnreadDwarf(ElfSections.UnreadDwarfVersion);
 }
 
 void LoadProgramCommand() {
@@ -558,7 +617,6 @@ void LoadProgramCommand() {
             ReportError(MsgFileNotFound);
             return;
         }
-        std::snprintf(LastLoadName, LoadNameSize, "%s", argument.c_str());
     }
 
     const bool consolePercent = ProgressState == ProgressIdle;
@@ -570,6 +628,17 @@ void LoadProgramCommand() {
     const std::string name = WithBaseDir(ApplyExtensionRules(argument));
     if (consolePercent) ScrPrintf("Load %s\n", name.c_str());
 
+    // The new file is opened and checked before anything of the program
+    // loaded now is discarded: a mistyped name or a file that is no program
+    // leaves the session as it was, the last load's name included.
+    if (const int32_t check = CheckProgramFile(name.c_str()); check != LoadOk) {
+        ReportLoadResult(check);
+        LoadFailed = 1;
+        ArgParseState.ErrorFlag = 1;
+        CloseProgress(ArgParseState.ErrorFlag);
+        return;
+    }
+    std::snprintf(LastLoadName, LoadNameSize, "%s", argument.c_str());
     LoadFailed = 0;
     LoadProgramFile(name.c_str());
     if (!LoadFailed) UpdateProgressPercent(100);
@@ -609,8 +678,11 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
         const uint32_t chunk = std::min(DownloadReadSize, size - done);
         if (ReadObjectFile(handle, buffer.data(), chunk) != chunk) return Progress.Cancelled ? LoadOk : LoadBadFormat;
         for (uint32_t at = 0; at < chunk;) {
-            const uint32_t n = std::min(piece, chunk - at);
-            if (WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
+            // Bytes outside the configuration's memory map are not sent: the
+            // target has no memory there to take them.
+            bool mapped = true;
+            const uint32_t n = MapRunLength(address + done + at, std::min(piece, chunk - at), &mapped);
+            if (mapped && WriteTargetBlock(buffer.data() + at, address + done + at, static_cast<uint16_t>(n))) {
                 if (Progress.Cancelled) return LoadOk;
                 if (CoreActive) ReportError(MsgEmulatorText);   // the emulator's own text
                 return LoadTargetError;

@@ -56,6 +56,15 @@ enum LoadModeValue : uint16_t {
 
 constexpr int LoadNameSize = 256;
 
+// What a program file was when it was loaded: its size and its modification
+// time in nanoseconds. A reload of a file whose stamp changed since (the
+// program was rebuilt) reads the program information again.
+struct ProgramFileStamp {
+    uint64_t Size;
+    int64_t Time;
+    bool operator==(const ProgramFileStamp&) const = default;
+};
+
 struct LoaderStateRec {
     uint16_t Mode;                        // LoadModeValue
     char ObjectDirectory[LoadNameSize];   // the loaded file's directory with its separator
@@ -65,6 +74,7 @@ struct LoaderStateRec {
     // exists. Run control makes it -1 during the first step after the load
     // (the run to "main") and 0 after it.
     int32_t MainSymbol;
+    ProgramFileStamp Stamp;               // the loaded file's stamp; {0, 0} when unknown
 };
 extern LoaderStateRec LoaderState;
 inline uint16_t& LoadMode = LoaderState.Mode;
@@ -237,6 +247,11 @@ uint16_t LoadModeFromCommand();
 void LoadProgramCommand();
 // Loads the file by the current LoadMode; failures set LoadFailed.
 void LoadProgramFile(const char* name);
+// Opens the file and checks its header, with nothing of the loaded program
+// touched: LoadOk, LoadNotOpened or LoadBadFormat.
+int32_t CheckProgramFile(const char* name);
+// The file's stamp now; {0, 0} when it cannot be read.
+ProgramFileStamp ProgramFileStampOf(const char* name);
 // Shows the message of a loader result (nothing for LoadOk and LoadTargetError).
 void ReportLoadResult(int32_t result);
 

@@ -287,7 +287,18 @@ const char* SymbolNameAt(uint32_t address, bool allowOffset) {
     } else if (!allowOffset) {
         return nullptr;
     }
-    return FormatSymbolRef(e->Name, static_cast<int32_t>(offset), false, address);
+    // Of the names at one address, one with a type (a C variable or
+    // function) says more than a linker symbol that merely marks the place.
+    NameHandle name = e->Name;
+    for (uint32_t p = pos - 1; !e->Type && p > 0; --p) {
+        const SymbolEntry* other = SymbolByAddrIndex(p - 1);
+        if (other->Value != e->Value) break;
+        if (other->Type) {
+            name = other->Name;
+            break;
+        }
+    }
+    return FormatSymbolRef(name, static_cast<int32_t>(offset), false, address);
 }
 
 const char* FormatSymbolRef(NameHandle name, int32_t offset, bool withLocation, uint32_t address) {

@@ -155,6 +155,30 @@ void ClearWatches() {
     for (int i = VarLists.Watch.Count; i > 0; --i) RemoveWatchLines(i - 1);
 }
 
+std::vector<KeptWatch> KeepWatches() {
+    std::vector<KeptWatch> kept;
+    char text[1024];
+    for (int i = 0; i < WatchTable.Count; ++i) {
+        WatchExpressionText(i, text, sizeof text);
+        kept.push_back({WatchTable.Entries[i], text});
+    }
+    return kept;
+}
+
+void RestoreWatches(const std::vector<KeptWatch>& kept) {
+    ClearWatches();
+    for (const KeptWatch& k : kept) {
+        WatchEntry e = k.Entry;
+        if (IsExpressionWatch(e)) {
+            e.Kind = TypeUnknown;
+            e.Format = StoreName(k.Expression.c_str());
+            if (!e.Format) continue;
+        }
+        WatchTable.Entries[WatchTable.Count++] = e;
+    }
+    AfterChange();
+}
+
 int WatchWord(const char* word) {
     if (word && *word && AddWatch(1, word) == 0) return 1;
     SetStatusMessage(StsCannotWatch, StatusString);

@@ -3,6 +3,8 @@
 // C-expression watches (evaluated at the PC); the W, Y and INS commands.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "proginfo/symstore.h"
 
@@ -49,6 +51,16 @@ int AddWatchText(const char* text, int mode);
 int FormatWatchLine(char* buffer, int n);
 // Deletes all watches (a program load).
 void ClearWatches();
+// The watches as text, taken before a load that reads the program
+// information anew (the reload of a rebuilt program) and entered again after
+// it: memory watches as they stand, expressions by their text, their types
+// looked up again when they are shown.
+struct KeptWatch {
+    WatchEntry Entry;
+    std::string Expression;
+};
+std::vector<KeptWatch> KeepWatches();
+void RestoreWatches(const std::vector<KeptWatch>& kept);
 
 // Hot key: the word at the code cursor as an expression watch.
 int WatchSelection();

@@ -78,6 +78,14 @@ QString QtFilterOf(const std::string& filter) {
 std::string TFileLoadDVDialog(QWidget* parent, const std::string& filter, const std::string& directory) {
     if (FileLoadAnswer) return *FileLoadAnswer;
     QFileDialog dialog(parent, QString(), QtTextFromCp932(directory), QtFilterOf(filter));
+    // Today's tool chains name their programs .elf whatever the kind, and a
+    // program may have no extension at all: the ELF filter and all files
+    // are offered after the kind's own.
+    QStringList filters{QtFilterOf(filter)};
+    const QString elf = QtFilterOf(LoadString(ElfFilterString));
+    if (!filters.contains(elf)) filters << elf;
+    filters << QString::fromUtf8("すべてのﾌｧｲﾙ (*)");
+    dialog.setNameFilters(filters);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName("LoadDialog");

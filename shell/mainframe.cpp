@@ -196,7 +196,7 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     LoadProjectSection(SecOpt);
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
-    if (FillMissingLayouts()) {
+    if (FillMissingLayouts() && !ProjectValues.NewProject) {
         char text[200];
         std::snprintf(text, sizeof text, "%s holds no window layout: the windows take the default layout",
                       ProjectFileName);

@@ -75,8 +75,15 @@ std::string ProjectPath() {
     return path;
 }
 
+// Whether the directory has a project file (or something else by its name).
+bool ProjectFileExists() {
+    struct stat st;
+    return stat(ProjectPath().c_str(), &st) == 0 || errno != ENOENT;
+}
+
 // The whole file, or false with the system's reason when it cannot be read
 // (a directory in its place included).
+
 bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
     const std::string path = ProjectPath();
     auto fail = [&](int error) {
@@ -530,6 +537,16 @@ void LoadProjectSection(int argument) {
     if (ProjectHooks.CloseInspectWindows) ProjectHooks.CloseInspectWindows();
     bool opened = false;
     const bool ended = ReadSection(argument, &opened);
+    // No project file at all: a first project in this directory. The system
+    // layout's read still opens the emulator; the other sections are absent.
+    if (!opened && (ProjectValues.NewProject || (argument == SecOpt && !ProjectFileExists()))) {
+        ProjectValues.NewProject = true;
+        if (argument == SecSys) {
+            CopyVersionStrings();
+            if (TgtOpen()) RequestExit();
+        }
+        return;
+    }
     if (!opened) {
         ShowFileBox("Can't Open %s");
         RequestExit();
@@ -552,6 +569,11 @@ bool SaveProjectSections(std::initializer_list<int> sections) {
     if (ProjectHooks.CloseInspectWindows) ProjectHooks.CloseInspectWindows();
     std::string text, reason;
     bool written = ReadProjectFile(&text, &reason);
+    // A first project's file is written from the empty one.
+    if (!written && ProjectValues.NewProject && !ProjectFileExists()) {
+        text = std::string(ProjectSectionNames[SecEnd]) + "\r\n";
+        written = true;
+    }
     if (written) {
         while (!text.empty() && text.back() == CtrlZ) text.pop_back();
         for (int section : sections) PutSection(text, section);

@@ -47,6 +47,9 @@ struct ProjectValuesRec {
     std::string KeptPrjText;             // %PRJ body with its final CR LF; empty none
     bool HaveOptText, HavePrjText;
     bool ToolBarLineRead, StatusBarLineRead;
+    // The directory had no project file at start (a first project): the
+    // windows take the default layout and the exit writes the file anew.
+    bool NewProject;
 };
 extern ProjectValuesRec ProjectValues;
 constexpr int OptWinOptionWord = 4;      // bit 0: the core's default radix is 10

@@ -413,6 +413,8 @@ void FormatBreakWindowLine(char* buffer, int n) {
     if (n > UserCount()) FormatHardwareBreakLine(buffer, n - UserCount() - 1);
 }
 
+int UserBreakPointCount() { return UserCount(); }
+
 void ListBreakPoints() {
     ScrPrintf("\nNO E/D Address\t      Pass\t\t    Command");
     for (int i = 0; i < UserCount(); ++i) {
@@ -459,6 +461,12 @@ void LoadBreakPoints() {
         ReportError(MsgCommandError);
         return;
     }
+    ReplaySavedBreakPoints();
+    ListBreakPoints();
+}
+
+void ReplaySavedBreakPoints() {
+    if (!BreakPointSaveHandle) return;
     // The whole saved text is replayed, however long it grew.
     std::string text(StoredLength(BreakPointSaveHandle) + 1, '\0');
     FetchName(BreakPointSaveHandle, text.data(), static_cast<uint32_t>(text.size()));
@@ -486,7 +494,6 @@ void LoadBreakPoints() {
     }
     ArgParseState.ErrorFlag = 0;
     AfterTableChange();
-    ListBreakPoints();
 }
 
 // ------------------------------------------------------------------ commands

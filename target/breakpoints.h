@@ -71,8 +71,13 @@ void FormatBreakLocation(char* text, uint32_t address, int form);
 int BreakWindowLineCount();
 void FormatBreakWindowLine(char* buffer, int n);
 void ListBreakPoints();
+// The user's break points in the table (the temporary break not counted).
+int UserBreakPointCount();
 void SaveBreakPoints(int quiet);
 void LoadBreakPoints();
+// The saved list entered again without a listing (a load that read the
+// program anew keeps the user's break points by their text).
+void ReplaySavedBreakPoints();
 
 // Commands: BP, and BE, BD, BC, BS, BL (one code, told apart by the keyword).
 void CmdBP();

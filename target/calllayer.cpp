@@ -474,7 +474,8 @@ bool FillTraceWindow() {
     int firstOfNumber = 0;
     for (int i = 0; i < TraceCacheFrames; ++i) {
         const int32_t rc = HvxCallReadTraceEx2(HvxHandle, &frames[i]);
-        if (rc == HvxResultTraceEnd) {
+        // An empty trace is no error: the window simply holds no frames.
+        if (rc == HvxResultTraceEnd || rc == HvxResultNoTraceData) {
             EmptyFrom(i);
             if (i > 0) {
                 TraceCache.LastFrame = FrameNumber(frames[i - 1]);

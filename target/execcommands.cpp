@@ -13,6 +13,7 @@
 #include "core/syslayer.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
+#include "proginfo/scopes.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "target/breakpoints.h"
@@ -49,9 +50,18 @@ bool TakeGoOptions(char* text) {
 
 bool HasLineInformation() { return ModuleTable.Count != 0; }
 
+constexpr int StackPointerRegister = 3;   // r3, sp
+
 bool PcStartsLine() {
     uint32_t line = 0;
     return LineOfAddress(RegPc(), line) != nullptr;
+}
+
+// Whether the address lies in code with line information: inside a function
+// of the debug information, or inside a module's line table.
+bool HasLinesAt(uint32_t address) {
+    uint32_t line = 0;
+    return FindScopeByAddress(0, ScopeFunction, address) != 0 || SourceLineOfAddress(address, line) != nullptr;
 }
 
 // A register's value as the CPU has it now: during a source-line step only
@@ -316,12 +326,18 @@ int StepSourceLine(int over) {
         }
     }
     if (!PcStartsLine()) over = 0;
+    // A step that leaves its function by a return into code without line
+    // information (main returning to the start-up code) ends at the first
+    // instruction there, as a step out of any function ends in its caller.
+    const bool fromLines = HasLinesAt(RegPc());
+    const uint32_t startSp = RegisterImage[StackPointerRegister];
     SourceStepState = 1;
     int result = 0;
     for (;;) {
         const int failed = StepOverInstruction(over);
         if (SourceStepState == 1) SourceStepState = 2;
         if (PcStartsLine() || SourceStepState == 16) break;
+        if (fromLines && !failed && !HasLinesAt(RegPc()) && CurrentRegister(StackPointerRegister) > startSp) break;
         if (CheckBreakKey() || failed || ExecState.StopAll) {
             result = 1;
             break;

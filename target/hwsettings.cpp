@@ -442,8 +442,21 @@ void PrintAbps(int32_t value) {
 // The item of a clear or query: an ABP index 0..3, or all.
 bool AbpItemSelected(uint32_t item, int i) { return item == AllItems || item == static_cast<uint32_t>(i); }
 
+// The BH command line is being parsed (not the dialog).
+bool AbpCommandLine = false;
+
+// Whether the command's positional values ended with the data, its mask not
+// given: the value is then compared whole (the unit compares the mask's bits).
+bool DataGivenWithoutMask() {
+    if (!AbpCommandLine) return false;
+    for (uint32_t i = 0; i < std::size(AbpItems); ++i)
+        if (AbpItems[i].Target == &Abp.Work.DataMask) return OptionParse.NextPositional == i;
+    return false;
+}
+
 uint32_t AbpApply(uint32_t control, int32_t value) {
     if (control == OptionOkControl) {
+        if (Abp.Selected >= 0 && DataGivenWithoutMask()) Abp.Work.DataMask = 0xFFFFFFFFu;
         if (Abp.Selected >= 0) {
             const int i = Abp.Selected;
             Abp.Abp[i] = Abp.Work;
@@ -992,8 +1005,13 @@ uint32_t AbpSettings(void* dialog, uint32_t controlId, uint16_t mode, int32_t va
     case SettingsApply:
         if (IsAbpDialogControl(item)) return AbpDialogControl(dialog, static_cast<uint16_t>(item), mode);
         return AbpApply(item, value);
-    case SettingsCommand:
+    case SettingsCommand: {
+        struct CommandLineScope {
+            CommandLineScope() { AbpCommandLine = true; }
+            ~CommandLineScope() { AbpCommandLine = false; }
+        } scope;
         return CommandForm(AbpForm);
+    }
     case SettingsDialog:
         return DialogForm(dialog, AbpForm);
     case SettingsPrint:

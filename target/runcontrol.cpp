@@ -291,6 +291,8 @@ void StartFreeRun() {
 void CmdReset() {
     TgtReset();
     TgtReloadRegisters();
+    // The code view follows the PC as after any stop.
+    ShowCodeAtPcNow();
     RequestWindowRefresh();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cerrno>
+#include <algorithm>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -132,6 +134,42 @@ void SendEmulatorLine(const char* text) {
     ConsolePuts(reinterpret_cast<const char*>(buffer + 1));
 }
 
+// One line to the unit's command interpreter, its reply not shown.
+void SendQuietEmulatorLine(const std::string& text) {
+    uint8_t* buffer = EmulatorCommandBuffer;
+    buffer[0] = HVX_CMD_TEXT;
+    const size_t n = std::min(text.size(), static_cast<size_t>(EmulatorCommandBufferSize - 2));
+    std::memcpy(buffer + 1, text.data(), n);
+    buffer[1 + n] = 0;
+    TgtCheckResult(HvxCallCommand(HvxHandle, buffer, 1));
+}
+
+// The unit answers the running program only inside the configuration's MAP
+// ranges, as the board's bus does: the gaps between them become the unit's
+// holes, where a fetch, load or store of the program stops the run with the
+// access cause. Without MAP lines every address answers.
+void SendMapToUnit() {
+    const AccessibleRangeMapRec& map = AccessibleRangeMap;
+    std::vector<AccessRangePair> ranges(map.Pairs, map.Pairs + map.UsedWords / 2);
+    SendQuietEmulatorLine("hole clear");
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const AccessRangePair& a, const AccessRangePair& b) { return a.First < b.First; });
+    uint64_t next = 0;   // the first address no range has covered yet
+    char line[64];
+    for (const AccessRangePair& r : ranges) {
+        if (r.First > next) {
+            SPrintf(line, "hole 0x%08lX 0x%08lX", static_cast<uint32_t>(next), r.First - 1);
+            SendQuietEmulatorLine(line);
+        }
+        next = std::max<uint64_t>(next, uint64_t{r.Last} + 1);
+    }
+    if (next <= 0xFFFFFFFFu) {
+        SPrintf(line, "hole 0x%08lX 0xFFFFFFFF", static_cast<uint32_t>(next));
+        SendQuietEmulatorLine(line);
+    }
+}
+
 // NC, NROM, NROMD, NSBP, NSBPD: the rest of the line as an "&" statement.
 void PassThrough(const char* format) {
     char text[CommandLineSize + 16];
@@ -210,6 +248,7 @@ void InitTarget(int flag) {
     // has read it after the unit's initialisation).
     if (!flag) TgtReloadRegisters();
     ReadConfigFile(flag);
+    SendMapToUnit();
     SysCallCloseAll();
     // The flash sector buffer is set up at start and forgets what it read at
     // INIT; the unit gets the flash areas either way. A refused table leaves
@@ -299,6 +338,23 @@ uint32_t IsAccessibleAddress(uint32_t address) {
     }
     AccessErrorCode = AccessErrorOutsideMap;
     return 0;
+}
+
+uint32_t MapRunLength(uint32_t address, uint32_t length, bool* mapped) {
+    const AccessibleRangeMapRec& map = AccessibleRangeMap;
+    const uint64_t end = uint64_t{address} + length;
+    *mapped = map.UsedWords == 0;
+    if (*mapped) return length;
+    uint64_t runEnd = end;
+    for (uint32_t i = 0; i < map.UsedWords / 2; ++i) {
+        const AccessRangePair& p = map.Pairs[i];
+        if (address >= p.First && address <= p.Last) {
+            *mapped = true;
+            return static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t{p.Last} + 1) - address);
+        }
+        if (p.First > address) runEnd = std::min<uint64_t>(runEnd, p.First);
+    }
+    return static_cast<uint32_t>(runEnd - address);
 }
 
 uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError) {

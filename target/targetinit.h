@@ -71,6 +71,10 @@ uint32_t IsAccessibleAddress(uint32_t address);
 // too; otherwise the length up to the end of the start's pair (clearing the
 // access error unless keepError is set).
 uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError);
+// How many of the `length` bytes from `address` on lie, as the first one
+// does, inside (*mapped true) or outside the MAP ranges. Without MAP lines
+// every address is inside.
+uint32_t MapRunLength(uint32_t address, uint32_t length, bool* mapped);
 
 // The project base directory of source-file search (PATH); empty: the
 // current directory.

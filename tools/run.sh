@@ -11,7 +11,20 @@ if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)"; }
   cat "$log"; rm -f "$log"; exit 1
 fi
 rm -f "$log"
-cd "$root/examples"
+# The example runs from a copy in the build directory: the debugger writes
+# its project file (the window layout, the break points) and its state file
+# at exit, and the tracked files in examples/ stay as they are. The program,
+# its sources and the configuration are copied afresh; the project file only
+# when the copy has none yet, so that the layout you leave is kept.
+run="$root/build/example"
+mkdir -p "$run"
+for f in "$root"/examples/*; do
+  case "$(basename "$f")" in
+    DLVV850E2T.ZPJ) [ -e "$run/DLVV850E2T.ZPJ" ] || cp "$f" "$run/" ;;
+    *) cp "$f" "$run/" ;;
+  esac
+done
+cd "$run"
 # The windowed debugger takes its start-up options (-XG SAMPLE.ELF) from the
 # project file; without a display the terminal host runs instead.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

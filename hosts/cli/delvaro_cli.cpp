@@ -54,6 +54,7 @@
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
+#include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "hostlib/startuptext.h"
 #include "proginfo/varlists.h"
@@ -564,6 +565,27 @@ bool ReadInput(int timeoutMs) {
     return true;
 }
 
+bool TargetRuns();
+
+// From a file or a pipe: whether the input has ended with no line left and a
+// target has been running since for the wait the end of the input gives it.
+// The input is looked at no more often than the timer ticks.
+bool EndOfInputWaitOver() {
+    static int64_t lastLook = 0, endSeen = 0;
+    InputLinesRec& in = InputLines;
+    const int64_t now = NowMs();
+    if (!in.Ended && in.Buffer.empty() && now - lastLook >= TimerTickMs) {
+        lastLook = now;
+        ReadInput(0);
+    }
+    if (!in.Ended || !in.Buffer.empty() || !TargetRuns()) {
+        endSeen = 0;
+        return false;
+    }
+    if (!endSeen) endSeen = now;
+    return now - endSeen >= std::chrono::duration_cast<std::chrono::milliseconds>(RunningTargetWait).count();
+}
+
 // The key for a polling core: ESC after Ctrl-C; at a terminal, the next byte
 // typed (keys reach a running command as they would from the keyboard; a
 // line feed is the return key). Lines from a pipe or a file are commands and
@@ -572,7 +594,11 @@ void DeliverPolledKey() {
     int key = 0;
     if (TakeInterrupt()) {
         key = EscKey;
-    } else if (!AnswerPagePauses) {
+    } else if (AnswerPagePauses) {
+        // A command still running the target at the end of the input (G to
+        // an address never reached) is broken after the wait.
+        if (EndOfInputWaitOver()) key = EscKey;
+    } else {
         if (InputLines.Buffer.empty() && !InputLines.Ended) ReadInput(0);
         if (!InputLines.Buffer.empty()) {
             key = static_cast<unsigned char>(InputLines.Buffer[0]);
@@ -694,18 +720,6 @@ void ServeInspect() {
     if (GuiRequest.Text) PrintOwnLines({HostPlainText(GuiRequest.Text)});
 }
 
-void ServeHelp() {
-    constexpr size_t HelpLineWidth = 72;
-    const uint32_t topic = GuiRequest.Arg0;
-    std::vector<std::string> lines{""};
-    for (const BuiltinRow& row : BuiltinVocabulary) {
-        if (topic && row.Code != topic + 0x80u) continue;
-        if (lines.back().size() + 1 + std::strlen(row.Name) > HelpLineWidth) lines.emplace_back();
-        lines.back() += (lines.back().empty() ? "" : " ") + std::string(row.Name);
-    }
-    PrintOwnLines(lines);
-}
-
 // At a terminal the core's wait for one key (a page pause, a yes/no
 // question) takes the next key as it is pressed; its line editor takes lines.
 bool WaitsForSingleKey() { return TerminalSaved && CoreWaitsForInput() && !LineEditor.Editing; }
@@ -736,6 +750,20 @@ void NoteTypedLine(const std::string& line) {
     TerminalLineDone = true;
 }
 
+// Stops a running target as the break key does and waits for the stop to be
+// reported, at most StopWait.
+void StopRunningTarget() {
+    constexpr auto StopWait = std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + StopWait;
+    while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < end) {
+        if (CoreWaitsForInput()) AskRunToStop();
+        else GuiInputEvent.Character = EscKey;
+        HostTimerTurn();
+        SettleCore();
+        usleep(TimerTickMs * 1000);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -754,8 +782,7 @@ int main(int argc, char** argv) {
     static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest},
                                                         {ReqMayFollowPc, ServeFollowPc},
                                                         {ReqWatchAdded, ServeWatchAdded},
-                                                        {ReqInspect, ServeInspect},
-                                                        {ReqHelp, ServeHelp}};
+                                                        {ReqInspect, ServeInspect}};
     InstallRequestHandlers(CliRequestRows);
     CoreHost.PlatformBoxAnswer = IdOk;
     CoreHost.QuestionAnswer = RunStateAnswerNo;   // a yes/no question is answered no
@@ -799,6 +826,23 @@ int main(int argc, char** argv) {
                 continue;
             }
         }
+        // From a file or a pipe the next line waits until a running target
+        // has stopped, so that a script's lines after a free G see the stop.
+        // Ctrl-C breaks the run; at the end of the input the wait below ends it.
+        if (AnswerPagePauses && TargetRuns()) {
+            if (InputLines.Buffer.empty() && !InputLines.Ended) ReadInput(0);
+            if (InputLines.Ended && InputLines.Buffer.empty()) break;
+            SettleCore();
+            if (!CoreAlive()) break;
+            PrintCodeViewChange();
+            usleep(TimerTickMs * 1000);
+            HostTimerTurn();
+            if (!TargetRuns()) {
+                SettleCore();
+                PrintCodeViewChange();
+            }
+            continue;
+        }
         if (TakeLine(&line)) {
             NoteTypedLine(line);
             TypeLine(line);
@@ -821,6 +865,9 @@ int main(int argc, char** argv) {
         usleep(TimerTickMs * 1000);
         HostTimerTurn();
     }
+    // A target still running then is stopped, as the break key stops it, and
+    // its stop is shown before the program ends.
+    StopRunningTarget();
     SettleCore();
     PrintCodeViewChange();
     // The frame's exit question, with the frame's answer OK: when flash

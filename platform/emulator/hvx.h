@@ -29,7 +29,7 @@ enum {
     HVX_E_HANDLE = 2,       // no such connection
     HVX_E_RUNNING = 3,      // the target is running
     HVX_E_PARAM = 4,        // bad argument (width, length, pattern, interface)
-    HVX_E_NOMEM = 5,        // no memory at the address (a configured hole)
+    HVX_E_NOMEM = 5,        // no memory at the address (a hole: outside the MAP ranges, or "hole")
     HVX_E_FLASHWRITE = 6,   // flash memory takes no plain writes
     HVX_E_REGISTER = 7,     // no such register
     HVX_E_BLOCK = 8,        // no such data block

@@ -41,7 +41,7 @@ std::string CmdHelp(const Words&) {
            " cycles                    instructions executed since open\n"
            " load FILE [ADDR]          ELF loadable segments, or raw bytes at ADDR\n"
            " sym NAME                  address of a symbol of the last ELF file\n"
-           " hole FIRST LAST | clear   memory that does not answer\n"
+           " hole FIRST LAST | clear   memory that does not answer (hex addresses)\n"
            " flash sector SIZE         flash sector size (0: device layout)\n"
            " flash busy N              busy polls of a flash operation\n"
            " fault open|lost N|power|flashdev|refuse-break|none\n"
@@ -84,13 +84,22 @@ std::string CmdSym(const Words& w) {
     return text;
 }
 
+// An address as the debugger writes it: hexadecimal, with or without "0x".
+bool ParseHexAddress(const std::string& text, uint32_t& value) {
+    const std::string digits = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    value = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    return true;
+}
+
 std::string CmdHole(const Words& w) {
     uint32_t first, last;
     if (w.size() == 2 && w[1] == "clear") {
         MemClearHoles();
         return "holes cleared";
     }
-    if (w.size() == 3 && ParseU32(w[1], first) && ParseU32(w[2], last)) {
+    if (w.size() == 3 && ParseHexAddress(w[1], first) && ParseHexAddress(w[2], last)) {
         MemAddHole(first, last);
         return "hole added";
     }

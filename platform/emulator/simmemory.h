@@ -1,6 +1,11 @@
 // Simulated target memory: a sparse 4 GB space of 4 KB pages, allocated on
 // the first write and zero-filled; pages never written read as zero. Holes
-// (address ranges with no memory) answer every access with a failure. Flash
+// (address ranges with no memory) answer every access with a failure: a
+// fetch, load or store of the running program there stops it with the
+// access cause (HVX_BS_UNMAPPED), a debugger access is refused (HVX_E_NOMEM).
+// The debugger makes the gaps between its configuration's MAP ranges holes
+// at every initialisation ("hole clear", then "hole FIRST LAST" with
+// hexadecimal addresses); without MAP lines every address answers. Flash
 // areas read as memory whose unwritten cells hold 0xFF (erased flash); the
 // CPU's stores to them are ignored, as flash takes data only through its
 // writer. Each page that holds executed code also carries its decoded

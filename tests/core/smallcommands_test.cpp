@@ -116,24 +116,26 @@ TEST_F(SmallCommandsTest, OptionSwitchesTheCaseOfSymbolNames) {
     }
 }
 
-TEST_F(SmallCommandsTest, HelpAsksForTheTopicOfTheKeyword) {
+TEST_F(SmallCommandsHostTest, HelpListsTheCommandNamesOrThoseOfTheKeyword) {
     struct Case {
-        const char* Arguments;
-        uint32_t Topic;
+        const char* Line;
+        const char* Shown;   // in the output
+        bool All;            // every name listed
     } cases[] = {
-        {" DB", 0x23},      // DB is 0xA3
-        {" db 100", 0x23},
-        {" WHILE{", 0x02},
-        {"", 0},
-        {" JJ", 0},         // no keyword
-        {" Q", 0},          // a user macro
-        {" MLIST", 0x0A},
+        {"HELP DB", "\nD DB DW DL DS DD DT", false},
+        {"HELP db 100", "\nD DB DW DL DS DD DT", false},
+        {"HELP MLIST", "\nMLIST", false},
+        {"HELP", "\nWHILE{ DO{ ", true},
+        {"HELP JJ", "\nWHILE{ DO{ ", true},   // no keyword: all names
     };
     for (const Case& c : cases) {
-        GuiRequest = GuiRequestRec{};
-        Run(CmdHelp, c.Arguments);
-        EXPECT_EQ(GuiRequest.Code, ReqHelp) << c.Arguments;
-        EXPECT_EQ(GuiRequest.Arg0, c.Topic) << c.Arguments;
+        const std::string shown = Type(c.Line);
+        EXPECT_NE(shown.find(c.Shown), std::string::npos) << c.Line << "\n" << shown;
+        EXPECT_EQ(shown.find(" UPUSH UPOP UEND ") != std::string::npos, c.All) << c.Line << "\n" << shown;
+        EXPECT_EQ(shown.find("エラー"), std::string::npos) << c.Line << "\n" << shown;
+        // No help file to open: no request for one.
+        EXPECT_EQ(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqHelp), 0) << c.Line;
+        for (const std::string& row : HostCommandRows()) EXPECT_LE(row.size(), 80u) << c.Line;
     }
 }
 

@@ -58,6 +58,7 @@ protected:
     std::string Frame;   // the frame's X window id
     int OutputCount = 0;
     bool WaitForReady = true;   // a test that expects a box first clears it
+    std::vector<std::string> Arguments;   // the program's command line after its name
 
     // The simulated unit's mode: step mode keeps results independent of speed.
     virtual std::string SimMode() const { return "step:1000"; }
@@ -84,7 +85,9 @@ protected:
     virtual void Prepare() {}
 
     void StartProgram() {
-        Pid = Spawn({(ProgramDir() / "delvaro").string()},
+        std::vector<std::string> command{(ProgramDir() / "delvaro").string()};
+        command.insert(command.end(), Arguments.begin(), Arguments.end());
+        Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
         ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 30))
             << "the frame did not appear; log:\n" << ReadFile(Log) << Shot("no-frame");

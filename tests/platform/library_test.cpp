@@ -170,6 +170,14 @@ TEST_F(LibraryTest, SparseMemoryWidthsAndHoles) {
     EXPECT_EQ(Read(0x8FFC, data, 4), 0);
     ASSERT_EQ(Command("hole clear"), "holes cleared");
     EXPECT_EQ(Read(0x9000, data, 4), 0);
+    // The debugger's own form: hexadecimal without "0x".
+    ASSERT_EQ(Command("hole 20000000 2FFFFFFF"), "hole added");
+    EXPECT_EQ(Read(0x20000000, data, 4), HVX_E_NOMEM);
+    EXPECT_EQ(Read(0x2FFFFFFC, data, 4), HVX_E_NOMEM);
+    EXPECT_EQ(Read(0x1FFFFFFC, data, 4), 0);
+    EXPECT_EQ(Read(0x30000000, data, 4), 0);
+    EXPECT_EQ(Command("hole 2000000G 2FFFFFFF").rfind("usage:", 0), 0u);
+    ASSERT_EQ(Command("hole clear"), "holes cleared");
 }
 
 TEST_F(LibraryTest, FillRepeatsThePattern) {

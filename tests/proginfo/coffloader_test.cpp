@@ -279,16 +279,18 @@ using Change = std::function<void(std::string&, const cw::Image&)>;
 struct Damage {
     const char* What;
     Change Apply;
+    // Refused by its headers, before anything of the loaded program went.
+    bool Kept = false;
 };
 
 const Damage Damages[] = {
-    {"truncated header", [](std::string& b, const cw::Image&) { b.resize(12); }},
-    {"optional header of 4096 bytes", [](std::string& b, const cw::Image&) { cw::Put16(b, 16, 4096); }},
-    {"optional header below 28 bytes", [](std::string& b, const cw::Image&) { cw::Put16(b, 16, 20); }},
-    {"256 sections", [](std::string& b, const cw::Image&) { cw::Put16(b, 2, 256); }},
-    {"section table past the end", [](std::string& b, const cw::Image&) { cw::Put16(b, 2, 200); }},
-    {"symbol table past the end", [](std::string& b, const cw::Image&) { cw::Put32(b, 8, 0xFFFFFF00u); }},
-    {"symbol count past the end", [](std::string& b, const cw::Image&) { cw::Put32(b, 12, 0x10000000u); }},
+    {"truncated header", [](std::string& b, const cw::Image&) { b.resize(12); }, true},
+    {"optional header of 4096 bytes", [](std::string& b, const cw::Image&) { cw::Put16(b, 16, 4096); }, true},
+    {"optional header below 28 bytes", [](std::string& b, const cw::Image&) { cw::Put16(b, 16, 20); }, true},
+    {"256 sections", [](std::string& b, const cw::Image&) { cw::Put16(b, 2, 256); }, true},
+    {"section table past the end", [](std::string& b, const cw::Image&) { cw::Put16(b, 2, 200); }, true},
+    {"symbol table past the end", [](std::string& b, const cw::Image&) { cw::Put32(b, 8, 0xFFFFFF00u); }, true},
+    {"symbol count past the end", [](std::string& b, const cw::Image&) { cw::Put32(b, 12, 0x10000000u); }, true},
     {"section contents past the end",
      [](std::string& b, const cw::Image& i) { cw::Put32(b, i.SectionHeaderAt[0] + 16, 0x7FFFFFF0u); }},
     {"line entries past the end",
@@ -298,7 +300,7 @@ const Damage Damages[] = {
     {"auxiliary entries past the table", [](std::string& b, const cw::Image& i) { b[i.SymbolAt[16] + 17] = 30; }},
     {"structure end without a tag", [](std::string& b, const cw::Image& i) { b[i.SymbolAt[9] + 16] = 0; }},
     {"file cut inside the symbols",
-     [](std::string& b, const cw::Image& i) { b.resize(i.SymbolTable + 40); }},
+     [](std::string& b, const cw::Image& i) { b.resize(i.SymbolTable + 40); }, true},
 };
 
 TEST_F(CoffLoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
@@ -308,11 +310,18 @@ TEST_F(CoffLoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
     for (const Damage& d : Damages) {
         std::string bytes = img.Bytes;
         d.Apply(bytes, img);
+        Type("L " + good.string());
+        const uint32_t symbols = SymbolTable.Count;
         const std::string out = Type("L " + Write(bytes, "bad.out").string());
         EXPECT_NE(out.find(BadFormatText), std::string::npos) << d.What << ": " << out;
         EXPECT_EQ(PreviousLineError, 1) << d.What;
-        EXPECT_EQ(SymbolTable.Count, 0u) << d.What;
-        EXPECT_EQ(LastLoadName[0], 0) << d.What;
+        if (d.Kept) {
+            EXPECT_EQ(SymbolTable.Count, symbols) << d.What;
+            EXPECT_STREQ(LastLoadName, good.string().c_str()) << d.What;
+        } else {
+            EXPECT_EQ(SymbolTable.Count, 0u) << d.What;
+            EXPECT_EQ(LastLoadName[0], 0) << d.What;
+        }
 
         Type("L " + good.string());
         EXPECT_EQ(PreviousLineError, 0) << d.What;

@@ -243,6 +243,9 @@ struct Corruption {
     const char* What;
     void (*Change)(std::string& bytes, const TestElf& elf);
     const char* Message;
+    // Refused by its header, before anything of the loaded program went: the
+    // session goes on with the program loaded before.
+    bool Kept = false;
 };
 
 void Put32(std::string& b, uint32_t at, uint32_t v) {
@@ -254,19 +257,19 @@ void Put16(std::string& b, uint32_t at, uint16_t v) {
 }
 
 const Corruption Corruptions[] = {
-    {"empty file", [](std::string& b, const TestElf&) { b.clear(); }, BadFormatText},
-    {"truncated header", [](std::string& b, const TestElf&) { b.resize(30); }, BadFormatText},
-    {"bad magic", [](std::string& b, const TestElf&) { b[2] = 'X'; }, BadFormatText},
-    {"64-bit class", [](std::string& b, const TestElf&) { b[4] = 2; }, BadFormatText},
-    {"big-endian data", [](std::string& b, const TestElf&) { b[5] = 2; }, BadFormatText},
-    {"another machine", [](std::string& b, const TestElf&) { Put16(b, 18, 62); }, BadFormatText},
+    {"empty file", [](std::string& b, const TestElf&) { b.clear(); }, BadFormatText, true},
+    {"truncated header", [](std::string& b, const TestElf&) { b.resize(30); }, BadFormatText, true},
+    {"bad magic", [](std::string& b, const TestElf&) { b[2] = 'X'; }, BadFormatText, true},
+    {"64-bit class", [](std::string& b, const TestElf&) { b[4] = 2; }, BadFormatText, true},
+    {"big-endian data", [](std::string& b, const TestElf&) { b[5] = 2; }, BadFormatText, true},
+    {"another machine", [](std::string& b, const TestElf&) { Put16(b, 18, 62); }, BadFormatText, true},
     {"section table past the end", [](std::string& b, const TestElf&) { Put32(b, 32, static_cast<uint32_t>(b.size()) - 20); },
-     BadFormatText},
-    {"section table offset wraps", [](std::string& b, const TestElf&) { Put32(b, 32, 0xFFFFFFF0u); }, BadFormatText},
-    {"too many sections", [](std::string& b, const TestElf&) { Put16(b, 48, 0xFFFF); }, BadFormatText},
+     BadFormatText, true},
+    {"section table offset wraps", [](std::string& b, const TestElf&) { Put32(b, 32, 0xFFFFFFF0u); }, BadFormatText, true},
+    {"too many sections", [](std::string& b, const TestElf&) { Put16(b, 48, 0xFFFF); }, BadFormatText, true},
     {"file cut inside the section table", [](std::string& b, const TestElf& e) { b.resize(e.ShOff + 100); },
-     BadFormatText},
-    {"name table index out of range", [](std::string& b, const TestElf& e) { Put16(b, 50, e.ShNum); }, BadFormatText},
+     BadFormatText, true},
+    {"name table index out of range", [](std::string& b, const TestElf& e) { Put16(b, 50, e.ShNum); }, BadFormatText, true},
     {"section name index out of range",
      [](std::string& b, const TestElf& e) { Put32(b, e.Find(".text")->HeaderAt, 0x7FFFFFF0u); }, BadFormatText},
     {"section bytes past the end",
@@ -291,14 +294,23 @@ TEST_F(LoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
         const fs::path bad = dir / "bad.elf";
         std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
 
+        Type("L " + good.string());
+        Type("BP _main");
         const std::string out = Type("L " + bad.string());
         EXPECT_NE(out.find(c.Message), std::string::npos) << c.What << ": " << out;
         // The result goes on a line of its own, below the whole message.
         EXPECT_NE(out.find(c.Message + std::string("\nError")), std::string::npos) << c.What << ": " << out;
         EXPECT_EQ(PreviousLineError, 1) << c.What;
-        EXPECT_EQ(LastLoadName[0], 0) << c.What;
-        EXPECT_EQ(SymbolTable.Count, 0u) << c.What;
-        EXPECT_EQ(MainSymbol, 0) << c.What;
+        if (c.Kept) {
+            EXPECT_STREQ(LastLoadName, good.string().c_str()) << c.What;
+            EXPECT_NE(FindSymbolByName("_main", LookupExact), 0u) << c.What;
+            EXPECT_NE(MainSymbol, 0) << c.What;
+            EXPECT_EQ(UserBreakPointCount(), 1) << c.What;
+        } else {
+            EXPECT_EQ(LastLoadName[0], 0) << c.What;
+            EXPECT_EQ(SymbolTable.Count, 0u) << c.What;
+            EXPECT_EQ(MainSymbol, 0) << c.What;
+        }
 
         // The debugger goes on: the good file loads.
         Type("L " + good.string());

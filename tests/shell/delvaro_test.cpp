@@ -104,12 +104,19 @@ TEST_F(DelvaroTest, ASecondProgramInTheSameDirectoryIsRefused) {
     waitpid(first, nullptr, 0);
 }
 
-TEST_F(DelvaroTest, WithoutAProjectFileTheProgramEndsAndWritesNothing) {
+// A folder without a project file is a first project: the program starts
+// with the default layout, without a box, and its exit writes the file.
+TEST_F(DelvaroTest, WithoutAProjectFileTheProgramStartsAndItsExitWritesTheFile) {
     CopyExample(false);
-    EXPECT_EQ(Run(), 1);
-    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
-    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
-    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.ZPJ"));
+    WriteFileBytes(dir / "init.mcr", "EXIT\r\n");
+    ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+    EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
+    const std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
+    ASSERT_FALSE(project.empty());
+    EXPECT_EQ(project.back(), '\x1a');
+    EXPECT_EQ(SectionOrder(project), (std::vector<std::string>{"%SYS", "%BRK", "%OPT", "%DIR", "%PRJ", "%END"}));
+    EXPECT_NE(project.find("\r\nCode Window=["), std::string::npos) << project;
 }
 
 TEST_F(DelvaroTest, ExitFromInitMacroWritesTheProjectAndStateFilesAndAgainTheSameBytes) {

@@ -1353,6 +1353,13 @@ TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
             ASSERT_NE(help, nullptr);
             EXPECT_TRUE(help->isVisible());
             EXPECT_EQ(help->text().toStdString(), "ﾍﾙﾌﾟ(&H)");
+            if (auto* files = qobject_cast<QFileDialog*>(d)) {
+                // The kind's own filter first, then ELF programs and all files.
+                const QStringList filters = files->nameFilters();
+                ASSERT_EQ(filters.size(), 3) << filters.join('|').toStdString();
+                EXPECT_TRUE(filters[1].contains("*.ELF")) << filters[1].toStdString();
+                EXPECT_TRUE(filters[2].endsWith("(*)")) << filters[2].toStdString();
+            }
             SaveShot(d->grab().toImage(), c.Shot);
             help->click();
             d->reject();

@@ -189,7 +189,7 @@ TEST(UxListingCliTest, WholeProgramsListAsCommitted) {
         const char* Range;
     };
     const std::vector<Case> cases = {
-        {"sample.lst", "../../../examples/SAMPLE.ELF", {"sample.c"}, "0,273"},
+        {"sample.lst", "../../../examples/SAMPLE.ELF", {"sample.c"}, "0,293"},
         {"dwarf_classic.lst", "../../proginfo/fixtures/dwarf_classic.elf", {"dwtypes.c", "dwlines.c", "dwlines.h"}, "0,C13"},
         {"dwarf_o2.lst", "../../proginfo/fixtures/dwarf_o2.elf", {"dwtypes.c", "dwlines.c", "dwlines.h"}, "0,15B"},
         {"values.lst", "../../proginfo/fixtures/values.elf", {"values.c"}, "0,303"},

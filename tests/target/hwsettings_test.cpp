@@ -326,10 +326,28 @@ TEST_F(HwSettingsTest, AccessBreakStopsTheRunAtTheMatchingStore) {
     WriteBytes(0x1000, {0, 0, 0, 0});
     ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, 0x2000), 0);
     TgtReloadRegisters();
-    Run("BH ABP1 1000 0 55 FFFFFFFF DW /D");
-    const std::string out = Run("G");
-    EXPECT_EQ(RegPc(), 0x200Au) << out;   // stopped after the store
-    EXPECT_EQ(ReadBytes(0x1000, 1)[0], 0x55);
+    struct Case {
+        const char* Setting;
+        bool Stops;
+    } cases[] = {
+        {"BH ABP1 1000 0 55 FFFFFFFF DW /D", true},
+        // A data value without its mask compares the whole value.
+        {"BH ABP1 1000 0 55 DW /D", true},
+        {"BH ABP1 1000 0 56 DW /D", false},
+        // The mask given: only its bits are compared.
+        {"BH ABP1 1000 0 56 F0 DW /D", true},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(0x1000, {0, 0, 0, 0});
+        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, 0x2000), 0);
+        TgtReloadRegisters();
+        Run("BH ABP1 0 0 0 0");
+        Run(c.Setting);
+        const std::string out = Run(c.Stops ? "G" : "G 200E");
+        if (c.Stops) EXPECT_EQ(RegPc(), 0x200Au) << c.Setting << "\n" << out;   // stopped after the store
+        else EXPECT_EQ(RegPc(), 0x200Eu) << c.Setting << "\n" << out;
+        EXPECT_EQ(ReadBytes(0x1000, 1)[0], 0x55) << c.Setting;
+    }
 }
 
 }  // namespace

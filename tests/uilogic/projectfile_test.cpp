@@ -11,6 +11,7 @@
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "core/windowkind.h"
 #include "target/tracedisplay.h"
 #include "tests/uilogic/uifixture.h"
 
@@ -278,6 +279,40 @@ TEST_F(ProjectFileTest, AMissingFileOrADirectoryInItsPlaceCannotBeOpenedNorWritt
     EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
     EXPECT_FALSE(SaveProjectSection(SecSys));
     EXPECT_NE(dir.Boxes().find("Can't Write DLVV850E2T.ZPJ\\n(Is a directory)"), std::string::npos);
+}
+
+// A directory without a project file is a first project: the start goes on
+// with the default layout, and the exit writes the file, which the next start
+// reads as any other.
+TEST_F(ProjectFileTest, AFirstProjectStartsWithoutTheFileAndWritesItAtTheExit) {
+    LoadProjectSection(SecOpt);
+    LoadProjectSection(SecSys);
+    EXPECT_EQ(ExitRequested, 0);
+    EXPECT_TRUE(FillMissingLayouts());
+    for (int section : {SecTrc, SecBrk, SecDir, SecPrj}) LoadProjectSection(section);
+    EXPECT_EQ(ExitRequested, 0);
+    EXPECT_EQ(dir.Boxes(), "");
+    // The code window as the frame records it at the exit.
+    WindowLayouts[KindCode].Right = 640;
+    WindowLayouts[KindCode].Bottom = 400;
+    WindowLayouts[KindCode].Rank = 12;
+    const WinLayoutRec code = WindowLayouts[KindCode];
+
+    ASSERT_TRUE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+    const std::string file = ReadFileBytes(dir.Dir / ProjectFileName);
+    EXPECT_EQ(file.rfind("%SYS\r\n", 0), 0u) << file;
+    EXPECT_NE(file.find("\r\nCode Window=["), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n%DIR\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 7), "%END\r\n\x1a") << file;
+
+    ResetProjectValues();
+    LoadProjectSection(SecOpt);
+    LoadProjectSection(SecSys);
+    EXPECT_FALSE(ProjectValues.NewProject);
+    EXPECT_EQ(WindowLayouts[KindCode].Right, code.Right);
+    EXPECT_EQ(WindowLayouts[KindCode].Colour1, code.Colour1);
+    EXPECT_EQ(WindowLayouts[KindCode].Rank, code.Rank);
+    EXPECT_EQ(dir.Boxes(), "");
 }
 
 // Windows and bars the file says nothing of are usable: default colours, a
