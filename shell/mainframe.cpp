@@ -375,6 +375,7 @@ void DV_Frame::SaveWindowState() {
     if (windowState() == Qt::WindowNoState) StoreFramePlace(this, WindowLayouts[LayoutFrame]);
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
+    StoreBarFlags();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
 }
@@ -415,7 +416,10 @@ void DV_Frame::OpenInspectWindow() {
     }
     InspectCreating = 1;
     char title[160];
-    std::snprintf(title, sizeof title, "%.128s", LoadString(InspectTitleString));
+    char location[32];
+    FormatVarLocation(location, sizeof location);
+    // The location tells the windows apart, also as icons.
+    std::snprintf(title, sizeof title, "%.128s%s", LoadString(InspectTitleString), location);
     TDVWindow* w = CreateListWindow(KindInspect, nullptr, QtTextFromCp932(title));
     InspectWindowList.push_back(w);
     Client->addSubWindow(w);
@@ -445,6 +449,15 @@ void DV_Frame::SetStatusMessage(const char* text, int mode) {
 }
 
 void DV_Frame::SetStatusPc(const char* text) { StatusPc->setText(QString::fromLatin1(text)); }
+
+void DV_Frame::StoreBarFlags() {
+    // isHidden: hidden by the user, not merely with the minimized frame.
+    uint8_t flags = ProjectValues.BarFlags & ~(1 | 4);
+    if (ToolBar && !ToolBar->isHidden()) flags |= 1;
+    if (WindowBar && !WindowBar->isHidden()) flags |= 4;
+    ProjectValues.BarFlags = flags;
+    ProjectValues.StatusBar = statusBar()->isHidden() ? 0 : 1;
+}
 
 void DV_Frame::ClearHint() { statusBar()->clearMessage(); }
 

@@ -360,7 +360,7 @@ bool FillMissingLayouts() {
     if (!pv.ToolBarLineRead) {
         pv.BarFlags = DefaultBarFlags;
         int n = 0;
-        for (int id : DefaultToolBarList) pv.ToolBarList[n++] = static_cast<int16_t>(id);
+        for (int id : DefaultToolBarList) pv.ToolBarList[n++] = id;
         pv.ToolBarList[n] = ToolBarEnd;
     }
     if (!pv.StatusBarLineRead) pv.StatusBar = 1;
@@ -468,7 +468,7 @@ void ApplyLayoutLine(int key, const char* text) {
         pv.BarFlags = static_cast<uint8_t>(v[0]);
         pv.ToolBarLineRead = true;
         int n = 0;
-        while (n < ToolBarListSize - 1 && ParseLayoutValues(v, &text) == 1) pv.ToolBarList[n++] = static_cast<int16_t>(v[0]);
+        while (n < ToolBarListSize - 1 && ParseLayoutValues(v, &text) == 1) pv.ToolBarList[n++] = v[0];
         pv.ToolBarList[n] = ToolBarEnd;
         break;
     }
@@ -505,7 +505,11 @@ std::string FormatLayoutLine(int key) {
     const ProjectValuesRec& pv = ProjectValues;
     switch (key) {
     case KeyToolBar: {
-        std::snprintf(line, sizeof line, "%s=%d", name, pv.BarFlags);
+        // A bar's place is kept only while the bar is shown.
+        unsigned flags = pv.BarFlags;
+        if (!(flags & 1)) flags &= ~2u;
+        if (!(flags & 4)) flags &= ~8u;
+        std::snprintf(line, sizeof line, "%s=%u", name, flags);
         std::string text = line;
         for (int i = 0; i < ToolBarListSize && pv.ToolBarList[i] != ToolBarEnd; ++i)
             text += "," + std::to_string(pv.ToolBarList[i]);

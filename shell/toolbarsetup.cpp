@@ -54,12 +54,18 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("ToolBarSetupDialog");
     setWindowTitle(QString::fromUtf8("ﾂｰﾙﾊﾞｰの設定"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QString::fromUtf8("ﾎﾞﾀﾝﾘｽﾄ(&L)")), 0, 0);
-    grid->addWidget(new QLabel(QString::fromUtf8("ﾂｰﾙﾊﾞｰ定義(&T)")), 0, 2);
     AllButtonsList = new DVListBox(this);
     AllButtonsList->setObjectName("AllButtons");
     ToolBarListBox = new DVListBox(this);
     ToolBarListBox->setObjectName("ToolBarList");
+    // The labels' keys (Alt+L, Alt+T) take the user to their lists.
+    auto* allLabel = new QLabel(QString::fromUtf8("ﾎﾞﾀﾝﾘｽﾄ(&L)"), this);
+    auto* definitionLabel = new QLabel(QString::fromUtf8("ﾂｰﾙﾊﾞｰ定義(&T)"), this);
+    allLabel->setBuddy(AllButtonsList);
+    definitionLabel->setBuddy(ToolBarListBox);
+    grid->addWidget(allLabel, 0, 0);
+    grid->addWidget(definitionLabel, 0, 2);
+    ToolBarListBox->installEventFilter(this);
     for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)}) {
         l->setMinimumSize(190, 8 * RowHeight);
         l->setIconSize(QSize(22, 22));
@@ -124,6 +130,20 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
         UpdateButtons();
     });
     AddButton->setEnabled(true);
+}
+
+// In the definition list Delete, and Ctrl+G as in the other WordStar lists,
+// delete the selected entry.
+bool TCustomDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ToolBarListBox && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if ((key->key() == Qt::Key_Delete && !ctrl) || (key->key() == Qt::Key_G && ctrl)) {
+            if (ToolBarListBox->count() > 0) CmDelete();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TCustomDialog::showEvent(QShowEvent* e) {

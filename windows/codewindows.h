@@ -87,6 +87,9 @@ struct CodeTimerStateRec {
     bool PcValid;
     uint16_t HintTicks;
     uint16_t ActivateCountdown;
+    // The highlighted message shown while the target runs ("ターゲット
+    //実行中"): it stays until the target stops, whatever covered it.
+    std::string RunningText;
 };
 extern CodeTimerStateRec CodeTimerState;
 void ResetCodeTimerState();

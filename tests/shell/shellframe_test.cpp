@@ -2,6 +2,7 @@
 // windowed program (offscreen), with screenshots under build/screenshots.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -34,6 +35,7 @@
 #include "shell/optiondialog.h"
 #include "shell/dialogbase.h"
 #include "shell/colourdialog.h"
+#include "shell/fontdialog.h"
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
@@ -125,6 +127,67 @@ TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBa
     };
     Action(CmToolBarSetup)->trigger();
     EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+}
+
+// Bars hidden from the View menu, or by the bar's own menu, stay hidden in
+// the project file; a hidden bar keeps no place at the left.
+TEST_F(ShellFrameTest, HiddenBarsAreWrittenHiddenAndComeBackHidden) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=15,406,-1,411\r");
+    StartFrame(project);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(Action(CmStatusBar)->isChecked());
+    Action(CmStatusBar)->trigger();
+    Action(CmToolBar)->trigger();
+    FrameCommands->UpdateEnablers();
+    EXPECT_FALSE(Action(CmStatusBar)->isChecked());
+    EXPECT_FALSE(Action(CmToolBar)->isChecked());
+    EXPECT_EQ(FormatLayoutLine(KeyStatusBar), "Status Bar=0\r\n");
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=12,406,-1,411\r\n");
+    Frame->WindowBar->hide();
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(saved.find("Tool Bar=0,406,-1,411\r\nStatus Bar=0\r\n"), std::string::npos) << saved;
+    // Shown again, the bar is written shown.
+    Action(CmStatusBar)->trigger();
+    EXPECT_EQ(FormatLayoutLine(KeyStatusBar), "Status Bar=1\r\n");
+}
+
+// Command ids are 32-bit: an id above 16 bits is neither changed nor taken
+// for the end of the list.
+TEST_F(ShellFrameTest, ToolBarIdsBeyondSixteenBitsAreKeptAsWritten) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=5,406,99999,65534,411,407\r");
+    StartFrame(project);
+    std::vector<int> shown;
+    for (QAction* a : Frame->ToolBar->actions()) shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
+    EXPECT_EQ(shown, (std::vector<int>{406, 411, 407}));
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(saved.find("Tool Bar=5,406,99999,65534,411,407\r\n"), std::string::npos) << saved;
+}
+
+// Each inspect window is titled by where its value lives, so that windows
+// (and their icons) can be told apart.
+TEST_F(ShellFrameTest, InspectWindowsAreTitledByTheAddressOfTheirValue) {
+    StartFrame();
+    std::vector<std::string> titles;
+    for (const char* name : {"counter", "checksum"}) {
+        TypeLine((std::string("INS ") + name).c_str());
+        Spin(100);
+        ASSERT_FALSE(InspectWindowList.empty()) << name << Boxes();
+        titles.push_back(InspectWindowList.back()->windowTitle().toStdString());
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    const std::regex form("ｲﾝｽﾍﾟｸﾄ\\(@[0-9a-f]{8}\\)");
+    for (const std::string& t : titles) EXPECT_TRUE(std::regex_match(t, form)) << t;
+    EXPECT_NE(titles[0], titles[1]);
+    TypeLine("? &counter");
+    std::string shown = CommandText(), address = titles[0].substr(titles[0].find('@') + 1, 8);
+    for (std::string* t : {&shown, &address}) std::transform(t->begin(), t->end(), t->begin(), ::toupper);
+    EXPECT_NE(shown.find(address), std::string::npos) << shown << titles[0];
 }
 
 TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComesBack) {
@@ -844,6 +907,43 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_all);
 }
 
+// The memo's menus name keys that do what the item does there: Ctrl+X and
+// Ctrl+C move the caret in the memo (WordStar), Shift+Del and Ctrl+Ins cut
+// and copy.
+TEST_F(ShellFrameTest, TheMemoMenusNameKeysThatCutAndCopyInTheMemo) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    std::map<int, std::string> keys;
+    for (const WindowMenuRow* r : WindowMenuOf(WindowMenuBase + KindMemo)) {
+        if (r->Kind != MenuItem) continue;
+        const std::string text = r->Text;
+        const size_t tab = text.find('\t');
+        if (tab != std::string::npos) keys[r->Id] = text.substr(tab + 1);
+    }
+    EXPECT_EQ(keys[24322], "Shift+Del");
+    EXPECT_EQ(keys[24323], "Ctrl+Ins");
+    memo->showNormal();
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    memo->Editor->setPlainText("abc def");
+    QTextCursor c = memo->Editor->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    memo->Editor->setTextCursor(c);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(memo->Editor, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+    EXPECT_EQ(memo->Editor->toPlainText(), "abc def");
+    c.setPosition(4);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    memo->Editor->setTextCursor(c);
+    QTest::keyClick(memo->Editor, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "abc ");
+    EXPECT_EQ(QApplication::clipboard()->text(), "def");
+}
+
 TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
     StartFrame();
     auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
@@ -1021,7 +1121,7 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     EXPECT_STREQ(WindowLayouts[KindCode].FaceName, before.FaceName);
 
     DialogDriver = [](QDialog* d) {
-        auto* fonts = static_cast<QFontDialog*>(d);
+        auto* fonts = static_cast<TFontDlg*>(d);
         QFont font = fonts->currentFont();
         font.setPointSize(12);
         fonts->setCurrentFont(font);
@@ -1033,7 +1133,7 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     DialogDriver = [](QDialog* d) { d->accept(); };
     Action(CmFont)->trigger();
     EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
-    EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+    EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
 // The font command takes the example's face, whose Japanese characters take
@@ -1051,6 +1151,35 @@ TEST_F(ShellFrameTest, AFaceOfFixedCellsWithWideJapaneseCharactersFitsTheGrid) {
         ASSERT_EQ(QFontInfo(font).family(), c.Face);
         EXPECT_EQ(IsCellGridFont(font), c.Grid);
     }
+}
+
+// The font dialog offers the faces that fit the grid only, and no style: a
+// face with an oblique style of its own comes back upright.
+TEST_F(ShellFrameTest, TheFontDialogOffersGridFacesOnlyAndNoStyle) {
+    StartFrame();
+    Focus(KindCode);
+    const QStringList faces = CellGridFamilies();
+    ASSERT_TRUE(QFontDatabase::families().contains("IPAPGothic")) << "fonts-ipafont-gothic is not installed";
+    EXPECT_TRUE(faces.contains("IPAGothic"));
+    EXPECT_FALSE(faces.contains("IPAPGothic"));
+    for (const QString& f : faces) EXPECT_TRUE(IsCellGridFont(QFont(f))) << f.toStdString();
+    QStringList offered;
+    DialogDriver = [&](QDialog* d) {
+        auto* fonts = static_cast<TFontDlg*>(d);
+        for (int i = 0; i < fonts->FaceList->count(); ++i) offered << fonts->FaceList->item(i)->text();
+        EXPECT_TRUE(d->findChildren<QComboBox*>().isEmpty());
+        const QString oblique = faces.contains("DejaVu Sans Mono") ? "DejaVu Sans Mono" : faces.value(0);
+        fonts->FaceList->setCurrentItem(fonts->FaceList->findItems(oblique, Qt::MatchExactly).value(0));
+        fonts->SizeList->setCurrentItem(fonts->SizeList->findItems("14", Qt::MatchExactly).value(0));
+        SaveShot(d->grab().toImage(), "font_dialog_faces.png");
+        d->accept();
+    };
+    Action(CmFont)->trigger();
+    EXPECT_EQ(offered, faces);
+    EXPECT_EQ(WindowLayouts[KindCode].FontItalic, 0);
+    EXPECT_EQ(WindowLayouts[KindCode].FontWeight, 400);
+    EXPECT_FALSE(WindowTable[KindCode]->Font.italic());
+    EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only

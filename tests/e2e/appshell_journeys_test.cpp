@@ -1,0 +1,139 @@
+// Journeys through the application shell's bars and settings: what the View
+// menu hides stays hidden at the next start, the running target is always
+// said on the status bar, the tool-bar set-up takes its keys, and the font
+// dialog gives an upright face of the grid.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+class AppShellJourney : public DelvaroApp {
+protected:
+    // ﾌｧｲﾙ → 終了, OK in the exit question: the program writes its project and ends.
+    void ExitThroughTheMenu() {
+        Click(CodeSpot);
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("exit");
+        Pid = -1;
+    }
+    std::string ProjectLine(const std::string& key) {
+        const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const size_t at = project.find(key + "=");
+        if (at == std::string::npos) return {};
+        return project.substr(at, project.find('\r', at) - at);
+    }
+};
+
+// 表示 → ｽﾃｰﾀｽﾊﾞｰ and ﾂｰﾙﾊﾞｰ hide the bars; the project file says so and the
+// next start shows them hidden.
+TEST_F(AppShellJourney, BarsHiddenFromTheViewMenuStayHiddenAtTheNextStart) {
+    const std::string pcShown = AreaPixels(PcField);
+    Click(CodeSpot);
+    Key("alt+v");
+    Key("s");
+    EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << See("status-bar-stays");
+    Click(CodeSpot);
+    Key("alt+v");
+    Key("t");
+    Settle(500);
+    Shot("bars-hidden");
+    ExitThroughTheMenu();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ProjectLine("Status Bar"), "Status Bar=0");
+    EXPECT_EQ(ProjectLine("Tool Bar").rfind("Tool Bar=4,", 0), 0u) << ProjectLine("Tool Bar");
+    StartProgram();
+    Shot("bars-hidden-after-restart");
+    EXPECT_NE(AreaPixels(PcField), pcShown) << "the status bar is back" << See("status-bar-back");
+}
+
+// The start-up code's closing loop made endless, on a slow simulated unit.
+class RunningNotice : public AppShellJourney {
+protected:
+    std::string SimMode() const override { return "step:20"; }
+    // The running notice: black on yellow over the message field.
+    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
+};
+
+// A menu opened, its hints shown, a button's hint, and longer than a status
+// message stays: the status bar still says that the target runs.
+TEST_F(RunningNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
+    Command({"F 1C 1F 0", "R PC", "1C"});
+    Click(CommandSpot);
+    Type("G");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
+    // The File menu, the pointer over its items (their hints on the status bar).
+    Click(FileMenu);
+    Settle(300);
+    Xdo("mousemove --window " + Frame + " 40 35");
+    Settle(600);
+    Xdo("mousemove --window " + Frame + " 40 55");
+    Settle(600);
+    Shot("menu-hint");
+    Key("Escape");
+    Key("Escape");
+    // A tool-bar button's hint.
+    Xdo("mousemove --window " + Frame + " " + std::to_string(GoButton.X) + " " + std::to_string(GoButton.Y));
+    Settle(1500);
+    Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
+    EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 5)) << See("notice-lost-after-hints");
+    // Longer than a message stays (50 ticks).
+    Settle(4000);
+    EXPECT_TRUE(StatusShowsRunning()) << See("notice-timed-out");
+    Shot("still-running");
+    Click(CodeSpot);
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("notice-after-stop");
+}
+
+// 設定 → ﾂｰﾙﾊﾞｰ設定: Alt+T goes to the definition list, where Delete and
+// Ctrl+G each delete the selected entry.
+TEST_F(AppShellJourney, TheToolBarSetUpTakesAltTDeleteAndCtrlG) {
+    Click(CodeSpot);
+    // 表示, 実行, the code window's menu, ｳｲﾝﾄﾞｳ, 設定.
+    Key("alt+v");
+    Key("Right Right Right Right");
+    Key("t");
+    ASSERT_TRUE(WaitWindow("ﾂｰﾙﾊﾞｰの設定", 5)) << See("no-setup");
+    Key("alt+t");
+    Key("Delete");
+    Key("ctrl+g");
+    Shot("setup-deleted");
+    // From the list: the Delete button, then OK.
+    Key("Tab Tab space");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾂｰﾙﾊﾞｰの設定"); }, 5)) << See("setup-open");
+    ExitThroughTheMenu();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ProjectLine("Tool Bar"), "Tool Bar=5,-1,411,413,414,415,416,-1,422,423");
+}
+
+// 設定 → ﾌｫﾝﾄ設定 with DejaVu Sans Mono (which has an oblique style too):
+// the code window takes it upright, of normal weight.
+TEST_F(AppShellJourney, TheFontDialogGivesAnUprightGridFace) {
+    Click(CodeSpot);
+    Key("alt+v");
+    Key("Right Right Right Right");
+    Key("f");
+    ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
+    Type("DejaVu Sans Mono");
+    Settle(300);
+    Shot("font-dialog");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-open");
+    Settle(500);
+    Shot("code-window-font");
+    ExitThroughTheMenu();
+    if (HasFatalFailure()) return;
+    const std::string code = ProjectLine("Code Window");
+    EXPECT_NE(code.find(",400,0,"), std::string::npos) << code;
+    EXPECT_EQ(code.substr(code.rfind(',') + 1), "DejaVu Sans Mono") << code;
+}
+
+}  // namespace
+}  // namespace e2e
