@@ -212,7 +212,7 @@ QAction* MenuCommands::Action(int id) {
         if (MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == id) text = QString::fromUtf8(MainMenuRows[i].Text);
     a->setText(text.isEmpty() ? ButtonText(id) : text);
     a->setIconText(ButtonText(id));
-    const std::string hint = id <= 0xFFFF ? LoadString(static_cast<uint16_t>(id)) : "";
+    const std::string hint = CommandString(id);
     a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
     a->setToolTip(ButtonText(id));
     a->setData(id);

@@ -38,7 +38,7 @@ QIcon BlankPicture() {
 // named by a placeholder with its number); the separator has no picture.
 QListWidgetItem* EntryItem(int entry) {
     QString text = entry == ToolBarSeparator ? SeparatorText()
-                                             : QtTextFromCp932(LoadString(static_cast<uint16_t>(entry + 1000)));
+                                             : QtTextFromCp932(CommandString(entry + 1000));
     if (text.isEmpty()) text = ButtonText(entry);
     auto* item = new QListWidgetItem(text);
     if (entry != ToolBarSeparator) item->setIcon(CommandPicture(entry));
@@ -66,6 +66,7 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     grid->addWidget(allLabel, 0, 0);
     grid->addWidget(definitionLabel, 0, 2);
     ToolBarListBox->installEventFilter(this);
+    AllButtonsList->installEventFilter(this);
     for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)}) {
         l->setMinimumSize(190, 8 * RowHeight);
         l->setIconSize(QSize(22, 22));
@@ -105,16 +106,7 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     Editor.Selection = Editor.Entries.empty() ? -1 : 0;
     AllButtonsList->setCurrentRow(0);
     ShowDefinition();
-    auto describe = [this](QListWidgetItem* item) {
-        if (!item) return;
-        const int entry = item->data(Qt::UserRole).toInt();
-        if (entry == ToolBarSeparator) {
-            DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
-            return;
-        }
-        const std::string hint = LoadString(static_cast<uint16_t>(entry));
-        DescriptionText->setText(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
-    };
+    auto describe = [this](QListWidgetItem* item) { Describe(item); };
     connect(AllButtonsList, &QListWidget::currentItemChanged, this, describe);
     connect(ToolBarListBox, &QListWidget::currentItemChanged, this, describe);
     connect(ToolBarListBox, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -135,6 +127,17 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
 // In the definition list Delete, and Ctrl+G as in the other WordStar lists,
 // delete the selected entry.
 bool TCustomDialog::eventFilter(QObject* watched, QEvent* e) {
+    // The buttons follow the list that has the focus: Add for the list of
+    // all buttons, Delete, Up and Down for the definition.
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == ToolBarListBox) {
+            AddButton->setEnabled(false);
+            UpdateButtons();
+        } else if (watched == AllButtonsList) {
+            AddButton->setEnabled(true);
+            DeleteButton->setEnabled(false), UpButton->setEnabled(false), DownButton->setEnabled(false);
+        }
+    }
     if (watched == ToolBarListBox && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
@@ -152,11 +155,23 @@ void TCustomDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
+void TCustomDialog::Describe(QListWidgetItem* item) {
+    if (!item) return;
+    const int entry = item->data(Qt::UserRole).toInt();
+    if (entry == ToolBarSeparator) {
+        DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
+        return;
+    }
+    const std::string hint = CommandString(entry);
+    DescriptionText->setText(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
+}
+
 void TCustomDialog::ShowDefinition() {
     const QSignalBlocker block(ToolBarListBox);
     ToolBarListBox->clear();
     for (int entry : Editor.Entries) ToolBarListBox->addItem(EntryItem(entry));
     ToolBarListBox->setCurrentRow(Editor.Selection);
+    if (ToolBarListBox->hasFocus()) Describe(ToolBarListBox->currentItem());
     UpdateButtons();
 }
 

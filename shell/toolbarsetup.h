@@ -37,5 +37,7 @@ protected:
 
 private:
     void ShowDefinition();
+    // The description line: the entry's long hint.
+    void Describe(QListWidgetItem* item);
     void UpdateButtons();
 };

@@ -303,7 +303,7 @@ QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
     a = new QAction(QString::fromUtf8(row.Text), this);
     a->setData(row.Id);
     a->setProperty("rowText", QString::fromUtf8(row.Text));
-    const std::string hint = row.Id <= 0xFFFF ? LoadString(static_cast<uint16_t>(row.Id)) : "";
+    const std::string hint = CommandString(row.Id);
     a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
     a->setShortcutContext(Qt::WidgetShortcut);   // the keys stay with the windows
     const int id = row.Id;
