@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "shell/appstart.h"
 #include "shell/bars.h"
 #include "shell/debuggerstart.h"
+#include "shell/frameplace.h"
 #include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
@@ -58,6 +60,7 @@ constexpr uint16_t SetupFailedString = 2391;
 constexpr int ExitEventResumes = 10;
 constexpr uint32_t HelpContextBase = 1000;   // the help file's context numbers
 constexpr int StartupResumeLimit = 1000000;
+constexpr int FrameMargin = 2 * 24;   // twice a caption button's height
 
 // The windows of each kind: the class is chosen by the kind, the rest are
 // plain debugger windows until their own classes exist.
@@ -207,14 +210,13 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     if (r.Right > r.Left && r.Bottom > r.Top) {
         const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect(0, 0, 1920, 1080);
-        const int margin = 2 * 24;
-        int left = r.Left, top = r.Top;
-        if (margin > r.Right || left > work.width() - margin) left = 0;
-        if (top < 0 || top > work.height() - margin) top = 0;
-        // The rectangle is the frame's own: its corner is that of the
-        // decorations, so a clamped frame keeps its title bar on the screen.
-        resize(std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
-        move(left, top);
+        // The rectangle's corner is that of the decorations, its size the
+        // inside's; the decorations are known once the frame is shown
+        // (ShowFrame places it again with them).
+        const FramePlaceRec p = ClampFramePlace(r.Left, r.Top, r.Right, r.Bottom, work.width(), work.height(),
+                                                FrameMargin, FrameDecorationRec{0, 0, 0, 0});
+        resize(p.Width, p.Height);
+        move(work.left() + p.Left, work.top() + p.Top);
     }
     if (r.ShowState == 2) setWindowState(Qt::WindowMaximized);
     connect(Client, &QMdiArea::subWindowActivated, this, &DV_Frame::OnSubWindowActivated);
@@ -271,7 +273,30 @@ void DV_Frame::ShowFrame() {
     // The frame comes back as it was left, minimized included.
     if (WindowLayouts[LayoutFrame].ShowState == 1) showMinimized();
     else show();
+    KeepDecoratedFrameOnScreen(0);
     CreateDebugWindows();
+}
+
+// Once the window manager has put its frame around the inside, the whole
+// decorated frame is kept on the work area (its title bar, its status bar
+// and the icons at the foot of the client).
+void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
+    constexpr int Attempts = 40, IntervalMs = 50;
+    if (Destroyed || windowState() != Qt::WindowNoState) return;
+    const QRect inside = geometry(), outside = frameGeometry();
+    if (inside == outside) {
+        if (attempt < Attempts)
+            QTimer::singleShot(IntervalMs, this, [this, attempt] { KeepDecoratedFrameOnScreen(attempt + 1); });
+        return;
+    }
+    const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const FrameDecorationRec d{inside.left() - outside.left(), inside.top() - outside.top(),
+                               outside.right() - inside.right(), outside.bottom() - inside.bottom()};
+    const int left = outside.left() - work.left(), top = outside.top() - work.top();
+    const FramePlaceRec p = ClampFramePlace(left, top, left + inside.width(), top + inside.height(), work.width(),
+                                            work.height(), FrameMargin, d);
+    if (p.Width != inside.width() || p.Height != inside.height()) resize(p.Width, p.Height);
+    if (p.Left != left || p.Top != top) move(work.left() + p.Left, work.top() + p.Top);
 }
 
 void DV_Frame::CreateDebugWindows() {

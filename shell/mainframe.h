@@ -62,6 +62,7 @@ protected:
 private:
     ZMDIClient* Client;
     void ShowStartupError();
+    void KeepDecoratedFrameOnScreen(int attempt);
     void OnSubWindowActivated(QMdiSubWindow* w);
     TDVWindow* LastActive = nullptr;
 };

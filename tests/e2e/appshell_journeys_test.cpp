@@ -135,5 +135,40 @@ TEST_F(AppShellJourney, TheFontDialogGivesAnUprightGridFace) {
     EXPECT_EQ(code.substr(code.rfind(',') + 1), "DejaVu Sans Mono") << code;
 }
 
+// A frame saved far off the screen and larger than it: it comes back with the
+// whole decorated frame on the screen, its status bar included, and is saved
+// so.
+class FrameSavedOffTheScreen : public AppShellJourney {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        project.replace(project.find("Frame Window=[0,50,1000,700]"), 28, "Frame Window=[3000,2000,5000,4000]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+    int InsideHeight() {
+        std::string info;
+        X.Run("xwininfo -id " + Frame, &info);
+        std::smatch m;
+        return std::regex_search(info, m, std::regex("\\n *Height: +([0-9]+)")) ? std::stoi(m[1]) : -1;
+    }
+};
+
+TEST_F(FrameSavedOffTheScreen, ComesBackWhollyOnTheScreen) {
+    std::string screen;
+    ASSERT_TRUE(X.Run("xdotool getdisplaygeometry", &screen));
+    const int screenHeight = std::stoi(screen.substr(screen.find(' ') + 1));
+    const int height = InsideHeight();
+    const Spot inside = FrameOrigin();
+    Shot("frame-on-screen");
+    EXPECT_GE(inside.Y, 10) << "the title bar is off the screen" << See("title-bar");
+    EXPECT_LE(inside.Y + height, screenHeight) << "the status bar is below the screen" << See("foot");
+    ExitThroughTheMenu();
+    if (HasFatalFailure()) return;
+    const std::string line = ProjectLine("Frame Window");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("=\\[(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\]"))) << line;
+    EXPECT_LE(std::stoi(m[4]), screenHeight) << line;
+}
+
 }  // namespace
 }  // namespace e2e
