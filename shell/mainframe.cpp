@@ -367,8 +367,12 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
 bool DV_Frame::CanClose() {
     if (WindowsCreated && !ExitRequested) {
         MarkExitQuestionOpen();
-        const char* text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
-        if (ShowMessageBox(text, "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
+        std::string text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
+        // Memo text that has no file to go to is lost: the question says so.
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+            memo && memo->Editor->FileName.empty() && memo->Editor->document()->isModified())
+            text = text + "\n" + NoMemoFileText();
+        if (ShowMessageBox(text.c_str(), "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
             MarkExitQuestionClosed();
             return false;
         }

@@ -944,6 +944,44 @@ TEST_F(ShellFrameTest, TheMemoMenusNameKeysThatCutAndCopyInTheMemo) {
     EXPECT_EQ(QApplication::clipboard()->text(), "def");
 }
 
+// Characters the memo's file cannot hold are not turned into "?" unasked;
+// a memo without a file says so at F3 and in the exit question.
+TEST_F(ShellFrameTest, TheMemoWarnsOfLostCharactersAndOfAMissingFile) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    WriteFileBytes(Dir / "Memo.DV", "old");
+    memo->Editor->setPlainText(QString::fromUtf8("Ω😀ä?"));
+    setenv("DELVARO_ANSWERS", "no", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(memo->Editor->Save());
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    EXPECT_NE(Boxes().find("シフトJISで保存できない文字"), std::string::npos) << Boxes();
+    setenv("DELVARO_ANSWERS", "yes", 1);
+    ReloadBoxSettings();
+    EXPECT_TRUE(memo->Editor->Save());
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "\x83\xB6??\x3F");
+    // Text the code page holds saves without a word.
+    std::filesystem::remove(Dir / "boxes.log");
+    memo->Editor->setPlainText(QString::fromUtf8("あ?"));
+    EXPECT_TRUE(memo->Editor->Save());
+    EXPECT_EQ(Boxes(), "");
+
+    // No file: F3 says so, and so does the exit question.
+    memo->Editor->FileName.clear();
+    memo->Editor->setPlainText("typed");
+    memo->Editor->document()->setModified(true);
+    EXPECT_FALSE(memo->Editor->Save());
+    EXPECT_NE(Boxes().find("DELVARO|メモのファイル(Memo.DV)を開けないため"), std::string::npos) << Boxes();
+    std::filesystem::remove(Dir / "boxes.log");
+    setenv("DELVARO_ANSWERS", "cancel", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(Frame->CanClose());
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\\nメモのファイル(Memo.DV)を開けないため、メモは保存されません\n");
+    unsetenv("DELVARO_ANSWERS");
+    ReloadBoxSettings();
+}
+
 TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
     StartFrame();
     auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
@@ -1315,8 +1353,8 @@ TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
 namespace {
 
 // The frame comes back where and how it was left: minimised for show state
-// 1, maximised for 2, else at its rectangle, moved onto the screen by its
-// own corner when the rectangle is off it. The place it is left at is
+// 1, maximised for 2, else at its rectangle, moved wholly onto the screen
+// when the rectangle is off it. The place it is left at is
 // written back the same way, so that a round trip keeps it.
 TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -1326,11 +1364,13 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
         QPoint Corner;
         bool Minimized, Maximized;
     } cases[] = {
-        {"[30,60,830,660]", 0, {30, 60}, false, false},
-        {"[30,60,830,660]", 1, {30, 60}, true, false},
-        {"[30,60,830,660]", 2, {30, 60}, false, true},
-        {"[40,-300,840,300]", 0, {40, 0}, false, false},
-        {"[5000,5000,5800,5600]", 0, {0, 0}, false, false},
+        {"[30,60,530,460]", 0, {30, 60}, false, false},
+        {"[30,60,530,460]", 1, {30, 60}, true, false},
+        {"[30,60,530,460]", 2, {30, 60}, false, true},
+        {"[40,-300,540,100]", 0, {40, 0}, false, false},
+        {"[5000,5000,5500,5400]", 0, {0, 0}, false, false},
+        // Its foot below the screen: moved up, the whole frame on the screen.
+        {"[30,screen,530,screen+400]", 0, {30, -1}, false, false},
     };
     const std::string example = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
     for (const auto& c : cases) {
@@ -1338,19 +1378,27 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
         std::string project = example;
         const size_t at = project.find("Frame Window=");
         const size_t end = project.find("],", at);
-        project.replace(at, end + 4 - at, "Frame Window=" + std::string(c.Rectangle) + "," + std::to_string(c.ShowState) + ",");
+        std::string rectangle = c.Rectangle;
+        // Near the foot of the screen, within the margin that keeps it.
+        const std::string top = std::to_string(screen.height() - 100), bottom = std::to_string(screen.height() + 300);
+        if (const size_t p = rectangle.find("screen+400"); p != std::string::npos) rectangle.replace(p, 10, bottom);
+        if (const size_t p = rectangle.find("screen"); p != std::string::npos) rectangle.replace(p, 6, top);
+        project.replace(at, end + 4 - at, "Frame Window=" + rectangle + "," + std::to_string(c.ShowState) + ",");
         StartFrame(project);
         Spin(50);
+        // Moved up: its decorated foot at the foot of the screen.
+        const QPoint corner(c.Corner.x(), c.Corner.y() < 0 ? screen.bottom() + 1 - Frame->frameGeometry().height() : c.Corner.y());
         EXPECT_EQ(Frame->isMinimized(), c.Minimized);
         EXPECT_EQ(Frame->isMaximized(), c.Maximized);
         if (!c.Minimized && !c.Maximized) {
-            EXPECT_EQ(Frame->frameGeometry().topLeft(), c.Corner);
+            EXPECT_EQ(Frame->frameGeometry().topLeft(), corner);
             EXPECT_GE(Frame->frameGeometry().top(), screen.top());
-            EXPECT_EQ(Frame->size(), QSize(800, 600));
+            EXPECT_LE(Frame->frameGeometry().bottom(), screen.bottom());
+            EXPECT_EQ(Frame->size(), QSize(500, 400));
             // Saved and read again: the same place.
             Frame->SaveWindowState();
             const WinLayoutRec& r = WindowLayouts[LayoutFrame];
-            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(c.Corner, QSize(800, 600)));
+            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(corner, QSize(500, 400)));
         }
         TearDown();
     }
