@@ -170,5 +170,56 @@ TEST_F(FrameSavedOffTheScreen, ComesBackWhollyOnTheScreen) {
     EXPECT_LE(std::stoi(m[4]), screenHeight) << line;
 }
 
+constexpr Spot MemoButton{768, 68};
+
+// Characters the memo's file cannot hold: F3 asks before they become "?";
+// No keeps the file as it was, Yes saves them as "?".
+TEST_F(AppShellJourney, TheMemoAsksBeforeCharactersBecomeQuestionMarks) {
+    std::ofstream(Dir / "Memo.DV", std::ios::binary) << "old";
+    Click(MemoButton);
+    Settle(1500);
+    Type("a");
+    TypeBeyondTheKeymap("Ωä");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("no-question");
+    Shot("lost-characters-question");
+    Key("n");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("DELVARO"); }, 5)) << See("question-stays");
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "old");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("no-question-again");
+    Key("y");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "a\x83\xB6?"; }, 5))
+        << ReadFile(Dir / "Memo.DV") << See("not-saved");
+}
+
+// A memo whose file is a directory has nowhere to go: F3 says so, and so
+// does the exit question.
+class MemoWithoutAFile : public AppShellJourney {
+protected:
+    void Prepare() override {
+        fs::remove(Dir / "Memo.DV");
+        fs::create_directory(Dir / "Memo.DV");
+    }
+};
+
+TEST_F(MemoWithoutAFile, SaysSoAtF3AndInTheExitQuestion) {
+    Click(MemoButton);
+    Settle(1500);
+    Type("lost?");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("f3-silent");
+    Shot("f3-no-file");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("DELVARO"); }, 5)) << See("box-stays");
+    Click(CodeSpot);
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+    Shot("exit-question-no-file");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Exit DELVARO"); }, 5)) << See("exit-box-stays");
+    EXPECT_TRUE(Running());
+}
+
 }  // namespace
 }  // namespace e2e
