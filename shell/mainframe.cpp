@@ -200,10 +200,9 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
     if (FillMissingLayouts()) {
-        char text[200];
-        std::snprintf(text, sizeof text, "%s holds no window layout: the windows take the default layout",
-                      ProjectFileName);
-        ShowMessageBox(text, "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
+        const std::string text =
+            ProjectFileName + std::string(CoreText("にはウインドウの配置がありません。標準の配置で表示します"));
+        ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
     }
     InstallMenusAndBars(this);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];

@@ -80,7 +80,7 @@ std::string ProjectPath() {
 bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
     const std::string path = ProjectPath();
     auto fail = [&](int error) {
-        if (reason) *reason = std::strerror(error);
+        if (reason) *reason = FileErrorText(error);
         return false;
     };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -208,11 +208,15 @@ void PutOptTextInFront(const std::string& body) {
         size_t i = 0;
         while (i < keep) i += (IsDoubleByteLead(static_cast<unsigned char>(text[i])) ? 2 : 1);
         if (i > keep) keep = i - 2;
+        // A command line that filled the buffer was reported when it was cut:
+        // one box for the one cause.
+        const bool reported = std::strlen(StartupCommandBuffer) >= static_cast<size_t>(StartupCommandBufferSize - 1);
         text.resize(keep);
-        char box[160];
-        std::snprintf(box, sizeof box, "%%OPT text too long: start-up options cut to %d bytes",
-                      StartupCommandBufferSize - 1);
-        ShowMessageBox(box, "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
+        if (!reported) {
+            const std::string box = CoreText("%OPTの起動オプションが長すぎます: ") + std::to_string(StartupCommandBufferSize - 1) +
+                                    CoreText("バイトまでで切り捨てました");
+            ShowMessageBox(box.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
+        }
     }
     std::memcpy(StartupCommandBuffer, text.c_str(), text.size() + 1);
 }

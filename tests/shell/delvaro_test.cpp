@@ -187,7 +187,7 @@ TEST_F(DelvaroTest, AProjectWithoutToolBarLineGetsTheDefaultBarsAndAReadOnlyProj
     fs::permissions(dir / "DLVV850E2T.ZPJ", fs::perms::owner_read | fs::perms::group_read);
     ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
     EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\n"
-                       "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
+                       "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(アクセスが拒否されました)\n");
     EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), written);
     EXPECT_EQ(fs::status(dir / "DLVV850E2T.ZPJ").permissions(), fs::perms::owner_read | fs::perms::group_read);
 }

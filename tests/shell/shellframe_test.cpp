@@ -876,7 +876,7 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     std::filesystem::remove(Dir / "boxes.log");
     QTest::keyClick(memo->Editor, Qt::Key_F3);
     EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
-    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n");
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(アクセスが拒否されました)\n");
     EXPECT_TRUE(memo->Editor->document()->isModified());
 
     // At exit the memo is not given up: Cancel goes back to it and the program runs on.
@@ -902,7 +902,7 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     EXPECT_EQ(ReadBytes(Dir / "kept.txt"), "notes");
     EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
     const std::string boxes = Boxes();
-    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(アクセスが拒否されました)\n"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("DELVARO|メモを保存できません。"), std::string::npos) << boxes;
     std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_all);
 }
