@@ -221,5 +221,49 @@ TEST_F(MemoWithoutAFile, SaysSoAtF3AndInTheExitQuestion) {
     EXPECT_TRUE(Running());
 }
 
+// A project folder whose name is Japanese: PATH prints it in the console's
+// code, the project file keeps it in code page 932, and the load dialog
+// opens in it.
+class JapaneseProjectFolder : public AppShellJourney {
+protected:
+    fs::path Parent;
+    void Prepare() override {
+        Parent = Dir;
+        const fs::path inner = Dir / "プロジェクト";
+        fs::create_directories(inner);
+        for (const auto& e : fs::directory_iterator(Dir))
+            if (e.is_regular_file()) fs::rename(e.path(), inner / e.path().filename());
+        Dir = inner;
+        Log = Dir / "delvaro.log";
+    }
+    void TearDown() override {
+        AppShellJourney::TearDown();
+        if (!HasFailure()) fs::remove_all(Parent);
+    }
+};
+
+TEST_F(JapaneseProjectFolder, PathTheProjectFileAndTheLoadDialogNameIt) {
+    const std::string folder = "\x83\x76\x83\x8D\x83\x57\x83\x46\x83\x4E\x83\x67";   // プロジェクト in code page 932
+    const std::string path = Command({"PATH"});
+    EXPECT_NE(path.find(folder), std::string::npos) << path;
+    EXPECT_EQ(path.find("プロジェクト"), std::string::npos) << "UTF-8 in the output: " << path;
+    // The load dialog opens in the project folder: the program is found there by its name.
+    Click(CodeSpot);
+    Menu(FileMenu, "l");
+    ASSERT_TRUE(WaitWindow("開く", 5)) << See("no-load-dialog");
+    Settle(500);
+    Shot("load-dialog");
+    Type("SAMPLE.ELF");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("開く"); }, 10)) << "not the project folder" << See("load-dialog-stays");
+    ExitThroughTheMenu();
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("%DIR\r\n");
+    ASSERT_NE(at, std::string::npos) << project;
+    const std::string directory = project.substr(at + 6, project.find('\r', at + 6) - at - 6);
+    EXPECT_EQ(directory.substr(directory.size() - folder.size()), folder) << directory;
+}
+
 }  // namespace
 }  // namespace e2e
