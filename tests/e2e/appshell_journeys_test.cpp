@@ -265,5 +265,31 @@ TEST_F(JapaneseProjectFolder, PathTheProjectFileAndTheLoadDialogNameIt) {
     EXPECT_EQ(directory.substr(directory.size() - folder.size()), folder) << directory;
 }
 
+// Inspect windows are titled by where their values live: zoomed (F1), the
+// window's title shows in the frame's.
+TEST_F(AppShellJourney, InspectWindowsAreTitledByTheirValuesAddresses) {
+    std::vector<std::string> titles;
+    // Above the place where the inspect windows open over the command window.
+    constexpr Spot CommandText{300, 500};
+    for (const char* name : {"counter", "checksum"}) {
+        Click(CommandText);
+        Type(std::string("INS ") + name);
+        Key("Return");
+        Settle(800);
+        Key("F1");
+        std::string title;
+        EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') != std::string::npos; }, 5))
+            << title << See(std::string("not-zoomed-") + name);
+        Shot(std::string("inspect-") + name);
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(title, m, std::regex("\\[ｲﾝｽﾍﾟｸﾄ\\(@([0-9a-f]{8})\\)\\]"))) << title;
+        titles.push_back(m.size() > 1 ? m[1].str() : title);
+        Key("F1");
+        Settle(300);
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0], titles[1]);
+}
+
 }  // namespace
 }  // namespace e2e
