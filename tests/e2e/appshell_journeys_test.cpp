@@ -291,5 +291,34 @@ TEST_F(AppShellJourney, InspectWindowsAreTitledByTheirValuesAddresses) {
     EXPECT_NE(titles[0], titles[1]);
 }
 
+// A project file the program may not write: one box, its reason in the
+// interface's words.
+class ReadOnlyProject : public AppShellJourney {
+protected:
+    void Prepare() override {
+        setenv("DELVARO_BOXES", (Dir / "boxes.log").c_str(), 1);
+        fs::permissions(Dir / "DLVV850E2T.ZPJ", fs::perms::owner_read | fs::perms::group_read);
+    }
+    void TearDown() override {
+        unsetenv("DELVARO_BOXES");
+        AppShellJourney::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyProject, TheFailedWriteIsReportedInJapanese) {
+    Click(CodeSpot);
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+    Key("Return");
+    ASSERT_TRUE(WaitWindow("DELVARO ERROR", 10)) << See("no-write-box");
+    Shot("write-failed");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("exit");
+    Pid = -1;
+    const std::string boxes = ReadFile(Dir / "boxes.log");
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(アクセスが拒否されました)\n"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("Permission"), std::string::npos) << boxes;
+}
+
 }  // namespace
 }  // namespace e2e
