@@ -238,7 +238,7 @@ TEST_F(ProjectFileTest, AFailedWriteIsOneBoxWithTheReasonAndKeepsTheFileItsModeA
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 64;
+    small.rlim_cur = 128;   // below the new file, above the box's line in the log
     setrlimit(RLIMIT_FSIZE, &small);
     const bool saved = SaveProjectSections({SecSys, SecEnd});
     setrlimit(RLIMIT_FSIZE, &old);
