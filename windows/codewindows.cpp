@@ -529,14 +529,17 @@ void TCODEWindow::EvTimer() {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);
         MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
-        t.RunningText = running && (word & 0x2000) ? text : std::string();
+        // A plain message while the target runs gives way to the running
+        // notice again when it expires.
+        if (!running) t.RunningText.clear();
+        else if (word & 0x2000) t.RunningText = text;
         TakeStatusWord();
         break;
     }
     case TickExpire:
         if (running && !t.RunningText.empty()) {
-            // A highlighted message of a running target does not time out:
-            // the user always sees that the target runs.
+            // The highlighted message of a running target does not time
+            // out: the user always sees that the target runs.
             t.Status.MessageTicks = StatusMessageTicks;
             MainFrame->SetStatusMessage(t.RunningText.c_str(), 2);
             break;

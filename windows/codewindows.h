@@ -87,8 +87,9 @@ struct CodeTimerStateRec {
     bool PcValid;
     uint16_t HintTicks;
     uint16_t ActivateCountdown;
-    // The highlighted message shown while the target runs ("ターゲット
-    //実行中"): it stays until the target stops, whatever covered it.
+    // The highlighted message shown while the target runs
+    // ("ターゲット実行中"): it stays, or comes back after another message,
+    // until the target stops.
     std::string RunningText;
 };
 extern CodeTimerStateRec CodeTimerState;
