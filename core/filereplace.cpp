@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/strings.h"
+
 namespace {
 // The file a name stands for: the target of a symbolic link (followed to
 // its end, relative targets taken from the link's directory), else the name.
@@ -32,7 +34,7 @@ std::string ResolveLinks(const std::string& name) {
 }
 
 bool Fail(std::string* reason, int error, const std::string& temporary) {
-    if (reason) *reason = std::strerror(error);
+    if (reason) *reason = FileErrorText(error);
     if (!temporary.empty()) unlink(temporary.c_str());
     return false;
 }
@@ -80,3 +82,30 @@ bool ReplaceFileContent(const std::string& name, const void* data, size_t size, 
 }
 
 void RemoveStaleReplacement(const std::string& name) { unlink(ReplacementName(name).c_str()); }
+
+std::string FileErrorText(int error) {
+    static const struct {
+        int Error;
+        const char* Text;   // UTF-8
+    } Reasons[] = {
+        {EACCES, "アクセスが拒否されました"},
+        {EPERM, "アクセスが拒否されました"},
+        {ENOENT, "ファイルまたはディレクトリがありません"},
+        {EISDIR, "ディレクトリです"},
+        {ENOTDIR, "パスの途中がディレクトリではありません"},
+        {ENOSPC, "ディスクがいっぱいです"},
+        {EDQUOT, "ディスクの割り当てを超えました"},
+        {EROFS, "読み出し専用のファイルシステムです"},
+        {EFBIG, "ファイルが大きすぎます"},
+        {EEXIST, "ファイルがすでにあります"},
+        {EMFILE, "開いているファイルが多すぎます"},
+        {ENFILE, "開いているファイルが多すぎます"},
+        {EIO, "入出力エラーです"},
+        {ENAMETOOLONG, "ファイル名が長すぎます"},
+        {ELOOP, "シンボリックリンクが多すぎます"},
+        {EINVAL, "通常のファイルではありません"},
+    };
+    for (const auto& r : Reasons)
+        if (r.Error == error) return CoreText(r.Text);
+    return CoreText("システムエラー") + std::string("(") + std::to_string(error) + ")";
+}

@@ -11,7 +11,7 @@
 // link is written through: the file it names is replaced and the link stays.
 // The file keeps its permission bits; a file without write permission is not
 // replaced (a read-only file is the user's choice). False on failure, with
-// the reason (the system's text, e.g. "No space left on device") in *reason.
+// the reason (FileErrorText, e.g. "ディスクがいっぱいです") in *reason.
 bool ReplaceFileContent(const std::string& name, const void* data, size_t size, std::string* reason = nullptr);
 inline bool ReplaceFileContent(const std::string& name, const std::string& content, std::string* reason = nullptr) {
     return ReplaceFileContent(name, content.data(), content.size(), reason);
@@ -23,3 +23,7 @@ std::string ReplacementName(const std::string& name);
 // Removes a new file that a write cut off (a kill between writing and
 // renaming) left beside `name`; the program calls it at start for its files.
 void RemoveStaleReplacement(const std::string& name);
+
+// The reason of a failed file operation in the words of the interface (code
+// page 932), for the boxes that report it.
+std::string FileErrorText(int error);

@@ -1,5 +1,6 @@
 #include "core/guiprotocol.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/argparse.h"
@@ -18,8 +19,10 @@
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/sourcefiles.h"
+#include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/disassembler.h"
 #include "target/hwsettings.h"
 #include "target/memcommands.h"
 #include "target/memdump.h"
@@ -456,4 +459,18 @@ void ResetGuiProtocolState() {
     WindowsCreated = 0;
     ServiceCalls = {ShowCodeAtPcNow, InspectExpressionFrom, AddWatchText};
     ServiceValueWord = 0;
+}
+
+void FormatVarLocation(char* buffer, size_t size) {
+    if (!size) return;
+    buffer[0] = 0;
+    const ValueDisplayRec& d = ValueDisplay;
+    if (!d.FirstShownValid) return;
+    if (d.FirstShownIsRegister) {
+        char name[16];
+        FormatRegisterName(name, static_cast<int>(d.FirstShownRegister));
+        std::snprintf(buffer, size, "(%s)", name);
+    } else {
+        std::snprintf(buffer, size, "(@%08lx)", static_cast<unsigned long>(d.FirstShownAddress));
+    }
 }

@@ -2,6 +2,7 @@
 // thread talk: the pending input event, the request the core leaves before it
 // yields, the command text buffer and the type-ahead pointer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/windowkind.h"
@@ -137,3 +138,8 @@ void ResetGuiProtocolState();
 // Scroll positions (0..1000) posted to the window side with request 22:
 // inside the core they leave the request and yield, outside they do nothing.
 void PostCodeThumbPos(int position);
+
+// After an evaluation, where its value lives, for an inspect window's title:
+// "(r10)" with the register's name for a register variable, else "(@%08lx)"
+// with its address; empty when the evaluation showed no located value.
+void FormatVarLocation(char* buffer, size_t size);

@@ -299,9 +299,20 @@ int32_t SetCurDir(const char* path) {
 }
 
 int32_t GetCurDir(char* buffer) {
-    if (getcwd(buffer, 256)) return 0;
-    buffer[0] = 0;
-    return -1;
+    // The host's name (UTF-8) in the system's code page 932, as every other
+    // name inside the system; HostPath turns it back.
+    char host[1024];
+    if (!getcwd(host, sizeof host)) {
+        buffer[0] = 0;
+        return -1;
+    }
+    const std::string name = IsAscii(host) ? std::string(host) : Utf8ToCp932(host);
+    if (name.size() >= 256) {
+        buffer[0] = 0;
+        return -1;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
 }
 
 const char* GetEnvStrings() {

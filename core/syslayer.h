@@ -59,7 +59,8 @@ void DelayMs(uint32_t ms);
 // The system beep: the host's Beep hook sounds it; BeepCount counts them.
 extern uint32_t BeepCount;
 void SysBeep();
-// Current directory; GetCurDir fills a buffer of 256 bytes. Both return 0 or -1.
+// Current directory; GetCurDir fills a buffer of 256 bytes with its name in
+// code page 932 (a longer name fails). Both return 0 or -1.
 int32_t SetCurDir(const char* path);
 int32_t GetCurDir(char* buffer);
 // The environment block: "NAME=value" texts each ended by a zero byte, and a

@@ -6,6 +6,7 @@
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "core/strings.h"
 #include "core/syslayer.h"
 
 namespace {
@@ -82,9 +83,9 @@ void AppendStartupText(const std::string& text) {
             if (n + step > room) break;
             n += step;
         }
-        char box[160];
-        std::snprintf(box, sizeof box, "start-up options too long: cut to %d bytes", StartupCommandBufferSize - 1);
-        SysMessageBox(box, "DELVARO ERROR", ErrorBoxStyle);
+        const std::string box = CoreText("起動オプションが長すぎます: ") + std::to_string(StartupCommandBufferSize - 1) +
+                                CoreText("バイトまでで切り捨てました");
+        SysMessageBox(box.c_str(), "DELVARO ERROR", ErrorBoxStyle);
     }
     std::memcpy(StartupCommandBuffer + used, text.data(), n);
     StartupCommandBuffer[used + n] = 0;

@@ -14,6 +14,8 @@
 #include "shell/windowmenus.h"
 #include "windows/dvwindow.h"
 
+std::string CommandString(int id) { return id >= 0 && id <= 0xFFFF ? LoadString(static_cast<uint16_t>(id)) : ""; }
+
 QString ButtonText(int command) {
     // The window bar's buttons are named by their windows' titles.
     constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
@@ -23,11 +25,11 @@ QString ButtonText(int command) {
     // The two bar-location buttons share a picture but not a name.
     if (command == 420) return QString::fromUtf8("ﾂｰﾙﾊﾞｰ位置");
     if (command == 421) return QString::fromUtf8("ｳｲﾝﾄﾞｳﾊﾞｰ位置");
-    const std::string hint = LoadString(static_cast<uint16_t>(command));
+    const std::string hint = CommandString(command);
     const size_t lf = hint.find('\n');
     if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
-    const char* name = command + 1000 <= 0xFFFF ? LoadString(static_cast<uint16_t>(command + 1000)) : "";
-    if (*name) return QtTextFromCp932(name);
+    const std::string name = CommandString(command + 1000);
+    if (!name.empty()) return QtTextFromCp932(name);
     // A command with no short name goes by its menu text, without the key
     // name, the accelerator mark and the dots.
     for (int i = 0; i < MainMenuRowCount; ++i) {

@@ -7,9 +7,14 @@
 #include <QMainWindow>
 #include <QToolBar>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell/toolbarlists.h"
+
+// The string of a command id (its hint, or id + 1000 its set-up name):
+// empty for an id beyond the string numbers (a project file may name any).
+std::string CommandString(int id);
 
 // The short name of a command for its button: the part of its hint string
 // after the line feed, or its set-up list text (string command + 1000).

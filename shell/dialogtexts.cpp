@@ -51,6 +51,18 @@ constexpr DialogText DialogTexts[] = {
     {"QFileSystemModel", "Type", "種類"},
     {"QFileSystemModel", "Date Modified", "更新日時"},
     {"QFileSystemModel", "Computer", "ｺﾝﾋﾟｭｰﾀ"},
+    {"QFileSystemModel", "Kind", "種類"},
+    // The memo's save-elsewhere dialog.
+    {"QFileDialog", "Save", "保存"},
+    {"QFileDialog", "&Save", "保存(&S)"},
+    {"QFileDialog", "Save As", "名前を付けて保存"},
+    {"QFileDialog", "&Choose", "選択(&C)"},
+    {"QPlatformTheme", "Save", "保存(&S)"},
+    // The type column of both.
+    {"QAbstractFileIconProvider", "Folder", "ﾌｫﾙﾀﾞ"},
+    {"QAbstractFileIconProvider", "Drive", "ﾄﾞﾗｲﾌﾞ"},
+    {"QAbstractFileIconProvider", "File", "ﾌｧｲﾙ"},
+    {"QAbstractFileIconProvider", "%1 File", "%1 ﾌｧｲﾙ"},
     // The font dialog.
     {"QFontDialog", "Select Font", "ﾌｫﾝﾄの指定"},
     {"QFontDialog", "&Font", "ﾌｫﾝﾄ名(&F):"},

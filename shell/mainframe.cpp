@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "shell/appstart.h"
 #include "shell/bars.h"
 #include "shell/debuggerstart.h"
+#include "shell/frameplace.h"
 #include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
@@ -58,6 +60,7 @@ constexpr uint16_t SetupFailedString = 2391;
 constexpr int ExitEventResumes = 10;
 constexpr uint32_t HelpContextBase = 1000;   // the help file's context numbers
 constexpr int StartupResumeLimit = 1000000;
+constexpr int FrameMargin = 2 * 24;   // twice a caption button's height
 
 // The windows of each kind: the class is chosen by the kind, the rest are
 // plain debugger windows until their own classes exist.
@@ -197,24 +200,22 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     if (!ExitRequested) LoadProjectSection(SecSys);
     if (ExitRequested) return;
     if (FillMissingLayouts() && !ProjectValues.NewProject) {
-        char text[200];
-        std::snprintf(text, sizeof text, "%s holds no window layout: the windows take the default layout",
-                      ProjectFileName);
-        ShowMessageBox(text, "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
+        const std::string text =
+            ProjectFileName + std::string(CoreText("にはウインドウの配置がありません。標準の配置で表示します"));
+        ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
     }
     InstallMenusAndBars(this);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
     if (r.Right > r.Left && r.Bottom > r.Top) {
         const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect(0, 0, 1920, 1080);
-        const int margin = 2 * 24;
-        int left = r.Left, top = r.Top;
-        if (margin > r.Right || left > work.width() - margin) left = 0;
-        if (top < 0 || top > work.height() - margin) top = 0;
-        // The rectangle is the frame's own: its corner is that of the
-        // decorations, so a clamped frame keeps its title bar on the screen.
-        resize(std::min(r.Right - r.Left, work.width()), std::min(r.Bottom - r.Top, work.height()));
-        move(left, top);
+        // The rectangle's corner is that of the decorations, its size the
+        // inside's; the decorations are known once the frame is shown
+        // (ShowFrame places it again with them).
+        const FramePlaceRec p = ClampFramePlace(r.Left, r.Top, r.Right, r.Bottom, work.width(), work.height(),
+                                                FrameMargin, FrameDecorationRec{0, 0, 0, 0});
+        resize(p.Width, p.Height);
+        move(work.left() + p.Left, work.top() + p.Top);
     }
     if (r.ShowState == 2) setWindowState(Qt::WindowMaximized);
     connect(Client, &QMdiArea::subWindowActivated, this, &DV_Frame::OnSubWindowActivated);
@@ -271,7 +272,30 @@ void DV_Frame::ShowFrame() {
     // The frame comes back as it was left, minimized included.
     if (WindowLayouts[LayoutFrame].ShowState == 1) showMinimized();
     else show();
+    KeepDecoratedFrameOnScreen(0);
     CreateDebugWindows();
+}
+
+// Once the window manager has put its frame around the inside, the whole
+// decorated frame is kept on the work area (its title bar, its status bar
+// and the icons at the foot of the client).
+void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
+    constexpr int Attempts = 40, IntervalMs = 50;
+    if (Destroyed || windowState() != Qt::WindowNoState) return;
+    const QRect inside = geometry(), outside = frameGeometry();
+    if (inside == outside) {
+        if (attempt < Attempts)
+            QTimer::singleShot(IntervalMs, this, [this, attempt] { KeepDecoratedFrameOnScreen(attempt + 1); });
+        return;
+    }
+    const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const FrameDecorationRec d{inside.left() - outside.left(), inside.top() - outside.top(),
+                               outside.right() - inside.right(), outside.bottom() - inside.bottom()};
+    const int left = outside.left() - work.left(), top = outside.top() - work.top();
+    const FramePlaceRec p = ClampFramePlace(left, top, left + inside.width(), top + inside.height(), work.width(),
+                                            work.height(), FrameMargin, d);
+    if (p.Width != inside.width() || p.Height != inside.height()) resize(p.Width, p.Height);
+    if (p.Left != left || p.Top != top) move(work.left() + p.Left, work.top() + p.Top);
 }
 
 void DV_Frame::CreateDebugWindows() {
@@ -342,8 +366,12 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
 bool DV_Frame::CanClose() {
     if (WindowsCreated && !ExitRequested) {
         MarkExitQuestionOpen();
-        const char* text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
-        if (ShowMessageBox(text, "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
+        std::string text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
+        // Memo text that has no file to go to is lost: the question says so.
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+            memo && memo->Editor->FileName.empty() && memo->Editor->document()->isModified())
+            text = text + "\n" + NoMemoFileText();
+        if (ShowMessageBox(text.c_str(), "Exit DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) != AnswerOk) {
             MarkExitQuestionClosed();
             return false;
         }
@@ -375,6 +403,7 @@ void DV_Frame::SaveWindowState() {
     if (windowState() == Qt::WindowNoState) StoreFramePlace(this, WindowLayouts[LayoutFrame]);
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
+    StoreBarFlags();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
 }
@@ -415,7 +444,10 @@ void DV_Frame::OpenInspectWindow() {
     }
     InspectCreating = 1;
     char title[160];
-    std::snprintf(title, sizeof title, "%.128s", LoadString(InspectTitleString));
+    char location[32];
+    FormatVarLocation(location, sizeof location);
+    // The location tells the windows apart, also as icons.
+    std::snprintf(title, sizeof title, "%.128s%s", LoadString(InspectTitleString), location);
     TDVWindow* w = CreateListWindow(KindInspect, nullptr, QtTextFromCp932(title));
     InspectWindowList.push_back(w);
     Client->addSubWindow(w);
@@ -445,6 +477,15 @@ void DV_Frame::SetStatusMessage(const char* text, int mode) {
 }
 
 void DV_Frame::SetStatusPc(const char* text) { StatusPc->setText(QString::fromLatin1(text)); }
+
+void DV_Frame::StoreBarFlags() {
+    // isHidden: hidden by the user, not merely with the minimized frame.
+    uint8_t flags = ProjectValues.BarFlags & ~(1 | 4);
+    if (ToolBar && !ToolBar->isHidden()) flags |= 1;
+    if (WindowBar && !WindowBar->isHidden()) flags |= 4;
+    ProjectValues.BarFlags = flags;
+    ProjectValues.StatusBar = statusBar()->isHidden() ? 0 : 1;
+}
 
 void DV_Frame::ClearHint() { statusBar()->clearMessage(); }
 

@@ -46,6 +46,9 @@ public:
     // Between top (0) and left (1): the tool bar (0) or the window bar (1).
     void ToggleBarLocation(int bar);
     void PlaceBars();
+    // The project file's bar flags and status-bar value from the bars as
+    // they are shown now.
+    void StoreBarFlags();
     bool BarsPlaced = false;
     QToolBar* ToolBar = nullptr;
     QToolBar* WindowBar = nullptr;
@@ -59,6 +62,7 @@ protected:
 private:
     ZMDIClient* Client;
     void ShowStartupError();
+    void KeepDecoratedFrameOnScreen(int attempt);
     void OnSubWindowActivated(QMdiSubWindow* w);
     TDVWindow* LastActive = nullptr;
 };

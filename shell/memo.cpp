@@ -91,6 +91,10 @@ public:
                 return Utf8Length(static_cast<unsigned char>(*p));
             });
         }
+        // Characters the code page lacks came out as "?" (a "?" of the text
+        // itself is one "?" in both).
+        Replaced += static_cast<size_t>(std::count(Slice.begin(), Slice.end(), '?')) -
+                    static_cast<size_t>(std::count(in.begin(), in.end(), '?'));
         // Line ends in the file are CR LF (no byte of a double-byte character is a line feed).
         for (char c : Slice) {
             if (c == '\n') Bytes += '\r';
@@ -98,6 +102,7 @@ public:
         }
     }
     std::string Bytes;
+    size_t Replaced = 0;   // characters the code page lacks, written as "?"
 
 private:
     iconv_t Cd;
@@ -127,7 +132,7 @@ namespace {
 // The file's bytes of the editor's document, read block by block as its
 // plain text gives them (paragraph and line separators as line ends, a
 // no-break space as a space).
-std::string DocumentFileBytes(const QTextDocument& document) {
+std::string DocumentFileBytes(const QTextDocument& document, size_t* replaced = nullptr) {
     Cp932Writer out(static_cast<size_t>(document.characterCount()));
     QString slice;
     for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
@@ -141,6 +146,7 @@ std::string DocumentFileBytes(const QTextDocument& document) {
         out.Add(slice);
         slice.clear();
     }
+    if (replaced) *replaced = out.Replaced;
     return std::move(out.Bytes);
 }
 
@@ -234,6 +240,10 @@ void ShowWriteFailure(const std::string& name, const std::string& reason) {
 
 }  // namespace
 
+const char* NoMemoFileText() {
+    return CoreText("メモのファイル(Memo.DV)を開けないため、メモは保存されません");
+}
+
 TEditMemo::TEditMemo(TMemoWindow* owner, const std::string& fileName) : ZEditFile(owner), Owner(owner), FileName(fileName) {
     setObjectName("MemoEditor");
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -254,7 +264,15 @@ TEditMemo::~TEditMemo() = default;
 
 bool TEditMemo::SaveTo(const std::string& name, bool report) {
     std::string reason;
-    if (!ReplaceFileContent(name, DocumentFileBytes(*document()), &reason)) {
+    size_t replaced = 0;
+    std::string bytes = DocumentFileBytes(*document(), &replaced);
+    // Characters the file's code cannot hold are not turned into "?" unasked.
+    if (replaced && report &&
+        ShowMessageBox(CoreText("メモにはシフトJISで保存できない文字があります。\n"
+                                "それらの文字を「?」に置き換えて保存しますか"),
+                       "DELVARO", BoxYesNo | BoxIconExclamation | BoxTaskModal) != AnswerYes)
+        return false;
+    if (!ReplaceFileContent(name, bytes, &reason)) {
         if (report) ShowWriteFailure(name, reason);
         return false;
     }
@@ -262,7 +280,12 @@ bool TEditMemo::SaveTo(const std::string& name, bool report) {
 }
 
 bool TEditMemo::Save() {
-    if (FileName.empty()) return false;
+    if (FileName.empty()) {
+        // The memo file could not be opened or made at start: say so rather
+        // than let F3 pass for a save.
+        ShowMessageBox(NoMemoFileText(), "DELVARO", BoxOk | BoxIconExclamation | BoxTaskModal);
+        return false;
+    }
     if (!SaveTo(FileName, true)) return false;
     document()->setModified(false);
     return true;

@@ -30,13 +30,16 @@ MemoCaret WordStarMove(char key, const std::vector<int>& lineLengths, MemoCaret 
 
 class TMemoWindow;
 
+// What F3 and the exit question say of a memo that has no file to go to.
+const char* NoMemoFileText();
+
 class TEditMemo : public ZEditFile {
 public:
     TEditMemo(TMemoWindow* owner, const std::string& fileName);
     ~TEditMemo() override;
 
     TMemoWindow* Owner;
-    std::string FileName;   // empty: read-only, never saved
+    std::string FileName;   // empty: read-only, never saved (F3 and the exit question say so)
     std::string SearchText;
     bool SearchDown = true;
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -31,6 +30,7 @@
 #include "shell/aboutdialogs.h"
 #include "shell/appstart.h"
 #include "shell/dialogtexts.h"
+#include "shell/fontdialog.h"
 #include "shell/optiondialog.h"
 #include "shell/bars.h"
 #include "shell/mainframe.h"
@@ -124,7 +124,6 @@ namespace {
 constexpr uint16_t LoadErrorCaption = 1018;
 constexpr uint16_t SetupQuestionString = 2390;
 constexpr uint32_t HelpContents = 1;
-constexpr uint32_t FontDialogHelp = 1042;
 constexpr char SetupProgram[] = "VAVODIDE.EXE";
 constexpr int EnablerTickMs = 55;
 
@@ -213,7 +212,7 @@ QAction* MenuCommands::Action(int id) {
         if (MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == id) text = QString::fromUtf8(MainMenuRows[i].Text);
     a->setText(text.isEmpty() ? ButtonText(id) : text);
     a->setIconText(ButtonText(id));
-    const std::string hint = id <= 0xFFFF ? LoadString(static_cast<uint16_t>(id)) : "";
+    const std::string hint = CommandString(id);
     a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
     a->setToolTip(ButtonText(id));
     a->setData(id);
@@ -256,9 +255,9 @@ void MenuCommands::UpdateEnablers() {
         if (id == CmWindowResize || id == CmHint) action->setChecked(s.Checked);
     }
     if (Frame) {
-        if (auto* a = Actions.count(CmStatusBar) ? Actions[CmStatusBar] : nullptr) a->setChecked(Frame->statusBar()->isVisible());
-        if (Frame->ToolBar && Actions.count(CmToolBar)) Actions[CmToolBar]->setChecked(Frame->ToolBar->isVisible());
-        if (Frame->WindowBar && Actions.count(CmWindowBar)) Actions[CmWindowBar]->setChecked(Frame->WindowBar->isVisible());
+        if (auto* a = Actions.count(CmStatusBar) ? Actions[CmStatusBar] : nullptr) a->setChecked(!Frame->statusBar()->isHidden());
+        if (Frame->ToolBar && Actions.count(CmToolBar)) Actions[CmToolBar]->setChecked(!Frame->ToolBar->isHidden());
+        if (Frame->WindowBar && Actions.count(CmWindowBar)) Actions[CmWindowBar]->setChecked(!Frame->WindowBar->isHidden());
     }
     if (FrameWindowMenus) FrameWindowMenus->UpdateEnablers();
     // The enabler of the force break: the user interface has been idle.
@@ -347,21 +346,13 @@ namespace {
 void CmFontCommand() {
     TDVWindow* w = ActiveDebugWindow();
     if (!w) return;
-    QFontDialog dialog(w->Font, MainFrame->FrameWidget());
-    dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
-    dialog.setObjectName("FontDialog");
-    dialog.setWindowTitle(QString::fromUtf8("ﾌｫﾝﾄの指定"));
-    AddHelpButton(&dialog, FontDialogHelp);
+    // Only faces that fit the windows' grid are offered.
+    TFontDlg dialog(w->Font, MainFrame->FrameWidget());
     const QFont before = dialog.currentFont();
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     const QFont chosen = dialog.selectedFont();
     // OK without a change keeps the font as it is.
     if (chosen == before) return;
-    // The windows draw on a grid of characters: a font of varying widths breaks it.
-    if (!IsCellGridFont(chosen)) {
-        ShowMessageBox(CoreText("固定ピッチのフォントを選んでください"), "DELVARO", BoxOk | BoxIconExclamation);
-        return;
-    }
     WinLayoutRec f = w->Layout ? *w->Layout : WinLayoutRec{};
     // The em height in pixels (the dialog gives points), never the line height.
     const int pixels = chosen.pixelSize() > 0
@@ -464,12 +455,17 @@ void MenuCommands::Command(int id) {
     case CmToolBarLocation: Frame->ToggleBarLocation(0); return;
     case CmWindowBarLocation: Frame->ToggleBarLocation(1); return;
     case CmExit: Frame->close(); return;
-    case CmStatusBar: Frame->statusBar()->setVisible(!Frame->statusBar()->isVisible()); return;
+    case CmStatusBar:
+        Frame->statusBar()->setHidden(!Frame->statusBar()->isHidden());
+        Frame->StoreBarFlags();
+        return;
     case CmToolBar:
-        if (Frame->ToolBar) Frame->ToolBar->setVisible(!Frame->ToolBar->isVisible());
+        if (Frame->ToolBar) Frame->ToolBar->setHidden(!Frame->ToolBar->isHidden());
+        Frame->StoreBarFlags();
         return;
     case CmWindowBar:
-        if (Frame->WindowBar) Frame->WindowBar->setVisible(!Frame->WindowBar->isVisible());
+        if (Frame->WindowBar) Frame->WindowBar->setHidden(!Frame->WindowBar->isHidden());
+        Frame->StoreBarFlags();
         return;
     case CmCascade: client->CmCascadeChildren(); return;
     case CmTile: client->CmTileChildren(); return;
@@ -531,7 +527,7 @@ void DV_Frame::ToggleBarLocation(int which) {
     const uint8_t leftBit = which == 0 ? 2 : 8;
     ProjectValues.BarFlags ^= leftBit;
     const bool left = ProjectValues.BarFlags & leftBit;
-    const bool visible = bar->isVisible();
+    const bool visible = !bar->isHidden();
     bar->setOrientation(left ? Qt::Vertical : Qt::Horizontal);
     PlaceBars();
     bar->setVisible(visible);

@@ -75,7 +75,7 @@ constexpr auto AbpControls = [] {
         for (const TemplateControl& c : AbpRecordControls(base)) all[n++] = c;
     return all;
 }();
-constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplCheck, "Length"}};
+constexpr TemplateControl RomControls[] = {{120, TplCombo, "ROM"}, {121, TplCheck, "長さ"}};
 // The event settings and event points: the record combo lists the records'
 // keywords.
 constexpr TemplateControl EvControls[] = {{101, TplCombo, "ｲﾍﾞﾝﾄ"}};

@@ -87,7 +87,7 @@ bool ProjectFileExists() {
 bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
     const std::string path = ProjectPath();
     auto fail = [&](int error) {
-        if (reason) *reason = std::strerror(error);
+        if (reason) *reason = FileErrorText(error);
         return false;
     };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -215,11 +215,15 @@ void PutOptTextInFront(const std::string& body) {
         size_t i = 0;
         while (i < keep) i += (IsDoubleByteLead(static_cast<unsigned char>(text[i])) ? 2 : 1);
         if (i > keep) keep = i - 2;
+        // A command line that filled the buffer was reported when it was cut:
+        // one box for the one cause.
+        const bool reported = std::strlen(StartupCommandBuffer) >= static_cast<size_t>(StartupCommandBufferSize - 1);
         text.resize(keep);
-        char box[160];
-        std::snprintf(box, sizeof box, "%%OPT text too long: start-up options cut to %d bytes",
-                      StartupCommandBufferSize - 1);
-        ShowMessageBox(box, "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
+        if (!reported) {
+            const std::string box = CoreText("%OPTの起動オプションが長すぎます: ") + std::to_string(StartupCommandBufferSize - 1) +
+                                    CoreText("バイトまでで切り捨てました");
+            ShowMessageBox(box.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
+        }
     }
     std::memcpy(StartupCommandBuffer, text.c_str(), text.size() + 1);
 }
@@ -367,7 +371,7 @@ bool FillMissingLayouts() {
     if (!pv.ToolBarLineRead) {
         pv.BarFlags = DefaultBarFlags;
         int n = 0;
-        for (int id : DefaultToolBarList) pv.ToolBarList[n++] = static_cast<int16_t>(id);
+        for (int id : DefaultToolBarList) pv.ToolBarList[n++] = id;
         pv.ToolBarList[n] = ToolBarEnd;
     }
     if (!pv.StatusBarLineRead) pv.StatusBar = 1;
@@ -475,7 +479,7 @@ void ApplyLayoutLine(int key, const char* text) {
         pv.BarFlags = static_cast<uint8_t>(v[0]);
         pv.ToolBarLineRead = true;
         int n = 0;
-        while (n < ToolBarListSize - 1 && ParseLayoutValues(v, &text) == 1) pv.ToolBarList[n++] = static_cast<int16_t>(v[0]);
+        while (n < ToolBarListSize - 1 && ParseLayoutValues(v, &text) == 1) pv.ToolBarList[n++] = v[0];
         pv.ToolBarList[n] = ToolBarEnd;
         break;
     }
@@ -512,7 +516,11 @@ std::string FormatLayoutLine(int key) {
     const ProjectValuesRec& pv = ProjectValues;
     switch (key) {
     case KeyToolBar: {
-        std::snprintf(line, sizeof line, "%s=%d", name, pv.BarFlags);
+        // A bar's place is kept only while the bar is shown.
+        unsigned flags = pv.BarFlags;
+        if (!(flags & 1)) flags &= ~2u;
+        if (!(flags & 4)) flags &= ~8u;
+        std::snprintf(line, sizeof line, "%s=%u", name, flags);
         std::string text = line;
         for (int i = 0; i < ToolBarListSize && pv.ToolBarList[i] != ToolBarEnd; ++i)
             text += "," + std::to_string(pv.ToolBarList[i]);

@@ -30,14 +30,14 @@ extern const char* const ProjectSectionNames[ProjectSectionCount];
 enum LayoutKey : int { KeyToolBar = 25, KeyStatusBar = 26, KeyResizeStatus = 27, KeyOptWinStatus = 28 };
 
 constexpr int ToolBarListSize = 64;
-constexpr int16_t ToolBarSeparator = -1;
-constexpr int16_t ToolBarEnd = -2;
+constexpr int32_t ToolBarSeparator = -1;
+constexpr int32_t ToolBarEnd = -2;
 
 // The other values the file carries.
 struct ProjectValuesRec {
     uint8_t BarFlags;                    // "Tool Bar": 1 tool bar shown, 2 at the left, 4 window bar shown, 8 at the left
     uint8_t StatusBar;                   // "Status Bar": 1 shown
-    int16_t ToolBarList[ToolBarListSize] = {ToolBarEnd};   // command ids, -1 separators, -2 the end
+    int32_t ToolBarList[ToolBarListSize] = {ToolBarEnd};   // command ids, -1 separators, -2 the end
     uint16_t ResizeMode;                 // "ReSize Status": window-resize mode
     uint16_t HintFlag;                   //                  1 when the bars' hint mode is 1
     uint16_t OptWin[7];                  // "OptWin Status": register, backtrace, stack, local, option word, I/O settings, I/O splitter

@@ -5,16 +5,16 @@
 
 #include "shell/projectfile.h"
 
-std::vector<int> ToolBarEntries(const int16_t* list) {
+std::vector<int> ToolBarEntries(const int32_t* list) {
     std::vector<int> out;
     for (int i = 0; i < ToolBarMaxEntries && list[i] != ToolBarEnd; ++i) out.push_back(list[i]);
     return out;
 }
 
-void StoreToolBarList(const std::vector<int>& entries, int16_t* list) {
+void StoreToolBarList(const std::vector<int>& entries, int32_t* list) {
     int n = 0;
     for (; n < static_cast<int>(entries.size()) && n < ToolBarMaxEntries; ++n)
-        list[n] = static_cast<int16_t>(entries[static_cast<size_t>(n)]);
+        list[n] = entries[static_cast<size_t>(n)];
     list[n] = ToolBarEnd;
 }
 

@@ -19,9 +19,9 @@ constexpr int ToolBarMaxEntries = 63;
 constexpr int WindowBarButtons[] = {421, -1, 543, 542, 531, 532, 533, 534, 535, 536, 537, 538, 539, 541, -1, 544};
 
 // The entries of a list up to its end mark (-2), at most 63.
-std::vector<int> ToolBarEntries(const int16_t* list);
+std::vector<int> ToolBarEntries(const int32_t* list);
 // Writes the entries and the end mark.
-void StoreToolBarList(const std::vector<int>& entries, int16_t* list);
+void StoreToolBarList(const std::vector<int>& entries, int32_t* list);
 // The position of a command in ToolButtonTable; 1 when it is not there.
 int FindToolButtonIndex(int command);
 

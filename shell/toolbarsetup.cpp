@@ -38,7 +38,7 @@ QIcon BlankPicture() {
 // named by a placeholder with its number); the separator has no picture.
 QListWidgetItem* EntryItem(int entry) {
     QString text = entry == ToolBarSeparator ? SeparatorText()
-                                             : QtTextFromCp932(LoadString(static_cast<uint16_t>(entry + 1000)));
+                                             : QtTextFromCp932(CommandString(entry + 1000));
     if (text.isEmpty()) text = ButtonText(entry);
     auto* item = new QListWidgetItem(text);
     if (entry != ToolBarSeparator) item->setIcon(CommandPicture(entry));
@@ -54,12 +54,19 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("ToolBarSetupDialog");
     setWindowTitle(QString::fromUtf8("ﾂｰﾙﾊﾞｰの設定"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QString::fromUtf8("ﾎﾞﾀﾝﾘｽﾄ(&L)")), 0, 0);
-    grid->addWidget(new QLabel(QString::fromUtf8("ﾂｰﾙﾊﾞｰ定義(&T)")), 0, 2);
     AllButtonsList = new DVListBox(this);
     AllButtonsList->setObjectName("AllButtons");
     ToolBarListBox = new DVListBox(this);
     ToolBarListBox->setObjectName("ToolBarList");
+    // The labels' keys (Alt+L, Alt+T) take the user to their lists.
+    auto* allLabel = new QLabel(QString::fromUtf8("ﾎﾞﾀﾝﾘｽﾄ(&L)"), this);
+    auto* definitionLabel = new QLabel(QString::fromUtf8("ﾂｰﾙﾊﾞｰ定義(&T)"), this);
+    allLabel->setBuddy(AllButtonsList);
+    definitionLabel->setBuddy(ToolBarListBox);
+    grid->addWidget(allLabel, 0, 0);
+    grid->addWidget(definitionLabel, 0, 2);
+    ToolBarListBox->installEventFilter(this);
+    AllButtonsList->installEventFilter(this);
     for (QListWidget* l : {static_cast<QListWidget*>(AllButtonsList), static_cast<QListWidget*>(ToolBarListBox)}) {
         l->setMinimumSize(190, 8 * RowHeight);
         l->setIconSize(QSize(22, 22));
@@ -99,16 +106,7 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     Editor.Selection = Editor.Entries.empty() ? -1 : 0;
     AllButtonsList->setCurrentRow(0);
     ShowDefinition();
-    auto describe = [this](QListWidgetItem* item) {
-        if (!item) return;
-        const int entry = item->data(Qt::UserRole).toInt();
-        if (entry == ToolBarSeparator) {
-            DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
-            return;
-        }
-        const std::string hint = LoadString(static_cast<uint16_t>(entry));
-        DescriptionText->setText(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
-    };
+    auto describe = [this](QListWidgetItem* item) { Describe(item); };
     connect(AllButtonsList, &QListWidget::currentItemChanged, this, describe);
     connect(ToolBarListBox, &QListWidget::currentItemChanged, this, describe);
     connect(ToolBarListBox, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -126,10 +124,46 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     AddButton->setEnabled(true);
 }
 
+// In the definition list Delete, and Ctrl+G as in the other WordStar lists,
+// delete the selected entry.
+bool TCustomDialog::eventFilter(QObject* watched, QEvent* e) {
+    // The buttons follow the list that has the focus: Add for the list of
+    // all buttons, Delete, Up and Down for the definition.
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == ToolBarListBox) {
+            AddButton->setEnabled(false);
+            UpdateButtons();
+        } else if (watched == AllButtonsList) {
+            AddButton->setEnabled(true);
+            DeleteButton->setEnabled(false), UpButton->setEnabled(false), DownButton->setEnabled(false);
+        }
+    }
+    if (watched == ToolBarListBox && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        if ((key->key() == Qt::Key_Delete && !ctrl) || (key->key() == Qt::Key_G && ctrl)) {
+            if (ToolBarListBox->count() > 0) CmDelete();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void TCustomDialog::showEvent(QShowEvent* e) {
     adjustSize();
     CenterOnFrame(this);
     QDialog::showEvent(e);
+}
+
+void TCustomDialog::Describe(QListWidgetItem* item) {
+    if (!item) return;
+    const int entry = item->data(Qt::UserRole).toInt();
+    if (entry == ToolBarSeparator) {
+        DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
+        return;
+    }
+    const std::string hint = CommandString(entry);
+    DescriptionText->setText(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
 }
 
 void TCustomDialog::ShowDefinition() {
@@ -137,6 +171,7 @@ void TCustomDialog::ShowDefinition() {
     ToolBarListBox->clear();
     for (int entry : Editor.Entries) ToolBarListBox->addItem(EntryItem(entry));
     ToolBarListBox->setCurrentRow(Editor.Selection);
+    if (ToolBarListBox->hasFocus()) Describe(ToolBarListBox->currentItem());
     UpdateButtons();
 }
 

@@ -33,8 +33,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ShowDefinition();
+    // The description line: the entry's long hint.
+    void Describe(QListWidgetItem* item);
     void UpdateButtons();
 };

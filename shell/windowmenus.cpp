@@ -96,8 +96,8 @@ const WindowMenuRow WindowMenuRows[] = {
     {MemoMenu, GroupEdit, MenuPopup, 0, "編集(&E)"},
     {MemoMenu, GroupEdit, MenuItem, EdUndo, "元に戻す(&U)\tCtrl+Z"},
     {MemoMenu, GroupEdit, MenuSeparator, 0, nullptr},
-    {MemoMenu, GroupEdit, MenuItem, EdCut, "切り取り(&T)\tCtrl+X"},
-    {MemoMenu, GroupEdit, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+    {MemoMenu, GroupEdit, MenuItem, EdCut, "切り取り(&T)\tShift+Del"},
+    {MemoMenu, GroupEdit, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+Ins"},
     {MemoMenu, GroupEdit, MenuItem, EdPaste, "貼り付け(&P)\tCtrl+V"},
     {MemoMenu, GroupEdit, MenuItem, EdDelete, "削除(&D)\tDel"},
     {MemoMenu, GroupEdit, MenuItem, EdClear, "全て削除(&A)"},
@@ -107,8 +107,8 @@ const WindowMenuRow WindowMenuRows[] = {
     {MemoMenu, GroupObject, MenuPopup, 0, "メモ(&M)"},
     {MemoMenu, GroupObject, MenuItem, EdUndo, "元に戻す(&U)\tCtrl+Z"},
     {MemoMenu, GroupObject, MenuSeparator, 0, nullptr},
-    {MemoMenu, GroupObject, MenuItem, EdCut, "切り取り(&T)\tCtrl+X"},
-    {MemoMenu, GroupObject, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+C"},
+    {MemoMenu, GroupObject, MenuItem, EdCut, "切り取り(&T)\tShift+Del"},
+    {MemoMenu, GroupObject, MenuItem, EdCopy, "ｺﾋﾟｰ(&C)\tCtrl+Ins"},
     {MemoMenu, GroupObject, MenuItem, EdPaste, "貼り付け(&P)\tCtrl+V"},
     {MemoMenu, GroupObject, MenuItem, EdDelete, "削除(&D)\tDel"},
     {MemoMenu, GroupObject, MenuItem, EdClear, "全て削除(&A)"},
@@ -291,10 +291,11 @@ WindowMenus::~WindowMenus() {
 QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
     if (FrameServesWindowCommand(row.Id)) {
         QAction* a = Commands->Action(row.Id);
-        // The frame's action has no menu text of its own (only the
-        // placeholder of a command without a name): it takes the row's.
-        if (a->text() == UnnamedCommandText(row.Id))
-            a->setText(QString::fromUtf8(row.Text));
+        // The frame's action has no menu text of its own (only its
+        // button's name): it takes the row's.
+        bool inMenu100 = false;
+        for (int i = 0; i < MainMenuRowCount; ++i) inMenu100 |= MainMenuRows[i].Kind == MenuItem && MainMenuRows[i].Id == row.Id;
+        if (!inMenu100) a->setText(QString::fromUtf8(row.Text));
         return a;
     }
     QAction*& a = WindowActions[{resource, row.Id}];
@@ -302,7 +303,7 @@ QAction* WindowMenus::WindowAction(int resource, const WindowMenuRow& row) {
     a = new QAction(QString::fromUtf8(row.Text), this);
     a->setData(row.Id);
     a->setProperty("rowText", QString::fromUtf8(row.Text));
-    const std::string hint = row.Id <= 0xFFFF ? LoadString(static_cast<uint16_t>(row.Id)) : "";
+    const std::string hint = CommandString(row.Id);
     a->setStatusTip(QtTextFromCp932(hint.substr(0, hint.find('\n'))));
     a->setShortcutContext(Qt::WidgetShortcut);   // the keys stay with the windows
     const int id = row.Id;

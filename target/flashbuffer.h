@@ -37,7 +37,7 @@ extern FlashBufferRec FlashBuffer;
 
 // Shut-down: the frame's exit question is this string when sectors are dirty.
 constexpr uint16_t FlashDirtyExitString = 1502;   // "FLASH Memoryの管理バッファがDirtyです..."
-constexpr uint16_t PlainExitString = 1023;        // "ＤＥＬＶＲＡＯを終了します"
+constexpr uint16_t PlainExitString = 1023;        // "ＤＥＬＶＡＲＯを終了します"
 // The string id of the exit question.
 uint16_t ExitQuestionStringId();
 

@@ -519,14 +519,34 @@ void TCODEWindow::EvTimer() {
     uint16_t guide = 0;
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
+    const bool running = (TargetRunState & 1) != 0;
+    // The target stopped: the running notice goes with the run.
+    if (!running && !t.RunningText.empty() && !word) {
+        t.RunningText.clear();
+        t.Status.MessageTicks = 1;
+    }
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);
         MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
+        // A plain message while the target runs gives way to the running
+        // notice again when it expires.
+        if (!running) t.RunningText.clear();
+        else if (word & 0x2000) t.RunningText = text;
         TakeStatusWord();
         break;
     }
-    case TickExpire: MainFrame->SetStatusMessage("", 1); break;
+    case TickExpire:
+        if (running && !t.RunningText.empty()) {
+            // The highlighted message of a running target does not time
+            // out: the user always sees that the target runs.
+            t.Status.MessageTicks = StatusMessageTicks;
+            MainFrame->SetStatusMessage(t.RunningText.c_str(), 2);
+            break;
+        }
+        t.RunningText.clear();
+        MainFrame->SetStatusMessage("", 1);
+        break;
     case TickShowGuide:
         MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(guide + GuideBase)), 0);
         FKeyGuide &= 0x3FFF;

@@ -87,6 +87,10 @@ struct CodeTimerStateRec {
     bool PcValid;
     uint16_t HintTicks;
     uint16_t ActivateCountdown;
+    // The highlighted message shown while the target runs
+    // ("ターゲット実行中"): it stays, or comes back after another message,
+    // until the target stops.
+    std::string RunningText;
 };
 extern CodeTimerStateRec CodeTimerState;
 void ResetCodeTimerState();

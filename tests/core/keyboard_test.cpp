@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/filereplace.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
@@ -307,7 +309,7 @@ TEST_F(KeyboardTest, AKeyLogIsWrittenWholeAndAFailedOneIsReportedAndKept) {
     EXPECT_EQ(KeyFiles.LogHandle, 0);
     bool reported = false;
     for (const HostMessageBox& box : CoreHost.MessageBoxes)
-        reported |= box.Text.find("Can't Write " + readOnly.string() + ": Permission denied") != std::string::npos;
+        reported |= box.Text.find("Can't Write " + readOnly.string() + ": " + HostPlainText(FileErrorText(EACCES))) != std::string::npos;
     EXPECT_TRUE(reported);
     HostKey(0, 0, 'J');
     HostExit();

@@ -2,12 +2,14 @@
 // function-key strings and DEF macros carried across a reset of the store.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/filereplace.h"
 #include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
@@ -237,8 +239,8 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(fs::status(dir / StateFileName).permissions(), fs::perms::owner_read);
     HostHooks = hooks;
     ASSERT_EQ(StateBoxes.size(), 2u);
-    EXPECT_EQ(StateBoxes[0], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(Is a directory)");
-    EXPECT_EQ(StateBoxes[1], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(Permission denied)");
+    EXPECT_EQ(StateBoxes[0], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(" + FileErrorText(EISDIR) + ")");
+    EXPECT_EQ(StateBoxes[1], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(" + FileErrorText(EACCES) + ")");
 }
 
 TEST_F(StateFileTest, StartRemovesCutOffWritesAndADirectoryMemoIsReadOnly) {

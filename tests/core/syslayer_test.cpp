@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/hosthooks.h"
 #include "core/syslayer.h"
 #include "hostlib/corehost.h"
+#include "core/strings.h"
 
 namespace {
 
@@ -119,6 +121,28 @@ TEST(SysFiles, NamesAreFoundWithoutRegardToCaseAndWithBackslashes) {
     ASSERT_GT(h, 0);
     FileClose(h);
     EXPECT_EQ(stat((dir + "/Sub/Fresh.txt").c_str(), &st), 0);
+}
+
+// The current directory's name is code page 932 inside the system, as every
+// other name: a Japanese folder's name is no UTF-8 in the project file or
+// the PATH output (which show this name), and goes back to the same folder.
+TEST(SysFiles, TheCurrentDirectoryIsNamedInCodePage932) {
+    const std::string dir = MakeDir("プロジェクト");
+    char saved[1024];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    char name[256];
+    EXPECT_EQ(GetCurDir(name), 0);
+    const std::string cp932 = Utf8ToCp932("プロジェクト");
+    const std::string shown = name;
+    EXPECT_EQ(shown.substr(shown.size() - cp932.size()), cp932) << shown;
+    EXPECT_EQ(shown.find("\xE3\x83"), std::string::npos) << "UTF-8 bytes left in " << shown;
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_EQ(SetCurDir(name), 0);
+    char back[1024];
+    ASSERT_NE(getcwd(back, sizeof back), nullptr);
+    EXPECT_EQ(std::string(back), dir);
+    ASSERT_EQ(chdir(saved), 0);
 }
 
 TEST(SysStrings, CopyCompareAndMove) {

@@ -121,13 +121,15 @@ TEST_F(WindowJourney, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) {
 // keeps it.
 TEST_F(WindowJourney, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     constexpr Spot SettingsMenu{439, 8};
-    constexpr Spot Size16{680, 295};   // the size list of the font dialog
     const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
     ASSERT_NE(project.find("Code Window=[0,0,760,310],0,13,[16777215,0,192],0,[15,0,400,"), std::string::npos);
     Click(CodeSpot);
     Menu(SettingsMenu, "f");
     ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
-    Click(Size16);
+    // The size list (ｻｲｽﾞ(&S)), its entry 16 found by typing.
+    Key("alt+s");
+    Type("16");
+    Settle(300);
     Shot("font-dialog");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");

@@ -74,7 +74,7 @@ TEST(StartupText, ArgumentFileTextJoinsTheStartupText) {
     WriteBytes(dir.Dir / "BIG.TXT", std::string(70000, 'A'));
     EXPECT_TRUE(BuildStartupCommandText("@big.txt"));
     EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
-    EXPECT_NE(dir.Boxes().find("start-up options too long"), std::string::npos);
+    EXPECT_NE(dir.Boxes().find("起動オプションが長すぎます: 16383バイトまでで切り捨てました"), std::string::npos);
     // A double-byte character that does not fit whole is left out whole.
     std::string wide(StartupCommandBufferSize, ' ');
     wide[StartupCommandBufferSize - 2] = '\x82';

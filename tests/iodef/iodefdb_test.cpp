@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/argparse.h"
+#include "core/filereplace.h"
 #include "core/hosthooks.h"
 #include "core/report.h"
 #include "iodef/iodefdb.h"
@@ -164,7 +166,7 @@ TEST_F(IoDefDbTest, APoolFileThatCannotBeWrittenIsReported) {
     ResetProgramInfo();
     HostHooks.MessageBox = savedBox;
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_NE(Boxes[0].find(std::string("Can't Write ") + IoPoolFileName + ": Permission denied"), std::string::npos)
+    EXPECT_NE(Boxes[0].find(std::string("Can't Write ") + IoPoolFileName + ": " + FileErrorText(EACCES)), std::string::npos)
         << Boxes[0];
     EXPECT_EQ(IoDefCountLines(), 0);
     std::filesystem::remove(IoPoolFileName);

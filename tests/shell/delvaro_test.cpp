@@ -123,7 +123,7 @@ TEST_F(DelvaroTest, ExitFromInitMacroWritesTheProjectAndStateFilesAndAgainTheSam
     CopyExample();
     WriteFileBytes(dir / "init.mcr", "R\r\nEXIT\r\n");
     ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
-    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\n");
     EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
     const std::string first = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
     ASSERT_FALSE(first.empty());
@@ -141,7 +141,7 @@ TEST_F(DelvaroTest, CancelInTheExitQuestionKeepsTheProgramRunning) {
     // EXIT twice: the first question is answered Cancel, the second OK.
     WriteFileBytes(dir / "init.mcr", "EXIT\r\nEXIT\r\n");
     ASSERT_EQ(Run("cancel,ok"), 0) << ReadFileBytes(dir / "err.txt");
-    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\nExit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\nExit DELVARO|ＤＥＬＶＡＲＯを終了します\n");
 }
 
 TEST_F(DelvaroTest, AStartUpErrorOfTheCoreAnsweredOkEndsTheProgramWithoutFiles) {
@@ -193,8 +193,8 @@ TEST_F(DelvaroTest, AProjectWithoutToolBarLineGetsTheDefaultBarsAndAReadOnlyProj
     fs::remove(dir / "boxes.log");
     fs::permissions(dir / "DLVV850E2T.ZPJ", fs::perms::owner_read | fs::perms::group_read);
     ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
-    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n"
-                       "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\n"
+                       "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(アクセスが拒否されました)\n");
     EXPECT_EQ(ReadFileBytes(dir / "DLVV850E2T.ZPJ"), written);
     EXPECT_EQ(fs::status(dir / "DLVV850E2T.ZPJ").permissions(), fs::perms::owner_read | fs::perms::group_read);
 }

@@ -2,6 +2,7 @@
 // lists and the small rules of the dialogs and the memo, without a frame.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "shell/colourdialog.h"
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
+#include "shell/windowmenus.h"
+#include "resources/strings.h"
 #include "tests/uilogic/uifixture.h"
 
 namespace {
@@ -47,6 +50,45 @@ TEST(MenuTable, EveryIdAndTextOfMenu100InOrder) {
     }
     EXPECT_EQ(rows, ExpectedMenu);
     EXPECT_EQ(separators, 10);
+}
+
+const char* TableText(int id) {
+    for (size_t i = 0; i < StringTableCount; ++i)
+        if (StringTable[i].Id == id) return StringTable[i].Text;
+    return nullptr;
+}
+
+// The hint of a command: a long hint for the status bar, a line feed, and a
+// short name for the button; both in the words of the program.
+TEST(MenuTable, EveryCommandOfTheMenusAndBarsHasItsHint) {
+    std::set<int> ids;
+    for (int i = 0; i < MainMenuRowCount; ++i)
+        if (MainMenuRows[i].Kind == MenuItem) ids.insert(MainMenuRows[i].Id);
+    for (int i = 0; i < WindowMenuRowCount; ++i)
+        if (WindowMenuRows[i].Kind == MenuItem) ids.insert(WindowMenuRows[i].Id);
+    for (int id : ToolButtonTable) ids.insert(id);
+    for (int id : WindowBarButtons) ids.insert(id);
+    ids.erase(-1);
+    ids.insert(401);   // the timer: a hint without an item
+    ASSERT_GT(ids.size(), 100u);
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        const char* text = TableText(id);
+        ASSERT_NE(text, nullptr) << "command " << id << " has no hint string";
+        const std::string hint = text;
+        const size_t lf = hint.find('\n');
+        ASSERT_NE(lf, std::string::npos) << hint;
+        EXPECT_GT(lf, 0u) << hint;
+        EXPECT_LT(lf + 1, hint.size()) << hint;
+        EXPECT_EQ(hint.find('\n', lf + 1), std::string::npos) << hint;
+    }
+    // Every string of the hint ranges is a hint.
+    for (size_t i = 0; i < StringTableCount; ++i) {
+        const int id = StringTable[i].Id;
+        if ((id >= 400 && id <= 544) || id == 24361 || id == 24362 || id == 24364 || (id >= 32040 && id <= 32042)) {
+            EXPECT_NE(std::string(StringTable[i].Text).find('\n'), std::string::npos) << id;
+        }
+    }
 }
 
 EnableInputs IdleInputs() {

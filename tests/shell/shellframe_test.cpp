@@ -2,6 +2,7 @@
 // windowed program (offscreen), with screenshots under build/screenshots.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -34,6 +35,7 @@
 #include "shell/optiondialog.h"
 #include "shell/dialogbase.h"
 #include "shell/colourdialog.h"
+#include "shell/fontdialog.h"
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
@@ -125,6 +127,67 @@ TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBa
     };
     Action(CmToolBarSetup)->trigger();
     EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+}
+
+// Bars hidden from the View menu, or by the bar's own menu, stay hidden in
+// the project file; a hidden bar keeps no place at the left.
+TEST_F(ShellFrameTest, HiddenBarsAreWrittenHiddenAndComeBackHidden) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=15,406,-1,411\r");
+    StartFrame(project);
+    FrameCommands->UpdateEnablers();
+    EXPECT_TRUE(Action(CmStatusBar)->isChecked());
+    Action(CmStatusBar)->trigger();
+    Action(CmToolBar)->trigger();
+    FrameCommands->UpdateEnablers();
+    EXPECT_FALSE(Action(CmStatusBar)->isChecked());
+    EXPECT_FALSE(Action(CmToolBar)->isChecked());
+    EXPECT_EQ(FormatLayoutLine(KeyStatusBar), "Status Bar=0\r\n");
+    EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=12,406,-1,411\r\n");
+    Frame->WindowBar->hide();
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(saved.find("Tool Bar=0,406,-1,411\r\nStatus Bar=0\r\n"), std::string::npos) << saved;
+    // Shown again, the bar is written shown.
+    Action(CmStatusBar)->trigger();
+    EXPECT_EQ(FormatLayoutLine(KeyStatusBar), "Status Bar=1\r\n");
+}
+
+// Command ids are 32-bit: an id above 16 bits is neither changed nor taken
+// for the end of the list.
+TEST_F(ShellFrameTest, ToolBarIdsBeyondSixteenBitsAreKeptAsWritten) {
+    std::string project = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
+    const size_t at = project.find("Tool Bar=");
+    project.replace(at, project.find('\n', at) - at, "Tool Bar=5,406,99999,65534,411,407\r");
+    StartFrame(project);
+    std::vector<int> shown;
+    for (QAction* a : Frame->ToolBar->actions()) shown.push_back(a->isSeparator() ? -1 : a->data().toInt());
+    EXPECT_EQ(shown, (std::vector<int>{406, 411, 407}));
+    Frame->SaveWindowState();
+    const std::string saved = ReadBytes(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_NE(saved.find("Tool Bar=5,406,99999,65534,411,407\r\n"), std::string::npos) << saved;
+}
+
+// Each inspect window is titled by where its value lives, so that windows
+// (and their icons) can be told apart.
+TEST_F(ShellFrameTest, InspectWindowsAreTitledByTheAddressOfTheirValue) {
+    StartFrame();
+    std::vector<std::string> titles;
+    for (const char* name : {"counter", "checksum"}) {
+        TypeLine((std::string("INS ") + name).c_str());
+        Spin(100);
+        ASSERT_FALSE(InspectWindowList.empty()) << name << Boxes();
+        titles.push_back(InspectWindowList.back()->windowTitle().toStdString());
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    const std::regex form("ｲﾝｽﾍﾟｸﾄ\\(@[0-9a-f]{8}\\)");
+    for (const std::string& t : titles) EXPECT_TRUE(std::regex_match(t, form)) << t;
+    EXPECT_NE(titles[0], titles[1]);
+    TypeLine("? &counter");
+    std::string shown = CommandText(), address = titles[0].substr(titles[0].find('@') + 1, 8);
+    for (std::string* t : {&shown, &address}) std::transform(t->begin(), t->end(), t->begin(), ::toupper);
+    EXPECT_NE(shown.find(address), std::string::npos) << shown << titles[0];
 }
 
 TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComesBack) {
@@ -813,7 +876,7 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     std::filesystem::remove(Dir / "boxes.log");
     QTest::keyClick(memo->Editor, Qt::Key_F3);
     EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
-    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n");
+    EXPECT_EQ(Boxes(), "DELVARO ERROR|Can't Write Memo.DV\\n(アクセスが拒否されました)\n");
     EXPECT_TRUE(memo->Editor->document()->isModified());
 
     // At exit the memo is not given up: Cancel goes back to it and the program runs on.
@@ -839,9 +902,84 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     EXPECT_EQ(ReadBytes(Dir / "kept.txt"), "notes");
     EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
     const std::string boxes = Boxes();
-    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(Permission denied)\n"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Write Memo.DV\\n(アクセスが拒否されました)\n"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("DELVARO|メモを保存できません。"), std::string::npos) << boxes;
     std::filesystem::permissions(Dir / "Memo.DV", std::filesystem::perms::owner_all);
+}
+
+// The memo's menus name keys that do what the item does there: Ctrl+X and
+// Ctrl+C move the caret in the memo (WordStar), Shift+Del and Ctrl+Ins cut
+// and copy.
+TEST_F(ShellFrameTest, TheMemoMenusNameKeysThatCutAndCopyInTheMemo) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    std::map<int, std::string> keys;
+    for (const WindowMenuRow* r : WindowMenuOf(WindowMenuBase + KindMemo)) {
+        if (r->Kind != MenuItem) continue;
+        const std::string text = r->Text;
+        const size_t tab = text.find('\t');
+        if (tab != std::string::npos) keys[r->Id] = text.substr(tab + 1);
+    }
+    EXPECT_EQ(keys[24322], "Shift+Del");
+    EXPECT_EQ(keys[24323], "Ctrl+Ins");
+    memo->showNormal();
+    Frame->MdiClient()->setActiveSubWindow(memo);
+    memo->Editor->setFocus();
+    Spin(30);
+    memo->Editor->setPlainText("abc def");
+    QTextCursor c = memo->Editor->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    memo->Editor->setTextCursor(c);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(memo->Editor, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+    EXPECT_EQ(memo->Editor->toPlainText(), "abc def");
+    c.setPosition(4);
+    c.setPosition(7, QTextCursor::KeepAnchor);
+    memo->Editor->setTextCursor(c);
+    QTest::keyClick(memo->Editor, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(memo->Editor->toPlainText(), "abc ");
+    EXPECT_EQ(QApplication::clipboard()->text(), "def");
+}
+
+// Characters the memo's file cannot hold are not turned into "?" unasked;
+// a memo without a file says so at F3 and in the exit question.
+TEST_F(ShellFrameTest, TheMemoWarnsOfLostCharactersAndOfAMissingFile) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    WriteFileBytes(Dir / "Memo.DV", "old");
+    memo->Editor->setPlainText(QString::fromUtf8("Ω😀ä?"));
+    setenv("DELVARO_ANSWERS", "no", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(memo->Editor->Save());
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "old");
+    EXPECT_NE(Boxes().find("シフトJISで保存できない文字"), std::string::npos) << Boxes();
+    setenv("DELVARO_ANSWERS", "yes", 1);
+    ReloadBoxSettings();
+    EXPECT_TRUE(memo->Editor->Save());
+    EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), "\x83\xB6??\x3F");
+    // Text the code page holds saves without a word.
+    std::filesystem::remove(Dir / "boxes.log");
+    memo->Editor->setPlainText(QString::fromUtf8("あ?"));
+    EXPECT_TRUE(memo->Editor->Save());
+    EXPECT_EQ(Boxes(), "");
+
+    // No file: F3 says so, and so does the exit question.
+    memo->Editor->FileName.clear();
+    memo->Editor->setPlainText("typed");
+    memo->Editor->document()->setModified(true);
+    EXPECT_FALSE(memo->Editor->Save());
+    EXPECT_NE(Boxes().find("DELVARO|メモのファイル(Memo.DV)を開けないため"), std::string::npos) << Boxes();
+    std::filesystem::remove(Dir / "boxes.log");
+    setenv("DELVARO_ANSWERS", "cancel", 1);
+    ReloadBoxSettings();
+    EXPECT_FALSE(Frame->CanClose());
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\\nメモのファイル(Memo.DV)を開けないため、メモは保存されません\n");
+    unsetenv("DELVARO_ANSWERS");
+    ReloadBoxSettings();
 }
 
 TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
@@ -1021,7 +1159,7 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     EXPECT_STREQ(WindowLayouts[KindCode].FaceName, before.FaceName);
 
     DialogDriver = [](QDialog* d) {
-        auto* fonts = static_cast<QFontDialog*>(d);
+        auto* fonts = static_cast<TFontDlg*>(d);
         QFont font = fonts->currentFont();
         font.setPointSize(12);
         fonts->setCurrentFont(font);
@@ -1033,7 +1171,7 @@ TEST_F(ShellFrameTest, TheFontCommandKeepsAnUnchangedFontAndStoresTheEmHeight) {
     DialogDriver = [](QDialog* d) { d->accept(); };
     Action(CmFont)->trigger();
     EXPECT_EQ(WindowLayouts[KindCode].FontHeight, -pixels);
-    EXPECT_TRUE(QFontInfo(WindowTable[KindCode]->Font).fixedPitch());
+    EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
 // The font command takes the example's face, whose Japanese characters take
@@ -1051,6 +1189,35 @@ TEST_F(ShellFrameTest, AFaceOfFixedCellsWithWideJapaneseCharactersFitsTheGrid) {
         ASSERT_EQ(QFontInfo(font).family(), c.Face);
         EXPECT_EQ(IsCellGridFont(font), c.Grid);
     }
+}
+
+// The font dialog offers the faces that fit the grid only, and no style: a
+// face with an oblique style of its own comes back upright.
+TEST_F(ShellFrameTest, TheFontDialogOffersGridFacesOnlyAndNoStyle) {
+    StartFrame();
+    Focus(KindCode);
+    const QStringList faces = CellGridFamilies();
+    ASSERT_TRUE(QFontDatabase::families().contains("IPAPGothic")) << "fonts-ipafont-gothic is not installed";
+    EXPECT_TRUE(faces.contains("IPAGothic"));
+    EXPECT_FALSE(faces.contains("IPAPGothic"));
+    for (const QString& f : faces) EXPECT_TRUE(IsCellGridFont(QFont(f))) << f.toStdString();
+    QStringList offered;
+    DialogDriver = [&](QDialog* d) {
+        auto* fonts = static_cast<TFontDlg*>(d);
+        for (int i = 0; i < fonts->FaceList->count(); ++i) offered << fonts->FaceList->item(i)->text();
+        EXPECT_TRUE(d->findChildren<QComboBox*>().isEmpty());
+        const QString oblique = faces.contains("DejaVu Sans Mono") ? "DejaVu Sans Mono" : faces.value(0);
+        fonts->FaceList->setCurrentItem(fonts->FaceList->findItems(oblique, Qt::MatchExactly).value(0));
+        fonts->SizeList->setCurrentItem(fonts->SizeList->findItems("14", Qt::MatchExactly).value(0));
+        SaveShot(d->grab().toImage(), "font_dialog_faces.png");
+        d->accept();
+    };
+    Action(CmFont)->trigger();
+    EXPECT_EQ(offered, faces);
+    EXPECT_EQ(WindowLayouts[KindCode].FontItalic, 0);
+    EXPECT_EQ(WindowLayouts[KindCode].FontWeight, 400);
+    EXPECT_FALSE(WindowTable[KindCode]->Font.italic());
+    EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
@@ -1186,8 +1353,8 @@ TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
 namespace {
 
 // The frame comes back where and how it was left: minimised for show state
-// 1, maximised for 2, else at its rectangle, moved onto the screen by its
-// own corner when the rectangle is off it. The place it is left at is
+// 1, maximised for 2, else at its rectangle, moved wholly onto the screen
+// when the rectangle is off it. The place it is left at is
 // written back the same way, so that a round trip keeps it.
 TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -1197,11 +1364,13 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
         QPoint Corner;
         bool Minimized, Maximized;
     } cases[] = {
-        {"[30,60,830,660]", 0, {30, 60}, false, false},
-        {"[30,60,830,660]", 1, {30, 60}, true, false},
-        {"[30,60,830,660]", 2, {30, 60}, false, true},
-        {"[40,-300,840,300]", 0, {40, 0}, false, false},
-        {"[5000,5000,5800,5600]", 0, {0, 0}, false, false},
+        {"[30,60,530,460]", 0, {30, 60}, false, false},
+        {"[30,60,530,460]", 1, {30, 60}, true, false},
+        {"[30,60,530,460]", 2, {30, 60}, false, true},
+        {"[40,-300,540,100]", 0, {40, 0}, false, false},
+        {"[5000,5000,5500,5400]", 0, {0, 0}, false, false},
+        // Its foot below the screen: moved up, the whole frame on the screen.
+        {"[30,screen,530,screen+400]", 0, {30, -1}, false, false},
     };
     const std::string example = ReadBytes(std::filesystem::path(EXAMPLES_DIR) / "DLVV850E2T.ZPJ");
     for (const auto& c : cases) {
@@ -1209,19 +1378,27 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
         std::string project = example;
         const size_t at = project.find("Frame Window=");
         const size_t end = project.find("],", at);
-        project.replace(at, end + 4 - at, "Frame Window=" + std::string(c.Rectangle) + "," + std::to_string(c.ShowState) + ",");
+        std::string rectangle = c.Rectangle;
+        // Near the foot of the screen, within the margin that keeps it.
+        const std::string top = std::to_string(screen.height() - 100), bottom = std::to_string(screen.height() + 300);
+        if (const size_t p = rectangle.find("screen+400"); p != std::string::npos) rectangle.replace(p, 10, bottom);
+        if (const size_t p = rectangle.find("screen"); p != std::string::npos) rectangle.replace(p, 6, top);
+        project.replace(at, end + 4 - at, "Frame Window=" + rectangle + "," + std::to_string(c.ShowState) + ",");
         StartFrame(project);
         Spin(50);
+        // Moved up: its decorated foot at the foot of the screen.
+        const QPoint corner(c.Corner.x(), c.Corner.y() < 0 ? screen.bottom() + 1 - Frame->frameGeometry().height() : c.Corner.y());
         EXPECT_EQ(Frame->isMinimized(), c.Minimized);
         EXPECT_EQ(Frame->isMaximized(), c.Maximized);
         if (!c.Minimized && !c.Maximized) {
-            EXPECT_EQ(Frame->frameGeometry().topLeft(), c.Corner);
+            EXPECT_EQ(Frame->frameGeometry().topLeft(), corner);
             EXPECT_GE(Frame->frameGeometry().top(), screen.top());
-            EXPECT_EQ(Frame->size(), QSize(800, 600));
+            EXPECT_LE(Frame->frameGeometry().bottom(), screen.bottom());
+            EXPECT_EQ(Frame->size(), QSize(500, 400));
             // Saved and read again: the same place.
             Frame->SaveWindowState();
             const WinLayoutRec& r = WindowLayouts[LayoutFrame];
-            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(c.Corner, QSize(800, 600)));
+            EXPECT_EQ(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)), QRect(corner, QSize(500, 400)));
         }
         TearDown();
     }

@@ -3,11 +3,13 @@
 // the argument rules, and malformed S-record files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/filereplace.h"
 #include "target/memimages.h"
 #include "tests/target/targetfixture.h"
 #include "tests/testmain/typedline.h"
@@ -121,7 +123,7 @@ TEST_F(MemImageTest, AnImageThatCannotReplaceItsFileIsReportedAndTheFileKept) {
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     const std::string out = Run("WR " + path + ",4000,403F");
-    EXPECT_NE(out.find("Can't Write " + path + ": Permission denied"), std::string::npos) << out;
+    EXPECT_NE(out.find("Can't Write " + path + ": " + HostPlainText(FileErrorText(EACCES))), std::string::npos) << out;
     EXPECT_EQ(Read("kept.bin"), "old");
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);

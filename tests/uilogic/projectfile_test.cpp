@@ -231,7 +231,7 @@ TEST_F(ProjectFileTest, AFailedWriteIsOneBoxWithTheReasonAndKeepsTheFileItsModeA
     EXPECT_FALSE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
     EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), file);
     EXPECT_EQ(std::filesystem::status(dir.Dir / ProjectFileName).permissions(), std::filesystem::perms::owner_read);
-    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(Permission denied)\n");
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(アクセスが拒否されました)\n");
     std::filesystem::permissions(dir.Dir / ProjectFileName, std::filesystem::perms::owner_all);
 
     // A full disk (here the file-size limit) leaves the old file and no new one.
@@ -239,14 +239,14 @@ TEST_F(ProjectFileTest, AFailedWriteIsOneBoxWithTheReasonAndKeepsTheFileItsModeA
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;
-    small.rlim_cur = 64;
+    small.rlim_cur = 128;   // below the new file, above the box's line in the log
     setrlimit(RLIMIT_FSIZE, &small);
     const bool saved = SaveProjectSections({SecSys, SecEnd});
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadFileBytes(dir.Dir / ProjectFileName), file);
     EXPECT_FALSE(std::filesystem::exists(dir.Dir / (std::string(ProjectFileName) + ".new")));
-    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(File too large)\n");
+    EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(ファイルが大きすぎます)\n");
 
     // A project file that is a link to a shared one is written through the link.
     std::filesystem::rename(dir.Dir / ProjectFileName, dir.Dir / "shared.zpj");
@@ -269,7 +269,7 @@ TEST_F(ProjectFileTest, AMissingFileOrADirectoryInItsPlaceCannotBeOpenedNorWritt
     ExitRequested = 0;
     EXPECT_FALSE(SaveProjectSection(SecBrk));
     EXPECT_FALSE(std::filesystem::exists(dir.Dir / ProjectFileName));
-    EXPECT_NE(dir.Boxes().find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(No such file or directory)\n"),
+    EXPECT_NE(dir.Boxes().find("DELVARO ERROR|Can't Write DLVV850E2T.ZPJ\\n(ファイルまたはディレクトリがありません)\n"),
               std::string::npos);
 
     std::filesystem::remove(dir.Dir / "boxes.log");
@@ -278,7 +278,7 @@ TEST_F(ProjectFileTest, AMissingFileOrADirectoryInItsPlaceCannotBeOpenedNorWritt
     EXPECT_EQ(ExitRequested, 1);
     EXPECT_EQ(dir.Boxes(), "DELVARO ERROR|Can't Open DLVV850E2T.ZPJ\n");
     EXPECT_FALSE(SaveProjectSection(SecSys));
-    EXPECT_NE(dir.Boxes().find("Can't Write DLVV850E2T.ZPJ\\n(Is a directory)"), std::string::npos);
+    EXPECT_NE(dir.Boxes().find("Can't Write DLVV850E2T.ZPJ\\n(ディレクトリです)"), std::string::npos);
 }
 
 // A directory without a project file is a first project: the start goes on
@@ -365,7 +365,14 @@ TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
     WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n" + huge + "\r\n%END\r\n\x1a");
     LoadProjectSection(SecOpt);
     EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
-    EXPECT_NE(dir.Boxes().find("%OPT text too long"), std::string::npos);
+    EXPECT_NE(dir.Boxes().find("%OPTの起動オプションが長すぎます: 16383バイトまでで切り捨てました"), std::string::npos);
+    // A command line cut already had its box: the %OPT text before it gives no second one.
+    std::memset(StartupCommandBuffer, 'B', StartupCommandBufferSize - 1);
+    StartupCommandBuffer[StartupCommandBufferSize - 1] = 0;
+    WriteFileBytes(dir.Dir / "boxes.log", "");
+    LoadProjectSection(SecOpt);
+    EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
+    EXPECT_EQ(dir.Boxes(), "");
 }
 
 TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {

@@ -13,7 +13,7 @@ namespace {
 // Tool-bar lists ----------------------------------------------------------------------
 
 TEST(ToolBarLists, EntriesUpToTheEndAndBack) {
-    int16_t list[ToolBarListSize] = {406, -1, 411, -2};
+    int32_t list[ToolBarListSize] = {406, -1, 411, -2};
     EXPECT_EQ(ToolBarEntries(list), (std::vector<int>{406, -1, 411}));
     list[0] = -2;
     EXPECT_TRUE(ToolBarEntries(list).empty());
