@@ -110,7 +110,7 @@ TEST_F(DelvaroTest, WithoutAProjectFileTheProgramStartsAndItsExitWritesTheFile) 
     CopyExample(false);
     WriteFileBytes(dir / "init.mcr", "EXIT\r\n");
     ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
-    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＲＡＯを終了します\n");
+    EXPECT_EQ(Boxes(), "Exit DELVARO|ＤＥＬＶＡＲＯを終了します\n");
     EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
     const std::string project = ReadFileBytes(dir / "DLVV850E2T.ZPJ");
     ASSERT_FALSE(project.empty());
