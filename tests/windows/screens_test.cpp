@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "core/codeview.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
+#include "windows/consolewindow.h"
 
 namespace {
 
@@ -50,6 +53,82 @@ TEST_F(FrameTest, ThePageBuiltFromScrollsAndDirtyRectanglesEqualsAFullRepaint) {
         const QImage full = CanvasImage(kind);
         ASSERT_EQ(incremental.size(), full.size());
         EXPECT_TRUE(incremental == full) << "kind " << kind;
+    }
+}
+
+// The console windows draw ASCII runs from cached glyphs; they must look as
+// the text drawn by the windows' own text drawing, in the windows' font and
+// its bold and larger forms (where its advances are whole pixels and where
+// they are not).
+TEST_F(FrameTest, CachedGlyphRunsLookAsTheTextTheyStandFor) {
+    StartFrame();
+    auto* w = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    std::string text = " R0=00000000  ~ [ab] {x_y} |\\ `'\"";
+    for (int c = 0x20; c < 0x7F; ++c) text += static_cast<char>(c);
+    const ZFont original = w->Font;
+    const int width = w->CharWidth, ascent = w->Ascent;
+    const bool monospace = w->MonospaceAscii;
+    for (const int variant : {0, 1, 2, 3}) {
+        ZFont font = original;
+        if (variant == 1) font.setBold(true);
+        if (variant >= 2) font.setPixelSize(variant == 2 ? 14 : 17);
+        w->Font = font;
+        const QFontMetrics m(font);
+        w->CharWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+        w->Ascent = m.ascent();
+        w->MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * w->CharWidth;
+        const QSize size(static_cast<int>(text.size() + 2) * w->CharWidth, 2 * m.height());
+        QImage expected(size, QImage::Format_RGB32), drawn(size, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        drawn.fill(Qt::white);
+        {
+            ZDC dc(&expected);
+            dc.setFont(font);
+            dc.setPen(Qt::black);
+            w->DrawCellText(dc, 1, 0, text.data(), static_cast<int>(text.size()), 1000);
+        }
+        {
+            ZDC dc(&drawn);
+            dc.setFont(font);
+            dc.setPen(Qt::black);
+            ASSERT_TRUE(DrawAsciiCells(dc, font, w->CharWidth, w->Ascent, w->CharWidth, text.data(),
+                                       static_cast<int>(text.size())));
+        }
+        EXPECT_TRUE(drawn == expected) << "variant " << variant << ", " << font.pixelSize() << " px";
+    }
+    w->Font = original;
+    w->CharWidth = width;
+    w->Ascent = ascent;
+    w->MonospaceAscii = monospace;
+}
+
+// A scroll moves the band of rows in the page by whole lines, up or down,
+// leaves what lies outside it and fills the uncovered row with the
+// background.
+TEST_F(FrameTest, AScrollMovesTheBandOfRowsAndClearsTheUncoveredRow) {
+    StartFrame();
+    for (int i = 0; i < 30; ++i) TypeLine("?1+2");
+    TypeLine("R");
+    Spin(50);
+    auto* w = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    const int last = w->VisibleRows - 1;
+    ASSERT_GE(last, 6);
+    struct Case {
+        int a, b, c;
+    };
+    for (const Case k : {Case{1, 0, last}, Case{0, 1, last}, Case{3, 1, 6}, Case{2, 4, 6}}) {
+        w->Repaint();
+        QImage expected = w->Back.copy();
+        const int lh = w->LineHeight, top = std::min(k.a, k.b), bandTop = top * lh, bandBottom = (k.c + 1) * lh;
+        {
+            const QImage band = expected.copy(0, bandTop, expected.width(), bandBottom - bandTop);
+            QPainter p(&expected);
+            p.setClipRect(0, bandTop, expected.width(), bandBottom - bandTop);
+            p.drawImage(0, bandTop + (k.b - k.a) * lh, band);
+            p.fillRect(0, (k.b > k.a ? top : k.c) * lh, expected.width(), lh, LayoutColour(w->Layout->Colour1));
+        }
+        w->ScrollPane(k.a, k.b, k.c);
+        EXPECT_TRUE(w->Back == expected) << k.a << " " << k.b << " " << k.c;
     }
 }
 
