@@ -7,7 +7,16 @@
 // the paintings the plain drawing of the same page as whole rows of text, for
 // the step the 16 ms of one 60 Hz frame (the goal).
 //
-// Usage: windows_bench [rounds]   (build with CMAKE_BUILD_TYPE=Release)
+//
+// With a program (bench/run.sh gives its large generated one), the step as
+// users do it: every list window open (register, memory, watch with as many
+// expressions as it takes, local, stack, backtrace, break, an inspect
+// window on a 100-element array and the history window with the trace on),
+// F10 in the code window, and the time from the key to the last window
+// painted, median and worst against the goals of 8 and 16 ms, and the mean
+// against the 40 ms between two keys of a held F10 (25 a second).
+//
+// Usage: windows_bench [rounds] [PROGRAM.ELF]   (build with CMAKE_BUILD_TYPE=Release)
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,9 +26,13 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/examplecopy.h"
 #include "core/guiprotocol.h"
@@ -27,7 +40,13 @@
 #include "core/textscreen.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
+#include "hostlib/corehost.h"
+#include "proginfo/symstore.h"
+#include "target/runcontrol.h"
 #include "windows/codewindows.h"
+#include "windows/inspectwindow.h"
+#include "windows/listwindow.h"
+#include "windows/watchwindows.h"
 
 namespace {
 
@@ -53,14 +72,93 @@ void PlainPage(QImage& image, const TDVWindow& w) {
 
 double Micros(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1000.0; }
 
+// The list windows that the step with every window open shows.
+constexpr int ListKinds[] = {KindRegister, KindMemory, KindWatch, KindLocal, KindStack, KindBacktrace, KindBreak, KindHistory};
+
+void TypeLine(TMainWindow* command, const char* text) {
+    QTest::keyClicks(command->Canvas, text);
+    QTest::keyClick(command->Canvas, Qt::Key_Return);
+}
+
+bool Stopped() { return !(TargetRunState & 1) && !(CoreWaitState & 8); }
+
+bool WaitForStop(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!Stopped() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return Stopped();
+}
+
+// The program loaded and stopped deep in its calls, every list window open
+// side by side with the code and command windows; false when it cannot.
+bool OpenEveryWindow(DV_Frame& frame, TMainWindow* command, const std::string& program) {
+    // The debugging information of the large program wants the store that
+    // -B1000000 gives the terminal host.
+    StoreBlockLimit = 1000;
+    TypeLine(command, ("L " + program).c_str());
+    if (!WaitForStop(60000)) return std::fprintf(stderr, "no stop after the load\n"), false;
+    TypeLine(command, "TG");
+    TypeLine(command, "G m5_f20");
+    if (!WaitForStop(20000)) return std::fprintf(stderr, "no stop at m5_f20\n"), false;
+    frame.MdiClient()->setActiveSubWindow(command);
+    command->Canvas->setFocus();
+    Spin(20);
+    TypeLine(command, "INS samples");
+    for (int t = 0; t < 3000 && InspectWindowList.empty() && !WindowTable[KindInspect]; t += 20) Spin(20);
+    // The watch window takes as many expressions as it holds.
+    const char* watches[] = {"total0", "total1", "total2", "total3", "total4", "total5", "samples[0]", "samples[1]",
+                             "samples[99]", "sum", "a", "b", "p.x", "p.y", "r->id", "r->parts[2]"};
+    // The watch dialog gives one expression each time it comes up, as a user would.
+    size_t asked = 0;
+    bool given = false;
+    ListWindowDialogs.WatchString = [&](TDVWindow*) {
+        given = !given;
+        return given && asked < std::size(watches) ? std::string(watches[asked++]) : std::string();
+    };
+    auto* watch = dynamic_cast<TWatchWindow*>(WindowTable[KindWatch]);
+    if (!watch) return std::fprintf(stderr, "no watch window\n"), false;
+    watch->showNormal();
+    frame.MdiClient()->setActiveSubWindow(watch);
+    watch->Canvas->setFocus();
+    Spin(20);
+    for (size_t i = 0; i < std::size(watches); ++i) watch->DoCommand(474);
+    // Three columns of windows over the frame.
+    frame.resize(1700, 1400);
+    WindowTable[KindCode]->setGeometry(0, 0, 560, 700);
+    command->setGeometry(0, 700, 560, 650);
+    int at = 0;
+    for (int kind : ListKinds) {
+        TDVWindow* w = WindowTable[kind];
+        if (!w) return std::fprintf(stderr, "no window of kind %d\n", kind), false;
+        w->showNormal();
+        w->setGeometry(560 + (at % 2) * 570, (at / 2) * 330, 570, 330);
+        ++at;
+    }
+    for (TDVWindow* w : InspectWindowList) w->setGeometry(1140, 1320, 560, 300);
+    if (TDVWindow* w = WindowTable[KindInspect]) w->setGeometry(1140, 1320, 560, 300);
+    Spin(200);
+    if (InspectWindowList.empty() && !WindowTable[KindInspect]) std::printf("every window: no inspect window came up\n");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
+    const std::string program = argc > 2 ? fs::absolute(argv[2]).string() : std::string();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("DELVARO_ANSWERS", "ok", 1);
     const bench::ExampleCopy example("windows_bench");
 
+    if (!program.empty()) {
+        // The example's configuration with room for a large program's code and data.
+        std::ifstream in("DLVV850E2T.CFG");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string rom = "MAP 00000000,000FFFFF";
+        if (const size_t at = text.find(rom); at != std::string::npos) text.replace(at, rom.size(), "MAP 00000000,01FFFFFF");
+        std::ofstream("DLVV850E2T.CFG") << text;
+    }
     // The program's own start, as main runs it.
     TMDIApp app(argc, argv);
     int exitCode = 0;
@@ -131,6 +229,42 @@ int main(int argc, char** argv) {
     const double budget = 16000.0;
     std::printf("step key to paint %10.1f us   goal      %10.1f us   ratio %.2f\n", step / steps, budget,
                 step / steps / budget);
+    if (!program.empty()) {
+        // The step as users do it, every list window following.
+        if (!OpenEveryWindow(frame, command, program)) {
+            std::fprintf(stderr, "cannot open every window on %s:\n", argv[2]);
+            for (const std::string& row : HostCommandRows()) std::fprintf(stderr, "  %s\n", row.c_str());
+            StopDebugger(started);
+            return 1;
+        }
+        frame.MdiClient()->setActiveSubWindow(code);
+        code->Canvas->setFocus();
+        Spin(50);
+        std::vector<double> times;
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(code->Canvas, Qt::Key_F10);
+            if (!WaitForStop(5000)) break;
+            // The windows' pending paints, the last of them ending the step.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            times.push_back(Micros(t));
+            Spin(5);
+        }
+        if (times.empty()) {
+            std::fprintf(stderr, "no step stopped\n");
+            StopDebugger(started);
+            return 1;
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2], worst = times.back();
+        double mean = 0;
+        for (double v : times) mean += v;
+        mean /= static_cast<double>(times.size());
+        std::printf("every window: step %d median %.1f us worst %.1f us mean %.1f us\n", static_cast<int>(times.size()),
+                    median, worst, mean);
+    }
     StopDebugger(started);
     return 0;
 }

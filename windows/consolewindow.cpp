@@ -3,13 +3,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QRawFont>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,55 +88,7 @@ void ServeMessageBox() {
     }
 }
 
-// The glyphs of the printable ASCII characters in one font, and the arrays
-// of a run, kept between runs.
-struct AsciiGlyphsRec {
-    QFont Font;
-    QRawFont Raw;
-    std::array<quint32, 128> Glyph{};   // 0: none
-    bool Ready = false;
-    QList<quint32> Indexes;
-    QList<QPointF> Positions;
-};
-
-AsciiGlyphsRec& AsciiGlyphsOf(const QFont& font) {
-    static AsciiGlyphsRec glyphs;
-    if (glyphs.Ready && glyphs.Font == font) return glyphs;
-    glyphs.Font = font;
-    glyphs.Raw = QRawFont::fromFont(font);
-    glyphs.Glyph.fill(0);
-    if (glyphs.Raw.isValid()) {
-        QString printable;
-        for (int c = 0x20; c < 0x7F; ++c) printable += QLatin1Char(static_cast<char>(c));
-        const QList<quint32> indexes = glyphs.Raw.glyphIndexesForString(printable);
-        for (int i = 0; i < indexes.size() && i < printable.size(); ++i) glyphs.Glyph[0x20 + i] = indexes[i];
-    }
-    glyphs.Ready = true;
-    return glyphs;
-}
-
 }  // namespace
-
-bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length) {
-    AsciiGlyphsRec& g = AsciiGlyphsOf(font);
-    if (!g.Raw.isValid()) return false;
-    g.Indexes.clear();
-    g.Positions.clear();
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20) continue;   // a blank draws nothing
-        if (c >= 0x7F || g.Glyph[c] == 0) return false;
-        g.Indexes.append(g.Glyph[c]);
-        g.Positions.append(QPointF(x + i * charWidth, y));
-    }
-    if (g.Indexes.isEmpty()) return true;
-    QGlyphRun run;
-    run.setRawFont(g.Raw);
-    run.setGlyphIndexes(g.Indexes);
-    run.setPositions(g.Positions);
-    p.drawGlyphRun(QPointF(0, 0), run);
-    return true;
-}
 
 void AddFindHistory(const std::string& text) {
     if (text.empty()) return;
@@ -503,12 +452,7 @@ void TMainWindow::DrawCells(int left, int top, int right, int bottom) {
             if (cols > 0) {
                 FillCells(dc, col, windowRow, cols, 1, background);
                 dc.setPen(text);
-                // A run of ASCII text that fits goes as cached glyphs, one a cell
-                // as the text would be drawn.
-                const bool ascii = n == end - col && end <= VisibleCols &&
-                                   std::all_of(run, run + n, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-                if (!ascii || !DrawAsciiCells(dc, Font, col * CharWidth, windowRow * LineHeight + Ascent, CharWidth, run, n))
-                    DrawCellText(dc, col, windowRow, run, n, VisibleCols);
+                DrawCellText(dc, col, windowRow, run, n, VisibleCols);
             }
             col = end;
         }

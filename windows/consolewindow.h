@@ -59,12 +59,6 @@ protected:
     bool SelectionInProgress() const { return MouseState == 2 || MouseState == 4 || MouseState == 8; }
 };
 
-// Draws printable ASCII text (bytes below 0x20 as blanks) one character a
-// cell of charWidth from x on the base line y, through the font's glyphs
-// looked up once per font instead of shaping the text; false (and nothing
-// drawn) where the font has no glyph for a character.
-bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length);
-
 // The window that owns the caret (has the focus); null when none.
 extern TMainWindow* CaretWindow;
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <functional>
 
 #include "core/codeview.h"
 #include "target/progress.h"
@@ -56,50 +57,49 @@ TEST_F(FrameTest, ThePageBuiltFromScrollsAndDirtyRectanglesEqualsAFullRepaint) {
     }
 }
 
-// The console windows draw ASCII runs from cached glyphs; they must look as
-// the text drawn by the windows' own text drawing, in the windows' font and
-// its bold and larger forms (where its advances are whole pixels and where
-// they are not).
+// The windows draw ASCII runs from glyphs looked up once per font; they
+// must look as the font's own text: each character drawn in its cell, and
+// where the font's advances fill the cells exactly, the whole run in one
+// text call. In the windows' font, its bold form, and sizes where the
+// advances are whole pixels and where they are not.
 TEST_F(FrameTest, CachedGlyphRunsLookAsTheTextTheyStandFor) {
     StartFrame();
-    auto* w = static_cast<TMainWindow*>(WindowTable[KindCommand]);
+    const QFont original = WindowTable[KindCommand]->Font;
     std::string text = " R0=00000000  ~ [ab] {x_y} |\\ `'\"";
     for (int c = 0x20; c < 0x7F; ++c) text += static_cast<char>(c);
-    const ZFont original = w->Font;
-    const int width = w->CharWidth, ascent = w->Ascent;
-    const bool monospace = w->MonospaceAscii;
+    const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    int monospaced = 0;
     for (const int variant : {0, 1, 2, 3}) {
-        ZFont font = original;
+        QFont font = original;
         if (variant == 1) font.setBold(true);
         if (variant >= 2) font.setPixelSize(variant == 2 ? 14 : 17);
-        w->Font = font;
         const QFontMetrics m(font);
-        w->CharWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
-        w->Ascent = m.ascent();
-        w->MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * w->CharWidth;
-        const QSize size(static_cast<int>(text.size() + 2) * w->CharWidth, 2 * m.height());
-        QImage expected(size, QImage::Format_RGB32), drawn(size, QImage::Format_RGB32);
-        expected.fill(Qt::white);
-        drawn.fill(Qt::white);
-        {
-            ZDC dc(&expected);
-            dc.setFont(font);
-            dc.setPen(Qt::black);
-            w->DrawCellText(dc, 1, 0, text.data(), static_cast<int>(text.size()), 1000);
+        const int width = std::max(1, m.horizontalAdvance(QLatin1Char('0'))), ascent = m.ascent();
+        const bool monospace = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * width;
+        monospaced += monospace;
+        const QSize size(static_cast<int>(text.size() + 2) * width, 2 * m.height());
+        const auto draw = [&](const std::function<void(QPainter&)>& paint) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            paint(p);
+            return image;
+        };
+        const QImage drawn = draw([&](QPainter& p) {
+            EXPECT_TRUE(DrawAsciiCells(p, font, width, ascent, width, text.data(), static_cast<int>(text.size())));
+        });
+        const QImage cells = draw([&](QPainter& p) {
+            for (qsizetype i = 0; i < qtext.size(); ++i) p.drawText(static_cast<int>(i + 1) * width, ascent, qtext.mid(i, 1));
+        });
+        EXPECT_TRUE(drawn == cells) << "variant " << variant << ", " << font.pixelSize() << " px";
+        if (monospace) {
+            const QImage run = draw([&](QPainter& p) { p.drawText(width, ascent, qtext); });
+            EXPECT_TRUE(drawn == run) << "variant " << variant << ", " << font.pixelSize() << " px, one run";
         }
-        {
-            ZDC dc(&drawn);
-            dc.setFont(font);
-            dc.setPen(Qt::black);
-            ASSERT_TRUE(DrawAsciiCells(dc, font, w->CharWidth, w->Ascent, w->CharWidth, text.data(),
-                                       static_cast<int>(text.size())));
-        }
-        EXPECT_TRUE(drawn == expected) << "variant " << variant << ", " << font.pixelSize() << " px";
     }
-    w->Font = original;
-    w->CharWidth = width;
-    w->Ascent = ascent;
-    w->MonospaceAscii = monospace;
+    EXPECT_GT(monospaced, 0);
 }
 
 // A scroll moves the band of rows in the page by whole lines, up or down,
