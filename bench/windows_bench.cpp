@@ -72,6 +72,17 @@ void PlainPage(QImage& image, const TDVWindow& w) {
 
 double Micros(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1000.0; }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double MedianRatio(const std::vector<double>& ours, const std::vector<double>& reference) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i) ratios.push_back(ours[i] / reference[i]);
+    return Median(ratios);
+}
+
 // The list windows that the step with every window open shows.
 constexpr int ListKinds[] = {KindRegister, KindMemory, KindWatch, KindLocal, KindStack, KindBacktrace, KindBreak, KindHistory};
 
@@ -183,19 +194,19 @@ int main(int argc, char** argv) {
     std::printf("command window: %d x %d cells\n", command->VisibleCols, command->VisibleRows);
 
     QImage reference(command->Back.size(), QImage::Format_RGB32);
-    double repaint = 0, plain = 0, scroll = 0, plainScroll = 0;
+    std::vector<double> repaint, plain, scroll, plainScroll;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
         command->Repaint();
-        repaint += Micros(t);
+        repaint.push_back(Micros(t));
         t.restart();
         PlainPage(reference, *command);
-        plain += Micros(t);
+        plain.push_back(Micros(t));
         t.restart();
         command->ScrollPane(1, 0, command->VisibleRows - 1);
         command->DrawCells(0, TextScreen.Rows - 1, ScreenColumns, TextScreen.Rows);
-        scroll += Micros(t);
+        scroll.push_back(Micros(t));
         t.restart();
         {
             // The reference scroll: the page moved by a copy and its last row drawn as text.
@@ -205,12 +216,13 @@ int main(int argc, char** argv) {
             p.setFont(command->Font);
             p.drawText(0, (command->VisibleRows - 1) * command->LineHeight + command->Ascent, QString(200, QLatin1Char('x')));
         }
-        plainScroll += Micros(t);
+        plainScroll.push_back(Micros(t));
     }
-    std::printf("full repaint      %10.1f us   reference %10.1f us   ratio %.2f\n", repaint / rounds, plain / rounds,
-                repaint / plain);
-    std::printf("scroll one line   %10.1f us   reference %10.1f us   ratio %.2f\n", scroll / rounds,
-                plainScroll / rounds, scroll / plainScroll);
+    // Medians of the rounds, the ratio the median of each round's ratio.
+    std::printf("full repaint      %10.1f us   reference %10.1f us   ratio %.2f\n", Median(repaint), Median(plain),
+                MedianRatio(repaint, plain));
+    std::printf("scroll one line   %10.1f us   reference %10.1f us   ratio %.2f\n", Median(scroll), Median(plainScroll),
+                MedianRatio(scroll, plainScroll));
 
     // The step key: from the key to both windows painted on the screen.
     double step = 0;
