@@ -111,9 +111,22 @@ bool OpenEveryWindow(DV_Frame& frame, TMainWindow* command, const std::string& p
     TypeLine(command, "TG");
     TypeLine(command, "G m5_f20");
     if (!WaitForStop(20000)) return std::fprintf(stderr, "no stop at m5_f20\n"), false;
+    // Three columns of windows over the frame.
+    frame.resize(1700, 1400);
+    WindowTable[KindCode]->setGeometry(0, 0, 560, 700);
+    command->setGeometry(0, 700, 560, 650);
+    int at = 0;
+    for (int kind : ListKinds) {
+        TDVWindow* w = WindowTable[kind];
+        if (!w) return std::fprintf(stderr, "no window of kind %d\n", kind), false;
+        w->showNormal();
+        w->setGeometry(560 + (at % 2) * 570, (at / 2) * 330, 570, 330);
+        ++at;
+    }
+    WindowTable[KindCode]->showNormal();
     frame.MdiClient()->setActiveSubWindow(command);
     command->Canvas->setFocus();
-    Spin(20);
+    Spin(50);
     TypeLine(command, "INS samples");
     for (int t = 0; t < 3000 && InspectWindowList.empty() && !WindowTable[KindInspect]; t += 20) Spin(20);
     // The watch window takes as many expressions as it holds.
@@ -133,18 +146,6 @@ bool OpenEveryWindow(DV_Frame& frame, TMainWindow* command, const std::string& p
     watch->Canvas->setFocus();
     Spin(20);
     for (size_t i = 0; i < std::size(watches); ++i) watch->DoCommand(474);
-    // Three columns of windows over the frame.
-    frame.resize(1700, 1400);
-    WindowTable[KindCode]->setGeometry(0, 0, 560, 700);
-    command->setGeometry(0, 700, 560, 650);
-    int at = 0;
-    for (int kind : ListKinds) {
-        TDVWindow* w = WindowTable[kind];
-        if (!w) return std::fprintf(stderr, "no window of kind %d\n", kind), false;
-        w->showNormal();
-        w->setGeometry(560 + (at % 2) * 570, (at / 2) * 330, 570, 330);
-        ++at;
-    }
     for (TDVWindow* w : InspectWindowList) w->setGeometry(1140, 1320, 560, 300);
     if (TDVWindow* w = WindowTable[KindInspect]) w->setGeometry(1140, 1320, 560, 300);
     Spin(200);
