@@ -1063,8 +1063,7 @@ uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64
     if constexpr (Traced) {
         TraceBlocksBegin(SimCpu.cycles + n);
         // An access the trace alone sees takes the blocks' short way.
-        const uint8_t hooks = SimCpu.dataHooks;
-        if (hooks == DataHooksQuickTrace) SimCpu.dataHooks = DataHooksBlockTrace;
+        if (SimCpu.dataHooks == DataHooksQuickTrace) SimCpu.dataHooks = DataHooksBlockTrace;
         TraceBlockEnter(block->traceImages, block->count);
         stop = first->traced(first, at);
         // The running block started all its instructions, or those up to
@@ -1074,7 +1073,7 @@ uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64
         uint32_t started = running.count;
         if (stop) started = static_cast<uint32_t>(StoppedAt - running.ops.data()) + (RealOp(StoppedAt->insn.op) ? 1 : 0);
         TraceBlocksEnd(started);
-        SimCpu.dataHooks = hooks;
+        if (SimCpu.dataHooks == DataHooksBlockTrace) SimCpu.dataHooks = DataHooksQuickTrace;
     } else {
         stop = first->run(first, at);
     }
