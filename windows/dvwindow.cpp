@@ -22,6 +22,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
@@ -410,52 +411,56 @@ int TDVWindow::CharClass(int byte) {
 
 namespace {
 
-// The glyphs of the printable ASCII characters in one font, and the arrays
-// of a run, kept between runs.
+// The glyphs of the printable ASCII characters in one font.
 struct AsciiGlyphsRec {
     QFont Font;
     QRawFont Raw;
     std::array<quint32, 128> Glyph{};   // 0: none
-    bool Ready = false;
-    QList<quint32> Indexes;
-    QList<QPointF> Positions;
 };
 
-AsciiGlyphsRec& AsciiGlyphsOf(const QFont& font) {
-    static AsciiGlyphsRec glyphs;
-    if (glyphs.Ready && glyphs.Font == font) return glyphs;
-    glyphs.Font = font;
-    glyphs.Raw = QRawFont::fromFont(font);
-    glyphs.Glyph.fill(0);
-    if (glyphs.Raw.isValid()) {
+// The fonts last drawn with (the windows may each have their own), the
+// oldest given up for a new one.
+constexpr size_t GlyphFontsKept = 16;
+
+const AsciiGlyphsRec& AsciiGlyphsOf(const QFont& font) {
+    static std::vector<AsciiGlyphsRec> kept;
+    for (const AsciiGlyphsRec& g : kept)
+        if (g.Font == font) return g;
+    if (kept.size() >= GlyphFontsKept) kept.erase(kept.begin());
+    AsciiGlyphsRec& g = kept.emplace_back();
+    g.Font = font;
+    g.Raw = QRawFont::fromFont(font);
+    if (g.Raw.isValid()) {
         QString printable;
         for (int c = 0x20; c < 0x7F; ++c) printable += QLatin1Char(static_cast<char>(c));
-        const QList<quint32> indexes = glyphs.Raw.glyphIndexesForString(printable);
-        for (int i = 0; i < indexes.size() && i < printable.size(); ++i) glyphs.Glyph[0x20 + i] = indexes[i];
+        const QList<quint32> indexes = g.Raw.glyphIndexesForString(printable);
+        for (int i = 0; i < indexes.size() && i < printable.size(); ++i) g.Glyph[0x20 + i] = indexes[i];
     }
-    glyphs.Ready = true;
-    return glyphs;
+    return g;
 }
 
 }  // namespace
 
 bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length) {
-    AsciiGlyphsRec& g = AsciiGlyphsOf(font);
+    const AsciiGlyphsRec& g = AsciiGlyphsOf(font);
     if (!g.Raw.isValid()) return false;
-    g.Indexes.clear();
-    g.Positions.clear();
+    // The arrays of a run, kept between runs.
+    static QList<quint32> indexes;
+    static QList<QPointF> positions;
+    indexes.clear();
+    positions.clear();
     for (int i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20) continue;   // a blank draws nothing
         if (c >= 0x7F || g.Glyph[c] == 0) return false;
-        g.Indexes.append(g.Glyph[c]);
-        g.Positions.append(QPointF(x + i * charWidth, y));
+        indexes.append(g.Glyph[c]);
+        positions.append(QPointF(x + i * charWidth, y));
     }
-    if (g.Indexes.isEmpty()) return true;
+    if (indexes.isEmpty()) return true;
     QGlyphRun run;
     run.setRawFont(g.Raw);
-    run.setGlyphIndexes(g.Indexes);
-    run.setPositions(g.Positions);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
     p.drawGlyphRun(QPointF(0, 0), run);
     return true;
 }
