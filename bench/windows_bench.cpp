@@ -10,11 +10,13 @@
 //
 // With a program (bench/run.sh gives its large generated one), the step as
 // users do it: every list window open (register, memory, watch with as many
-// expressions as it takes, local, stack, backtrace, break, an inspect
-// window on a 100-element array and the history window with the trace on),
-// F10 in the code window, and the time from the key to the last window
-// painted, median and worst against the goals of 8 and 16 ms, and the mean
-// against the 40 ms between two keys of a held F10 (25 a second).
+// expressions as it takes, local, stack, backtrace, break and the history
+// window with the trace on), F10 in the code window, and the time from the
+// key to the last window painted, median and worst against the goals of 8
+// and 16 ms, and the mean against the 40 ms between two keys of a held F10
+// (25 a second). No inspect window: activating the code window for the key
+// closes every inspect window, and in an inspect window F10 changes the
+// value instead of stepping.
 //
 // Usage: windows_bench [rounds] [PROGRAM.ELF]   (build with CMAKE_BUILD_TYPE=Release)
 #include <unistd.h>
@@ -44,7 +46,6 @@
 #include "proginfo/symstore.h"
 #include "target/runcontrol.h"
 #include "windows/codewindows.h"
-#include "windows/inspectwindow.h"
 #include "windows/listwindow.h"
 #include "windows/watchwindows.h"
 
@@ -124,20 +125,13 @@ bool OpenEveryWindow(DV_Frame& frame, TMainWindow* command, const std::string& p
         ++at;
     }
     WindowTable[KindCode]->showNormal();
-    frame.MdiClient()->setActiveSubWindow(command);
-    command->Canvas->setFocus();
-    Spin(50);
-    TypeLine(command, "INS samples");
-    for (int t = 0; t < 3000 && InspectWindowList.empty() && !WindowTable[KindInspect]; t += 20) Spin(20);
     // The watch window takes as many expressions as it holds.
-    const char* watches[] = {"total0", "total1", "total2", "total3", "total4", "total5", "samples[0]", "samples[1]",
-                             "samples[99]", "sum", "a", "b", "p.x", "p.y", "r->id", "r->parts[2]"};
-    // The watch dialog gives one expression each time it comes up, as a user would.
+    const char* watches[] = {"total0", "total1", "total2",  "total3",  "total4",  "total5",     "total6",     "total7",
+                             "total8", "total9", "total10", "total11", "total12", "samples[0]", "samples[1]", "samples[2]"};
+    // The watch dialog gives the next expression each time it comes up.
     size_t asked = 0;
-    bool given = false;
     ListWindowDialogs.WatchString = [&](TDVWindow*) {
-        given = !given;
-        return given && asked < std::size(watches) ? std::string(watches[asked++]) : std::string();
+        return asked < std::size(watches) ? std::string(watches[asked++]) : std::string();
     };
     auto* watch = dynamic_cast<TWatchWindow*>(WindowTable[KindWatch]);
     if (!watch) return std::fprintf(stderr, "no watch window\n"), false;
@@ -145,11 +139,9 @@ bool OpenEveryWindow(DV_Frame& frame, TMainWindow* command, const std::string& p
     frame.MdiClient()->setActiveSubWindow(watch);
     watch->Canvas->setFocus();
     Spin(20);
-    for (size_t i = 0; i < std::size(watches); ++i) watch->DoCommand(474);
-    for (TDVWindow* w : InspectWindowList) w->setGeometry(1140, 1320, 560, 300);
-    if (TDVWindow* w = WindowTable[KindInspect]) w->setGeometry(1140, 1320, 560, 300);
+    for (size_t i = 0; i < std::size(watches) && asked < std::size(watches); ++i) watch->DoCommand(474);
+    std::printf("every window: %u watch expressions\n", watch->ItemCount);
     Spin(200);
-    if (InspectWindowList.empty() && !WindowTable[KindInspect]) std::printf("every window: no inspect window came up\n");
     return true;
 }
 
