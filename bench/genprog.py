@@ -62,9 +62,13 @@ def main():
         f.write("#include \"common.h\"\n")
         for m in range(modules):
             f.write(f"int m{m}_f{functions - 1}(int a, int b);\n")
+        # An array of 100 elements for the inspect window, one element set
+        # after each module's call.
+        f.write("int samples[100];\n")
         f.write("unsigned prog_main(unsigned *out)\n{\n    int sum = 0;\n")
         for m in range(modules):
             f.write(f"    sum += m{m}_f{functions - 1}({m}, sum & 255);\n")
+            f.write(f"    samples[{m % 100}] = sum;\n")
         f.write("    out[0] = (unsigned)sum;\n    return 1;\n}\n")
 
 

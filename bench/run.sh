@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export PATH=/opt/v850/bin:$PATH
 cd "$root"
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target hvxsim_bench delvaro-cli escape_bench >/dev/null
+cmake --build --preset default -j "$(nproc)" --target hvxsim_bench delvaro-cli escape_bench windows_bench >/dev/null
 
 out="$root/build/bench-programs"
 mkdir -p "$out"

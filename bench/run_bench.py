@@ -121,12 +121,35 @@ def main():
         simulator_rows(rows, n, bench, run, sim, regions)
         debugger_rows(rows, n, cli, run, sim, regions, a.memory_region)
         window_rows(rows, a.build)
+        painting_rows(rows, a.build, big)
     if a.only != "sim":
         listing_rows(rows, n, cli, objdump, readelf, big, a.memory_region)
 
-    print(f"{'work':48} {'ratio':>7}  medians of {n} pairs")
+    print(f"{'work':52} {'ratio':>7} {'goal':>6}  medians of {n} pairs")
     for label, ratio, detail in rows:
-        print(f"{label:48} {ratio:7.2f}  {detail}")
+        goal = GOALS.get(label)
+        mark = "-" if goal is None else ("met" if ratio <= goal else "NOT MET")
+        goal_text = "-" if goal is None else f"{goal:.2f}"
+        print(f"{label:52} {ratio:7.2f} {goal_text:>6} {mark:>7}  {detail}")
+
+
+# The goal of each row, as the most its ratio may be; rows without one are
+# there to explain the others.
+GOALS = {
+    "simulator, deterministic mode": 0.10,
+    "simulator, worker-thread mode": 0.10,
+    "simulator, trace recording on": 0.20,
+    "debugger G, real-time mode / v850-elf-run": 0.10,
+    "windowed G: ESC to the stop, worst / 100 ms": 1.0,
+    "windowed G: window thread CPU / 5% of a core": 1.0,
+    "full repaint of a 200 x 78 command window": 1.5,
+    "scroll of one line": 1.2,
+    "step key to paint / 16 ms": 1.0,
+    "every window open: step key, median / 8 ms": 1.0,
+    "every window open: step key, worst / 16 ms": 1.0,
+    "every window open: held F10, mean step / 40 ms": 1.0,
+    "UX over the whole .text / objdump -d": 1.0,
+}
 
 
 def simulator_rows(rows, n, bench, run, sim, regions):
@@ -203,6 +226,34 @@ def window_rows(rows, build):
         elif line.startswith("window thread CPU"):
             share = float(f[f.index("running") + 1].rstrip("%"))
             rows.append(("windowed G: window thread CPU / 5% of a core", share / 5.0, f"{share:.1f}% of a core"))
+
+
+def painting_rows(rows, build, big):
+    # The console windows' painting against the plain drawing of the same
+    # cells, the step key to the repainted windows against one 60 Hz frame,
+    # and the step with every list window open on the large program against
+    # its goals (windows_bench alternates each figure with its reference).
+    bench = os.path.abspath(os.path.join(build, "bin", "windows_bench"))
+    if not os.access(bench, os.X_OK):
+        return
+    env = {k: v for k, v in os.environ.items() if k != "HVXSIM_MODE"}
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    out = subprocess.run([bench, "50", big], capture_output=True, text=True, env=env).stdout
+    for line in out.splitlines():
+        f = line.split()
+        if line.startswith("full repaint"):
+            rows.append(("full repaint of a 200 x 78 command window", float(f[-1]), f"{f[2]} us vs {f[5]} us"))
+        elif line.startswith("scroll one line"):
+            rows.append(("scroll of one line", float(f[-1]), f"{f[3]} us vs {f[6]} us"))
+        elif line.startswith("step key to paint"):
+            rows.append(("step key to paint / 16 ms", float(f[-1]), f"{f[4]} us, example program"))
+        elif line.startswith("every window: step"):
+            steps = int(f[3])
+            median, worst, mean = (float(f[f.index(k) + 1]) / 1000 for k in ("median", "worst", "mean"))
+            rows.append(("every window open: step key, median / 8 ms", median / 8, f"{median:.1f} ms of {steps} F10"))
+            rows.append(("every window open: step key, worst / 16 ms", worst / 16, f"{worst:.1f} ms"))
+            rows.append(("every window open: held F10, mean step / 40 ms", mean / 40,
+                         f"{mean:.1f} ms, {1000 / mean:.0f} steps a second"))
 
 
 def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -374,11 +375,16 @@ void TMainWindow::ScrollPane(int a, int b, int c) {
     const int bandTop = top * LineHeight, bandBottom = (c + 1) * LineHeight;
     if (bandBottom <= bandTop) return;
     const int dy = (b - a) * LineHeight;
-    const QImage band = Back.copy(0, bandTop, Back.width(), bandBottom - bandTop);
+    // The band's rows move in place, clipped to the band and the image.
+    const int height = std::min(bandBottom, Back.height());
+    const int from = std::max(bandTop, bandTop - dy), to = from + dy, rows = std::min(height, height - dy) - from;
+    if (rows > 0 && to >= 0 && to + rows <= Back.height()) {
+        const qsizetype line = Back.bytesPerLine();
+        uchar* bits = Back.bits();
+        std::memmove(bits + to * line, bits + from * line, static_cast<size_t>(rows) * line);
+    }
     {
         ZClientDC dc(&Back);
-        dc.setClipRect(0, bandTop, Back.width(), bandBottom - bandTop);
-        dc.drawImage(0, bandTop + dy, band);
         const int uncovered = b > a ? top : c;
         dc.fillRect(0, uncovered * LineHeight, Back.width(), LineHeight, LayoutColour(Layout->Colour1));
     }

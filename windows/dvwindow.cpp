@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,9 +17,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
 #include <QWheelEvent>
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
@@ -405,6 +409,62 @@ int TDVWindow::CharClass(int byte) {
     return 3;
 }
 
+namespace {
+
+// The glyphs of the printable ASCII characters in one font.
+struct AsciiGlyphsRec {
+    QFont Font;
+    QRawFont Raw;
+    std::array<quint32, 128> Glyph{};   // 0: none
+};
+
+// The fonts last drawn with (the windows may each have their own), the
+// oldest given up for a new one.
+constexpr size_t GlyphFontsKept = 16;
+
+const AsciiGlyphsRec& AsciiGlyphsOf(const QFont& font) {
+    static std::vector<AsciiGlyphsRec> kept;
+    for (const AsciiGlyphsRec& g : kept)
+        if (g.Font == font) return g;
+    if (kept.size() >= GlyphFontsKept) kept.erase(kept.begin());
+    AsciiGlyphsRec& g = kept.emplace_back();
+    g.Font = font;
+    g.Raw = QRawFont::fromFont(font);
+    if (g.Raw.isValid()) {
+        QString printable;
+        for (int c = 0x20; c < 0x7F; ++c) printable += QLatin1Char(static_cast<char>(c));
+        const QList<quint32> indexes = g.Raw.glyphIndexesForString(printable);
+        for (int i = 0; i < indexes.size() && i < printable.size(); ++i) g.Glyph[0x20 + i] = indexes[i];
+    }
+    return g;
+}
+
+}  // namespace
+
+bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length) {
+    const AsciiGlyphsRec& g = AsciiGlyphsOf(font);
+    if (!g.Raw.isValid()) return false;
+    // The arrays of a run, kept between runs.
+    static QList<quint32> indexes;
+    static QList<QPointF> positions;
+    indexes.clear();
+    positions.clear();
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20) continue;   // a blank draws nothing
+        if (c >= 0x7F || g.Glyph[c] == 0) return false;
+        indexes.append(g.Glyph[c]);
+        positions.append(QPointF(x + i * charWidth, y));
+    }
+    if (indexes.isEmpty()) return true;
+    QGlyphRun run;
+    run.setRawFont(g.Raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    p.drawGlyphRun(QPointF(0, 0), run);
+    return true;
+}
+
 void TDVWindow::FillCells(ZDC& dc, int col, int row, int cols, int rows, const QColor& colour) {
     dc.fillRect(col * CharWidth, row * LineHeight, cols * CharWidth, rows * LineHeight, colour);
 }
@@ -414,6 +474,17 @@ void TDVWindow::DrawCellText(ZDC& dc, int col, int row, const char* text, int le
     int i = 0;
     while (i < length && col < maxCols) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            // A run of ASCII characters as glyphs looked up once, one a cell,
+            // where the font has them all.
+            int n = 0;
+            while (i + n < length && col + n < maxCols && static_cast<unsigned char>(text[i + n]) < 0x80) ++n;
+            if (DrawAsciiCells(dc, dc.font(), col * CharWidth, y, CharWidth, text + i, n)) {
+                i += n;
+                col += n;
+                continue;
+            }
+        }
         if (c < 0x80 && MonospaceAscii) {
             // A run of ASCII characters in one call: the font fills its cells.
             int n = 0;

@@ -243,7 +243,8 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
 // A load or store seen by the trace or the watches: the record of the
 // common trace is written here, anything else goes through the hook.
 inline void SeeData(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    if (SimCpu.dataHooks == DataHooksQuickTrace) [[likely]] TraceQuickData(write, address, value, size);
+    if (SimCpu.dataHooks == DataHooksBlockTrace) [[likely]] TraceBlockData(write, address, value, size);
+    else if (SimCpu.dataHooks == DataHooksQuickTrace) TraceQuickData(write, address, value, size);
     else DataHook(write, address, value, size);
 }
 
@@ -762,7 +763,7 @@ ChainedRunRec ChainedRun;
 // and fits the budget (and, while the trace records, has its fetch images
 // kept by the trace); else back to the dispatcher.
 template <bool Traced>
-inline uint32_t NextBlock(uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec& run = ChainedRun;
     SimBlock* block = run.block;
     SimBlock* next = block->next;
@@ -774,6 +775,7 @@ inline uint32_t NextBlock(uint32_t pc) {
     run.block = next;
     const SimBlockOp* first = next->ops.data();
     if constexpr (Traced) {
+        TraceBlockDone(block->count);
         TraceBlockEnter(next->traceImages, next->count);
         return first->traced(first, pc);
     }
@@ -809,7 +811,10 @@ inline uint32_t NextBlock(uint32_t pc) {
 // the next one.
 template <SimOp Op, bool Flags, bool Traced>
 uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
-    if constexpr (Traced && RealOp(Op)) TraceBlockStep();
+    // The trace needs the time stamp of an instruction only for its data
+    // records; a block's count of instructions gives the rest.
+    if constexpr (Traced && AccessesMemory(Op))
+        TraceBlockAt(op->index);
     if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (AccessesMemory(Op))
@@ -942,6 +947,7 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
         const auto index = static_cast<size_t>(d.op);
         SimBlockOp op{ChainedHandlers[index], TracedHandlers[index], StepHandlers[index], d, {}};
         op.fetch = SimFetchImage{at, {0, 0}, TraceFrameOpcode, d.length, TraceNoChannel, 0};
+        op.index = static_cast<uint32_t>(block.ops.size());
         MemReadRaw(at, op.fetch.code, sizeof op.fetch.code);
         block.ops.push_back(op);
         block.end += d.length;
@@ -1056,9 +1062,18 @@ uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64
     uint32_t stop;
     if constexpr (Traced) {
         TraceBlocksBegin(SimCpu.cycles + n);
+        // An access the trace alone sees takes the blocks' short way.
+        if (SimCpu.dataHooks == DataHooksQuickTrace) SimCpu.dataHooks = DataHooksBlockTrace;
         TraceBlockEnter(block->traceImages, block->count);
         stop = first->traced(first, at);
-        TraceBlocksEnd();
+        // The running block started all its instructions, or those up to
+        // the one that stopped it (a break or a fault alone in its block
+        // started none).
+        const SimBlock& running = *ChainedRun.block;
+        uint32_t started = running.count;
+        if (stop) started = static_cast<uint32_t>(StoppedAt - running.ops.data()) + (RealOp(StoppedAt->insn.op) ? 1 : 0);
+        TraceBlocksEnd(started);
+        if (SimCpu.dataHooks == DataHooksBlockTrace) SimCpu.dataHooks = DataHooksQuickTrace;
     } else {
         stop = first->run(first, at);
     }

@@ -42,8 +42,9 @@ extern SimCpuRec SimCpu;
 
 // Where loads and stores are seen: nowhere; only by the trace, which records
 // every access and looks for no data trace point (the common case, taken
-// inline); or through the full hook (access watches, data trace points).
-enum : uint8_t { DataHooksNone = 0, DataHooksQuickTrace = 1, DataHooksFull = 2 };
+// inline, and the same while blocks record it); or through the full hook
+// (access watches, data trace points).
+enum : uint8_t { DataHooksNone = 0, DataHooksQuickTrace = 1, DataHooksFull = 2, DataHooksBlockTrace = 3 };
 
 // Stop codes of the interpreter besides the cause bits of the break status.
 constexpr uint32_t CpuStopHalt = 1;

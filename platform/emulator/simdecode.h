@@ -101,6 +101,7 @@ struct SimBlockOp {
     SimHandler step;
     SimInsn insn;
     SimFetchImage fetch;
+    uint32_t index = 0;  // its place in its block
 };
 
 // A run of instructions that execute one after the other: it ends with the

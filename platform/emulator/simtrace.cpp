@@ -200,6 +200,7 @@ void TraceClear() {
 void TraceBlocksBegin(uint64_t time) {
     SimTraceRec& t = SimTrace;
     t.currentTime = time - 1;
+    t.blockTime = time;
     // An instruction that stopped before it completed kept its frame: when
     // it runs again, it runs in that frame.
     t.frameBias = (t.framedTime == time ? t.frames - 1 : t.frames) - static_cast<uint32_t>(time);
@@ -207,9 +208,10 @@ void TraceBlocksBegin(uint64_t time) {
     t.inBlocks = true;
 }
 
-void TraceBlocksEnd() {
+void TraceBlocksEnd(uint32_t started) {
     SimTraceRec& t = SimTrace;
     t.inBlocks = false;
+    t.currentTime = t.blockTime + started - 1;
     if (t.openBlock == ~0ull) return;
     TraceRecord& b = t.ring[t.openBlock % TraceRingSize];
     // The block ran up to the instruction that started last.

@@ -97,10 +97,14 @@ struct SimTraceRec {
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
     uint64_t fetchedTime = ~0ull;     // the last instruction whose fetch was recorded
     // While blocks record: an instruction's frame is its time stamp plus
-    // frameBias, and openBlock is the index of the running block's record.
+    // frameBias, openBlock is the index of the running block's record and
+    // blockTime the time stamp of its first instruction. The time stamp of
+    // the instruction being executed (currentTime) is set only by those
+    // that access data, from their place in the block, and at the end.
     bool inBlocks = false;
     uint32_t frameBias = 0;
     uint64_t openBlock = 0;
+    uint64_t blockTime = 0;
     // The fetch images of the blocks that block records name; generation
     // tells blocks whose images were taken before the trace was cleared.
     std::vector<SimFetchImage> images;
@@ -169,14 +173,16 @@ inline void TracePut(const TraceRecord& r) {
 // Blocks record the trace from here on (TraceQuick holds); time is the
 // time stamp of the first instruction.
 void TraceBlocksBegin(uint64_t time);
-// Blocks stop recording: the frames of what they ran are counted.
-void TraceBlocksEnd();
+// Blocks stop recording: the frames of what they ran are counted; started
+// is the count of instructions of the running block that started.
+void TraceBlocksEnd(uint32_t started);
 
-// The record of a block entered while blocks record: its fetch images from
-// index images on, and count instructions at most.
+// The record of a block entered while blocks record: its first instruction
+// has the time stamp blockTime, its fetch images start at index images,
+// and it runs count instructions at most.
 [[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
     SimTraceRec& t = SimTrace;
-    const uint64_t time = t.currentTime + 1;
+    const uint64_t time = t.blockTime;
     TraceRecord& r = t.ring[t.written % TraceRingSize];
     r.time = time;
     r.frame = static_cast<uint32_t>(time) + t.frameBias;
@@ -186,8 +192,23 @@ void TraceBlocksEnd();
     t.openBlock = t.written++;
 }
 
-// The start of an instruction while blocks record.
-[[gnu::always_inline]] inline void TraceBlockStep() { ++SimTrace.currentTime; }
+// The running block ran to its end; the next one starts after it.
+[[gnu::always_inline]] inline void TraceBlockDone(uint32_t count) { SimTrace.blockTime += count; }
+
+// The instruction at index in the running block is about to access data.
+[[gnu::always_inline]] inline void TraceBlockAt(uint32_t index) {
+    SimTrace.currentTime = SimTrace.blockTime + index;
+}
+
+// The data record of an access while blocks record (every access recorded,
+// no data trace point to find, its instruction's time stamp set).
+[[gnu::always_inline]] inline void TraceBlockData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    SimTraceRec& t = SimTrace;
+    const uint64_t time = t.currentTime;
+    TracePut(TraceRecord{time, static_cast<uint32_t>(time) + t.frameBias, address, value, 0,
+                         static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
+                         TraceNoChannel, 1});
+}
 
 // Called for each load and store while recording, after the access.
 void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size);
