@@ -166,6 +166,7 @@ uint32_t NextRowAddress(int row) {
 uint32_t PcAddress() { return RegPc(); }
 
 void MarkPcInRegion() {
+    if (TargetRuns()) return;
     const uint32_t pc = PcAddress();
     for (int r = FirstRow; r < EndRow(); ++r) {
         if (CodeView.RowKind[r] == RowInstruction && CodeView.RowTable[r] == pc) {
@@ -516,13 +517,29 @@ int ShowSourceAt(const char* file, uint32_t topLine, int resetColumns) {
     return result;
 }
 
+namespace {
+
+// The line of the PC when it lies in the file; NoPcLine when it does not or
+// while the target runs (the PC is not where the last stop left it).
+uint16_t PcLineInFile(const char* name) {
+    if (TargetRuns()) return NoPcLine;
+    uint32_t pcLine = 0;
+    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
+    return pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+}
+
+}  // namespace
+
+void ForgetPcWhileRunning() {
+    UnmarkPcRow();
+    CodeView.CurrentLine = NoPcLine;
+}
+
 void ShowSourceFile(const char* file, uint32_t line) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", file);
     SetCodeViewMode(CodeViewSource);
-    uint32_t pcLine = 0;
-    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
-    CodeView.CurrentLine = pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+    CodeView.CurrentLine = PcLineInFile(name);
     ShowSourceAt(name, line, 0);
 }
 
@@ -634,10 +651,19 @@ void ShowCurrentSourceLine(uint32_t line) {
     if (!CodeView.SourceFile[0]) return;
     const int rows = RegionRows();
     const uint32_t count = CountSourceLines();
+    if (count && line > count) line = count;
+    if (line < 1) line = 1;
     uint32_t top = line;
     if (count && top + rows > count + 1) top = count + 1 > static_cast<uint32_t>(rows) ? count + 1 - rows : 1;
     if (top < 1) top = 1;
-    ShowSourceAt(CodeView.SourceFile, top, 0);
+    // Near the end of the file the view stops at its last line: the cursor
+    // goes down to the line asked for, so that what follows (a break point
+    // at the cursor) takes that line.
+    if (ShowSourceAt(CodeView.SourceFile, top, 0)) return;
+    // The rows were drawn with the cursor's mark where the cursor was.
+    PaintCodeCursor(0);
+    CodeCursorRow = static_cast<uint16_t>(std::min<uint32_t>(FirstRow + (line - top), LastRow()));
+    PaintCodeCursor(1);
 }
 
 void ShowDisassemblyView() {
@@ -771,6 +797,7 @@ void MoveCodeView(int move) {
         case ViewTop:
             if (top > 1) {
                 ShowSourceRows(CodeView.SourceFile, 1, 0);
+                PaintCodeCursor(0);   // drawn on the cursor's old row
                 CodeCursorRow = FirstRow;
             }
             break;
@@ -779,6 +806,7 @@ void MoveCodeView(int move) {
             const int first = std::max(1, count - rows + 2);
             if (first <= count || count == 0) {
                 ShowSourceRows(CodeView.SourceFile, static_cast<uint32_t>(first), 0);
+                PaintCodeCursor(0);
                 CodeCursorRow = static_cast<uint16_t>(LastRow());
             }
             break;
@@ -1012,9 +1040,7 @@ void ShowModuleSource(uint32_t module) {
     SetCodeViewMode(CodeViewSource);
     MakeSourceCurrent(name);
     LoadSourcePosition();
-    uint32_t pcLine = 0;
-    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
-    CodeView.CurrentLine = pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+    CodeView.CurrentLine = PcLineInFile(name);
     ShowSourceAt(name, CodeView.RowTable[FirstRow] ? CodeView.RowTable[FirstRow] : 1, 0);
 }
 
@@ -1269,7 +1295,8 @@ void SaveRestoreCodeView(CodeViewSaveRec* state, int restore) {
         CodeView.Module = ModuleNumberOf(CodeView.SourceFile);
     }
     CodeView.SourceMode = state->SourceMode;
-    CodeView.CurrentLine = state->CurrentLine;
+    // The PC may have moved since the view was saved: its line now.
+    CodeView.CurrentLine = state->Mode == CodeViewSource ? PcLineInFile(state->SourceFile) : NoPcLine;
     CodeView.LineCount = state->LineCount;
 }
 
@@ -1343,8 +1370,8 @@ void JumpToBacktraceLine(const char* text) {
     if (!name[0] || !line) return;
     const int third = RegionRows() / 3;
     const uint32_t top = line > static_cast<uint32_t>(third) ? line - third : 1;
-    PaintCodeCursor(0);
     if (ShowSourceAt(name, top, 1)) return;
+    PaintCodeCursor(0);
     CodeCursorRow = static_cast<uint16_t>(FirstRow + (line - top));
     CodeView.CursorColumn = MarkAreaColumns;
     CodeView.TextColumn = MarkAreaColumns;

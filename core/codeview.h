@@ -80,6 +80,8 @@ struct CodeViewSaveRec {
     uint16_t CurrentLine, LineCount;
 };
 void SaveRestoreCodeView(CodeViewSaveRec* state, int restore);
+// A run starts: the code view shows no PC row until the next stop.
+void ForgetPcWhileRunning();
 
 // Start-up: disassembly mode at the PC.
 void ShowDisassemblyView();

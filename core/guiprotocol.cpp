@@ -20,6 +20,7 @@
 #include "proginfo/sourcefiles.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/breakpoints.h"
 #include "target/hwsettings.h"
 #include "target/memcommands.h"
 #include "target/memdump.h"
@@ -183,6 +184,13 @@ void ThumbCommandView(int position) {
     MoveCommandView(static_cast<int>(line - r.ViewLine));
 }
 
+// In the code view the caret stands on the cursor's cell.
+void CaretToCodeCursor() {
+    if (!CodeFocus) return;
+    GuiInputEvent.CaretColumn = static_cast<uint16_t>(CodeCaretColumn());
+    GuiInputEvent.CaretRow = CodeCursorRow;
+}
+
 // Scroll-bar events: run with the focus of the window that sent them, between
 // two yields, the code cursor's row and the focus put back afterwards.
 void ScrollEvent(uint16_t code) {
@@ -217,9 +225,13 @@ void ScrollEvent(uint16_t code) {
     }
     GuiInputEvent.KeyCode = 0;
     YieldToGui();
+    // The move drew the cursor's mark on the edge row it used: the mark and
+    // the caret go back to the cursor's own row.
+    PaintCodeCursor(0);
     CodeCursorRow = row;
-    PaintCodeCursor(1);
     CodeFocus = focus;
+    PaintCodeCursor(1);
+    CaretToCodeCursor();
 }
 
 // A click in the mark area toggles the break point on that row. It runs as a
@@ -260,7 +272,18 @@ void MouseClick() {
         return;
     }
     if (!CodeFocus) ToggleCodeFocus();
-    if (ClickInCodeRow(column, row)) ToggleBreakFromClick(row);
+    const int toggle = ClickInCodeRow(column, row);
+    CaretToCodeCursor();
+    if (!toggle) return;
+    const int before = BreakPointTable.Count;
+    ToggleBreakFromClick(row);
+    // The toggle ran outside the core, where the break window's request
+    // could not be left: it is left now, as a toggle by F9 leaves it.
+    if (BreakPointTable.Count != before && CoreActive) {
+        GuiRequest.Code = ReqBreakWindow;
+        GuiRequest.Arg0 = BreakPointTable.Count > before ? 1 : 0;
+        YieldToGui();
+    }
 }
 
 // An inspect window's view text: printed on the current row, then a new prompt.

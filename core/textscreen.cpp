@@ -315,6 +315,9 @@ void LayoutScreenPanes(int windowKind) {
     s.LastCodeRow = static_cast<uint16_t>(code - 1);
     SetContextRows(CtxCommand, code, code + command);
     SetContextRows(CtxCode, 1, code - 1);
+    // Laid out for a code window: that window now shows the code view (the
+    // window the core names when it asks where a new PC goes).
+    if (windowKind == KindCode || windowKind == KindCode1) CodeView.CurrentWindow = static_cast<int16_t>(windowKind);
 
     // The code cursor stays inside the code rows; while the view is being
     // handed to the other code window it keeps its distance from the bottom.

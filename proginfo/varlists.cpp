@@ -89,6 +89,31 @@ bool IsPlainOperand(const char* text) {
     return true;
 }
 
+// Whether the text is one parenthesised expression: "(a+b)", not "(a)+(b)".
+bool EnclosedInParentheses(const std::string& text) {
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') ++depth;
+        else if (text[i] == ')' && --depth == 0 && i + 1 < text.size()) return false;
+    }
+    return depth == 0;
+}
+
+// A postfix chain of names, indexes, "." and "->" ("s.p", "p->next->q[2]").
+bool IsMemberChain(const char* text) {
+    std::string plain;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '-' && p[1] == '>') {
+            plain += '.';
+            ++p;
+        } else {
+            plain += *p;
+        }
+    }
+    return IsPlainOperand(plain.c_str());
+}
+
 bool IsName(const char* text) {
     if (!*text || IsDigit(static_cast<unsigned char>(*text))) return false;
     for (const char* p = text; *p; ++p)
@@ -669,10 +694,14 @@ void BuildElementExpr(char* out, const char* parent, uint32_t index, bool pointe
 
 void BuildMemberExpr(char* out, const char* parent, const char* member) {
     if (parent[0] == '*') {
-        // A dereference: "p->member" with the "*" and the parentheses dropped.
+        // A dereference: "p->member" with the "*" and the parentheses around
+        // the whole pointer dropped. A pointer that is more than a name, an
+        // index or a member (a cast, a sum) keeps parentheses of its own:
+        // "->" binds tighter than either.
         std::string p(parent + 1);
-        while (p.size() >= 2 && p.front() == '(' && p.back() == ')') p = p.substr(1, p.size() - 2);
-        std::snprintf(out, 300, "%s->%s", p.c_str(), member);
+        while (EnclosedInParentheses(p)) p = p.substr(1, p.size() - 2);
+        if (IsPlainOperand(p.c_str()) || IsMemberChain(p.c_str())) std::snprintf(out, 300, "%s->%s", p.c_str(), member);
+        else std::snprintf(out, 300, "(%s)->%s", p.c_str(), member);
         return;
     }
     std::snprintf(out, 300, "%s.%s", parent, member);

@@ -290,3 +290,110 @@ TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
     WaitForStop();
     EXPECT_EQ(WatchTable.Count, 0);
 }
+
+namespace {
+
+// The line numbers ("0041") of the rows of a code window, as it paints them,
+// whose cells carry an attribute: the PC's bar (0x60), a break point (15).
+std::vector<std::string> LinesWith(TCODEWindow* w, uint8_t attr) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < w->VisibleRows; ++r) {
+        const int n = w->GetScreenLine(r);
+        for (int c = 0; c < n; ++c)
+            if (LineAttr[c] == attr) {
+                lines.emplace_back(LineText, std::min(n, 4));
+                break;
+            }
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// The pixels of a window's canvas as it shows them.
+QImage Shown(TCODEWindow* w) { return w->Canvas->grab().toImage(); }
+
+}  // namespace
+
+// The second code window restored from its icon takes the live pane with its
+// bars; F10 pressed there moves the PC in it, while the first keeps what it
+// showed (its PC bar and break point included) and shows the live PC again
+// when it is clicked into.
+TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheInputGoes) {
+    StartFrame();
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    ASSERT_TRUE(code1->Minimized);
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    TypeLine("BP .44");
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(50);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    ASSERT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
+
+    // From its icon, as its button on the window bar brings it.
+    ActivateDebugWindow(KindCode1);
+    Spin(100);
+    EXPECT_FALSE(code1->Minimized);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0040"});
+    EXPECT_EQ(LinesWith(code1, AttrBreakRow), Lines{"0044"});
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    EXPECT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
+
+    // F10 in the second window: the new PC shows there; the first window
+    // keeps its picture.
+    const QImage firstBefore = Shown(code);
+    QTest::keyClick(CanvasOf(KindCode1), Qt::Key_F10);
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    EXPECT_TRUE(Shown(code) == firstBefore) << "the first window changed";
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/second_code_window_after_f10.png"));
+
+    // Clicked into, the first window shows the live PC, not the one it
+    // showed before; the second keeps its own.
+    QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0041"});
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
+}
+
+// Flip mode: both titles say so, and each new PC goes to the other window.
+TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
+    StartFrame(TwinProject());
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(50);
+    ASSERT_TRUE(code->QueryCommand(453).Enabled);
+    code->DoCommand(453);
+    EXPECT_EQ(code->windowTitle().toStdString(), "SAMPLE.C[Flip Mode]");
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード[Flip Mode]-1");
+    TCODEWindow* expected = code1;
+    for (const char* line : {"0041", "0042", "0043"}) {
+        SCOPED_TRACE(line);
+        QTest::keyClick(CaretWindow ? CaretWindow->Canvas : CanvasOf(KindCode), Qt::Key_F10);
+        WaitForStop();
+        Spin(50);
+        ASSERT_EQ(CurrentCodeWindow, expected);
+        EXPECT_EQ(LinesWith(expected, AttrPcRow), Lines{line});
+        EXPECT_EQ(expected->windowTitle().toStdString(), std::string("SAMPLE.C[Flip Mode]") + (expected == code1 ? "-1" : ""));
+        expected = expected == code ? code1 : code;
+    }
+    // Released: neither title names the mode.
+    CurrentCodeWindow->DoCommand(453);
+    EXPECT_EQ(code->windowTitle().toStdString().find("Flip"), std::string::npos);
+    EXPECT_EQ(code1->windowTitle().toStdString().find("Flip"), std::string::npos);
+}
