@@ -807,7 +807,10 @@ void MoveCodeView(int move) {
             if (first <= count || count == 0) {
                 ShowSourceRows(CodeView.SourceFile, static_cast<uint32_t>(first), 0);
                 PaintCodeCursor(0);
-                CodeCursorRow = static_cast<uint16_t>(LastRow());
+                // The cursor goes down to the file's last line (the row
+                // below it is empty).
+                const int lastLineRow = FirstRow + std::max(0, count - first);
+                CodeCursorRow = static_cast<uint16_t>(std::min(lastLineRow, LastRow()));
             }
             break;
         }

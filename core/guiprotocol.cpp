@@ -109,6 +109,13 @@ void ServiceMemoryEdit() {
 }
 
 // Service 8: the code view to a line (source mode) or an address.
+// In the code view the caret stands on the cursor's cell.
+void CaretToCodeCursor() {
+    if (!CodeFocus) return;
+    GuiInputEvent.CaretColumn = static_cast<uint16_t>(CodeCaretColumn());
+    GuiInputEvent.CaretRow = CodeCursorRow;
+}
+
 void ServiceCodeLine(const char* text) {
     if (CodeViewMode == CodeViewSource) {
         if (!AllDigits(text)) {
@@ -116,6 +123,7 @@ void ServiceCodeLine(const char* text) {
             return;
         }
         ShowCurrentSourceLine(DecimalOf(text));
+        CaretToCodeCursor();
         return;
     }
     ArgParseState.Radix = 16;
@@ -182,13 +190,6 @@ void ThumbCommandView(int position) {
     const int lowest = TextScreen.CommandRows > 0 ? TextScreen.CommandRows - 1 : 0;
     if (line < lowest) line = lowest;
     MoveCommandView(static_cast<int>(line - r.ViewLine));
-}
-
-// In the code view the caret stands on the cursor's cell.
-void CaretToCodeCursor() {
-    if (!CodeFocus) return;
-    GuiInputEvent.CaretColumn = static_cast<uint16_t>(CodeCaretColumn());
-    GuiInputEvent.CaretRow = CodeCursorRow;
 }
 
 // Scroll-bar events: run with the focus of the window that sent them, between

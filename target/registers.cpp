@@ -358,16 +358,20 @@ int32_t RegisterAccess(void* dialog, uint16_t flag, int mode, int32_t value) {
         const char* saved = ArgParseState.Ptr;
         ArgParseState.Ptr = text;
         ArgParseState.ErrorFlag = 0;
-        // Hexadecimal digits and nothing else: at most 8 for a 32-bit
-        // register, 16 for one shown with its high word. Anything else
-        // leaves the register as it was, with the error flag set.
+        // Hexadecimal digits are the value, at most 8 of them for a 32-bit
+        // register and 16 for one shown with its high word; anything else is
+        // an expression (a symbol) that must be read to its end. What is no
+        // value leaves the register as it was, with the error flag set.
         const RegisterDesc& r = RegisterTable[value];
         const bool wide = r.HighWord != RegNoWord && (RegWindowOptions & RegOpt64Bit);
-        const size_t digits = std::strspn(SkipBlanks(), "0123456789ABCDEFabcdef");
+        const char* word = SkipBlanks();
+        const size_t digits = std::strspn(word, "0123456789ABCDEFabcdef");
+        const bool number = digits > 0 && *SkipSpaces(word + digits) == 0;
         uint32_t high = 0, low = 0;
-        ReadHexValue64(&high, &low);
-        if (!ArgParseState.ErrorFlag && (*SkipBlanks() != 0 || digits > (wide ? 16u : 8u)))
-            ArgParseState.ErrorFlag = 1;
+        if (number && digits > (wide ? 16u : 8u)) ArgParseState.ErrorFlag = 1;
+        else if (number) ReadHexValue64(&high, &low);
+        else low = ParseValue();
+        if (!ArgParseState.ErrorFlag && *SkipBlanks() != 0) ArgParseState.ErrorFlag = 1;
         ArgParseState.Ptr = saved;
         if (ArgParseState.ErrorFlag) return 0;
         ImageOf(value) = low;

@@ -376,6 +376,7 @@ void TCODEWindow::CmLineNumber() {
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     SyncThumb();
     Repaint();
+    PlaceCaret();
 }
 
 namespace {

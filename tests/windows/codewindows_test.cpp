@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QWheelEvent>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -396,4 +397,122 @@ TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
     CurrentCodeWindow->DoCommand(453);
     EXPECT_EQ(code->windowTitle().toStdString().find("Flip"), std::string::npos);
     EXPECT_EQ(code1->windowTitle().toStdString().find("Flip"), std::string::npos);
+}
+
+namespace {
+
+// The cursor is where the caret is and where its one mark is.
+void ExpectOneCursor(TCODEWindow* code, const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow});
+    EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
+    EXPECT_EQ(code->CaretCol, CodeCaretColumn());
+}
+
+void WheelOn(QWidget* canvas, int notches) {
+    const QPointF at(10, 10);
+    QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &e);
+    Spin(30);
+}
+
+}  // namespace
+
+// Scrolling the source view (the wheel, the scroll bar's arrows, the top and
+// bottom keys) leaves one cursor mark, on the cursor's row, with the caret on
+// the cursor's cell; a click moves the mark and the caret, the first click
+// into the code window too.
+TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    ExpectOneCursor(code, "the keys");
+    WheelOn(canvas, -1);
+    ExpectOneCursor(code, "the wheel down");
+    WheelOn(canvas, 1);
+    ExpectOneCursor(code, "the wheel up");
+    code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Spin(30);
+    ExpectOneCursor(code, "the arrow down");
+    code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Spin(30);
+    ExpectOneCursor(code, "the arrow up");
+    QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    Spin(30);
+    ExpectOneCursor(code, "Ctrl+Q Ctrl+C");
+    QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_R, Qt::ControlModifier);
+    Spin(30);
+    ExpectOneCursor(code, "Ctrl+Q Ctrl+R");
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 5 * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(CodeCursorRow, 6);
+    ExpectOneCursor(code, "a click");
+    // The first click into the code window from the command window.
+    Focus(KindCommand);
+    ASSERT_EQ(ActiveWindowKind, KindCommand);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 3 * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(ActiveWindowKind, KindCode);
+    EXPECT_EQ(CodeCursorRow, 4);
+    ExpectOneCursor(code, "the first click");
+}
+
+// The line-number jump puts the cursor on the line asked for, near the end
+// of the file too, so that F9 then sets the break point there; a click in
+// the mark area shows its break point in the break window at once.
+TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_GT(code->VisibleRows, 8);
+    for (const uint32_t line : {20u, 47u, 49u}) {
+        SCOPED_TRACE(line);
+        DialogDriver = [&](QDialog* d) {
+            auto* dialog = dynamic_cast<CodeLineDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Entry->setText(QString::number(line));
+            dialog->CmOk();
+        };
+        code->DoCommand(446);
+        DialogDriver = nullptr;
+        // The focus comes back from the dialog.
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(canvas, &back);
+        EXPECT_EQ(CodeView.RowTable[CodeCursorRow], line);
+        ExpectOneCursor(code, "the jump");
+    }
+    // F9 two rows up from line 49: the break window, shown beside, lists it.
+    auto* breaks = dynamic_cast<TSubWindow*>(WindowTable[KindBreak]);
+    ASSERT_NE(breaks, nullptr);
+    ActivateDebugWindow(KindBreak);
+    Spin(50);
+    Focus(KindCode);
+    const uint32_t before = breaks->ItemCount;
+    QTest::keyClick(canvas, Qt::Key_Up);
+    QTest::keyClick(canvas, Qt::Key_Up);
+    QTest::keyClick(canvas, Qt::Key_F9);
+    Spin(30);
+    EXPECT_EQ(breaks->ItemCount, before + 1);
+    // ... and so does a click in the mark area of line 45 ("counter++;").
+    const int row = CodeCursorRow - 3;   // the window row of the screen row two above the cursor
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(code->CharWidth, row * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(breaks->ItemCount, before + 2);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "platform/emulator/hvx.h"
 #include "target/calllayer.h"
@@ -769,6 +771,35 @@ TEST_F(ListWindowsTest, ThePcChangedInTheRegisterDialogIsShownAndFollowedByTheCo
     } else {
         EXPECT_NE(std::find(std::begin(CodeView.RowTable), std::end(CodeView.RowTable), mainPc), std::end(CodeView.RowTable));
     }
+}
+
+// A text that is no register value keeps the register dialog open with the
+// data error and writes nothing; a value then closes it and is written.
+TEST_F(ListWindowsTest, TheRegisterDialogKeepsABadValueAndSaysSo) {
+    StartAt("main");
+    auto* w = Window<TRegWindow>(KindRegister);
+    w->TopItem = w->SavedTopItem = 0;
+    w->CursorRow = w->SavedCursorRow = 10;
+    w->UpdateList(1);
+    const uint32_t before = RegisterImage[10];
+    std::vector<std::string> stayed;
+    DialogDriver = [&](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        for (const char* text : {"zz", "12zz", "123456789"}) {
+            TakeStatusWord();
+            edit->setText(QString::fromLatin1(text));
+            static_cast<ShellDialog*>(d)->CmOk();
+            if (d->result() != QDialog::Accepted && StatusWord == MsgBadData + 1) stayed.emplace_back(text);
+        }
+        EXPECT_EQ(RegisterImage[10], before);
+        edit->setText("12345678");
+        static_cast<ShellDialog*>(d)->CmOk();
+    };
+    w->DoCommand(454);
+    DialogDriver = nullptr;
+    EXPECT_EQ(stayed, (std::vector<std::string>{"zz", "12zz", "123456789"}));
+    EXPECT_EQ(RegisterImage[10], 0x12345678u);
 }
 
 TEST_F(ListWindowsTest, TheDataDialogTellsThatAnAddressIsOutsideTheMemoryMap) {
