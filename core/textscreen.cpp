@@ -565,6 +565,10 @@ void MarkPcRow(int row, int attribute) {
     if (row <= 0 || row >= ScreenRowsMax) return;
     YieldToGui();
     uint8_t* saved = attribute == AttrPcRow ? s.PcRowAttrs : attribute == AttrSelected ? s.SelectedRowAttrs : nullptr;
+    // A row marked again keeps the attributes it had before the first mark:
+    // the old mark goes first, so that taking the new one off restores them.
+    if (attribute == AttrPcRow && s.PcRow) UnmarkPcRow();
+    if (attribute == AttrSelected && s.SelectedRow) UnmarkSelectedRow();
     if (saved) {
         for (int c = 0; c < ScreenColumns; ++c) saved[c] = CellAt(c, row)[1];
         (attribute == AttrPcRow ? s.PcRow : s.SelectedRow) = static_cast<uint16_t>(row);

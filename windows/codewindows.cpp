@@ -203,7 +203,9 @@ void TCODEWindow::Activate() {
     LayoutScreenPanes(Kind);
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
     RunCoreService("", SvcLayoutChanged);
-    if (old && GuiRequest.Code != ReqHandOverView) old->Repaint();
+    // The old window shows its snapshot at once, also when a stop hands the
+    // view over (request 8): what it shows is what it keeps.
+    if (old) old->Repaint();
     SyncThumb();
 }
 
@@ -282,7 +284,8 @@ void TCODEWindow::EvSetFocus() {
 // The active code window shows the live pane, whether or not the focus came
 // with the activation.
 void TCODEWindow::EvMDIActivate(bool activated) {
-    if (activated && !Minimized && CoreStarted() && !(CoreErrorCode & 0x8000)) Activate();
+    // (A window coming from its icon is activated before its state says so.)
+    if (activated && !isMinimized() && CoreStarted() && !(CoreErrorCode & 0x8000)) Activate();
     TMainWindow::EvMDIActivate(activated);
 }
 

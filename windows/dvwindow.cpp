@@ -631,6 +631,9 @@ void TDVWindow::closeEvent(QCloseEvent* e) {
 void TDVWindow::changeEvent(QEvent* e) {
     ZMDIChild::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) {
+        // Becoming the active window is a state change too, but no new size.
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(e)->oldState() & ~Qt::WindowActive;
+        if (before == (windowState() & ~Qt::WindowActive)) return;
         SaveLayout();
         if (!isMinimized() && Minimized == 0) EvSize(0x9876);
     }
