@@ -184,7 +184,7 @@ void InsWatchString::reject() {
 HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ｺﾏﾝﾄﾞ履歴", GuiRequest.Arg0 ? 1009 : 1012) {
     const bool history = GuiRequest.Arg0 != 0;
     setWindowTitle(S(history ? 1019 : 1020));
-    List = new QListWidget(this);
+    List = new DVListBox(this);
     List->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Body->addWidget(List);
     // The core hands over its line buffer with the request and fills it
@@ -201,6 +201,9 @@ HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ｺ�
     }
     if (n) List->setCurrentRow(history ? static_cast<int>(n) - 1 : 0);
     connect(List, &QListWidget::itemDoubleClicked, this, [this] { CmOk(); });
+    // The list takes the keys from the start: Up and Down (and the WordStar
+    // keys) choose the line, Enter takes it.
+    List->setFocus();
 }
 
 void HistSymExtDialog::CmOk() {

@@ -516,3 +516,38 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     Spin(30);
     EXPECT_EQ(breaks->ItemCount, before + 2);
 }
+
+// The command-history list (Shift+F2) has the keys when it opens: Up, Down
+// and the WordStar keys choose a line, Enter takes it to the command line.
+TEST_F(CodeWindowsTest, TheCommandHistoryListHasTheKeys) {
+    StartFrame();
+    TypeLine("? 111");
+    TypeLine("? 222");
+    TypeLine("? 333");
+    Focus(KindCommand);
+    bool listHasFocus = false;
+    std::string chosen;
+    int accepted = -1;
+    DialogDriver = [&](QDialog* d) {
+        auto* h = dynamic_cast<HistSymExtDialog*>(d);
+        ASSERT_NE(h, nullptr);
+        listHasFocus = h->focusWidget() == h->List;
+        QTest::keyClick(h->List, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(h->List, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(h->List, Qt::Key_Down);
+        chosen = h->List->currentItem() ? h->List->currentItem()->text().toStdString() : "";
+        QTest::keyClick(h->List, Qt::Key_Return);
+        accepted = d->result();
+    };
+    QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F2, Qt::ShiftModifier);
+    Spin(30);
+    DialogDriver = nullptr;
+    EXPECT_TRUE(listHasFocus);
+    EXPECT_NE(chosen.find("? 222"), std::string::npos) << chosen;
+    EXPECT_EQ(accepted, QDialog::Accepted);
+    const std::vector<std::string> rows = HostCommandRows();
+    std::string last;
+    for (const std::string& row : rows)
+        if (!row.empty()) last = row;
+    EXPECT_EQ(last, ">? 222");
+}
