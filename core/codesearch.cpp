@@ -65,8 +65,13 @@ void FoundInCommandWindow(const char* text) {
 }
 
 void FoundInDisassembly(const char* text) {
-    const int row = FirstCodeRow + static_cast<int>(GuiRequest.SearchLine);
-    if (row >= CodeEndRow()) return;
+    int row = FirstCodeRow + static_cast<int>(GuiRequest.SearchLine);
+    // A row found below the window comes into view as its first row.
+    if (row >= CodeEndRow()) {
+        PaintCodeCursor(0);
+        if (!ShowBeyondRowFirst(row - CodeEndRow())) return;
+        row = FirstCodeRow;
+    }
     CodeCursorRow = static_cast<uint16_t>(row);
     HighlightMatch(row, text, GuiRequest.SearchStart, GuiRequest.SearchEnd, 0, GuiInputEvent.CodeColumns, true);
     CodeSearch.DisasmFirstAddress = CodeView.RowTable[FirstCodeRow];

@@ -23,6 +23,7 @@
 #include "target/calllayer.h"
 #include "target/disassembler.h"
 #include "target/execcommands.h"
+#include "target/linecapture.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -381,6 +382,20 @@ void RedrawDisasmView(int firstRowKind) {
     PostCodeThumbPos(CodeThumbPos());
 }
 
+namespace {
+
+// What a disassembly row at the address shows after a row of the kind: the
+// label of a global symbol after an instruction, else the source line of the
+// address after anything but a source row, else the instruction.
+uint8_t DisasmRowKind(uint32_t address, uint8_t previous, const char** label, uint32_t* line) {
+    *label = previous == RowInstruction ? SymbolNameAt(address, false) : nullptr;
+    if (*label) return RowLabel;
+    if (previous == RowSource || !LineOfAddress(address, *line)) return RowInstruction;
+    return RowSource;
+}
+
+}  // namespace
+
 void DrawCodeRow(int row) {
     if (row < FirstRow || row >= CodeViewRowsMax) return;
     CodeContextScope scope;
@@ -393,12 +408,13 @@ void DrawCodeRow(int row) {
     TextScreen.PendingLead = 0;
 
     uint32_t line = 0;
-    const char* label = previous == RowInstruction ? SymbolNameAt(address, false) : nullptr;
-    if (label) {
+    const char* label = nullptr;
+    const uint8_t kind = DisasmRowKind(address, previous, &label, &line);
+    if (kind == RowLabel) {
         ConsolePuts(label);
         ConsolePutc(':');
         CodeView.RowKind[row] = RowLabel;
-    } else if (previous == RowSource || !LineOfAddress(address, line)) {
+    } else if (kind == RowInstruction) {
         const bool breakHere = EnabledBreakAt(address) != 0;
         char text[DisasmLineSize];
         DisasmListAddress = address;
@@ -1383,6 +1399,81 @@ void JumpToBacktraceLine(const char* text) {
 
 // --- text for the window side's search and copy ----------------------------------------
 
+namespace {
+
+// The disassembly rows below the region, produced one after the other as a
+// search reads them: where the next one starts and the kind of the one
+// before it, for the region whose last row they continue.
+struct BeyondRowsRec {
+    uint32_t LastAddress;
+    uint8_t LastKind;
+    bool Valid;
+    int Next;              // the number of the next row (0: the first below the region)
+    uint32_t Address;      // its address
+    uint8_t KindBefore;    // the kind of the row before it
+    uint32_t RowAddress;   // the address and the kind before of the row produced last
+    uint8_t RowKindBefore;
+};
+BeyondRowsRec BeyondRows{};
+
+// The text of the n-th row below the region (1024 bytes); 0xFFFF past the
+// end of the accessible range that holds it.
+uint16_t BeyondRowText(char* buffer, int n) {
+    BeyondRowsRec& b = BeyondRows;
+    const int last = LastRow();
+    if (!b.Valid || b.LastAddress != CodeView.RowTable[last] || b.LastKind != CodeView.RowKind[last] || n < b.Next) {
+        b = {CodeView.RowTable[last], CodeView.RowKind[last], true, 0, NextRowAddress(last), CodeView.RowKind[last], 0, 0};
+    }
+    char text[DisasmLineSize] = "";
+    // A search reads on to the end of the accessible range, but at most this
+    // many rows below the window.
+    constexpr int BeyondRowsMax = 0x8000;
+    if (n >= BeyondRowsMax) return 0xFFFF;
+    while (b.Next <= n) {
+        if (!AddressAccessible(b.Address)) return 0xFFFF;
+        const char* label = nullptr;
+        uint32_t line = 0;
+        const uint8_t kind = DisasmRowKind(b.Address, b.KindBefore, &label, &line);
+        b.RowAddress = b.Address;
+        b.RowKindBefore = b.KindBefore;
+        uint32_t next = b.Address;
+        if (kind == RowLabel) {
+            std::snprintf(text, sizeof text, "%s:", label);
+        } else if (kind == RowInstruction) {
+            const uint32_t saved = DisasmListAddress;
+            DisasmListAddress = b.Address;
+            FormatDisassemblyLine(1, text);
+            next = DisasmListAddress;
+            DisasmListAddress = saved;
+            if (next <= b.Address) return 0xFFFF;   // the end of the address space
+        } else {
+            char file[1024];
+            std::snprintf(file, sizeof file, "%s", LineFileName);
+            CaptureWindowLine(text, [&] {
+                const uint16_t mode = SourceFiles.PrintMode;
+                SourceFiles.PrintMode = SourcePrintAndCache;
+                if (!ShowSourceLine(line & 0x7FFF, file)) ScrPrintf("%s:%04d:", file, line & 0x7FFF);
+                SourceFiles.PrintMode = mode;
+            });
+        }
+        b.Address = next;
+        b.KindBefore = kind;
+        ++b.Next;
+    }
+    std::snprintf(buffer, 1024, "%s", text);
+    return 0;
+}
+
+}  // namespace
+
+int ShowBeyondRowFirst(int n) {
+    char text[1024];
+    if (BeyondRowText(text, n) == 0xFFFF || BeyondRows.Next != n + 1) return 0;
+    CodeView.ViewAddress = BeyondRows.RowAddress;
+    RedrawDisasmView(BeyondRows.RowKindBefore);
+    return 1;
+}
+
 uint16_t GetCodeViewLineText(char* buffer, int line) {
     buffer[0] = 0;
     if (CodeViewMode == CodeViewSource) {
@@ -1391,9 +1482,11 @@ uint16_t GetCodeViewLineText(char* buffer, int line) {
         std::snprintf(buffer, 1024, "%s", SourceFiles.LineText);
         return 0;
     }
-    // Disassembly: the rows of the region, counted from the first.
+    // Disassembly: the rows of the region, counted from the first, and the
+    // rows that would follow them below the window.
     const int row = FirstRow + line;
-    if (line < 0 || row >= EndRow()) return 0xFFFF;
+    if (line < 0) return 0xFFFF;
+    if (row >= EndRow()) return BeyondRowText(buffer, line - (EndRow() - FirstRow));
     char text[ScreenColumns + 1];
     ScreenRowText(row, text);
     std::snprintf(buffer, 1024, "%s", text);

@@ -14,6 +14,8 @@
 #include "core/textscreen.h"
 #include "shell/dialogbase.h"
 #include "windows/windowdialogs.h"
+#include "core/report.h"
+#include "hostlib/enginewrites.h"
 #include "proginfo/watches.h"
 #include "shell/menus.h"
 #include "windows/listwindow.h"
@@ -550,4 +552,42 @@ TEST_F(CodeWindowsTest, TheCommandHistoryListHasTheKeys) {
     for (const std::string& row : rows)
         if (!row.empty()) last = row;
     EXPECT_EQ(last, ">? 222");
+}
+
+// F4 in the disassembly view goes on below the window's last row: the row
+// found comes into view; a text that is nowhere is said to be not found.
+TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
+    StartFrame();
+    std::string pattern;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    TypeLine("G fib");
+    WaitForStop();
+    Focus(KindCode);
+    QWidget* canvas = CanvasOf(KindCode);
+    ASSERT_EQ(CodeViewMode, CodeViewDisasm);
+    std::string pane;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane += HostScreenRow(r) + "\n";
+    ASSERT_EQ(pane.find("_main:"), std::string::npos) << pane;
+    pattern = "_main:";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    char row[ScreenColumns + 1];
+    ScreenRowText(CodeCursorRow, row);
+    EXPECT_NE(std::strstr(row, "_main:"), nullptr) << row << " at " << CodeCursorRow;
+    const uint32_t first = CodeView.RowTable[1];
+    TakeStatusWord();
+    pattern = "NO_SUCH_TEXT";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    // (Before the timer takes it to the status bar.)
+    EXPECT_EQ(StatusWord, 0x8000 + StsSearchNotFound + 21);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_EQ(CodeView.RowTable[1], first);
+    DialogDriver = nullptr;
 }
