@@ -19,6 +19,7 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/watches.h"
+#include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/unwinder.h"
@@ -617,15 +618,40 @@ void InspectLineBody(void* context) {
     ScrPrintf(" %s = ", c.Text);
     FormatValue(c.Value, c.Mode);
 }
+// The window side's evaluations of inspect expressions (to paint a line, to
+// enable a command) read target memory too: a read outside the map there
+// leaves no access error behind, which the core would report at its next
+// wait (and the report's repaint would read again).
+struct QuietReads {
+    uint16_t Pending = AccessErrorCode;
+    ~QuietReads() { AccessErrorCode = Pending; }
+};
+
+// Captures an inspect line; true when a read of its value failed (an access
+// error is set), and the line then shows "????" for the value.
+bool CaptureInspectLine(char* buffer, InspectLineCall& call) {
+    const uint16_t before = AccessErrorCode;
+    AccessErrorCode = 0;
+    CaptureVarLine(buffer, InspectLineBody, &call);
+    const bool unreadable = AccessErrorCode != 0;
+    if (!unreadable) AccessErrorCode = before;
+    if (unreadable)
+        if (char* value = std::strstr(buffer, " = ")) std::snprintf(value + 3, VarLineWidth - (value + 3 - buffer), "????");
+    return unreadable;
+}
+
 int FormatInspectLine(char* buffer, const char* text, int mode) {
     InspectLineCall call{text, {}, mode};
     buffer[0] = 0;
+    // A read outside the map shows in this line only: it leaves no access
+    // error behind for the core to report (nor for the disassembler to see).
+    const QuietReads quiet;
+    AccessErrorCode = 0;
     if (EvalExpression(call.Value, VarLists.InspectScope, text, 0)) {
         ArgParseState.ErrorFlag = 0;
         return 1;
     }
-    CaptureVarLine(buffer, InspectLineBody, &call);
-    return 0;
+    return CaptureInspectLine(buffer, call) ? 2 : 0;
 }
 }  // namespace
 
@@ -634,6 +660,7 @@ int FormatVariableLine(char* buffer, const char* text) { return FormatInspectLin
 int FormatArrayElement(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeCompact); }
 
 int CanChangeInspectValue(const char* text) {
+    const QuietReads quiet;
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 0);
     ArgParseState.ErrorFlag = 0;
@@ -660,6 +687,7 @@ int EvalInspectAssignment(const char* text) {
 }
 
 int ParseIndexRange(const char* text, uint32_t& first, uint32_t& last) {
+    const QuietReads quiet;
     std::string t(text);
     int depth = 0;
     size_t comma = std::string::npos;
@@ -716,7 +744,8 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
     const uint16_t error = EvalExpression(call.Value, scope, word, 0);
     ArgParseState.ErrorFlag = 0;
     if (!error && call.Value.StorageClass != StorageNone) {
-        CaptureVarLine(VarLists.InspectLine, InspectLineBody, &call);
+        // A value that cannot be read is reported once, by the core's next wait.
+        CaptureInspectLine(VarLists.InspectLine, call);
         if (mode == 0) {
             GuiRequest.Code = ReqInspect;
             GuiRequest.Text = VarLists.InspectLine;

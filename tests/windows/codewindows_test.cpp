@@ -591,3 +591,50 @@ TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
     EXPECT_EQ(CodeView.RowTable[1], first);
     DialogDriver = nullptr;
 }
+
+// An inspect window on memory outside the map shows its value as unreadable,
+// with one report however often it is painted, and the code window's rows
+// stay as they were. Members of a structure reached through a pointer
+// expression show their values.
+TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    std::vector<std::string> pane;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane.push_back(HostScreenRow(r));
+    TypeLine("INS *(int*)0xFEE00000");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    TDVWindow* w = InspectWindowList.front();
+    char line[1024] = {};
+    w->GetLine(0, 0, line);
+    EXPECT_NE(std::strstr(line, "= ????"), nullptr) << line;
+    const auto beeps = [this] {
+        const std::string boxes = Boxes();
+        size_t n = 0;
+        for (size_t at = boxes.find("BEEP"); at != std::string::npos; at = boxes.find("BEEP", at + 1)) ++n;
+        return n;
+    };
+    // The command reported it; painting the window (and the menus' enablers
+    // asking it) reports nothing more.
+    const size_t reported = beeps();
+    for (int i = 0; i < 5; ++i) {
+        w->Repaint();
+        Spin(60);
+    }
+    EXPECT_EQ(beeps(), reported) << Boxes();
+    std::vector<std::string> after;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) after.push_back(HostScreenRow(r));
+    EXPECT_EQ(after, pane);
+
+    CloseInspectWindows();
+    Spin(30);
+    TypeLine("INS *(path+2)");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    w = InspectWindowList.front();
+    w->GetLine(1, 1, line);
+    EXPECT_NE(std::strstr(line, "(path+2)->x = "), nullptr) << line;
+    w->GetLine(2, 2, line);
+    EXPECT_NE(std::strstr(line, "(path+2)->y = "), nullptr) << line;
+}
