@@ -129,5 +129,174 @@ TEST_F(CodeWindowJourney, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     EXPECT_TRUE(Bars(Code1Area).empty()) << See("flip-drew-in-second");
 }
 
+// The register dialog keeps a value that is none, or too long, with the
+// data error, and writes nothing; a value then is written. The command
+// history list has the keys: Up chooses the line before the newest, Enter
+// takes it to the command line.
+TEST_F(CodeWindowJourney, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
+    constexpr Spot RegisterButton{398, 68};
+    Command({"G main"});
+    Click(RegisterButton);
+    Settle(400);
+    std::string downs;
+    for (int i = 0; i < 10; ++i) downs += "Down ";
+    Key(downs);
+    Key("Return");
+    ASSERT_TRUE(WaitWindow("ﾚｼﾞｽﾀの設定", 5)) << See("no-register-dialog");
+    for (const char* bad : {"zz", "12zz", "123456789"}) {
+        Key("ctrl+a");
+        Type(bad);
+        Key("Return");
+        Settle(300);
+        EXPECT_TRUE(WindowShown("ﾚｼﾞｽﾀの設定")) << bad << See(std::string("dialog-closed-") + bad);
+    }
+    Shot("register-bad-value");
+    Key("ctrl+a");
+    Type("1234");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾚｼﾞｽﾀの設定"); }, 5)) << See("register-dialog-stays");
+    // Into the command window's rows (the register window keeps the keys
+    // until then).
+    constexpr Spot InCommandWindow{300, 480};
+    Click(InCommandWindow);
+    Settle(300);
+    const std::string registers = Command({"R"});
+    EXPECT_TRUE(std::regex_search(registers, std::regex(R"(R 8-15:\S+ \S+ 00001234 )"))) << registers;
+    Click(InCommandWindow);
+    Settle(300);
+    for (const char* line : {"? 111", "? 222", "? 333"}) {
+        Type(line);
+        Key("Return");
+    }
+    Key("shift+F2");
+    ASSERT_TRUE(WaitWindow("ｺﾏﾝﾄﾞ履歴", 5)) << See("no-history-list");
+    Key("Up");
+    Shot("history-list");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｺﾏﾝﾄﾞ履歴"); }, 5)) << See("history-list-stays");
+    Key("Return");
+    Settle(300);
+    const std::string page = CopyPage();
+    size_t twice = 0;
+    for (size_t at = page.find(">? 222"); at != std::string::npos; at = page.find(">? 222", at + 1)) ++twice;
+    EXPECT_EQ(twice, 2u) << page << See("history-line-not-taken");
+}
+
+// In the source view: the line-number jump near the end of the file puts the
+// cursor on the line asked for (F9 sets the break there); the wheel and the
+// bottom key leave one cursor mark; a break set in the mark area shows in the
+// break window at once. In the disassembly view F4 finds a row below the
+// window.
+TEST_F(CodeWindowJourney, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
+    constexpr Spot BreakButton{712, 68};
+    constexpr Area MarkColumn{4, 112, 24, 270};
+    Command({"G main"});
+    Click(BreakButton);
+    Settle(600);
+    Click(CodeSpot);
+    Key("F3");
+    Settle(400);
+    const auto redMarks = [&] {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(MarkColumn.W) + "x" + std::to_string(MarkColumn.H) + "+" +
+                  std::to_string(o.X + MarkColumn.X) + "+" + std::to_string(o.Y + MarkColumn.Y) +
+                  " +repage -resize 1x" + std::to_string(MarkColumn.H) + "! -depth 8 txt:-",
+              &out);
+        // A mark is a band of reddish pixel rows; the white strokes of its
+        // digits may cut a few rows out of it, a row of text is taller.
+        int bands = 0, sinceRed = 100;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex(R"(^0,\d+: \((\d+),(\d+),(\d+))"))) continue;
+            const bool red = std::stoi(m[1]) > 120 && std::stoi(m[2]) < 110;
+            if (red && sinceRed > 6) ++bands;
+            sinceRed = red ? 0 : sinceRed + 1;
+        }
+        return bands;
+    };
+    Xdo("mousemove --window " + Frame + " 300 200 click 5 click 5");
+    Settle(400);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-wheel");
+    Key("ctrl+q ctrl+c");
+    Settle(300);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-bottom");
+    Key("ctrl+q ctrl+r");
+    Settle(300);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-top");
+
+    // Line 47 of the 49: the view stops at the file's end, the cursor is on 47.
+    Key("ctrl+q ctrl+l");
+    ASSERT_TRUE(WaitWindow("行番号指定", 5)) << See("no-line-dialog");
+    Type("47");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("行番号指定"); }, 5)) << See("line-dialog-stays");
+    Settle(300);
+    Shot("line-47");
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-jump");
+    // The break window beside shows the break point of the mark area's click
+    // without being activated: its picture changes.
+    constexpr Area BreakList{660, 440, 300, 140};
+    const std::string breaksBefore = AreaPixels(BreakList);
+    Key("F9");
+    Settle(300);
+    const std::string breaks = Command({"BP"});
+    EXPECT_TRUE(std::regex_search(breaks, std::regex(R"(\n *1 +E +[A-Za-z0-9_.]+:47\b)"))) << breaks << See("break-not-on-47");
+    Click(CodeSpot);
+    const std::string afterF9 = AreaPixels(BreakList);
+    EXPECT_NE(afterF9, breaksBefore) << See("break-window-after-f9");
+    Shot("before-mark-click");
+    Click({12, 245});
+    Settle(400);
+    Shot("mark-click");
+    EXPECT_NE(AreaPixels(BreakList), afterF9) << "the break window did not show the new break point" << See("break-window-after-click");
+
+    // Disassembly from fib: "_main:" lies below the window.
+    Command({"BC *", "G fib"});
+    Click(CodeSpot);
+    Key("F3");
+    Settle(400);
+    ASSERT_EQ(CopyPage().find("_main:"), std::string::npos) << See("main-in-sight");
+    Key("F4");
+    ASSERT_TRUE(WaitWindow("文字列検索", 5)) << See("no-find-dialog");
+    Type("_main:");
+    Key("Return");
+    Settle(800);
+    Shot("found-below");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("_main:") != std::string::npos; }, 5)) << page << See("not-found-below");
+}
+
+// Inspect windows: the members of a structure reached through a pointer
+// expression show their values; memory outside the map shows as unreadable,
+// reported once: the status bar's message goes after its time.
+TEST_F(CodeWindowJourney, InspectWindowsShowMembersAndUnreadableMemory) {
+    Command({"G main"});
+    Click(CommandSpot);
+    Type("INS *(path+2)");
+    Key("Return");
+    Settle(800);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("(path+2)->x = ") != std::string::npos; }, 5))
+        << page << See("members-blank");
+    EXPECT_NE(page.find("(path+2)->y = "), std::string::npos) << page;
+    Shot("members");
+    Key("Escape");
+    Settle(300);
+    Click(CommandSpot);
+    Type("INS *(int*)0xFEE00000");
+    Key("Return");
+    Settle(800);
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("????") != std::string::npos; }, 5))
+        << page << See("not-unreadable");
+    Shot("unreadable");
+    // One report: its message leaves the status bar after about 3 seconds
+    // and none follows.
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(StatusMessage) != "255,0,0"; }, 8)) << See("status-stays-red");
+    Settle(1000);
+    EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+}
+
 }  // namespace
 }  // namespace e2e
