@@ -45,6 +45,8 @@ void HighlightMatch(int row, const char* text, int start, int end, int origin, i
 
 void FoundInCommandWindow(const char* text) {
     ScrollbackRec& r = Scrollback;
+    // The match found before goes: the rows are drawn anew without it.
+    if (CodeSearch.CommandLine >= 0) RedrawCommandView();
     int top, bottom;
     top = TextScreen.SplitRow;
     bottom = TextScreen.Rows;

@@ -1,6 +1,7 @@
 #include "proginfo/varlists.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -674,12 +675,41 @@ int CanChangeInspectValue(const char* text) {
     return 0;
 }
 
+namespace {
+
+// Whether a name of the text (a word that starts with a letter or "_") is
+// no name the inspect scope knows.
+bool NamesAnUnknown(const char* text) {
+    for (const char* p = text; *p;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!(std::isalpha(c) || c == '_') || (p > text && (IsIdentChar(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == '>'))) {
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && IsIdentChar(static_cast<unsigned char>(*end))) ++end;
+        const std::string name(p, end);
+        ExprValue v{};
+        const uint16_t error = EvalExpression(v, VarLists.InspectScope, name.c_str(), 0);
+        ArgParseState.ErrorFlag = 0;
+        if (error) return true;
+        p = end;
+    }
+    return false;
+}
+
+}  // namespace
+
 int EvalInspectAssignment(const char* text) {
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 1);
     ArgParseState.ErrorFlag = 0;
     if (error) {
-        SetStatusMessage(StsCannotInspect, StatusString);
+        // The evaluator's reason, as the "?" command gives it.
+        if (error == EvalTypeStoreFull) SetStatusMessage(MsgDebugInfoFull, StatusMessage);
+        else if (error == EvalSideEffect) SetStatusMessage(MsgSideEffect, StatusMessage);
+        else if (NamesAnUnknown(text)) SetStatusMessage(MsgNoVariable, StatusMessage);
+        else SetStatusMessage(MsgExpressionError, StatusMessage);
         return 0;
     }
     RequestWindowRefresh();
@@ -750,10 +780,11 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
             GuiRequest.Code = ReqInspect;
             GuiRequest.Text = VarLists.InspectLine;
             // The windows' own inspect command (event 0x8100) has already
-            // left the window's point; otherwise the window opens at the cursor.
+            // left the window's point; otherwise the window opens at the
+            // cursor: the code view's cursor when the code view has the keys.
             if (GuiInputEvent.KeyCode != EvInspect) {
-                GuiRequest.Arg0 = TextScreen.CursorColumn;
-                GuiRequest.Arg1 = TextScreen.CursorRow;
+                GuiRequest.Arg0 = CodeFocus ? static_cast<uint32_t>(CodeCaretColumn()) : TextScreen.CursorColumn;
+                GuiRequest.Arg1 = CodeFocus ? CodeCursorRow : TextScreen.CursorRow;
             }
             if (CoreActive) YieldToGui();
             return 255;

@@ -568,7 +568,9 @@ void TCODEWindow::EvTimer() {
     // The status bar: messages, the function-key guide.
     uint16_t word = StatusWord;
     uint16_t guide = 0;
-    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
+    // The keys held now: the state the last key event left may be stale (a
+    // hot key that minimized its window sees no release).
+    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != 0x18)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {

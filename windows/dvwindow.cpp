@@ -115,6 +115,7 @@ std::string TypedBytes(const QKeyEvent* e) {
 QColor LayoutColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 uint16_t GetModifierState() { return CurrentModifiers; }
+uint16_t HeldModifiers() { return ModifiersOf(QGuiApplication::queryKeyboardModifiers()); }
 void SetModifierState(uint16_t modifiers) { CurrentModifiers = modifiers; }
 
 void WaitForBreak() {

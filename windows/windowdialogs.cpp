@@ -91,7 +91,9 @@ FindDialog::FindDialog(QWidget* parent, TDVWindow* owner, std::string* pattern)
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(T("文字列(&F)")));
     Text = NewHistoryCombo(this, FindHistory);
-    Text->setEditText(QtTextFromCp932(*pattern));
+    // The last text found is offered again (selected, so that typing replaces it).
+    Text->setEditText(QtTextFromCp932(pattern->empty() && !FindHistory.empty() ? FindHistory.front() : *pattern));
+    if (Text->lineEdit()) Text->lineEdit()->selectAll();
     row->addWidget(Text, 1);
     Body->addLayout(row);
     auto* group = new QGroupBox(T("方向(&X)"), this);
@@ -108,6 +110,11 @@ FindDialog::FindDialog(QWidget* parent, TDVWindow* owner, std::string* pattern)
 }
 
 void FindDialog::CmOk() {
+    // Nothing to search for: the dialog stays for the text.
+    if (Text->currentText().isEmpty()) {
+        Text->setFocus();
+        return;
+    }
     AddComboHistory(Text, FindHistory, PatternBuffer);
     if (PatternBuffer->empty()) {
         reject();

@@ -16,7 +16,9 @@
 #include "windows/windowdialogs.h"
 #include "core/report.h"
 #include "hostlib/enginewrites.h"
+#include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "resources/messages.h"
 #include "shell/menus.h"
 #include "windows/listwindow.h"
 #include "tests/windows/framefixture.h"
@@ -637,4 +639,60 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     EXPECT_NE(std::strstr(line, "(path+2)->x = "), nullptr) << line;
     w->GetLine(2, 2, line);
     EXPECT_NE(std::strstr(line, "(path+2)->y = "), nullptr) << line;
+}
+
+// A refused assignment of the inspect change dialog says why: an unknown
+// name is no variable.
+TEST_F(CodeWindowsTest, ARefusedInspectAssignmentSaysWhy) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    TypeLine("INS counter");
+    Spin(50);
+    TakeStatusWord();
+    EXPECT_EQ(EvalInspectAssignment("counter = NO_SUCH_ENUMERATOR"), 0);
+    EXPECT_EQ(StatusWord, MsgNoVariable + 1);
+    TakeStatusWord();
+    EXPECT_EQ(EvalInspectAssignment("counter = 1 +"), 0);
+    EXPECT_EQ(StatusWord, MsgExpressionError + 1);
+    TakeStatusWord();
+}
+
+// The Ctrl+Alt key guide goes when the keys are no longer held, whatever the
+// last key event a window saw said (a hot key that minimized its window sees
+// no release).
+TEST_F(CodeWindowsTest, TheCtrlAltGuideGoesWhenTheKeysAreUp) {
+    StartFrame();
+    Focus(KindCode);
+    SetModifierState(0x18);
+    FKeyGuide = 0x400E;
+    Spin(300);
+    EXPECT_NE(FKeyGuide & 0x3FFF, 14);
+    SetModifierState(0);
+}
+
+// Ctrl+I in the code window opens the inspect window at the code cursor, not
+// over the command window.
+TEST_F(CodeWindowsTest, CtrlIInTheCodeWindowOpensTheInspectWindowAtTheCursor) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    // The cursor on "counter" of line 45.
+    for (int i = 0; i < 30 && CodeView.RowTable[CodeCursorRow] != 45; ++i)
+        QTest::keyClick(canvas, CodeView.RowTable[CodeCursorRow] < 45 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 45u);
+    for (int i = 0; i < 10; ++i) QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_I, Qt::ControlModifier);
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    const QPoint cursorBelow = canvas->mapTo(Frame->MdiClient()->viewport(), QPoint(0, CodeCursorRow * code->LineHeight));
+    const int commandTop = CommandWindow->mapTo(Frame->MdiClient()->viewport(), QPoint(0, 0)).y();
+    EXPECT_LT(InspectWindowList.front()->pos().y(), commandTop);
+    EXPECT_LE(std::abs(InspectWindowList.front()->pos().y() - cursorBelow.y()), code->LineHeight);
 }
