@@ -473,6 +473,37 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
     HostRequestHandlers[ReqInspect] = serve;
 }
 
+// The history window's jump (F6) to a frame before the first shows the first
+// frame; to one after the last, the last page.
+TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
+    StartFrame();
+    constexpr uint32_t LoopAddress = 0x2000;
+    const uint8_t loop[] = {0x85, 0x05};   // br .
+    HvxMemDesc d{1, 0, LoopAddress};
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+    TypeLine("TG");
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    Spin(30);
+    w->UpdateList(3);
+    ASSERT_GT(w->TopItem, 0u);
+    const auto saved = ListWindowDialogs.HistoryJump;
+    static int32_t asked;
+    ListWindowDialogs.HistoryJump = [](TDVWindow*, int32_t* frame) {
+        *frame = asked;
+        return true;
+    };
+    asked = -99999;
+    w->DoCommand(479);
+    EXPECT_EQ(w->TopItem, 0u);
+    asked = 99999;
+    w->DoCommand(479);
+    EXPECT_GT(w->TopItem, 0u);
+    ListWindowDialogs.HistoryJump = saved;
+}
+
 TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
     StartFrame();
     // A loop of one instruction, run with the trace on for more frames than the ring holds.
