@@ -696,3 +696,73 @@ TEST_F(CodeWindowsTest, CtrlIInTheCodeWindowOpensTheInspectWindowAtTheCursor) {
     EXPECT_LT(InspectWindowList.front()->pos().y(), commandTop);
     EXPECT_LE(std::abs(InspectWindowList.front()->pos().y() - cursorBelow.y()), code->LineHeight);
 }
+
+// The find dialog offers the last text again and stays open without one; a
+// new match in the command window takes the old one's highlight away.
+TEST_F(CodeWindowsTest, TheFindDialogOffersTheLastTextAndOneMatchIsHighlighted) {
+    StartFrame();
+    TypeLine("? 111");
+    TypeLine("? 222");
+    Focus(KindCommand);
+    QWidget* canvas = CanvasOf(KindCommand);
+    std::string pattern;
+    std::string offered;
+    bool stayedOpen = false;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        offered = find->Text->currentText().toStdString();
+        find->Text->setEditText(QString());
+        find->CmOk();
+        stayedOpen = d->result() != QDialog::Accepted && d->isVisible();
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    const auto highlightedRows = [] {
+        int rows = 0;
+        for (int r = TextScreen.CodeRows; r < TextScreen.Rows; ++r)
+            for (int c = 0; c < ScreenColumns; ++c)
+                if (TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] == AttrSelected) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    pattern = "111";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(highlightedRows(), 1);
+    pattern = "222";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_EQ(offered, "111");
+    EXPECT_EQ(highlightedRows(), 1);
+    DialogDriver = nullptr;
+}
+
+// While the target runs the code view shows no PC bar; the stop shows it.
+TEST_F(CodeWindowsTest, NoPcBarWhileTheTargetRuns) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    const auto pcCells = [] {
+        int n = 0;
+        for (int r = 1; r < TextScreen.LastCodeRow; ++r)
+            for (int c = 0; c < ScreenColumns; ++c) n += TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] == AttrPcRow;
+        return n;
+    };
+    ASSERT_GT(pcCells(), 0);
+    // A loop that never ends.
+    TypeLine("E 1B0,85,05");
+    TypeLine("G");
+    Spin(200);
+    ASSERT_TRUE(TargetRunState & 1);
+    EXPECT_EQ(pcCells(), 0);
+    PostRunKey(RunForceBreak);
+    WaitForStop();
+    Spin(50);
+    EXPECT_GT(pcCells(), 0);
+}
