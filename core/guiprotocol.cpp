@@ -263,6 +263,8 @@ void ToggleBreakFromClick(int row) {
             CoreErrorCode = 0;
         }
     }
+    // The row was drawn as the cursor's while the toggle ran: its mark goes.
+    PaintCodeCursor(0);
     CodeCursorRow = savedRow;
 }
 

@@ -519,6 +519,7 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(code->CharWidth, row * code->LineHeight + 2));
     Spin(30);
     EXPECT_EQ(breaks->ItemCount, before + 2);
+    ExpectOneCursor(code, "a click in the mark area");
 }
 
 // The command-history list (Shift+F2) has the keys when it opens: Up, Down
