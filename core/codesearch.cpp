@@ -45,6 +45,8 @@ void HighlightMatch(int row, const char* text, int start, int end, int origin, i
 
 void FoundInCommandWindow(const char* text) {
     ScrollbackRec& r = Scrollback;
+    // The match found before goes: the rows are drawn anew without it.
+    if (CodeSearch.CommandLine >= 0) RedrawCommandView();
     int top, bottom;
     top = TextScreen.SplitRow;
     bottom = TextScreen.Rows;
@@ -65,8 +67,13 @@ void FoundInCommandWindow(const char* text) {
 }
 
 void FoundInDisassembly(const char* text) {
-    const int row = FirstCodeRow + static_cast<int>(GuiRequest.SearchLine);
-    if (row >= CodeEndRow()) return;
+    int row = FirstCodeRow + static_cast<int>(GuiRequest.SearchLine);
+    // A row found below the window comes into view as its first row.
+    if (row >= CodeEndRow()) {
+        PaintCodeCursor(0);
+        if (!ShowBeyondRowFirst(row - CodeEndRow())) return;
+        row = FirstCodeRow;
+    }
     CodeCursorRow = static_cast<uint16_t>(row);
     HighlightMatch(row, text, GuiRequest.SearchStart, GuiRequest.SearchEnd, 0, GuiInputEvent.CodeColumns, true);
     CodeSearch.DisasmFirstAddress = CodeView.RowTable[FirstCodeRow];

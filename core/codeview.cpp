@@ -23,6 +23,7 @@
 #include "target/calllayer.h"
 #include "target/disassembler.h"
 #include "target/execcommands.h"
+#include "target/linecapture.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -166,6 +167,7 @@ uint32_t NextRowAddress(int row) {
 uint32_t PcAddress() { return RegPc(); }
 
 void MarkPcInRegion() {
+    if (TargetRuns()) return;
     const uint32_t pc = PcAddress();
     for (int r = FirstRow; r < EndRow(); ++r) {
         if (CodeView.RowKind[r] == RowInstruction && CodeView.RowTable[r] == pc) {
@@ -380,6 +382,20 @@ void RedrawDisasmView(int firstRowKind) {
     PostCodeThumbPos(CodeThumbPos());
 }
 
+namespace {
+
+// What a disassembly row at the address shows after a row of the kind: the
+// label of a global symbol after an instruction, else the source line of the
+// address after anything but a source row, else the instruction.
+uint8_t DisasmRowKind(uint32_t address, uint8_t previous, const char** label, uint32_t* line) {
+    *label = previous == RowInstruction ? SymbolNameAt(address, false) : nullptr;
+    if (*label) return RowLabel;
+    if (previous == RowSource || !LineOfAddress(address, *line)) return RowInstruction;
+    return RowSource;
+}
+
+}  // namespace
+
 void DrawCodeRow(int row) {
     if (row < FirstRow || row >= CodeViewRowsMax) return;
     CodeContextScope scope;
@@ -392,12 +408,13 @@ void DrawCodeRow(int row) {
     TextScreen.PendingLead = 0;
 
     uint32_t line = 0;
-    const char* label = previous == RowInstruction ? SymbolNameAt(address, false) : nullptr;
-    if (label) {
+    const char* label = nullptr;
+    const uint8_t kind = DisasmRowKind(address, previous, &label, &line);
+    if (kind == RowLabel) {
         ConsolePuts(label);
         ConsolePutc(':');
         CodeView.RowKind[row] = RowLabel;
-    } else if (previous == RowSource || !LineOfAddress(address, line)) {
+    } else if (kind == RowInstruction) {
         const bool breakHere = EnabledBreakAt(address) != 0;
         char text[DisasmLineSize];
         DisasmListAddress = address;
@@ -516,13 +533,29 @@ int ShowSourceAt(const char* file, uint32_t topLine, int resetColumns) {
     return result;
 }
 
+namespace {
+
+// The line of the PC when it lies in the file; NoPcLine when it does not or
+// while the target runs (the PC is not where the last stop left it).
+uint16_t PcLineInFile(const char* name) {
+    if (TargetRuns()) return NoPcLine;
+    uint32_t pcLine = 0;
+    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
+    return pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+}
+
+}  // namespace
+
+void ForgetPcWhileRunning() {
+    UnmarkPcRow();
+    CodeView.CurrentLine = NoPcLine;
+}
+
 void ShowSourceFile(const char* file, uint32_t line) {
     char name[256];
     std::snprintf(name, sizeof name, "%s", file);
     SetCodeViewMode(CodeViewSource);
-    uint32_t pcLine = 0;
-    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
-    CodeView.CurrentLine = pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+    CodeView.CurrentLine = PcLineInFile(name);
     ShowSourceAt(name, line, 0);
 }
 
@@ -634,10 +667,19 @@ void ShowCurrentSourceLine(uint32_t line) {
     if (!CodeView.SourceFile[0]) return;
     const int rows = RegionRows();
     const uint32_t count = CountSourceLines();
+    if (count && line > count) line = count;
+    if (line < 1) line = 1;
     uint32_t top = line;
     if (count && top + rows > count + 1) top = count + 1 > static_cast<uint32_t>(rows) ? count + 1 - rows : 1;
     if (top < 1) top = 1;
-    ShowSourceAt(CodeView.SourceFile, top, 0);
+    // Near the end of the file the view stops at its last line: the cursor
+    // goes down to the line asked for, so that what follows (a break point
+    // at the cursor) takes that line.
+    if (ShowSourceAt(CodeView.SourceFile, top, 0)) return;
+    // The rows were drawn with the cursor's mark where the cursor was.
+    PaintCodeCursor(0);
+    CodeCursorRow = static_cast<uint16_t>(std::min<uint32_t>(FirstRow + (line - top), LastRow()));
+    PaintCodeCursor(1);
 }
 
 void ShowDisassemblyView() {
@@ -771,6 +813,7 @@ void MoveCodeView(int move) {
         case ViewTop:
             if (top > 1) {
                 ShowSourceRows(CodeView.SourceFile, 1, 0);
+                PaintCodeCursor(0);   // drawn on the cursor's old row
                 CodeCursorRow = FirstRow;
             }
             break;
@@ -779,7 +822,11 @@ void MoveCodeView(int move) {
             const int first = std::max(1, count - rows + 2);
             if (first <= count || count == 0) {
                 ShowSourceRows(CodeView.SourceFile, static_cast<uint32_t>(first), 0);
-                CodeCursorRow = static_cast<uint16_t>(LastRow());
+                PaintCodeCursor(0);
+                // The cursor goes down to the file's last line (the row
+                // below it is empty).
+                const int lastLineRow = FirstRow + std::max(0, count - first);
+                CodeCursorRow = static_cast<uint16_t>(std::min(lastLineRow, LastRow()));
             }
             break;
         }
@@ -1012,9 +1059,7 @@ void ShowModuleSource(uint32_t module) {
     SetCodeViewMode(CodeViewSource);
     MakeSourceCurrent(name);
     LoadSourcePosition();
-    uint32_t pcLine = 0;
-    const char* pcFile = LineOfAddress(PcAddress(), pcLine);
-    CodeView.CurrentLine = pcFile && SameNoCase(pcFile, name) ? static_cast<uint16_t>(pcLine & 0x7FFF) : NoPcLine;
+    CodeView.CurrentLine = PcLineInFile(name);
     ShowSourceAt(name, CodeView.RowTable[FirstRow] ? CodeView.RowTable[FirstRow] : 1, 0);
 }
 
@@ -1269,7 +1314,8 @@ void SaveRestoreCodeView(CodeViewSaveRec* state, int restore) {
         CodeView.Module = ModuleNumberOf(CodeView.SourceFile);
     }
     CodeView.SourceMode = state->SourceMode;
-    CodeView.CurrentLine = state->CurrentLine;
+    // The PC may have moved since the view was saved: its line now.
+    CodeView.CurrentLine = state->Mode == CodeViewSource ? PcLineInFile(state->SourceFile) : NoPcLine;
     CodeView.LineCount = state->LineCount;
 }
 
@@ -1343,8 +1389,8 @@ void JumpToBacktraceLine(const char* text) {
     if (!name[0] || !line) return;
     const int third = RegionRows() / 3;
     const uint32_t top = line > static_cast<uint32_t>(third) ? line - third : 1;
-    PaintCodeCursor(0);
     if (ShowSourceAt(name, top, 1)) return;
+    PaintCodeCursor(0);
     CodeCursorRow = static_cast<uint16_t>(FirstRow + (line - top));
     CodeView.CursorColumn = MarkAreaColumns;
     CodeView.TextColumn = MarkAreaColumns;
@@ -1352,6 +1398,81 @@ void JumpToBacktraceLine(const char* text) {
 }
 
 // --- text for the window side's search and copy ----------------------------------------
+
+namespace {
+
+// The disassembly rows below the region, produced one after the other as a
+// search reads them: where the next one starts and the kind of the one
+// before it, for the region whose last row they continue.
+struct BeyondRowsRec {
+    uint32_t LastAddress;
+    uint8_t LastKind;
+    bool Valid;
+    int Next;              // the number of the next row (0: the first below the region)
+    uint32_t Address;      // its address
+    uint8_t KindBefore;    // the kind of the row before it
+    uint32_t RowAddress;   // the address and the kind before of the row produced last
+    uint8_t RowKindBefore;
+};
+BeyondRowsRec BeyondRows{};
+
+// The text of the n-th row below the region (1024 bytes); 0xFFFF past the
+// end of the accessible range that holds it.
+uint16_t BeyondRowText(char* buffer, int n) {
+    BeyondRowsRec& b = BeyondRows;
+    const int last = LastRow();
+    if (!b.Valid || b.LastAddress != CodeView.RowTable[last] || b.LastKind != CodeView.RowKind[last] || n < b.Next) {
+        b = {CodeView.RowTable[last], CodeView.RowKind[last], true, 0, NextRowAddress(last), CodeView.RowKind[last], 0, 0};
+    }
+    char text[DisasmLineSize] = "";
+    // A search reads on to the end of the accessible range, but at most this
+    // many rows below the window.
+    constexpr int BeyondRowsMax = 0x8000;
+    if (n >= BeyondRowsMax) return 0xFFFF;
+    while (b.Next <= n) {
+        if (!AddressAccessible(b.Address)) return 0xFFFF;
+        const char* label = nullptr;
+        uint32_t line = 0;
+        const uint8_t kind = DisasmRowKind(b.Address, b.KindBefore, &label, &line);
+        b.RowAddress = b.Address;
+        b.RowKindBefore = b.KindBefore;
+        uint32_t next = b.Address;
+        if (kind == RowLabel) {
+            std::snprintf(text, sizeof text, "%s:", label);
+        } else if (kind == RowInstruction) {
+            const uint32_t saved = DisasmListAddress;
+            DisasmListAddress = b.Address;
+            FormatDisassemblyLine(1, text);
+            next = DisasmListAddress;
+            DisasmListAddress = saved;
+            if (next <= b.Address) return 0xFFFF;   // the end of the address space
+        } else {
+            char file[1024];
+            std::snprintf(file, sizeof file, "%s", LineFileName);
+            CaptureWindowLine(text, [&] {
+                const uint16_t mode = SourceFiles.PrintMode;
+                SourceFiles.PrintMode = SourcePrintAndCache;
+                if (!ShowSourceLine(line & 0x7FFF, file)) ScrPrintf("%s:%04d:", file, line & 0x7FFF);
+                SourceFiles.PrintMode = mode;
+            });
+        }
+        b.Address = next;
+        b.KindBefore = kind;
+        ++b.Next;
+    }
+    std::snprintf(buffer, 1024, "%s", text);
+    return 0;
+}
+
+}  // namespace
+
+int ShowBeyondRowFirst(int n) {
+    char text[1024];
+    if (BeyondRowText(text, n) == 0xFFFF || BeyondRows.Next != n + 1) return 0;
+    CodeView.ViewAddress = BeyondRows.RowAddress;
+    RedrawDisasmView(BeyondRows.RowKindBefore);
+    return 1;
+}
 
 uint16_t GetCodeViewLineText(char* buffer, int line) {
     buffer[0] = 0;
@@ -1361,9 +1482,11 @@ uint16_t GetCodeViewLineText(char* buffer, int line) {
         std::snprintf(buffer, 1024, "%s", SourceFiles.LineText);
         return 0;
     }
-    // Disassembly: the rows of the region, counted from the first.
+    // Disassembly: the rows of the region, counted from the first, and the
+    // rows that would follow them below the window.
     const int row = FirstRow + line;
-    if (line < 0 || row >= EndRow()) return 0xFFFF;
+    if (line < 0) return 0xFFFF;
+    if (row >= EndRow()) return BeyondRowText(buffer, line - (EndRow() - FirstRow));
     char text[ScreenColumns + 1];
     ScreenRowText(row, text);
     std::snprintf(buffer, 1024, "%s", text);

@@ -80,6 +80,8 @@ struct CodeViewSaveRec {
     uint16_t CurrentLine, LineCount;
 };
 void SaveRestoreCodeView(CodeViewSaveRec* state, int restore);
+// A run starts: the code view shows no PC row until the next stop.
+void ForgetPcWhileRunning();
 
 // Start-up: disassembly mode at the PC.
 void ShowDisassemblyView();
@@ -88,6 +90,9 @@ void RedrawCodeView();
 // One code-view row or source line as text for the window side's search and
 // copy (into buffer, 1024 bytes, terminated); 0, or 0xFFFF when there is none.
 uint16_t GetCodeViewLineText(char* buffer, int line);
+// A search found the n-th disassembly row below the region: the view is
+// drawn with that row first. 0 when there is no such row.
+int ShowBeyondRowFirst(int n);
 
 void SetCodeViewMode(int mode);
 void SwitchCodeViewMode(int mode, int fromCursor);

@@ -22,6 +22,7 @@
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/breakpoints.h"
 #include "target/disassembler.h"
 #include "target/hwsettings.h"
 #include "target/memcommands.h"
@@ -111,6 +112,13 @@ void ServiceMemoryEdit() {
 }
 
 // Service 8: the code view to a line (source mode) or an address.
+// In the code view the caret stands on the cursor's cell.
+void CaretToCodeCursor() {
+    if (!CodeFocus) return;
+    GuiInputEvent.CaretColumn = static_cast<uint16_t>(CodeCaretColumn());
+    GuiInputEvent.CaretRow = CodeCursorRow;
+}
+
 void ServiceCodeLine(const char* text) {
     if (CodeViewMode == CodeViewSource) {
         if (!AllDigits(text)) {
@@ -118,6 +126,7 @@ void ServiceCodeLine(const char* text) {
             return;
         }
         ShowCurrentSourceLine(DecimalOf(text));
+        CaretToCodeCursor();
         return;
     }
     ArgParseState.Radix = 16;
@@ -220,9 +229,13 @@ void ScrollEvent(uint16_t code) {
     }
     GuiInputEvent.KeyCode = 0;
     YieldToGui();
+    // The move drew the cursor's mark on the edge row it used: the mark and
+    // the caret go back to the cursor's own row.
+    PaintCodeCursor(0);
     CodeCursorRow = row;
-    PaintCodeCursor(1);
     CodeFocus = focus;
+    PaintCodeCursor(1);
+    CaretToCodeCursor();
 }
 
 // A click in the mark area toggles the break point on that row. It runs as a
@@ -253,6 +266,8 @@ void ToggleBreakFromClick(int row) {
             CoreErrorCode = 0;
         }
     }
+    // The row was drawn as the cursor's while the toggle ran: its mark goes.
+    PaintCodeCursor(0);
     CodeCursorRow = savedRow;
 }
 
@@ -263,7 +278,18 @@ void MouseClick() {
         return;
     }
     if (!CodeFocus) ToggleCodeFocus();
-    if (ClickInCodeRow(column, row)) ToggleBreakFromClick(row);
+    const int toggle = ClickInCodeRow(column, row);
+    CaretToCodeCursor();
+    if (!toggle) return;
+    const int before = BreakPointTable.Count;
+    ToggleBreakFromClick(row);
+    // The toggle ran outside the core, where the break window's request
+    // could not be left: it is left now, as a toggle by F9 leaves it.
+    if (BreakPointTable.Count != before && CoreActive) {
+        GuiRequest.Code = ReqBreakWindow;
+        GuiRequest.Arg0 = BreakPointTable.Count > before ? 1 : 0;
+        YieldToGui();
+    }
 }
 
 // An inspect window's view text: printed on the current row, then a new prompt.

@@ -315,6 +315,9 @@ void LayoutScreenPanes(int windowKind) {
     s.LastCodeRow = static_cast<uint16_t>(code - 1);
     SetContextRows(CtxCommand, code, code + command);
     SetContextRows(CtxCode, 1, code - 1);
+    // Laid out for a code window: that window now shows the code view (the
+    // window the core names when it asks where a new PC goes).
+    if (windowKind == KindCode || windowKind == KindCode1) CodeView.CurrentWindow = static_cast<int16_t>(windowKind);
 
     // The code cursor stays inside the code rows; while the view is being
     // handed to the other code window it keeps its distance from the bottom.
@@ -562,6 +565,10 @@ void MarkPcRow(int row, int attribute) {
     if (row <= 0 || row >= ScreenRowsMax) return;
     YieldToGui();
     uint8_t* saved = attribute == AttrPcRow ? s.PcRowAttrs : attribute == AttrSelected ? s.SelectedRowAttrs : nullptr;
+    // A row marked again keeps the attributes it had before the first mark:
+    // the old mark goes first, so that taking the new one off restores them.
+    if (attribute == AttrPcRow && s.PcRow) UnmarkPcRow();
+    if (attribute == AttrSelected && s.SelectedRow) UnmarkSelectedRow();
     if (saved) {
         for (int c = 0; c < ScreenColumns; ++c) saved[c] = CellAt(c, row)[1];
         (attribute == AttrPcRow ? s.PcRow : s.SelectedRow) = static_cast<uint16_t>(row);

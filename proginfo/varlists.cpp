@@ -1,6 +1,7 @@
 #include "proginfo/varlists.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/watches.h"
+#include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/unwinder.h"
@@ -87,6 +89,31 @@ bool IsPlainOperand(const char* text) {
         else if (depth == 0 && !IsIdentChar(c) && c != '.' && c < 0x80) return false;
     }
     return true;
+}
+
+// Whether the text is one parenthesised expression: "(a+b)", not "(a)+(b)".
+bool EnclosedInParentheses(const std::string& text) {
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '(') ++depth;
+        else if (text[i] == ')' && --depth == 0 && i + 1 < text.size()) return false;
+    }
+    return depth == 0;
+}
+
+// A postfix chain of names, indexes, "." and "->" ("s.p", "p->next->q[2]").
+bool IsMemberChain(const char* text) {
+    std::string plain;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '-' && p[1] == '>') {
+            plain += '.';
+            ++p;
+        } else {
+            plain += *p;
+        }
+    }
+    return IsPlainOperand(plain.c_str());
 }
 
 bool IsName(const char* text) {
@@ -592,15 +619,40 @@ void InspectLineBody(void* context) {
     ScrPrintf(" %s = ", c.Text);
     FormatValue(c.Value, c.Mode);
 }
+// The window side's evaluations of inspect expressions (to paint a line, to
+// enable a command) read target memory too: a read outside the map there
+// leaves no access error behind, which the core would report at its next
+// wait (and the report's repaint would read again).
+struct QuietReads {
+    uint16_t Pending = AccessErrorCode;
+    ~QuietReads() { AccessErrorCode = Pending; }
+};
+
+// Captures an inspect line; true when a read of its value failed (an access
+// error is set), and the line then shows "????" for the value.
+bool CaptureInspectLine(char* buffer, InspectLineCall& call) {
+    const uint16_t before = AccessErrorCode;
+    AccessErrorCode = 0;
+    CaptureVarLine(buffer, InspectLineBody, &call);
+    const bool unreadable = AccessErrorCode != 0;
+    if (!unreadable) AccessErrorCode = before;
+    if (unreadable)
+        if (char* value = std::strstr(buffer, " = ")) std::snprintf(value + 3, VarLineWidth - (value + 3 - buffer), "????");
+    return unreadable;
+}
+
 int FormatInspectLine(char* buffer, const char* text, int mode) {
     InspectLineCall call{text, {}, mode};
     buffer[0] = 0;
+    // A read outside the map shows in this line only: it leaves no access
+    // error behind for the core to report (nor for the disassembler to see).
+    const QuietReads quiet;
+    AccessErrorCode = 0;
     if (EvalExpression(call.Value, VarLists.InspectScope, text, 0)) {
         ArgParseState.ErrorFlag = 0;
         return 1;
     }
-    CaptureVarLine(buffer, InspectLineBody, &call);
-    return 0;
+    return CaptureInspectLine(buffer, call) ? 2 : 0;
 }
 }  // namespace
 
@@ -609,6 +661,7 @@ int FormatVariableLine(char* buffer, const char* text) { return FormatInspectLin
 int FormatArrayElement(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeCompact); }
 
 int CanChangeInspectValue(const char* text) {
+    const QuietReads quiet;
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 0);
     ArgParseState.ErrorFlag = 0;
@@ -622,12 +675,41 @@ int CanChangeInspectValue(const char* text) {
     return 0;
 }
 
+namespace {
+
+// Whether a name of the text (a word that starts with a letter or "_") is
+// no name the inspect scope knows.
+bool NamesAnUnknown(const char* text) {
+    for (const char* p = text; *p;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!(std::isalpha(c) || c == '_') || (p > text && (IsIdentChar(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == '>'))) {
+            ++p;
+            continue;
+        }
+        const char* end = p;
+        while (*end && IsIdentChar(static_cast<unsigned char>(*end))) ++end;
+        const std::string name(p, end);
+        ExprValue v{};
+        const uint16_t error = EvalExpression(v, VarLists.InspectScope, name.c_str(), 0);
+        ArgParseState.ErrorFlag = 0;
+        if (error) return true;
+        p = end;
+    }
+    return false;
+}
+
+}  // namespace
+
 int EvalInspectAssignment(const char* text) {
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 1);
     ArgParseState.ErrorFlag = 0;
     if (error) {
-        SetStatusMessage(StsCannotInspect, StatusString);
+        // The evaluator's reason, as the "?" command gives it.
+        if (error == EvalTypeStoreFull) SetStatusMessage(MsgDebugInfoFull, StatusMessage);
+        else if (error == EvalSideEffect) SetStatusMessage(MsgSideEffect, StatusMessage);
+        else if (NamesAnUnknown(text)) SetStatusMessage(MsgNoVariable, StatusMessage);
+        else SetStatusMessage(MsgExpressionError, StatusMessage);
         return 0;
     }
     RequestWindowRefresh();
@@ -635,6 +717,7 @@ int EvalInspectAssignment(const char* text) {
 }
 
 int ParseIndexRange(const char* text, uint32_t& first, uint32_t& last) {
+    const QuietReads quiet;
     std::string t(text);
     int depth = 0;
     size_t comma = std::string::npos;
@@ -669,10 +752,14 @@ void BuildElementExpr(char* out, const char* parent, uint32_t index, bool pointe
 
 void BuildMemberExpr(char* out, const char* parent, const char* member) {
     if (parent[0] == '*') {
-        // A dereference: "p->member" with the "*" and the parentheses dropped.
+        // A dereference: "p->member" with the "*" and the parentheses around
+        // the whole pointer dropped. A pointer that is more than a name, an
+        // index or a member (a cast, a sum) keeps parentheses of its own:
+        // "->" binds tighter than either.
         std::string p(parent + 1);
-        while (p.size() >= 2 && p.front() == '(' && p.back() == ')') p = p.substr(1, p.size() - 2);
-        std::snprintf(out, 300, "%s->%s", p.c_str(), member);
+        while (EnclosedInParentheses(p)) p = p.substr(1, p.size() - 2);
+        if (IsPlainOperand(p.c_str()) || IsMemberChain(p.c_str())) std::snprintf(out, 300, "%s->%s", p.c_str(), member);
+        else std::snprintf(out, 300, "(%s)->%s", p.c_str(), member);
         return;
     }
     std::snprintf(out, 300, "%s.%s", parent, member);
@@ -687,15 +774,17 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
     const uint16_t error = EvalExpression(call.Value, scope, word, 0);
     ArgParseState.ErrorFlag = 0;
     if (!error && call.Value.StorageClass != StorageNone) {
-        CaptureVarLine(VarLists.InspectLine, InspectLineBody, &call);
+        // A value that cannot be read is reported once, by the core's next wait.
+        CaptureInspectLine(VarLists.InspectLine, call);
         if (mode == 0) {
             GuiRequest.Code = ReqInspect;
             GuiRequest.Text = VarLists.InspectLine;
             // The windows' own inspect command (event 0x8100) has already
-            // left the window's point; otherwise the window opens at the cursor.
+            // left the window's point; otherwise the window opens at the
+            // cursor: the code view's cursor when the code view has the keys.
             if (GuiInputEvent.KeyCode != EvInspect) {
-                GuiRequest.Arg0 = TextScreen.CursorColumn;
-                GuiRequest.Arg1 = TextScreen.CursorRow;
+                GuiRequest.Arg0 = CodeFocus ? static_cast<uint32_t>(CodeCaretColumn()) : TextScreen.CursorColumn;
+                GuiRequest.Arg1 = CodeFocus ? CodeCursorRow : TextScreen.CursorRow;
             }
             if (CoreActive) YieldToGui();
             return 255;

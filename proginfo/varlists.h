@@ -91,7 +91,9 @@ void RemoveWatchLines(int n);
 int AddWatchListLine(const char* text, const char* expression, int current, uint32_t scope);
 
 // Inspect lines, in the inspect scope. A top line: " ", the type prefix, the
-// text, " = " and the value. Returns 0, or 1 when the text is no value.
+// text, " = " and the value. Returns 0, 1 when the text is no value, or 2
+// when the value could not be read (the line shows "????" for it; no access
+// error is left behind).
 int FormatVariableLine(char* buffer, const char* text);
 // The line of an element of an array (or of a pointer's target), its child
 // expression as text: the same line with the value in the compact form, so

@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/argparse.h"
+#include "core/report.h"
+#include "resources/messages.h"
 #include "shell/qttext.h"
 #include "shell/dialogbase.h"
 #include "target/progress.h"
@@ -38,7 +41,15 @@ public:
     void CmOk() override {
         RegisterControlRec control{};
         std::snprintf(control.Text, sizeof control.Text, "%s", Cp932FromQtText(Entry->text()).c_str());
-        RegisterAccess(&control, 0, RegModeFromControl, Row);
+        // A value that is no register value keeps the dialog open with the
+        // data error, as the other edits do; nothing is written.
+        if (!RegisterAccess(&control, 0, RegModeFromControl, Row)) {
+            ArgParseState.ErrorFlag = 0;
+            SetStatusMessage(MsgBadData, StatusMessage);
+            Entry->selectAll();
+            Entry->setFocus();
+            return;
+        }
         accept();
     }
     int Row;

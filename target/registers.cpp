@@ -16,6 +16,7 @@
 #include "target/calllayer.h"
 #include "target/linecapture.h"
 #include "target/memaccess.h"
+#include "target/optionitems.h"
 #include "target/runcontrol.h"
 
 uint32_t RegisterImage[RegisterImageWords];
@@ -356,8 +357,25 @@ int32_t RegisterAccess(void* dialog, uint16_t flag, int mode, int32_t value) {
         text[sizeof text - 1] = 0;
         const char* saved = ArgParseState.Ptr;
         ArgParseState.Ptr = text;
-        ParseRegisterValue(value);
+        ArgParseState.ErrorFlag = 0;
+        // Hexadecimal digits are the value, at most 8 of them for a 32-bit
+        // register and 16 for one shown with its high word; anything else is
+        // an expression (a symbol) that must be read to its end. What is no
+        // value leaves the register as it was, with the error flag set.
+        const RegisterDesc& r = RegisterTable[value];
+        const bool wide = r.HighWord != RegNoWord && (RegWindowOptions & RegOpt64Bit);
+        const char* word = SkipBlanks();
+        const size_t digits = std::strspn(word, "0123456789ABCDEFabcdef");
+        const bool number = digits > 0 && *SkipSpaces(word + digits) == 0;
+        uint32_t high = 0, low = 0;
+        if (number && digits > (wide ? 16u : 8u)) ArgParseState.ErrorFlag = 1;
+        else if (number) ReadHexValue64(&high, &low);
+        else low = ParseValue();
+        if (!ArgParseState.ErrorFlag && *SkipBlanks() != 0) ArgParseState.ErrorFlag = 1;
         ArgParseState.Ptr = saved;
+        if (ArgParseState.ErrorFlag) return 0;
+        ImageOf(value) = low;
+        if (wide) RegisterImage[r.HighWord] = high;
         return 1;
     }
     case RegModeParse: return ParseRegisterCommand(flag);

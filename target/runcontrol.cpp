@@ -99,6 +99,9 @@ void RunTarget(int flags) {
             ArgParseState.ErrorFlag = 0;
         }
     }
+    // While the target runs the PC is not where the last stop left it: the
+    // code view shows no PC row until the next stop marks the new one.
+    ForgetPcWhileRunning();
     if (flags == RunFlagRun && GoMode == GoModeFree) {
         StartTarget(0);
         TargetRunState = TargetRunning;

@@ -122,6 +122,10 @@ void PostTimerMessage(TCODEWindow* window) { QCoreApplication::postEvent(window,
 TCODEWindow::TCODEWindow(QWidget* parent, const QString& title)
     : TMainWindow(parent, title, title == QtTextFromCp932(CoreText("コード")) || title == "Code" ? KindCode : KindCode1) {
     if (title == "Code") UseEnglishMessages();
+    CoreTitle = Cp932FromQtText(title);
+    if (Kind == KindCode1 && CoreTitle.size() > 2 && CoreTitle.compare(CoreTitle.size() - 2, 2, "-1") == 0)
+        CoreTitle.resize(CoreTitle.size() - 2);
+    Title = Cp932FromQtText(title);
     VisibleRows = 10;
     VisibleCols = 10;
     connect(&Timer, &QTimer::timeout, this, [this] { EvTimer(); });
@@ -154,9 +158,17 @@ void TCODEWindow::TakeSnapshot() {
     CopyScreenRows(this, reinterpret_cast<char*>(SnapshotText.data()), SnapshotAttr.data(), 0, VisibleRows, VisibleCols);
 }
 
+// The snapshot is drawn as the pane is, its PC row and break rows included.
 void TCODEWindow::PaintSnapshot(const CellRect& cells) {
     if (SnapshotText.size() < static_cast<size_t>(VisibleCols) * VisibleRows) return;
-    for (int row = cells.Top; row < cells.Bottom && row < VisibleRows; ++row) TDVWindow::DrawLine(row);
+    const int top = cells.Top, bottom = std::min<int>(cells.Bottom, VisibleRows);
+    if (bottom <= top) return;
+    DrawRows(top, bottom - top, 0, VisibleCols, [this](int column, int windowRow) {
+        if (column < 0 || column >= VisibleCols || windowRow < 0 || windowRow >= VisibleRows)
+            return ScreenCellRec{' ', AttrNormal};
+        const size_t at = static_cast<size_t>(windowRow) * VisibleCols + column;
+        return ScreenCellRec{SnapshotText[at], SnapshotAttr[at]};
+    });
 }
 
 // The current code window's rows are the code pane's; the other one's rows
@@ -180,8 +192,9 @@ void TCODEWindow::Activate() {
     if (old) {
         SaveRestoreCodeView(&old->SavedView, 0);
         if (!old->Minimized) {
-            UnmarkPcRow();
+            // The snapshot is what the window showed, its PC row included.
             old->TakeSnapshot();
+            UnmarkPcRow();
         }
     }
     CurrentCodeWindow = this;
@@ -190,20 +203,35 @@ void TCODEWindow::Activate() {
     LayoutScreenPanes(Kind);
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
     RunCoreService("", SvcLayoutChanged);
-    if (old && GuiRequest.Code != ReqHandOverView) old->Repaint();
+    // The old window shows its snapshot at once, also when a stop hands the
+    // view over (request 8): what it shows is what it keeps.
+    if (old) old->Repaint();
     SyncThumb();
 }
 
 void TCODEWindow::SetTitle() {
-    // Until the core names what it shows, a window keeps the title it was
+    // Until the core names what it shows, a window keeps the name it was
     // created with ("コード", "コード-1").
-    if (CurrentCodeWindow != this || !CodeWindowTitle[0]) return;
-    std::string text = CodeWindowTitle;
-    if ((FixMode & 0x7FFF) >= 1 && (FixMode & 0x7FFF) <= 3) text += FixName;
+    if (CurrentCodeWindow == this && CodeWindowTitle[0]) CoreTitle = CodeWindowTitle;
+    ShowTitle();
+}
+
+// The title: what the core named last while this window showed the view,
+// the fix name of a window fixed to a file or function or flipping, and
+// "-1" for the second window.
+void TCODEWindow::ShowTitle() {
+    std::string text = CoreTitle;
+    if (FixMode >= 1 && FixMode <= 3) text += FixName;
     if (Kind == KindCode1) text += "-1";
     if (text == Title) return;
     Title = text;
     setWindowTitle(QtTextFromCp932(text));
+}
+
+// After a fix changed: both windows' titles say what they are fixed to now.
+void TCODEWindow::RenewTitles() {
+    SetTitle();
+    if (Twin) Twin->SetTitle();
 }
 
 void TCODEWindow::Refresh() {
@@ -232,6 +260,15 @@ void TCODEWindow::EvSize(int sizeType) {
     if (previous && previous != this) previous->Activate();
 }
 
+// A key pressed in a code window is meant for the view it shows: the window
+// takes the live pane first (one that the view was handed away from while
+// it kept the focus).
+void TCODEWindow::EvKeyDown(UiKey key, int letter) {
+    if (CurrentCodeWindow != this && !Minimized && GuiRequest.Code == 0 && CoreStarted() && !(CoreErrorCode & 0x8000))
+        Activate();
+    TMainWindow::EvKeyDown(key, letter);
+}
+
 void TCODEWindow::RunCore() {
     TMainWindow::RunCore();
     if (CodeFocus == 0 && ActiveWindowKind != KindCommand && CommandWindow && MainFrame && !ExitRequested)
@@ -244,7 +281,22 @@ void TCODEWindow::EvSetFocus() {
     TMainWindow::EvSetFocus();
 }
 
+// The active code window shows the live pane, whether or not the focus came
+// with the activation.
+void TCODEWindow::EvMDIActivate(bool activated) {
+    // (A window coming from its icon is activated before its state says so.)
+    if (activated && !isMinimized() && CoreStarted() && !(CoreErrorCode & 0x8000)) Activate();
+    TMainWindow::EvMDIActivate(activated);
+}
+
 void TCODEWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
+    // The click that activated the window is a click of its own too: it
+    // moves the cursor to the row clicked.
+    if (MouseState & 0x8000) MouseState = 0;
+    LeftButtonDown(x, y, modifiers);
+}
+
+void TCODEWindow::LeftButtonDown(int x, int y, uint16_t modifiers) {
     if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunTrace);
         return;
@@ -327,6 +379,7 @@ void TCODEWindow::CmLineNumber() {
     if (ExecDialog(dialog) != QDialog::Accepted) return;
     SyncThumb();
     Repaint();
+    PlaceCaret();
 }
 
 namespace {
@@ -420,8 +473,7 @@ bool TCODEWindow::DoCommand(int id) {
             Twin->FixMode = static_cast<uint16_t>(0x8000 | mine);
             FixName = id == 451 ? "[" + name + "]" : "[" + name + "()]";
         }
-        Title.clear();
-        SetTitle();
+        RenewTitles();
         return true;
     }
     case 453:
@@ -432,8 +484,7 @@ bool TCODEWindow::DoCommand(int id) {
             FixMode = Twin->FixMode = 3;
             FixName = Twin->FixName = "[Flip Mode]";
         }
-        Title.clear();
-        SetTitle();
+        RenewTitles();
         return true;
     case 422:
     case 423: WatchOrInspect(id == 422); return true;
@@ -517,7 +568,9 @@ void TCODEWindow::EvTimer() {
     // The status bar: messages, the function-key guide.
     uint16_t word = StatusWord;
     uint16_t guide = 0;
-    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && GetModifierState() != 0x18)
+    // The keys held now: the state the last key event left may be stale (a
+    // hot key that minimized its window sees no release).
+    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != 0x18)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     const bool running = (TargetRunState & 1) != 0;
     // The target stopped: the running notice goes with the run.

@@ -24,15 +24,20 @@ public:
     uint32_t FixStart = 0, FixLength = 0;
     std::string FixName;
     std::string Title;
+    std::string CoreTitle;   // the core's title text last shown in this window
     TCODEWindow* Twin = nullptr;
     QTimer Timer;
 
     void Activate();
     void SetTitle();
+    void ShowTitle();
+    void RenewTitles();
     void Refresh() override;
     void EvSize(int sizeType) override;
     void RunCore() override;
     void EvSetFocus() override;
+    void EvKeyDown(UiKey key, int letter) override;
+    void EvMDIActivate(bool activated) override;
     void EvLButtonDown(int x, int y, uint16_t modifiers) override;
     void EvLButtonUp(int x, int y, uint16_t modifiers) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
@@ -57,6 +62,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void TakeSnapshot();
+    void LeftButtonDown(int x, int y, uint16_t modifiers);
     // The scroll bar's position from the core's code thumb.
     void SyncThumb();
 };

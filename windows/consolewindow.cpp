@@ -423,26 +423,35 @@ void TMainWindow::DrawCells(int left, int top, int right, int bottom) {
     }
     if (bottom <= top) return;
     const int firstWindowRow = IsCodeWindow() ? top - 1 : top - TextScreen.CodeRows;
+    DrawRows(firstWindowRow, bottom - top, left, right, [this](int column, int windowRow) {
+        const uint8_t* cell = ScreenCell(column, ScreenRowOf(windowRow));
+        return ScreenCellRec{cell[0], cell[1]};
+    });
+}
+
+// Draws window rows cell by cell in runs of one attribute, from the cells
+// the source gives (the text screen, or a code window's snapshot).
+void TMainWindow::DrawRows(int firstWindowRow, int rows, int left, int right,
+                           const std::function<ScreenCellRec(int column, int windowRow)>& cellAt) {
     ZClientDC dc(&Back);
     dc.setFont(Font);
     LastAttr = 0;
-    for (int s = top; s < bottom; ++s) {
-        const int windowRow = firstWindowRow + (s - top);
+    for (int windowRow = firstWindowRow; windowRow < firstWindowRow + rows; ++windowRow) {
         int start = left;
-        if (start > 0 && IsLeadByte(ScreenCell(start - 1, s)[0])) start = 0;
+        if (start > 0 && IsLeadByte(cellAt(start - 1, windowRow).Char)) start = 0;
         int col = start;
         while (col < right) {
-            const uint8_t attr = ScreenCell(col, s)[1];
+            const uint8_t attr = cellAt(col, windowRow).Attr;
             char run[ScreenColumns + 2];
             int n = 0;
             int end = col;
-            while (end < right && ScreenCell(end, s)[1] == attr) {
-                const uint8_t ch = ScreenCell(end, s)[0];
+            while (end < right && cellAt(end, windowRow).Attr == attr) {
+                const uint8_t ch = cellAt(end, windowRow).Char;
                 run[n++] = static_cast<char>(ch ? ch : ' ');
                 ++end;
                 // A lead byte always takes its trail byte with it.
                 if (IsLeadByte(ch) && end < ScreenColumns) {
-                    run[n++] = static_cast<char>(ScreenCell(end, s)[0]);
+                    run[n++] = static_cast<char>(cellAt(end, windowRow).Char);
                     ++end;
                 }
             }
@@ -456,7 +465,8 @@ void TMainWindow::DrawCells(int left, int top, int right, int bottom) {
             }
             col = end;
         }
-        if (ScreenCell(5, s)[1] == AttrBreakRow) {
+        // A break point's row is underlined.
+        if (cellAt(5, windowRow).Attr == AttrBreakRow) {
             dc.setPen(LayoutColour(Layout->Colour2));
             const int y = (windowRow + 1) * LineHeight - 1;
             dc.drawLine(start * CharWidth, y, std::min(right, static_cast<int>(VisibleCols)) * CharWidth - 1, y);

@@ -4,7 +4,14 @@
 // leaves before it yields (ProcessGuiRequest, through the host library's
 // request table, hostlib/requests.h).
 #pragma once
+#include <functional>
+
 #include "windows/dvwindow.h"
+
+// One cell as a console window draws it: its byte and its attribute.
+struct ScreenCellRec {
+    uint8_t Char, Attr;
+};
 
 class TMainWindow : public TDVWindow {
 public:
@@ -46,6 +53,10 @@ public:
     // Draws the cells of a rectangle of the text screen (screen coordinates,
     // right and bottom exclusive) into the back buffer.
     void DrawCells(int left, int top, int right, int bottom);
+    // Draws window rows [firstWindowRow, + rows), columns [left, right), of
+    // the cells the source gives.
+    void DrawRows(int firstWindowRow, int rows, int left, int right,
+                  const std::function<ScreenCellRec(int column, int windowRow)>& cellAt);
     void ScrollPane(int a, int b, int c);
     // The window rows to screen rows of this pane.
     int ScreenRowOf(int windowRow) const;

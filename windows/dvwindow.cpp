@@ -119,6 +119,7 @@ std::string TypedBytes(const QKeyEvent* e) {
 QColor LayoutColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 uint16_t GetModifierState() { return CurrentModifiers; }
+uint16_t HeldModifiers() { return ModifiersOf(QGuiApplication::queryKeyboardModifiers()); }
 void SetModifierState(uint16_t modifiers) { CurrentModifiers = modifiers; }
 
 void WaitForBreak() {
@@ -702,6 +703,9 @@ void TDVWindow::closeEvent(QCloseEvent* e) {
 void TDVWindow::changeEvent(QEvent* e) {
     ZMDIChild::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) {
+        // Becoming the active window is a state change too, but no new size.
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(e)->oldState() & ~Qt::WindowActive;
+        if (before == (windowState() & ~Qt::WindowActive)) return;
         SaveLayout();
         if (!isMinimized() && Minimized == 0) EvSize(0x9876);
     }

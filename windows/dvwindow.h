@@ -58,6 +58,8 @@ extern bool SearchRunning;
 // Window-table operations.
 void WaitForBreak();
 uint16_t GetModifierState();
+// The modifier keys held at this moment (Shift 1, Alt 8, Ctrl 16).
+uint16_t HeldModifiers();
 void SetModifierState(uint16_t modifiers);   // the modifiers of the key event being handled
 void RefreshWindows(const uint8_t* kinds);
 void ActivateDebugWindow(int kind);

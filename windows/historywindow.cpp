@@ -441,9 +441,11 @@ void THistoryWindow::Jump() {
     if (ItemCount == 1) return;
     int32_t frame = 0;
     if (!ListWindowDialogs.HistoryJump(this, &frame)) return;
-    const int32_t index = frame - HistoryRecord.FirstFrame;
+    // A frame before the first is the first one; one after the last shows
+    // the last page.
+    const int32_t index = std::max(0, frame - HistoryRecord.FirstFrame);
     TopLine = 0;
-    if (index > HistoryRecord.LastIndex || index < 0) {
+    if (index > HistoryRecord.LastIndex) {
         UpdateList(3);
         return;
     }

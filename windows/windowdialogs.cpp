@@ -91,7 +91,9 @@ FindDialog::FindDialog(QWidget* parent, TDVWindow* owner, std::string* pattern)
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(T("文字列(&F)")));
     Text = NewHistoryCombo(this, FindHistory);
-    Text->setEditText(QtTextFromCp932(*pattern));
+    // The last text found is offered again (selected, so that typing replaces it).
+    Text->setEditText(QtTextFromCp932(pattern->empty() && !FindHistory.empty() ? FindHistory.front() : *pattern));
+    if (Text->lineEdit()) Text->lineEdit()->selectAll();
     row->addWidget(Text, 1);
     Body->addLayout(row);
     auto* group = new QGroupBox(T("方向(&X)"), this);
@@ -108,6 +110,11 @@ FindDialog::FindDialog(QWidget* parent, TDVWindow* owner, std::string* pattern)
 }
 
 void FindDialog::CmOk() {
+    // Nothing to search for: the dialog stays for the text.
+    if (Text->currentText().isEmpty()) {
+        Text->setFocus();
+        return;
+    }
     AddComboHistory(Text, FindHistory, PatternBuffer);
     if (PatternBuffer->empty()) {
         reject();
@@ -184,7 +191,7 @@ void InsWatchString::reject() {
 HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ｺﾏﾝﾄﾞ履歴", GuiRequest.Arg0 ? 1009 : 1012) {
     const bool history = GuiRequest.Arg0 != 0;
     setWindowTitle(S(history ? 1019 : 1020));
-    List = new QListWidget(this);
+    List = new DVListBox(this);
     List->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Body->addWidget(List);
     // The core hands over its line buffer with the request and fills it
@@ -201,6 +208,9 @@ HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ｺ�
     }
     if (n) List->setCurrentRow(history ? static_cast<int>(n) - 1 : 0);
     connect(List, &QListWidget::itemDoubleClicked, this, [this] { CmOk(); });
+    // The list takes the keys from the start: Up and Down (and the WordStar
+    // keys) choose the line, Enter takes it.
+    List->setFocus();
 }
 
 void HistSymExtDialog::CmOk() {

@@ -88,7 +88,7 @@ public:
 class HistSymExtDialog : public ShellDialog {
 public:
     explicit HistSymExtDialog(QWidget* parent);
-    QListWidget* List;
+    DVListBox* List;
     void CmOk() override;
     void reject() override;
 };

@@ -361,6 +361,24 @@ TEST_F(TextScreenTest, FourthPushIsRefusedAndPairsStayBalanced) {
     EXPECT_EQ(TextScreen.Context, CtxCommand);
 }
 
+// A row marked twice (drawn with its bar, then marked by the stop) comes
+// back to its own attributes when the mark goes; so does a row marked while
+// another one still was.
+TEST_F(TextScreenTest, APcRowMarkedAgainIsUndoneToItsOwnAttributes) {
+    SwitchWindowContext(CtxCommand, CtxCode);
+    SetTextCursor(0, 3);
+    Put("\xFF\x06" "12345" "\xFE" "rest");
+    MarkPcRow(3, AttrPcRow);
+    MarkPcRow(3, AttrPcRow);
+    UnmarkPcRow();
+    EXPECT_EQ(Attr(5, 3), AttrNormal);
+    MarkPcRow(3, AttrPcRow);
+    MarkPcRow(4, AttrPcRow);
+    EXPECT_EQ(Attr(5, 3), AttrNormal);
+    UnmarkPcRow();
+    EXPECT_EQ(Attr(5, 4), AttrNormal);
+}
+
 TEST_F(TextScreenTest, PcRowMarkIsUndoneOnlyWhileItStands) {
     SwitchWindowContext(CtxCommand, CtxCode);
     SetTextCursor(0, 3);

@@ -368,6 +368,11 @@ TEST(VarListExprTest, ChildExpressions) {
         {"p", 0, true, "*p"},             {"s.p", 0, true, "*(s.p)"},
         {"p", 2, true, "*(p+2)"},         {"s", -1, false, "s.m"},
         {"*p", -1, false, "p->m"},        {"*(s.p)", -1, false, "s.p->m"},
+        // A pointer that is more than a postfix chain keeps its parentheses.
+        {"*(struct node*)0xFEDE0400", -1, false, "((struct node*)0xFEDE0400)->m"},
+        {"*(head+2)", -1, false, "(head+2)->m"},
+        {"*(p->next)", -1, false, "p->next->m"},
+        {"*((struct node*)p)", -1, false, "((struct node*)p)->m"},
     };
     for (const Case& c : cases) {
         char out[300];

@@ -1,9 +1,11 @@
 // The register table, aliases and the register window's layout and lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/output.h"
 #include "target/registers.h"
@@ -69,6 +71,32 @@ TEST(RegisterWindowTest, GroupsAddTheirLines) {
         EXPECT_EQ(RegWindowGroupLines[2], c.Float);
     }
     RegWindowOptions = 0;
+}
+
+// The register dialog's text: a value of at most 8 hexadecimal digits (or an
+// expression read to its end) is written into the image; anything else
+// leaves the register as it was and says so.
+TEST(RegisterWindowTest, TheDialogTakesAValueOrWritesNothing) {
+    ResetCoroutineState();
+    RegWindowOptions = 0;
+    struct Case {
+        const char* Text;
+        bool Taken;
+        uint32_t Value;
+    } cases[] = {
+        {"12345678", true, 0x12345678}, {" abc ", true, 0xABC},   {"0", true, 0},
+        {"10+2", true, 0x12},           {"zz", false, 0},          {"12zz", false, 0},
+        {"123456789", false, 0},        {"1 2", false, 0},         {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        RegisterImage[10] = 0x5555AAAA;
+        RegisterControlRec control{};
+        std::snprintf(control.Text, sizeof control.Text, "%s", c.Text);
+        const int32_t taken = RegisterAccess(&control, 0, RegModeFromControl, 10);
+        EXPECT_EQ(taken != 0, c.Taken) << "'" << c.Text << "'";
+        EXPECT_EQ(RegisterImage[10], c.Taken ? c.Value : 0x5555AAAAu) << "'" << c.Text << "'";
+        ArgParseState.ErrorFlag = 0;
+    }
 }
 
 TEST(RegisterWindowTest, LinesShowLabelValueFieldsAndDecimal) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QWheelEvent>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -13,7 +14,11 @@
 #include "core/textscreen.h"
 #include "shell/dialogbase.h"
 #include "windows/windowdialogs.h"
+#include "core/report.h"
+#include "hostlib/enginewrites.h"
+#include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "resources/messages.h"
 #include "shell/menus.h"
 #include "windows/listwindow.h"
 #include "tests/windows/framefixture.h"
@@ -289,4 +294,476 @@ TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
     TypeLine("L SAMPLE.ELF");
     WaitForStop();
     EXPECT_EQ(WatchTable.Count, 0);
+}
+
+namespace {
+
+// The line numbers ("0041") of the rows of a code window, as it paints them,
+// whose cells carry an attribute: the PC's bar (0x60), a break point (15).
+std::vector<std::string> LinesWith(TCODEWindow* w, uint8_t attr) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < w->VisibleRows; ++r) {
+        const int n = w->GetScreenLine(r);
+        for (int c = 0; c < n; ++c)
+            if (LineAttr[c] == attr) {
+                lines.emplace_back(LineText, std::min(n, 4));
+                break;
+            }
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+// The pixels of a window's canvas as it shows them.
+QImage Shown(TCODEWindow* w) { return w->Canvas->grab().toImage(); }
+
+}  // namespace
+
+// The second code window restored from its icon takes the live pane with its
+// bars; F10 pressed there moves the PC in it, while the first keeps what it
+// showed (its PC bar and break point included) and shows the live PC again
+// when it is clicked into.
+TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheInputGoes) {
+    StartFrame();
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    ASSERT_TRUE(code1->Minimized);
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    TypeLine("BP .44");
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(50);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    ASSERT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
+
+    // From its icon, as its button on the window bar brings it.
+    ActivateDebugWindow(KindCode1);
+    Spin(100);
+    EXPECT_FALSE(code1->Minimized);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0040"});
+    EXPECT_EQ(LinesWith(code1, AttrBreakRow), Lines{"0044"});
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    EXPECT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
+
+    // F10 in the second window: the new PC shows there; the first window
+    // keeps its picture.
+    const QImage firstBefore = Shown(code);
+    QTest::keyClick(CanvasOf(KindCode1), Qt::Key_F10);
+    WaitForStop();
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
+    EXPECT_TRUE(Shown(code) == firstBefore) << "the first window changed";
+    const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/second_code_window_after_f10.png"));
+
+    // Clicked into, the first window shows the live PC, not the one it
+    // showed before; the second keeps its own.
+    QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
+    Spin(50);
+    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0041"});
+    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
+}
+
+// Flip mode: both titles say so, and each new PC goes to the other window.
+TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
+    StartFrame(TwinProject());
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    auto* code1 = static_cast<TCODEWindow*>(WindowTable[KindCode1]);
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
+    Spin(50);
+    ASSERT_TRUE(code->QueryCommand(453).Enabled);
+    code->DoCommand(453);
+    EXPECT_EQ(code->windowTitle().toStdString(), "SAMPLE.C[Flip Mode]");
+    EXPECT_EQ(code1->windowTitle().toStdString(), "コード[Flip Mode]-1");
+    TCODEWindow* expected = code1;
+    for (const char* line : {"0041", "0042", "0043"}) {
+        SCOPED_TRACE(line);
+        QTest::keyClick(CaretWindow ? CaretWindow->Canvas : CanvasOf(KindCode), Qt::Key_F10);
+        WaitForStop();
+        Spin(50);
+        ASSERT_EQ(CurrentCodeWindow, expected);
+        EXPECT_EQ(LinesWith(expected, AttrPcRow), Lines{line});
+        EXPECT_EQ(expected->windowTitle().toStdString(), std::string("SAMPLE.C[Flip Mode]") + (expected == code1 ? "-1" : ""));
+        expected = expected == code ? code1 : code;
+    }
+    // Released: neither title names the mode.
+    CurrentCodeWindow->DoCommand(453);
+    EXPECT_EQ(code->windowTitle().toStdString().find("Flip"), std::string::npos);
+    EXPECT_EQ(code1->windowTitle().toStdString().find("Flip"), std::string::npos);
+}
+
+namespace {
+
+// The cursor is where the caret is and where its one mark is.
+void ExpectOneCursor(TCODEWindow* code, const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(CursorMarkRows(), std::vector<int>{CodeCursorRow});
+    EXPECT_EQ(code->CaretRow, CodeCursorRow - 1);
+    EXPECT_EQ(code->CaretCol, CodeCaretColumn());
+}
+
+void WheelOn(QWidget* canvas, int notches) {
+    const QPointF at(10, 10);
+    QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &e);
+    Spin(30);
+}
+
+}  // namespace
+
+// Scrolling the source view (the wheel, the scroll bar's arrows, the top and
+// bottom keys) leaves one cursor mark, on the cursor's row, with the caret on
+// the cursor's cell; a click moves the mark and the caret, the first click
+// into the code window too.
+TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    ExpectOneCursor(code, "the keys");
+    WheelOn(canvas, -1);
+    ExpectOneCursor(code, "the wheel down");
+    WheelOn(canvas, 1);
+    ExpectOneCursor(code, "the wheel up");
+    code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Spin(30);
+    ExpectOneCursor(code, "the arrow down");
+    code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Spin(30);
+    ExpectOneCursor(code, "the arrow up");
+    QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    Spin(30);
+    ExpectOneCursor(code, "Ctrl+Q Ctrl+C");
+    QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_R, Qt::ControlModifier);
+    Spin(30);
+    ExpectOneCursor(code, "Ctrl+Q Ctrl+R");
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 5 * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(CodeCursorRow, 6);
+    ExpectOneCursor(code, "a click");
+    // The first click into the code window from the command window.
+    Focus(KindCommand);
+    ASSERT_EQ(ActiveWindowKind, KindCommand);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 3 * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(ActiveWindowKind, KindCode);
+    EXPECT_EQ(CodeCursorRow, 4);
+    ExpectOneCursor(code, "the first click");
+}
+
+// The line-number jump puts the cursor on the line asked for, near the end
+// of the file too, so that F9 then sets the break point there; a click in
+// the mark area shows its break point in the break window at once.
+TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_GT(code->VisibleRows, 8);
+    for (const uint32_t line : {20u, 47u, 49u}) {
+        SCOPED_TRACE(line);
+        DialogDriver = [&](QDialog* d) {
+            auto* dialog = dynamic_cast<CodeLineDialog*>(d);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Entry->setText(QString::number(line));
+            dialog->CmOk();
+        };
+        code->DoCommand(446);
+        DialogDriver = nullptr;
+        // The focus comes back from the dialog.
+        QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(canvas, &back);
+        EXPECT_EQ(CodeView.RowTable[CodeCursorRow], line);
+        ExpectOneCursor(code, "the jump");
+    }
+    // F9 two rows up from line 49: the break window, shown beside, lists it.
+    auto* breaks = dynamic_cast<TSubWindow*>(WindowTable[KindBreak]);
+    ASSERT_NE(breaks, nullptr);
+    ActivateDebugWindow(KindBreak);
+    Spin(50);
+    Focus(KindCode);
+    const uint32_t before = breaks->ItemCount;
+    QTest::keyClick(canvas, Qt::Key_Up);
+    QTest::keyClick(canvas, Qt::Key_Up);
+    QTest::keyClick(canvas, Qt::Key_F9);
+    Spin(30);
+    EXPECT_EQ(breaks->ItemCount, before + 1);
+    // ... and so does a click in the mark area of line 45 ("counter++;").
+    const int row = CodeCursorRow - 3;   // the window row of the screen row two above the cursor
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(code->CharWidth, row * code->LineHeight + 2));
+    Spin(30);
+    EXPECT_EQ(breaks->ItemCount, before + 2);
+    ExpectOneCursor(code, "a click in the mark area");
+}
+
+// The command-history list (Shift+F2) has the keys when it opens: Up, Down
+// and the WordStar keys choose a line, Enter takes it to the command line.
+TEST_F(CodeWindowsTest, TheCommandHistoryListHasTheKeys) {
+    StartFrame();
+    TypeLine("? 111");
+    TypeLine("? 222");
+    TypeLine("? 333");
+    Focus(KindCommand);
+    bool listHasFocus = false;
+    std::string chosen;
+    int accepted = -1;
+    DialogDriver = [&](QDialog* d) {
+        auto* h = dynamic_cast<HistSymExtDialog*>(d);
+        ASSERT_NE(h, nullptr);
+        listHasFocus = h->focusWidget() == h->List;
+        QTest::keyClick(h->List, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(h->List, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(h->List, Qt::Key_Down);
+        chosen = h->List->currentItem() ? h->List->currentItem()->text().toStdString() : "";
+        QTest::keyClick(h->List, Qt::Key_Return);
+        accepted = d->result();
+    };
+    QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F2, Qt::ShiftModifier);
+    Spin(30);
+    DialogDriver = nullptr;
+    EXPECT_TRUE(listHasFocus);
+    EXPECT_NE(chosen.find("? 222"), std::string::npos) << chosen;
+    EXPECT_EQ(accepted, QDialog::Accepted);
+    const std::vector<std::string> rows = HostCommandRows();
+    std::string last;
+    for (const std::string& row : rows)
+        if (!row.empty()) last = row;
+    EXPECT_EQ(last, ">? 222");
+}
+
+// F4 in the disassembly view goes on below the window's last row: the row
+// found comes into view; a text that is nowhere is said to be not found.
+TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
+    StartFrame();
+    std::string pattern;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    TypeLine("G fib");
+    WaitForStop();
+    Focus(KindCode);
+    QWidget* canvas = CanvasOf(KindCode);
+    ASSERT_EQ(CodeViewMode, CodeViewDisasm);
+    std::string pane;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane += HostScreenRow(r) + "\n";
+    ASSERT_EQ(pane.find("_main:"), std::string::npos) << pane;
+    pattern = "_main:";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    char row[ScreenColumns + 1];
+    ScreenRowText(CodeCursorRow, row);
+    EXPECT_NE(std::strstr(row, "_main:"), nullptr) << row << " at " << CodeCursorRow;
+    const uint32_t first = CodeView.RowTable[1];
+    TakeStatusWord();
+    pattern = "NO_SUCH_TEXT";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    // (Before the timer takes it to the status bar.)
+    EXPECT_EQ(StatusWord, 0x8000 + StsSearchNotFound + 21);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_EQ(CodeView.RowTable[1], first);
+    DialogDriver = nullptr;
+}
+
+// An inspect window on memory outside the map shows its value as unreadable,
+// with one report however often it is painted, and the code window's rows
+// stay as they were. Members of a structure reached through a pointer
+// expression show their values.
+TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    std::vector<std::string> pane;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane.push_back(HostScreenRow(r));
+    TypeLine("INS *(int*)0xFEE00000");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    TDVWindow* w = InspectWindowList.front();
+    char line[1024] = {};
+    w->GetLine(0, 0, line);
+    EXPECT_NE(std::strstr(line, "= ????"), nullptr) << line;
+    const auto beeps = [this] {
+        const std::string boxes = Boxes();
+        size_t n = 0;
+        for (size_t at = boxes.find("BEEP"); at != std::string::npos; at = boxes.find("BEEP", at + 1)) ++n;
+        return n;
+    };
+    // The command reported it; painting the window (and the menus' enablers
+    // asking it) reports nothing more.
+    const size_t reported = beeps();
+    for (int i = 0; i < 5; ++i) {
+        w->Repaint();
+        Spin(60);
+    }
+    EXPECT_EQ(beeps(), reported) << Boxes();
+    std::vector<std::string> after;
+    for (int r = 1; r < TextScreen.LastCodeRow; ++r) after.push_back(HostScreenRow(r));
+    EXPECT_EQ(after, pane);
+
+    CloseInspectWindows();
+    Spin(30);
+    TypeLine("INS *(path+2)");
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    w = InspectWindowList.front();
+    w->GetLine(1, 1, line);
+    EXPECT_NE(std::strstr(line, "(path+2)->x = "), nullptr) << line;
+    w->GetLine(2, 2, line);
+    EXPECT_NE(std::strstr(line, "(path+2)->y = "), nullptr) << line;
+}
+
+// A refused assignment of the inspect change dialog says why: an unknown
+// name is no variable.
+TEST_F(CodeWindowsTest, ARefusedInspectAssignmentSaysWhy) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    TypeLine("INS counter");
+    Spin(50);
+    TakeStatusWord();
+    EXPECT_EQ(EvalInspectAssignment("counter = NO_SUCH_ENUMERATOR"), 0);
+    EXPECT_EQ(StatusWord, MsgNoVariable + 1);
+    TakeStatusWord();
+    EXPECT_EQ(EvalInspectAssignment("counter = 1 +"), 0);
+    EXPECT_EQ(StatusWord, MsgExpressionError + 1);
+    TakeStatusWord();
+}
+
+// The Ctrl+Alt key guide goes when the keys are no longer held, whatever the
+// last key event a window saw said (a hot key that minimized its window sees
+// no release).
+TEST_F(CodeWindowsTest, TheCtrlAltGuideGoesWhenTheKeysAreUp) {
+    StartFrame();
+    Focus(KindCode);
+    SetModifierState(0x18);
+    FKeyGuide = 0x400E;
+    Spin(300);
+    EXPECT_NE(FKeyGuide & 0x3FFF, 14);
+    SetModifierState(0);
+}
+
+// Ctrl+I in the code window opens the inspect window at the code cursor, not
+// over the command window.
+TEST_F(CodeWindowsTest, CtrlIInTheCodeWindowOpensTheInspectWindowAtTheCursor) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    Focus(KindCode);
+    auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    QWidget* canvas = CanvasOf(KindCode);
+    QTest::keyClick(canvas, Qt::Key_F3);
+    Spin(30);
+    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    // The cursor on "counter" of line 45.
+    for (int i = 0; i < 30 && CodeView.RowTable[CodeCursorRow] != 45; ++i)
+        QTest::keyClick(canvas, CodeView.RowTable[CodeCursorRow] < 45 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 45u);
+    for (int i = 0; i < 10; ++i) QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_I, Qt::ControlModifier);
+    Spin(100);
+    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    const QPoint cursorBelow = canvas->mapTo(Frame->MdiClient()->viewport(), QPoint(0, CodeCursorRow * code->LineHeight));
+    const int commandTop = CommandWindow->mapTo(Frame->MdiClient()->viewport(), QPoint(0, 0)).y();
+    EXPECT_LT(InspectWindowList.front()->pos().y(), commandTop);
+    EXPECT_LE(std::abs(InspectWindowList.front()->pos().y() - cursorBelow.y()), code->LineHeight);
+}
+
+// The find dialog offers the last text again and stays open without one; a
+// new match in the command window takes the old one's highlight away.
+TEST_F(CodeWindowsTest, TheFindDialogOffersTheLastTextAndOneMatchIsHighlighted) {
+    StartFrame();
+    TypeLine("? 111");
+    TypeLine("? 222");
+    Focus(KindCommand);
+    QWidget* canvas = CanvasOf(KindCommand);
+    std::string pattern;
+    std::string offered;
+    bool stayedOpen = false;
+    DialogDriver = [&](QDialog* d) {
+        auto* find = dynamic_cast<FindDialog*>(d);
+        ASSERT_NE(find, nullptr);
+        offered = find->Text->currentText().toStdString();
+        find->Text->setEditText(QString());
+        find->CmOk();
+        stayedOpen = d->result() != QDialog::Accepted && d->isVisible();
+        find->Text->setEditText(QString::fromStdString(pattern));
+        find->CmOk();
+    };
+    const auto highlightedRows = [] {
+        int rows = 0;
+        for (int r = TextScreen.CodeRows; r < TextScreen.Rows; ++r)
+            for (int c = 0; c < ScreenColumns; ++c)
+                if (TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] == AttrSelected) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    pattern = "111";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(highlightedRows(), 1);
+    pattern = "222";
+    QTest::keyClick(canvas, Qt::Key_F4);
+    QApplication::setActiveWindow(canvas->window());
+    Spin(30);
+    EXPECT_EQ(offered, "111");
+    EXPECT_EQ(highlightedRows(), 1);
+    DialogDriver = nullptr;
+}
+
+// While the target runs the code view shows no PC bar; the stop shows it.
+TEST_F(CodeWindowsTest, NoPcBarWhileTheTargetRuns) {
+    StartFrame();
+    TypeLine("G main");
+    ASSERT_TRUE(WaitForCommandText("_main()"));
+    const auto pcCells = [] {
+        int n = 0;
+        for (int r = 1; r < TextScreen.LastCodeRow; ++r)
+            for (int c = 0; c < ScreenColumns; ++c) n += TextScreen.Cells[r * ScreenRowBytes + c * 2 + 1] == AttrPcRow;
+        return n;
+    };
+    ASSERT_GT(pcCells(), 0);
+    // A loop that never ends.
+    TypeLine("E 1B0,85,05");
+    TypeLine("G");
+    Spin(200);
+    ASSERT_TRUE(TargetRunState & 1);
+    EXPECT_EQ(pcCells(), 0);
+    PostRunKey(RunForceBreak);
+    WaitForStop();
+    Spin(50);
+    EXPECT_GT(pcCells(), 0);
 }

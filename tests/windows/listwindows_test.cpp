@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "platform/emulator/hvx.h"
 #include "target/calllayer.h"
@@ -471,6 +473,37 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
     HostRequestHandlers[ReqInspect] = serve;
 }
 
+// The history window's jump (F6) to a frame before the first shows the first
+// frame; to one after the last, the last page.
+TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
+    StartFrame();
+    constexpr uint32_t LoopAddress = 0x2000;
+    const uint8_t loop[] = {0x85, 0x05};   // br .
+    HvxMemDesc d{1, 0, LoopAddress};
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+    TypeLine("TG");
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    Spin(30);
+    w->UpdateList(3);
+    ASSERT_GT(w->TopItem, 0u);
+    const auto saved = ListWindowDialogs.HistoryJump;
+    static int32_t asked;
+    ListWindowDialogs.HistoryJump = [](TDVWindow*, int32_t* frame) {
+        *frame = asked;
+        return true;
+    };
+    asked = -99999;
+    w->DoCommand(479);
+    EXPECT_EQ(w->TopItem, 0u);
+    asked = 99999;
+    w->DoCommand(479);
+    EXPECT_GT(w->TopItem, 0u);
+    ListWindowDialogs.HistoryJump = saved;
+}
+
 TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
     StartFrame();
     // A loop of one instruction, run with the trace on for more frames than the ring holds.
@@ -769,6 +802,35 @@ TEST_F(ListWindowsTest, ThePcChangedInTheRegisterDialogIsShownAndFollowedByTheCo
     } else {
         EXPECT_NE(std::find(std::begin(CodeView.RowTable), std::end(CodeView.RowTable), mainPc), std::end(CodeView.RowTable));
     }
+}
+
+// A text that is no register value keeps the register dialog open with the
+// data error and writes nothing; a value then closes it and is written.
+TEST_F(ListWindowsTest, TheRegisterDialogKeepsABadValueAndSaysSo) {
+    StartAt("main");
+    auto* w = Window<TRegWindow>(KindRegister);
+    w->TopItem = w->SavedTopItem = 0;
+    w->CursorRow = w->SavedCursorRow = 10;
+    w->UpdateList(1);
+    const uint32_t before = RegisterImage[10];
+    std::vector<std::string> stayed;
+    DialogDriver = [&](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        for (const char* text : {"zz", "12zz", "123456789"}) {
+            TakeStatusWord();
+            edit->setText(QString::fromLatin1(text));
+            static_cast<ShellDialog*>(d)->CmOk();
+            if (d->result() != QDialog::Accepted && StatusWord == MsgBadData + 1) stayed.emplace_back(text);
+        }
+        EXPECT_EQ(RegisterImage[10], before);
+        edit->setText("12345678");
+        static_cast<ShellDialog*>(d)->CmOk();
+    };
+    w->DoCommand(454);
+    DialogDriver = nullptr;
+    EXPECT_EQ(stayed, (std::vector<std::string>{"zz", "12zz", "123456789"}));
+    EXPECT_EQ(RegisterImage[10], 0x12345678u);
 }
 
 TEST_F(ListWindowsTest, TheDataDialogTellsThatAnAddressIsOutsideTheMemoryMap) {

@@ -1,0 +1,302 @@
+// Journeys through the two code windows and the code view's dialogs: which
+// window shows the PC after a step, what the other keeps, and the dialogs
+// and searches of the code view.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The window bar's button of the second code window, the menu of the active
+// window (right of the Run menu) and the client areas of the two code
+// windows in the example's layout (the second one restored at its place),
+// inside their scroll bars.
+constexpr Spot Code1Button{936, 68};
+constexpr Spot WindowMenu{310, 8};
+constexpr Area CodeArea{10, 110, 600, 280};
+constexpr Area Code1Area{772, 112, 150, 360};
+// A spot on the text of a row of the second window.
+constexpr Spot Code1Spot{850, 200};
+
+class CodeWindowJourney : public DelvaroApp {
+protected:
+    // Where the PC bars of an area are: the frame's y of the first pixel row
+    // of each band of dark rows (the bar's inverted colours; text rows are
+    // mostly background).
+    std::vector<int> Bars(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) +
+                  " +repage -colorspace gray -resize 1x" + std::to_string(a.H) + "! -depth 8 txt:-",
+              &out);
+        std::vector<int> bands;
+        std::istringstream lines(out);
+        bool inBand = false;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex(R"(^0,(\d+): \((\d+))"))) continue;
+            const bool dark = std::stoi(m[2]) < 128;
+            if (dark && !inBand) bands.push_back(a.Y + std::stoi(m[1]));
+            inBand = dark;
+        }
+        return bands;
+    }
+    // Waits until the bars of an area are other than these.
+    std::vector<int> BarsMoved(Area a, const std::vector<int>& from, double seconds = 10) {
+        std::vector<int> now = from;
+        WaitUntil([&] { return (now = Bars(a)) != from && !now.empty(); }, seconds);
+        return now;
+    }
+};
+
+// The second code window brought from its icon shows the PC bar and takes
+// F10's new PC, while the first keeps what it showed; clicked into, the first
+// shows the live PC. A window fixed to main hands a stop in a callee to the
+// other window and takes the return back; in flip mode the stops alternate.
+TEST_F(CodeWindowJourney, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
+    Command({"G main"});
+    Click(CodeSpot);
+    Key("F3");
+    Settle(500);
+    const std::vector<int> first = Bars(CodeArea);
+    ASSERT_EQ(first.size(), 1u) << See("no-pc-bar");
+
+    Click(Code1Button);
+    Settle(1000);
+    Shot("restored");
+    const std::vector<int> second = Bars(Code1Area);
+    EXPECT_EQ(second.size(), 1u) << "the restored window has no PC bar" << See("restored-without-bar");
+    EXPECT_EQ(Bars(CodeArea), first) << See("first-changed-on-restore");
+
+    // F10 in the restored window: its bar moves a row down, the first keeps its own.
+    Key("F10");
+    const std::vector<int> stepped = BarsMoved(Code1Area, second);
+    Shot("f10-in-second");
+    ASSERT_EQ(stepped.size(), 1u) << See("second-after-f10");
+    EXPECT_GT(stepped[0], second[0]) << See("second-bar-not-moved");
+    EXPECT_EQ(Bars(CodeArea), first) << "F10 drew in the first window" << See("first-after-f10");
+
+    // Clicked into, the first window shows the PC where it is now.
+    Click(CodeSpot);
+    const std::vector<int> live = BarsMoved(CodeArea, first);
+    Shot("first-clicked");
+    ASSERT_EQ(live.size(), 1u) << See("first-clicked-bars");
+    EXPECT_GT(live[0], first[0]) << "the old PC's bar" << See("first-old-bar");
+    EXPECT_EQ(Bars(Code1Area), stepped) << See("second-changed-on-click");
+
+    // Fixed to main: F10 over fill_path's call line, F8 into fill_path goes
+    // to the second window; Ctrl+F5 back into main to the first.
+    Menu(WindowMenu, "u");
+    Settle(300);
+    Click(CodeSpot);
+    Key("F10");
+    ASSERT_EQ(BarsMoved(CodeArea, live).size(), 1u) << See("f10-over-the-call");
+    const std::vector<int> secondBefore = Bars(Code1Area);
+    Key("F8");
+    const std::vector<int> inCallee = BarsMoved(Code1Area, secondBefore);
+    Shot("fixed-callee");
+    EXPECT_EQ(inCallee.size(), 1u) << See("callee-not-in-second");
+    // The PC left the fixed window: it keeps its rows without the bar.
+    EXPECT_TRUE(Bars(CodeArea).empty()) << "a stale PC bar" << See("fixed-stale-bar");
+    Click(Code1Spot);
+    Key("ctrl+F5");
+    const std::vector<int> returned = BarsMoved(CodeArea, {});
+    Shot("fixed-returned");
+    EXPECT_EQ(returned.size(), 1u) << See("return-not-in-first");
+    EXPECT_TRUE(Bars(Code1Area).empty()) << "a stale PC bar" << See("second-stale-bar");
+    Menu(WindowMenu, "u");
+    Settle(300);
+
+    // Flip mode: each F10 shows the new PC in the other window.
+    Click(CodeSpot);
+    Menu(WindowMenu, "x");
+    Settle(300);
+    Shot("flip-on");
+    const std::vector<int> flipSecond = Bars(Code1Area);
+    Click(CodeSpot);
+    Key("F10");
+    const std::vector<int> toSecond = BarsMoved(Code1Area, flipSecond);
+    Shot("flip-one");
+    EXPECT_FALSE(toSecond.empty()) << See("flip-not-to-second");
+    EXPECT_TRUE(Bars(CodeArea).empty()) << See("flip-drew-in-first");
+    Click(Code1Spot);
+    Key("F10");
+    const std::vector<int> toFirst = BarsMoved(CodeArea, {});
+    Shot("flip-two");
+    EXPECT_FALSE(toFirst.empty()) << See("flip-not-back-to-first");
+    EXPECT_TRUE(Bars(Code1Area).empty()) << See("flip-drew-in-second");
+}
+
+// The register dialog keeps a value that is none, or too long, with the
+// data error, and writes nothing; a value then is written. The command
+// history list has the keys: Up chooses the line before the newest, Enter
+// takes it to the command line.
+TEST_F(CodeWindowJourney, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
+    constexpr Spot RegisterButton{398, 68};
+    Command({"G main"});
+    Click(RegisterButton);
+    Settle(400);
+    std::string downs;
+    for (int i = 0; i < 10; ++i) downs += "Down ";
+    Key(downs);
+    Key("Return");
+    ASSERT_TRUE(WaitWindow("ﾚｼﾞｽﾀの設定", 5)) << See("no-register-dialog");
+    for (const char* bad : {"zz", "12zz", "123456789"}) {
+        Key("ctrl+a");
+        Type(bad);
+        Key("Return");
+        Settle(300);
+        EXPECT_TRUE(WindowShown("ﾚｼﾞｽﾀの設定")) << bad << See(std::string("dialog-closed-") + bad);
+    }
+    Shot("register-bad-value");
+    Key("ctrl+a");
+    Type("1234");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾚｼﾞｽﾀの設定"); }, 5)) << See("register-dialog-stays");
+    // Into the command window's rows (the register window keeps the keys
+    // until then).
+    constexpr Spot InCommandWindow{300, 480};
+    Click(InCommandWindow);
+    Settle(300);
+    const std::string registers = Command({"R"});
+    EXPECT_TRUE(std::regex_search(registers, std::regex(R"(R 8-15:\S+ \S+ 00001234 )"))) << registers;
+    Click(InCommandWindow);
+    Settle(300);
+    for (const char* line : {"? 111", "? 222", "? 333"}) {
+        Type(line);
+        Key("Return");
+    }
+    Key("shift+F2");
+    ASSERT_TRUE(WaitWindow("ｺﾏﾝﾄﾞ履歴", 5)) << See("no-history-list");
+    Key("Up");
+    Shot("history-list");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｺﾏﾝﾄﾞ履歴"); }, 5)) << See("history-list-stays");
+    Key("Return");
+    Settle(300);
+    const std::string page = CopyPage();
+    size_t twice = 0;
+    for (size_t at = page.find(">? 222"); at != std::string::npos; at = page.find(">? 222", at + 1)) ++twice;
+    EXPECT_EQ(twice, 2u) << page << See("history-line-not-taken");
+}
+
+// In the source view: the line-number jump near the end of the file puts the
+// cursor on the line asked for (F9 sets the break there); the wheel and the
+// bottom key leave one cursor mark; a break set in the mark area shows in the
+// break window at once. In the disassembly view F4 finds a row below the
+// window.
+TEST_F(CodeWindowJourney, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
+    constexpr Spot BreakButton{712, 68};
+    constexpr Area MarkColumn{4, 112, 24, 270};
+    Command({"G main"});
+    Click(BreakButton);
+    Settle(600);
+    Click(CodeSpot);
+    Key("F3");
+    Settle(400);
+    const auto redMarks = [&] {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(MarkColumn.W) + "x" + std::to_string(MarkColumn.H) + "+" +
+                  std::to_string(o.X + MarkColumn.X) + "+" + std::to_string(o.Y + MarkColumn.Y) +
+                  " +repage -resize 1x" + std::to_string(MarkColumn.H) + "! -depth 8 txt:-",
+              &out);
+        // A mark is a band of reddish pixel rows; the white strokes of its
+        // digits may cut a few rows out of it, a row of text is taller.
+        int bands = 0, sinceRed = 100;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex(R"(^0,\d+: \((\d+),(\d+),(\d+))"))) continue;
+            const bool red = std::stoi(m[1]) > 120 && std::stoi(m[2]) < 110;
+            if (red && sinceRed > 6) ++bands;
+            sinceRed = red ? 0 : sinceRed + 1;
+        }
+        return bands;
+    };
+    Xdo("mousemove --window " + Frame + " 300 200 click 5 click 5");
+    Settle(400);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-wheel");
+    Key("ctrl+q ctrl+c");
+    Settle(300);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-bottom");
+    Key("ctrl+q ctrl+r");
+    Settle(300);
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-top");
+
+    // Line 47 of the 49: the view stops at the file's end, the cursor is on 47.
+    Key("ctrl+q ctrl+l");
+    ASSERT_TRUE(WaitWindow("行番号指定", 5)) << See("no-line-dialog");
+    Type("47");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("行番号指定"); }, 5)) << See("line-dialog-stays");
+    Settle(300);
+    Shot("line-47");
+    EXPECT_EQ(redMarks(), 1) << See("marks-after-jump");
+    // The break window beside shows the break point of the mark area's click
+    // without being activated: its picture changes.
+    constexpr Area BreakList{660, 440, 300, 140};
+    const std::string breaksBefore = AreaPixels(BreakList);
+    Key("F9");
+    Settle(300);
+    const std::string breaks = Command({"BP"});
+    EXPECT_TRUE(std::regex_search(breaks, std::regex(R"(\n *1 +E +[A-Za-z0-9_.]+:47\b)"))) << breaks << See("break-not-on-47");
+    Click(CodeSpot);
+    const std::string afterF9 = AreaPixels(BreakList);
+    EXPECT_NE(afterF9, breaksBefore) << See("break-window-after-f9");
+    Shot("before-mark-click");
+    Click({12, 245});
+    Settle(400);
+    Shot("mark-click");
+    EXPECT_NE(AreaPixels(BreakList), afterF9) << "the break window did not show the new break point" << See("break-window-after-click");
+
+    // Disassembly from fib: "_main:" lies below the window.
+    Command({"BC *", "G fib"});
+    Click(CodeSpot);
+    Key("F3");
+    Settle(400);
+    ASSERT_EQ(CopyPage().find("_main:"), std::string::npos) << See("main-in-sight");
+    Key("F4");
+    ASSERT_TRUE(WaitWindow("文字列検索", 5)) << See("no-find-dialog");
+    Type("_main:");
+    Key("Return");
+    Settle(800);
+    Shot("found-below");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("_main:") != std::string::npos; }, 5)) << page << See("not-found-below");
+}
+
+// Inspect windows: the members of a structure reached through a pointer
+// expression show their values; memory outside the map shows as unreadable,
+// reported once: the status bar's message goes after its time.
+TEST_F(CodeWindowJourney, InspectWindowsShowMembersAndUnreadableMemory) {
+    Command({"G main"});
+    Click(CommandSpot);
+    Type("INS *(path+2)");
+    Key("Return");
+    Settle(800);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("(path+2)->x = ") != std::string::npos; }, 5))
+        << page << See("members-blank");
+    EXPECT_NE(page.find("(path+2)->y = "), std::string::npos) << page;
+    Shot("members");
+    Key("Escape");
+    Settle(300);
+    Click(CommandSpot);
+    Type("INS *(int*)0xFEE00000");
+    Key("Return");
+    Settle(800);
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("????") != std::string::npos; }, 5))
+        << page << See("not-unreadable");
+    Shot("unreadable");
+    // One report: its message leaves the status bar after about 3 seconds
+    // and none follows.
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(StatusMessage) != "255,0,0"; }, 8)) << See("status-stays-red");
+    Settle(1000);
+    EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+}
+
+}  // namespace
+}  // namespace e2e
