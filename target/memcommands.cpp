@@ -438,7 +438,11 @@ void BlockCommand(int operation) {
 
 void MoveBlock(uint32_t start, uint32_t end, uint32_t destination) {
     const uint32_t length = end - start + 1;
-    MoveTargetMemory(destination, start, length, start < destination ? 1 : 0);
+    if (MoveTargetMemory(destination, start, length, start < destination ? 1 : 0) == MoveFailed && AccessErrorCode) {
+        AccessErrorCode = 0;
+        ConsolePutc('\n');
+        ReportError(MsgBusError);
+    }
     TargetMemoryChanged();
     RefreshWindowsUnlessScripted();
     FlashBufSync(2);
