@@ -29,6 +29,15 @@ constexpr const char* CancelText = "\rCancel                         ";
 constexpr const char* EndRecord = "S70500000000FA\r\n";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// The end of a transfer that target memory refused: the map error (outside
+// the accessible ranges), or the emulator's refusal already in the status bar.
+void ReportImageAccessError() {
+    AccessErrorCode = 0;
+    ArgParseState.ErrorFlag = 0;
+    ConsolePutc('\n');
+    ReportError(MsgBusError);
+}
+
 void YieldOnce() {
     if (CoreActive) YieldToGui();
 }
@@ -147,10 +156,19 @@ void BeginImageFile(int32_t handle) {
     ResetConsoleProgress();
 }
 
-// Data written by RD: the range written so far grows.
-bool WriteImageData(const uint8_t* data, uint32_t address, uint32_t length) {
+// Data written by RD: the range written so far grows. Data outside the
+// accessible ranges, or running past the top of the address space (it would
+// wrap onto the reset vector), is not written and ends the reading with the
+// map error.
+bool WriteImageData(const uint8_t* data, uint64_t address, uint32_t length) {
     if (!length) return true;
-    if (WriteTargetBlock(data, address, static_cast<uint16_t>(length))) return false;
+    if (address > 0xFFFFFFFFu || !RangeAccessible(static_cast<uint32_t>(address), length)) {
+        AccessErrorCode = AccessErrorOutsideMap;
+        return false;
+    }
+    if (WriteTargetBlock(data, static_cast<uint32_t>(address), static_cast<uint16_t>(length)) ||
+        ArgParseState.ErrorFlag)
+        return false;
     if (!MemImage.HaveFirst) MemImage.FirstAddress = address;
     MemImage.HaveFirst = 1;
     MemImage.LastAddress = address + length - 1;
@@ -213,7 +231,8 @@ ImageResult ReadSRecordImage(uint32_t offset) {
             MemImage.ErrorWord = ImageBadRecord;
             return ImageFailed;
         }
-        if (type >= 1 && type <= 3 && !WriteImageData(data, address + offset, static_cast<uint32_t>(dataBytes)))
+        if (type >= 1 && type <= 3 &&
+            !WriteImageData(data, uint64_t{address} + offset, static_cast<uint32_t>(dataBytes)))
             return ImageAccessFailed;
         if (type >= 7) return ImageDone;
     }
@@ -221,7 +240,7 @@ ImageResult ReadSRecordImage(uint32_t offset) {
 
 ImageResult ReadBinaryImage(uint32_t offset) {
     uint8_t piece[BinaryImagePiece];
-    uint32_t written = 0;
+    uint64_t written = 0;
     for (;;) {
         if (ProgressStepCancelled(written, MemImage.FileSize)) return ImageCancelled;
         const int32_t n = FileRead(MemImage.Handle, piece, sizeof piece);
@@ -230,8 +249,8 @@ ImageResult ReadBinaryImage(uint32_t offset) {
             return ImageFailed;
         }
         if (n == 0) return ImageDone;
-        if (!WriteImageData(piece, offset + written, static_cast<uint32_t>(n))) return ImageAccessFailed;
-        written += static_cast<uint32_t>(n);
+        if (!WriteImageData(piece, uint64_t{offset} + written, static_cast<uint32_t>(n))) return ImageAccessFailed;
+        written += static_cast<uint64_t>(n);
     }
 }
 
@@ -312,6 +331,8 @@ void CmdRD() {
 
     if (result == ImageFailed) {
         ReportError(MemImage.ErrorWord == ImageEndOfFile ? MsgFileFormat : MsgChecksum);
+    } else if (result == ImageAccessFailed) {
+        ReportImageAccessError();
     } else if (result == ImageCancelled) {
         ConsolePuts(CancelText);
     } else if (result == ImageDone) {

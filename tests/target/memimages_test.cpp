@@ -175,6 +175,52 @@ TEST_F(MemImageTest, MalformedRecordsStopBeforeTheirData) {
     }
 }
 
+// Records outside the map, and records or images that run past the top of
+// the address space, are not written: RD ends with the map error there and
+// never wraps onto the low addresses.
+TEST_F(MemImageTest, ImagesOutsideTheMapOrPastFourGigabytesEndWithTheMapError) {
+    Write("DLVV850E2T.CFG", "MAP 00000000,000FFFFF\r\nMAP FFFF0000,FFFFFFFF\r\n");
+    const std::string end = Record('7', {0, 0, 0, 0});
+    const std::string good = Record('1', {0x50, 0x00, 0xA1, 0xA2});
+    struct Case {
+        const char* Name;
+        std::string File;
+        const char* Offset;
+    } cases[] = {
+        {"unmapped.s", good + Record('3', {0x50, 0, 0, 0, 1, 2, 3, 4}) + end, ""},
+        {"top.s", good + Record('3', [] {
+             std::vector<uint8_t> r = {0xFF, 0xFF, 0xFF, 0xF8};
+             for (int i = 0; i < 32; ++i) r.push_back(0xEE);
+             return r;
+         }()) + end, ""},
+        {"offset.s", good + Record('1', {0x00, 0x10, 0xEE, 0xEE}) + end, ",FFFFFFF8"},
+        {"image.bin", std::string(32, '\xEE'), ",FFFFFFF0"},
+        {"gap.bin", std::string(0x20, '\xEE'), ",FFFF0"},
+    };
+    for (bool mapped : {true, false}) {
+        CoreHost.ConfigFile = mapped ? PathOf("DLVV850E2T.CFG") : std::string();
+        HostStartCore("");
+        for (const Case& c : cases) {
+            if (!mapped && std::string(c.Name) == "unmapped.s") continue;
+            if (!mapped && std::string(c.Name) == "gap.bin") continue;
+            SCOPED_TRACE(std::string(c.Name) + (mapped ? " with a map" : " without"));
+            WriteBytes(0, std::vector<uint8_t>(0x20, 0x11));
+            WriteBytes(0x5000, {0, 0});
+            Write(c.Name, c.File);
+            const std::string out = Run("RD " + PathOf(c.Name) + c.Offset);
+            EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+            EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+            EXPECT_EQ(ReadBytes(0, 0x20), std::vector<uint8_t>(0x20, 0x11));
+            if (c.File[0] == 'S' && c.Offset[0] == 0) {   // the good record before it was written
+                EXPECT_EQ(ReadBytes(0x5000, 2), (std::vector<uint8_t>{0xA1, 0xA2}));
+            }
+            EXPECT_EQ(AccessErrorCode, 0);
+            EXPECT_TRUE(CoreWaitsForInput());
+        }
+    }
+    CoreHost.ConfigFile.clear();
+}
+
 TEST_F(MemImageTest, ArgumentErrors) {
     WriteBytes(0x1000, Pattern(16, 1));
     struct Case {
