@@ -87,8 +87,21 @@ void WriteChecked(uint32_t address, uint32_t value, int size) {
 
 // The block routes of MemReadBlock and MemWriteBlock; the result is the
 // library's (0, or a code already reported), or 1 while a transfer is cancelled.
+// A block that starts in plain memory and runs into a buffered area is split
+// there: the plain part goes to the emulator, the rest is routed by its own
+// first address (the flash buffer splits at the end of an area itself).
+uint16_t PlainPart(uint32_t address, uint16_t length) {
+    if (!FlashRouter.Probe || !FlashRouter.OutsideSpan || InFlashArea(address)) return 0;
+    return static_cast<uint16_t>(std::min<uint32_t>(FlashRouter.OutsideSpan(address, length), length));
+}
+
 int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
     if (Cancelled()) return 1;
+    if (const uint16_t plain = PlainPart(address, length); plain && plain < length) {
+        if (const int32_t rc = TgtReadBlock(buffer, address, plain)) return rc;
+        return RouteReadBlock(static_cast<uint8_t*>(buffer) + plain, address + plain,
+                              static_cast<uint16_t>(length - plain));
+    }
     if (FlashRouter.ReadBlock && FlashSectorIsDirty(address)) {
         FlashRouter.ReadBlock(buffer, address, length);
         return 0;
@@ -98,6 +111,11 @@ int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
 
 int32_t RouteWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
     if (Cancelled()) return 1;
+    if (const uint16_t plain = PlainPart(address, length); plain && plain < length) {
+        if (const int32_t rc = TgtWriteBlock(buffer, address, plain)) return rc;
+        return RouteWriteBlock(static_cast<const uint8_t*>(buffer) + plain, address + plain,
+                               static_cast<uint16_t>(length - plain));
+    }
     if (FlashRouter.WriteBlock && InFlashArea(address)) {
         FlashRouter.WriteBlock(buffer, address, length);
         return 0;
