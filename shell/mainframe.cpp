@@ -473,5 +473,5 @@ int OwlMain(int argc, char** argv) {
     const int result = app.exec();
     app.Frame = nullptr;
     StopDebugger(frame);
-    return result;
+    return CoreEndedUnexpectedly && result == 0 ? UnexpectedEndStatus : result;
 }

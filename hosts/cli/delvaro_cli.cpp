@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -739,6 +740,9 @@ void NoteTypedLine(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write that meets it (the full-disk
+    // message) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     LoadStringTable();
     // The boxes of the start-up text go to the error stream: no host hooks yet.
     if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return 1;
@@ -833,5 +837,5 @@ int main(int argc, char** argv) {
     ShowCoreOutput(true);
     std::fputc('\n', stdout);
     CloseTarget();
-    return 0;
+    return CoreEndedUnexpectedly ? UnexpectedEndStatus : 0;
 }
