@@ -83,7 +83,7 @@ bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
         if (reason) *reason = std::strerror(error);
         return false;
     };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not block
     if (fd < 0) return fail(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +95,31 @@ TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     CliResult r = Run("", "-KEYKEYS.TXT");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+}
+
+// A FIFO or a link to /dev/zero in place of a file the program reads is not
+// found: the start neither blocks before the prompt nor reads without end.
+TEST_F(CliTest, SpecialFilesInPlaceOfItsFilesAreNotFound) {
+    ASSERT_EQ(mkfifo((dir / "KEYS.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "PROG.ELF").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "init.mcr").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "DLVV850E2T.DAT");
+    fs::create_symlink("/dev/zero", dir / "IMAGE.S");
+    const auto started = std::chrono::steady_clock::now();
+    CliResult r = Run("RD IMAGE.S\nN 8\n", "-KEYKEYS.TXT PROG.ELF");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">RD IMAGE.S\n 指定ファイルがありません"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(">N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_TRUE(fs::is_symlink(dir / "DLVV850E2T.DAT"));
+
+    // The configuration file: not found, the start-up ends as without one.
+    fs::remove(dir / "DLVV850E2T.CFG");
+    ASSERT_EQ(mkfifo((dir / "DLVV850E2T.CFG").c_str(), 0644), 0);
+    EXPECT_EQ(Run("").Status, 255);
+    fs::remove(dir / "DLVV850E2T.CFG");
+    fs::create_symlink("/dev/zero", dir / "DLVV850E2T.CFG");
+    EXPECT_EQ(Run("").Status, 255);
 }
 
 TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
