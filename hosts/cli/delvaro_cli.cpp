@@ -56,6 +56,7 @@
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
 #include "hostlib/requests.h"
+#include "hostlib/instancelock.h"
 #include "hostlib/startuptext.h"
 #include "proginfo/varlists.h"
 
@@ -747,6 +748,15 @@ int main(int argc, char** argv) {
     // The boxes of the start-up text go to the error stream: no host hooks yet.
     if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return 1;
     const std::string startup = StartupCommandBuffer;
+    // One debugger a directory, windowed or not: both write the same state
+    // and project files. Taken once "-D" has made the directory current.
+    std::string lockReason;
+    if (const InstanceLockResult lock = AcquireInstanceLock(&lockReason); lock != InstanceLocked) {
+        ShowBox("DELVARO ERROR", lock == InstanceRunning ? std::string("すでにDELVAROが起動しています")
+                                                         : InstanceLockFileName + std::string(": ") + lockReason);
+        return StartupFailedStatus;
+    }
+    std::atexit(ReleaseInstanceLock);
 
     // The configuration file is the one of the current directory.
     CoreHost.ConfigFile = ConfigFileName;

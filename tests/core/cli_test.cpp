@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -120,6 +122,31 @@ TEST_F(CliTest, SpecialFilesInPlaceOfItsFilesAreNotFound) {
     fs::remove(dir / "DLVV850E2T.CFG");
     fs::create_symlink("/dev/zero", dir / "DLVV850E2T.CFG");
     EXPECT_EQ(Run("").Status, 255);
+}
+
+// The terminal host takes the directory's lock as the windowed program
+// does: a session beside a running debugger is refused before it could write
+// that debugger's files, and a lock that cannot be taken is refused too.
+TEST_F(CliTest, TheDirectorysLockIsTakenOrTheStartRefused) {
+    const fs::path lock = dir / ".DELVARO-V850E2-XS.lock";
+    const int held = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    CliResult r = Run("N 8\n");
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_NE(r.Err.find("DELVARO ERROR: すでにDELVAROが起動しています"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    close(held);
+
+    r = Run("N 8\n");   // free again: the session runs, and gives the lock up at its end
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_FALSE(fs::exists(lock));
+
+    fs::create_directory(lock);
+    r = Run("N 8\n");
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_NE(r.Err.find("DELVARO ERROR: .DELVARO-V850E2-XS.lock: "), std::string::npos) << r.Err;
 }
 
 TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
