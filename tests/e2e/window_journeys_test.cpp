@@ -91,6 +91,23 @@ TEST_F(WindowJourney, SigtermAndSighupEndTheProgramKeepingItsFiles) {
     }
 }
 
+// The display goes away (the X server dies): the program ends, keeping the
+// typed memo, the state file and the project file.
+TEST_F(WindowJourney, ALostDisplayKeepsTheFiles) {
+    fs::remove(Dir / "DLVV850E2T.DAT");
+    Command({"BP fib"});
+    Click(MemoButton);
+    Settle(1500);
+    Type("kept at the end");
+    Settle(300);
+    X.KillServer();
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15));
+    Pid = -1;
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.DAT").find("BP fib"), std::string::npos);
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("fib"), std::string::npos);
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "kept at the end");
+}
+
 // With the code window maximized, the memo opened from its icon shows
 // maximized too; the project keeps the memo's own rectangle, not its icon's,
 // so that it comes back at its place.
