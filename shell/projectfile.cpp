@@ -535,8 +535,10 @@ void LoadProjectSection(int argument) {
         RequestExit();
         return;
     }
-    if (!ended) return;
-    if (argument != 0) {
+    // The system section sets up the connection also when the file has no
+    // such section, or has it last: the windows then take the default layout.
+    if (!ended && argument != SecSys) return;
+    if (ended && argument != SecSys) {
         NumberWindowRanks();
         ReapplyToWindows();
         bool again = false;
