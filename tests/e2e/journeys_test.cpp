@@ -3,7 +3,9 @@
 // and mouse clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <regex>
 #include <thread>
 
 #include <fstream>
@@ -599,10 +601,12 @@ TEST_P(ProjectSysSection, StartsConnectedWithTheProgramLoaded) {
         Command({"R"});
     }
     EXPECT_FALSE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 3)) << See("load-error");
-    const std::string out = Command({"R", "U _main"});
+    const std::string out = Command({"R", "D _main"});
     Shot("started");
     EXPECT_EQ(PcOf(out), 0u) << out << See("registers");
-    EXPECT_NE(out.find("_main"), std::string::npos) << out << See("program-loaded");
+    // The program's symbol names memory: its dump is there.
+    const std::string dump = out.substr(std::min(out.size(), out.find(">D _main")));
+    EXPECT_TRUE(std::regex_search(dump, std::regex("\n[0-9A-F]{8} "))) << out << See("program-loaded");
 }
 
 INSTANTIATE_TEST_SUITE_P(Journey, ProjectSysSection, ::testing::Bool(),
