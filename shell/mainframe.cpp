@@ -350,6 +350,8 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
 bool DV_Frame::CanClose() {
     if (WindowsCreated && !ExitRequested && ClosingAsAsked) {
         // Asked to end by the system: no question, nothing the user wrote lost.
+        // A long command ends at its next break test, as at the question.
+        MarkExitQuestionOpen();
         if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
             memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty() &&
             memo->Editor->SaveTo(memo->Editor->FileName, false))
