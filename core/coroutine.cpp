@@ -13,6 +13,7 @@
 #include "core/argparse.h"
 #include "core/report.h"
 #include "core/startup.h"
+#include "core/statefile.h"
 #include "core/textscreen.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
@@ -31,6 +32,7 @@
 #endif
 
 uint32_t CoreActive = 0;
+uint32_t CoreEndedUnexpectedly = 0;
 uint32_t MainLoopReached = 0;
 uint32_t SwitchStacksOutsideCore = 0;
 
@@ -136,8 +138,17 @@ void CoreEntry() {
     } catch (const CoreAbort&) {
         // An abort with no active point left on the core's stack: the core is over.
         std::fputs("delvaro: abort with no abort point on the core stack\n", stderr);
+        CoreEndedUnexpectedly = 1;
     } catch (...) {
         std::fputs("delvaro: unexpected exception in the core\n", stderr);
+        CoreEndedUnexpectedly = 1;
+    }
+    if (CoreEndedUnexpectedly) {
+        // What the user set up (history, options) is kept as at a regular exit.
+        try {
+            SaveStateFile();
+        } catch (...) {
+        }
     }
     LivePoints[StackCore].Count = 0;
     CoreRunning = 0;

@@ -55,6 +55,10 @@
 extern uint32_t CoreActive;              // 1 while the core runs
 extern uint32_t MainLoopReached;         // set by the main loop before each line
 extern uint32_t SwitchStacksOutsideCore; // EnterMainStack switches even with CoreActive 0
+// 1 once the core ended by an exception or an abort nothing caught: the
+// program's exit status says so (never 0).
+extern uint32_t CoreEndedUnexpectedly;
+constexpr int UnexpectedEndStatus = 3;
 
 // A saved context of one side of the switch.
 struct CoreContext {

@@ -33,30 +33,72 @@ std::string ResolveLinks(const std::string& name) {
     return path;
 }
 
-bool Fail(std::string* reason, int error, const std::string& temporary) {
+bool Fail(FileReplacement& r, std::string* reason, int error) {
+    r.Error = error;
     if (reason) *reason = FileErrorText(error);
-    if (!temporary.empty()) unlink(temporary.c_str());
+    AbandonReplacement(r);
     return false;
+}
+
+// The new file beside the old one, made afresh: whatever has its name (a
+// stale new file, or a link planted there to have the write follow it) is
+// removed first, and the file is created exclusively without following a
+// link, so the write lands in this folder and nowhere else.
+int CreateReplacementFile(const std::string& temporary, int* error) {
+    struct stat st;
+    if (lstat(temporary.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            *error = EISDIR;
+            return -1;
+        }
+        if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+            *error = errno;
+            return -1;
+        }
+    }
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) *error = errno;
+    return fd;
 }
 }  // namespace
 
 std::string ReplacementName(const std::string& name) { return ResolveLinks(name) + ".new"; }
 
-bool ReplaceFileContent(const std::string& name, const void* data, size_t size, std::string* reason) {
-    const std::string path = ResolveLinks(name);
+bool BeginReplacement(FileReplacement& r, const std::string& name, std::string* reason) {
+    r = FileReplacement{};
+    r.Path = ResolveLinks(name);
     mode_t mode = 0644;
     struct stat old;
-    if (stat(path.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) return Fail(reason, EISDIR, {});
+    if (stat(r.Path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) return Fail(r, reason, EISDIR);
         // Write permission is asked of the file itself, also of root, who
         // could write it anyway: a file made read-only is kept as it is.
-        if ((old.st_mode & 0222) == 0 || (geteuid() != 0 && access(path.c_str(), W_OK) != 0))
-            return Fail(reason, EACCES, {});
+        if ((old.st_mode & 0222) == 0 || (geteuid() != 0 && access(r.Path.c_str(), W_OK) != 0))
+            return Fail(r, reason, EACCES);
+        if (!S_ISREG(old.st_mode)) {
+            // A device or a FIFO is written in place, never replaced by a
+            // file. A FIFO nobody reads fails at once instead of blocking.
+            r.Fd = open(r.Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (r.Fd < 0) return Fail(r, reason, errno);
+            fcntl(r.Fd, F_SETFL, fcntl(r.Fd, F_GETFL) & ~O_NONBLOCK);
+            r.Direct = true;
+            return true;
+        }
         mode = old.st_mode & 07777;
     }
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return Fail(reason, errno, {});
+    r.Mode = mode;
+    r.Temporary = r.Path + ".new";
+    int error = 0;
+    r.Fd = CreateReplacementFile(r.Temporary, &error);
+    if (r.Fd < 0) {
+        r.Temporary.clear();   // not ours to remove
+        return Fail(r, reason, error);
+    }
+    return true;
+}
+
+bool WriteReplacement(FileReplacement& r, const void* data, size_t size, std::string* reason) {
+    if (r.Fd < 0) return Fail(r, reason, r.Error ? r.Error : EBADF);
     // A file-size limit must fail the write, not end the program.
     struct sigaction ignore = {}, previous = {};
     ignore.sa_handler = SIG_IGN;
@@ -64,7 +106,7 @@ bool ReplaceFileContent(const std::string& name, const void* data, size_t size, 
     const auto* p = static_cast<const char*>(data);
     int error = 0;
     for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, p + done, size - done);
+        const ssize_t n = write(r.Fd, p + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n < 0 ? errno : ENOSPC;
@@ -73,12 +115,35 @@ bool ReplaceFileContent(const std::string& name, const void* data, size_t size, 
         done += static_cast<size_t>(n);
     }
     sigaction(SIGXFSZ, &previous, nullptr);
-    if (!error && fchmod(fd, mode) != 0) error = errno;
-    if (!error && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && !error) error = errno;
-    if (error) return Fail(reason, error, temporary);
-    if (rename(temporary.c_str(), path.c_str()) != 0) return Fail(reason, errno, temporary);
+    if (error) return Fail(r, reason, error);
     return true;
+}
+
+bool CommitReplacement(FileReplacement& r, std::string* reason) {
+    if (r.Fd < 0) return Fail(r, reason, r.Error ? r.Error : EBADF);
+    int error = 0;
+    if (!r.Direct && fchmod(r.Fd, r.Mode) != 0) error = errno;
+    if (!r.Direct && !error && fsync(r.Fd) != 0) error = errno;
+    const int fd = r.Fd;
+    r.Fd = -1;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && !r.Direct && rename(r.Temporary.c_str(), r.Path.c_str()) != 0) error = errno;
+    if (error) return Fail(r, reason, error);
+    r.Temporary.clear();
+    return true;
+}
+
+void AbandonReplacement(FileReplacement& r) {
+    if (r.Fd >= 0) close(r.Fd);
+    r.Fd = -1;
+    if (!r.Temporary.empty()) unlink(r.Temporary.c_str());
+    r.Temporary.clear();
+}
+
+bool ReplaceFileContent(const std::string& name, const void* data, size_t size, std::string* reason) {
+    FileReplacement r;
+    return BeginReplacement(r, name, reason) && WriteReplacement(r, data, size, reason) &&
+           CommitReplacement(r, reason);
 }
 
 void RemoveStaleReplacement(const std::string& name) { unlink(ReplacementName(name).c_str()); }

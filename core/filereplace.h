@@ -17,6 +17,27 @@ inline bool ReplaceFileContent(const std::string& name, const std::string& conte
     return ReplaceFileContent(name, content.data(), content.size(), reason);
 }
 
+// The same in steps, for content too large to hold whole: BeginReplacement
+// creates the new file (exclusively, beside the old one, following no link
+// planted under its name), WriteReplacement appends to it, CommitReplacement
+// makes it reach the disk and renames it over the old file, and
+// AbandonReplacement (also after any failure) removes it and keeps the old.
+// A device or a FIFO is not replaced: it is opened and written in place.
+// Each step is false on failure, with the reason in *reason and the
+// system's error number in Error.
+struct FileReplacement {
+    int Fd = -1;
+    bool Direct = false;     // a device or FIFO written in place
+    std::string Path;        // the file replaced (links followed)
+    std::string Temporary;   // the new file while it is ours
+    unsigned Mode = 0644;
+    int Error = 0;
+};
+bool BeginReplacement(FileReplacement& r, const std::string& name, std::string* reason = nullptr);
+bool WriteReplacement(FileReplacement& r, const void* data, size_t size, std::string* reason = nullptr);
+bool CommitReplacement(FileReplacement& r, std::string* reason = nullptr);
+void AbandonReplacement(FileReplacement& r);
+
 // The name of the new file that ReplaceFileContent writes for `name`.
 std::string ReplacementName(const std::string& name);
 

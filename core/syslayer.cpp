@@ -160,13 +160,23 @@ int32_t FileOpen(const char* name, int mode) {
     static constexpr int Flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (mode < 0 || mode > 2 || !name) return -1;
     std::string path = HostPath(name);
-    int fd = open(path.c_str(), Flags[mode] | O_CLOEXEC);
-    // A directory opens for reading but is no file: it is not found.
+    // Reading opens without waiting (a FIFO nobody writes would block the
+    // start) and takes regular files only: a directory is no file, and a
+    // FIFO or a device (a link to /dev/zero) is not found.
+    int fd = open(path.c_str(), Flags[mode] | O_CLOEXEC | (mode == 0 ? O_NONBLOCK : 0));
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         errno = EISDIR;
         return -1;
+    }
+    if (fd >= 0 && mode == 0) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            errno = ENOENT;
+            return -1;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     // Read access lets others read too; write access is exclusive.
     return KeepHandle(fd, mode == 0 ? LOCK_SH : LOCK_EX);

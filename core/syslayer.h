@@ -18,7 +18,9 @@ void FreeGlobal(void* block);
 // Files. Names take "\" or "/" between directories; a name that does not exist
 // as written is looked up without regard to case, directory by directory.
 // Handles are never 0, so 0 can mean "no file" in the callers' records.
-// FileOpen modes: 0 read (others may read too), 1 write, 2 read and write
+// FileOpen modes: 0 read (others may read too; regular files only: a FIFO
+// or a device is not found, a directory fails with EISDIR), 1 write, 2 read
+// and write
 // (1 and 2 exclusive); any other mode gives -1.
 int32_t FileOpen(const char* name, int mode);
 int32_t FileCreate(const char* name);

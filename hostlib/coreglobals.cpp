@@ -158,6 +158,8 @@ const KeptRecordRow KeptRecords[] = {
      "configuration file)"},
     {"UiSideContext CoreSideContext",
      "the saved machine contexts of the two stacks, written by every switch before they are read"},
+    {"CoreEndedUnexpectedly",
+     "the process's record that a core ended by an uncaught exception, read for the exit status when it ends"},
 };
 const size_t KeptRecordCount = sizeof KeptRecords / sizeof KeptRecords[0];
 

@@ -1,5 +1,7 @@
 #include "hostlib/startuptext.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -59,13 +61,17 @@ std::string JoinArguments(int argc, char** argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.find_first_of(" \t") != std::string::npos) {
-            size_t head = 0;
-            if (arg.rfind("@", 0) == 0) head = 1;
-            else if (arg.size() >= 3 && (arg.compare(0, 3, "-SD") == 0 || arg.compare(0, 3, "-sd") == 0)) head = 3;
-            else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0)) head = 2;
+        size_t head = 0;
+        if (arg.rfind("@", 0) == 0) head = 1;
+        else if (arg.size() >= 3 && (arg.compare(0, 3, "-SD") == 0 || arg.compare(0, 3, "-sd") == 0)) head = 3;
+        else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0)) head = 2;
+        // An argument is already delimited: a name with blanks, or with
+        // characters beyond ASCII after its option (where an unquoted name
+        // would end), is quoted so that it is taken whole.
+        const bool wide = head > 0 && std::any_of(arg.begin() + static_cast<std::ptrdiff_t>(head), arg.end(),
+                                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (arg.find_first_of(" \t") != std::string::npos || wide)
             arg = arg.substr(0, head) + "\"" + arg.substr(head) + "\"";
-        }
         if (!line.empty()) line += ' ';
         line += arg;
     }
@@ -103,7 +109,13 @@ bool BuildStartupCommandText(const std::string& commandLine) {
         OptionError(shown);
         return false;
     }
-    if (d > 0 && !directory.empty()) SetCurDir(directory.c_str());
+    if (d > 0 && !directory.empty() && SetCurDir(directory.c_str()) != 0) {
+        // Going on in another folder than the one named would open (and
+        // save) another project: the user is told.
+        char box[400];
+        std::snprintf(box, sizeof box, "Can't Change Directory %s", directory.c_str());
+        SysMessageBox(box, "DELVARO ERROR", ErrorBoxStyle);
+    }
     const int a = TakeOption(line, "@", &argFile);
     if (a < 0) {
         OptionError(shown);
@@ -122,12 +134,13 @@ void LoadArgFile(const char* name) {
         SysMessageBox(box, "DELVARO ERROR", ErrorBoxStyle);
         return;
     }
-    // The whole file, however long it is.
-    std::string bytes;
-    char buffer[4096];
-    int32_t got;
-    while ((got = FileRead(h, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    // No more than the start-up text can take: a byte over it (and one for
+    // an end mark) is enough for the box that says it was cut.
+    const size_t room = StartupCommandBufferSize - std::strlen(StartupCommandBuffer);
+    std::string bytes(room + 1, '\0');
+    const int32_t got = FileRead(h, bytes.data(), static_cast<uint32_t>(bytes.size()));
     FileClose(h);
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
     if (!bytes.empty() && bytes.back() == 0x1A) bytes.pop_back();
     for (size_t i = 0; i + 1 < bytes.size(); ++i)
         if (bytes[i] == '\r' && bytes[i + 1] == '\n') bytes[i] = bytes[i + 1] = ' ';

@@ -7,6 +7,7 @@
 
 #include "core/bytereader.h"
 #include "core/coroutine.h"
+#include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
@@ -29,8 +30,10 @@ constexpr uint32_t DownloadPiece = 2048;
 constexpr uint32_t SymbolWindowEntries = 40;
 constexpr uint32_t LineWindowEntries = 128;
 constexpr int DerivedLevels = 6;
-// Type records stay well inside a store page; members past this are left out.
-constexpr size_t TypeRecordLimit = 3800;
+// A structure's or enumeration's record keeps as many bytes as the other
+// readers keep (it stays inside a store page); members past this are left
+// out, and the load says so.
+constexpr size_t TypeRecordLimit = 32641;
 
 bool ReadAt(int handle, uint32_t offset, void* buffer, uint32_t count) {
     if (!InObjectFile(offset, count) || SeekObjectFile(handle, offset, 0) < 0) return false;
@@ -91,6 +94,7 @@ struct OpenTagRec {
     std::string Name;
     std::vector<uint8_t> Members;
     uint32_t Count;
+    bool Cut;                // members were left out
 };
 
 struct CoffReaderRec {
@@ -366,13 +370,23 @@ void OpenTag(uint8_t kind, uint32_t index, const std::string& name, const uint8_
 
 void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* entry, const uint8_t* aux) {
     OpenTagRec& t = R.Tag;
-    if (!t.Open || t.Members.size() > TypeRecordLimit) return;
+    if (!t.Open || t.Cut) return;
     const uint32_t value = LoadLe32(entry + 8);
-    std::vector<uint8_t>& m = t.Members;
+    std::vector<uint8_t> m;
+    // The member goes in whole or not at all; the record's head (kind, size,
+    // count and name) is counted too.
+    const auto keep = [&] {
+        if (t.Members.size() + m.size() + t.Name.size() + 16 > TypeRecordLimit) {
+            t.Cut = true;
+            return;
+        }
+        t.Members.insert(t.Members.end(), m.begin(), m.end());
+        ++t.Count;
+    };
     if (storageClass == CoffEnumMember) {
         PutName(m, name.c_str());
         PutNumber(m, value);
-        ++t.Count;
+        keep();
         return;
     }
     const uint32_t type = ConvertCoffType(LoadLe16(entry + 14), aux);
@@ -400,7 +414,7 @@ void AddMember(uint8_t storageClass, const std::string& name, const uint8_t* ent
     } else {
         PutNumber(m, storageClass == CoffUnionMember ? 0 : value);
     }
-    ++t.Count;
+    keep();
 }
 
 int CloseTag() {
@@ -419,6 +433,7 @@ int CloseTag() {
     }
     record.insert(record.end(), t.Members.begin(), t.Members.end());
     t.Open = false;
+    if (t.Cut) ScrPrintf("\n %s: members past %u bytes left out", t.Name.c_str(), static_cast<unsigned>(TypeRecordLimit));
     if (StoreTypeRecord(t.Type, record)) return Fail(LoadStoreFull);
     return LoadOk;
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/bytereader.h"
+#include "core/output.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
@@ -440,6 +441,10 @@ bool IsRoutine(uint32_t tag) {
 bool IsRecordTag(uint32_t tag) { return tag == TagStructure || tag == TagUnion || tag == TagClass; }
 
 bool CloseEntry() {
+    if (R.DeepSkip > 0) {
+        --R.DeepSkip;
+        return true;
+    }
     if (R.Open.empty()) return true;  // padding after the unit's last entry
     Dwarf2OpenEntry f = std::move(R.Open.back());
     R.Open.pop_back();
@@ -475,7 +480,16 @@ bool CloseEntry() {
 }
 
 bool Push(Dwarf2OpenEntry&& f) {
-    if (static_cast<int>(R.Open.size()) >= Dwarf2MaxOpenEntries) return Fail(Dwarf2BadFormat);
+    if (static_cast<int>(R.Open.size()) >= Dwarf2MaxOpenEntries) {
+        // Nested deeper than the limit (blocks in blocks): this entry and
+        // all below it are left out, the rest of the program is kept.
+        if (f.HasScope && !AddScope(ScopeEnd, 0, 0, 0, nullptr, 0)) return false;
+        ++R.DeepSkip;
+        if (!R.DeepSkipTold)
+            ScrPrintf("\n debug information nested deeper than %d levels left out", Dwarf2MaxOpenEntries);
+        R.DeepSkipTold = true;
+        return true;
+    }
     R.Open.push_back(std::move(f));
     return true;
 }
@@ -647,6 +661,10 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
     f.Tag = tag;
     f.ElementType = None;
 
+    if (R.DeepSkip > 0) {
+        if (children) ++R.DeepSkip;
+        return true;
+    }
     if (R.SkipDepth > 0 && tag != TagCompileUnit) {
         if (!children) return true;
         f.Skipping = true;
@@ -837,6 +855,7 @@ bool ReadUnit(uint32_t offset) {
     R.Open.clear();
     R.StructNesting = 0;
     R.SkipDepth = 0;
+    R.DeepSkip = 0;
     while (c.P < c.End)
         if (!ReadEntry(c)) return false;
     while (!R.Open.empty())
@@ -1116,6 +1135,7 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
 
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     R.Result = Dwarf2Ok;
+    R.DeepSkipTold = false;
     R.Sections = sections;
     R.CompDirs.clear();
     R.FrameBaseRegister = 0;

@@ -98,6 +98,8 @@ struct Dwarf2ReaderRec {
     std::vector<Dwarf2OpenEntry> Open;
     int StructNesting;
     int SkipDepth;               // > 0 while a skipped routine's children are read
+    int DeepSkip;                // entries open below the nesting limit (left out)
+    bool DeepSkipTold;           // the load said once that some were left out
     std::vector<Dwarf2CompDir> CompDirs;
     uint32_t MapSize;            // type-number map slots prepared for the unit
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bytereader.h"
+#include "core/output.h"
 #include "core/coroutine.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -473,6 +474,8 @@ int LoadCommonTypeFile(const char* objectName) {
     if (h < 0) return CommonTypeNotFound;
     const int result = ReadCommonTypes(h);
     FileClose(h);
+    // The program is fine: the error is the common type file's, which is named.
+    if (result != LoadOk) ScrPrintf("\n %s:", path.c_str());
     return result;
 }
 

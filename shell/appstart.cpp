@@ -1,22 +1,10 @@
 #include "shell/appstart.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "core/argparse.h"
 
 char ProgramDirectory[1024];
-
-namespace {
-
-constexpr char LockFileName[] = ".DELVARO-V850E2-XS.lock";
-int LockHandle = -1;
-std::string LockPath;   // absolute: the directory may change after the lock is taken
-
-}  // namespace
 
 void SetProgramDirectory(const char* argument0) {
     size_t cut = 0;
@@ -34,23 +22,3 @@ void SetProgramDirectory(const char* argument0) {
     ProgramDirectory[cut] = 0;
 }
 
-bool AcquireSingleInstance() {
-    if (LockHandle >= 0) return true;
-    char dir[4096];
-    LockPath = getcwd(dir, sizeof dir) ? std::string(dir) + "/" + LockFileName : std::string(LockFileName);
-    const int fd = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return true;   // a directory we cannot write: nothing to guard with
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    LockHandle = fd;
-    return true;
-}
-
-void ReleaseSingleInstance() {
-    if (LockHandle < 0) return;
-    unlink(LockPath.c_str());
-    close(LockHandle);
-    LockHandle = -1;
-}

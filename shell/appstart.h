@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "hostlib/instancelock.h"
 #include "hostlib/startuptext.h"
 
 // The directory of the program file, with its trailing separator.
@@ -14,9 +15,3 @@ constexpr char ProductIdName[] = "DELVARO-V850E2-XS";
 // (double-byte characters stepped over whole).
 void SetProgramDirectory(const char* argument0);
 
-// The one running instance in a directory: a lock on the file
-// ".DELVARO-V850E2-XS.lock" of the current directory, held until the process
-// ends. False when another instance holds it.
-bool AcquireSingleInstance();
-// Gives the lock up (and removes its file); the process's end does the same.
-void ReleaseSingleInstance();

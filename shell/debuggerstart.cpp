@@ -109,8 +109,11 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
         return nullptr;
     }
     // The instance is the directory's: taken once "-D" has made it current.
-    if (!AcquireSingleInstance()) {
-        ShowMessageBox(CoreText("すでにDELVAROが起動しています"), "DELVARO ERROR", BoxOk | BoxIconStop);
+    std::string reason;
+    if (const InstanceLockResult lock = AcquireInstanceLock(&reason); lock != InstanceLocked) {
+        const std::string text = lock == InstanceRunning ? CoreText("すでにDELVAROが起動しています")
+                                                         : InstanceLockFileName + std::string(": ") + reason;
+        ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop);
         *exitCode = -1;
         return nullptr;
     }
@@ -123,7 +126,7 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
         ShutdownCore();   // a core stopped in its start-up is unwound
         CloseTarget();
         delete frame;
-        ReleaseSingleInstance();
+        ReleaseInstanceLock();
         ResetWindowState();
         *exitCode = 1;
         return nullptr;
@@ -136,7 +139,7 @@ void StopDebugger(DV_Frame* frame) {
     ShutdownCore();
     // The connection ends with the program, as the process's end would end it.
     CloseTarget();
-    ReleaseSingleInstance();
+    ReleaseInstanceLock();
     delete frame;
     ResetWindowState();
 }

@@ -2,6 +2,7 @@
 // it says so and starts the terminal host delvaro-cli instead.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,9 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write that meets it (the full-disk
+    // message) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!HaveDisplay()) {
         std::string self = argv[0];
         const size_t slash = self.rfind('/');

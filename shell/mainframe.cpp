@@ -1,8 +1,16 @@
 #include "shell/mainframe.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -364,7 +372,16 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
 }
 
 bool DV_Frame::CanClose() {
-    if (WindowsCreated && !ExitRequested) {
+    if (WindowsCreated && !ExitRequested && ClosingAsAsked) {
+        // Asked to end by the system: no question, nothing the user wrote lost.
+        // A long command ends at its next break test, as at the question.
+        MarkExitQuestionOpen();
+        if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+            memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty() &&
+            memo->Editor->SaveTo(memo->Editor->FileName, false))
+            memo->Editor->document()->setModified(false);
+        SaveWindowState();
+    } else if (WindowsCreated && !ExitRequested) {
         MarkExitQuestionOpen();
         std::string text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
         // Memo text that has no file to go to is lost: the question says so.
@@ -431,6 +448,29 @@ void DV_Frame::EvDestroy() {
         ShowMessageBox(LoadString(SetupFailedString), "DELVARO ERROR", BoxOk | BoxIconStop);
     for (TDVWindow* w : WindowTable)
         if (auto* code = dynamic_cast<TCODEWindow*>(w)) code->Timer.stop();
+}
+
+void DV_Frame::CloseAsAsked() {
+    if (Destroyed) return;
+    ClosingAsAsked = true;
+    // A box or dialog waiting for an answer ends first (as cancelled); the
+    // frame closes once its loop has returned.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        else modal->close();
+        if (QApplication::activeModalWidget() == modal) break;
+    }
+    CloseFrame();
+}
+
+void DV_Frame::SaveForLostDisplay() {
+    if (Destroyed || !WindowsCreated || ExitRequested) return;
+    Destroyed = true;
+    if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+        memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty())
+        memo->Editor->SaveTo(memo->Editor->FileName, false);
+    SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
+    SaveStateFile();
 }
 
 void DV_Frame::CloseFrame() {
@@ -505,14 +545,55 @@ TMDIApp::~TMDIApp() {
 
 void TMDIApp::InitMainWindow() {}
 
+namespace {
+// SIGTERM and SIGHUP reach the frame through a pipe: the handler only writes
+// a byte, the event loop closes the frame.
+int EndSignalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    if (write(EndSignalPipe[1], &byte, 1) < 0) {
+    }
+    errno = saved;
+}
+
+void WatchEndSignals(QObject* owner) {
+    if (EndSignalPipe[0] < 0 && pipe2(EndSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(EndSignalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char bytes[16];
+        while (read(EndSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (auto* frame = dynamic_cast<DV_Frame*>(MainFrame)) frame->CloseAsAsked();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+// The display's connection lost: the platform ends the program with exit(),
+// the frame still standing; what can be kept without a display is saved.
+void SaveAtUnexpectedExit() {
+    if (auto* frame = dynamic_cast<DV_Frame*>(MainFrame)) frame->SaveForLostDisplay();
+}
+}  // namespace
+
 int OwlMain(int argc, char** argv) {
     TMDIApp app(argc, argv);
     int exitCode = 0;
     DV_Frame* frame = StartDebugger(std::vector<std::string>(argv, argv + argc), &exitCode);
     if (!frame) return exitCode;
+    WatchEndSignals(&app);
+    static bool exitSaveRegistered = false;
+    if (!exitSaveRegistered) std::atexit(SaveAtUnexpectedExit);
+    exitSaveRegistered = true;
     app.Frame = frame;
     const int result = app.exec();
     app.Frame = nullptr;
     StopDebugger(frame);
-    return result;
+    return CoreEndedUnexpectedly && result == 0 ? UnexpectedEndStatus : result;
 }

@@ -28,6 +28,15 @@ public:
     bool CanClose();
     void SaveWindowState();
     void EvDestroy();
+    // The end the system asks for (SIGTERM, SIGHUP: a log-out or shut-down):
+    // an orderly close without the question, keeping what a confirmed exit
+    // keeps (a modified memo, the state and project files). Open boxes and
+    // dialogs are closed first.
+    void CloseAsAsked();
+    // The display went away: what can be kept without it is saved (the memo,
+    // the state file, the project file from the layouts last seen).
+    void SaveForLostDisplay();
+    bool ClosingAsAsked = false;
 
     // DebugFrame.
     QMdiArea* MdiClient() override { return Client; }

@@ -214,7 +214,7 @@ namespace {
 
 // The whole memo file; false when it is no regular file or cannot be read.
 bool ReadMemoFile(const std::string& name, std::string* bytes) {
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not block
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,5 +1,7 @@
 #include "shell/menus.h"
 
+#include "target/calllayer.h"
+
 #include <unistd.h>
 
 #include <QApplication>
@@ -276,6 +278,13 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         size_t p = 0;
         if (p < message.size() && message[p] == '\n') ++p;
         while (p < message.size() && message[p] == ' ') ++p;
+        // A box without its reason tells nothing: the emulator's last text,
+        // else the status number.
+        if (p >= message.size()) {
+            message = EmulatorStatusText();
+            if (message.empty()) message = "error " + std::to_string(StatusWord & 0x3FFF);
+            p = 0;
+        }
         TakeStatusWord();
         ShowMessageBox(message.c_str() + p, LoadString(LoadErrorCaption), BoxIconExclamation | BoxTaskModal);
         CloseProgress(1);

@@ -90,7 +90,7 @@ bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
         if (reason) *reason = FileErrorText(error);
         return false;
     };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not block
     if (fd < 0) return fail(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -560,8 +560,10 @@ void LoadProjectSection(int argument) {
         RequestExit();
         return;
     }
-    if (!ended) return;
-    if (argument != 0) {
+    // The system section sets up the connection also when the file has no
+    // such section, or has it last: the windows then take the default layout.
+    if (!ended && argument != SecSys) return;
+    if (ended && argument != SecSys) {
         NumberWindowRanks();
         ReapplyToWindows();
         bool again = false;

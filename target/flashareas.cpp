@@ -1,4 +1,6 @@
 #include "target/flashareas.h"
+
+#include "target/flashbuffer.h"
 #include "core/bytereader.h"
 #include "target/targetinit.h"
 
@@ -198,6 +200,7 @@ int ParseFlashMem2() {
     FlashSectorLayoutRec& layout = FlashSectorLayouts[index];
     layout = FlashSectorLayoutRec{};
     uint64_t chipSize = 0;
+    uint64_t sectors = 0;
     int n = 0;
     // size:count groups, as long as the next argument holds a ":"; each is
     // followed by a "," and more.
@@ -214,6 +217,11 @@ int ParseFlashMem2() {
         layout.Pairs[n][1] = count;
         ++n;
         chipSize += static_cast<uint64_t>(size) * count;
+        // The sector buffer keeps at most FlashBufSectorMax sectors an area
+        // (as a flash device file may name): more is a bad line, not sectors
+        // whose writes are dropped.
+        sectors += count;
+        if (sectors > FlashBufSectorMax) return 1;
         if (!Comma()) return 1;
     }
     uint32_t bus, chip;

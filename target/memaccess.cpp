@@ -7,6 +7,7 @@
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/hosthooks.h"
+#include "core/output.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -86,8 +87,21 @@ void WriteChecked(uint32_t address, uint32_t value, int size) {
 
 // The block routes of MemReadBlock and MemWriteBlock; the result is the
 // library's (0, or a code already reported), or 1 while a transfer is cancelled.
+// A block that starts in plain memory and runs into a buffered area is split
+// there: the plain part goes to the emulator, the rest is routed by its own
+// first address (the flash buffer splits at the end of an area itself).
+uint16_t PlainPart(uint32_t address, uint16_t length) {
+    if (!FlashRouter.Probe || !FlashRouter.OutsideSpan || InFlashArea(address)) return 0;
+    return static_cast<uint16_t>(std::min<uint32_t>(FlashRouter.OutsideSpan(address, length), length));
+}
+
 int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
     if (Cancelled()) return 1;
+    if (const uint16_t plain = PlainPart(address, length); plain && plain < length) {
+        if (const int32_t rc = TgtReadBlock(buffer, address, plain)) return rc;
+        return RouteReadBlock(static_cast<uint8_t*>(buffer) + plain, address + plain,
+                              static_cast<uint16_t>(length - plain));
+    }
     if (FlashRouter.ReadBlock && FlashSectorIsDirty(address)) {
         FlashRouter.ReadBlock(buffer, address, length);
         return 0;
@@ -97,6 +111,11 @@ int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
 
 int32_t RouteWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
     if (Cancelled()) return 1;
+    if (const uint16_t plain = PlainPart(address, length); plain && plain < length) {
+        if (const int32_t rc = TgtWriteBlock(buffer, address, plain)) return rc;
+        return RouteWriteBlock(static_cast<const uint8_t*>(buffer) + plain, address + plain,
+                               static_cast<uint16_t>(length - plain));
+    }
     if (FlashRouter.WriteBlock && InFlashArea(address)) {
         FlashRouter.WriteBlock(buffer, address, length);
         return 0;
@@ -239,20 +258,59 @@ int WriteTargetBlock(const void* buffer, uint32_t address, uint16_t length) {
     return rc;
 }
 
-void MoveTargetMemory(uint32_t destination, uint32_t source, uint32_t length, int backwards) {
+uint32_t AccessibleLength(uint32_t address, uint32_t length) {
+    uint32_t covered = 0;
+    while (covered < length) {
+        const uint32_t at = address + covered;
+        if (covered && at == 0) break;   // the top of the address space
+        const uint32_t n = AccessibleSpan(at, length - covered);
+        if (!n) break;
+        covered += n;
+    }
+    return covered;
+}
+
+bool RangeAccessible(uint32_t address, uint64_t length) {
+    if (length == 0) return true;
+    if (address + length > 0x100000000ull) return false;
+    for (uint64_t done = 0; done < length;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length - done, 0x80000000u));
+        const uint32_t covered = AccessibleLength(static_cast<uint32_t>(address + done), n);
+        if (covered < n) return false;
+        done += n;
+    }
+    return true;
+}
+
+int MoveTargetMemory(uint32_t destination, uint32_t source, uint32_t length, int backwards) {
+    // Neither range may run past the top of the address space: the copy
+    // would wrap onto the low addresses (the reset vector).
+    if (uint64_t{destination} + length > 0x100000000ull || uint64_t{source} + length > 0x100000000ull) {
+        AccessErrorCode = AccessErrorOutsideMap;
+        return MoveFailed;
+    }
     uint8_t piece[MovePiece];
     while (length > 0) {
+        // A long copy keeps the user interface's turns and ends on ESC.
+        if (CheckBreakKey()) return MoveCancelled;
         const uint32_t n = std::min(length, MovePiece);
         const uint32_t offset = backwards ? length - n : 0;
-        ReadTargetBlock(piece, source + offset, static_cast<uint16_t>(n));
-        WriteTargetBlock(piece, destination + offset, static_cast<uint16_t>(n));
+        // A piece outside the map is neither read nor written; the copy
+        // ends there with the map error.
+        if (AccessibleLength(source + offset, n) < n || AccessibleLength(destination + offset, n) < n) {
+            AccessErrorCode = AccessErrorOutsideMap;
+            return MoveFailed;
+        }
+        if (ReadTargetBlock(piece, source + offset, static_cast<uint16_t>(n)) ||
+            WriteTargetBlock(piece, destination + offset, static_cast<uint16_t>(n)) || ArgParseState.ErrorFlag)
+            return MoveFailed;
         if (!backwards) {
-            if (ArgParseState.ErrorFlag) return;
             source += n;
             destination += n;
         }
         length -= n;
     }
+    return MoveDone;
 }
 
 // ------------------------------------------------------------------ router

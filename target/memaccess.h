@@ -86,8 +86,21 @@ void TargetMemoryChanged();
 // Blocks. Returns 0, or non-zero after a failure (already reported).
 int ReadTargetBlock(void* buffer, uint32_t address, uint16_t length);
 int WriteTargetBlock(const void* buffer, uint32_t address, uint16_t length);
-// Copies in pieces of at most 256 bytes; backwards from the ends of both ranges.
-void MoveTargetMemory(uint32_t destination, uint32_t source, uint32_t length, int backwards);
+// Copies in pieces of at most 256 bytes; backwards from the ends of both
+// ranges. Between pieces the break key is polled (the user interface keeps
+// its turns); a piece with a byte outside the accessible ranges, or a range
+// that runs past the top of the address space, ends the copy with
+// AccessErrorCode set; a failed read or write ends it with the error word.
+enum MoveResult { MoveDone, MoveFailed, MoveCancelled };
+int MoveTargetMemory(uint32_t destination, uint32_t source, uint32_t length, int backwards);
+
+// Bytes from address on (at most length) that the accessible ranges hold
+// without a gap and without passing the top of the address space. Sets no
+// error.
+uint32_t AccessibleLength(uint32_t address, uint32_t length);
+// Every byte of the range is accessible and the range does not run past
+// 0xFFFFFFFF. Sets no error.
+bool RangeAccessible(uint32_t address, uint64_t length);
 
 // The router: no accessibility check.
 uint32_t MemReadValue(uint32_t address, int size);

@@ -438,7 +438,14 @@ void BlockCommand(int operation) {
 
 void MoveBlock(uint32_t start, uint32_t end, uint32_t destination) {
     const uint32_t length = end - start + 1;
-    MoveTargetMemory(destination, start, length, start < destination ? 1 : 0);
+    // A piece outside the map, or one the emulator refused (its text is in
+    // the status bar), ends the move with the map error.
+    if (MoveTargetMemory(destination, start, length, start < destination ? 1 : 0) == MoveFailed) {
+        AccessErrorCode = 0;
+        ArgParseState.ErrorFlag = 0;
+        ConsolePutc('\n');
+        ReportError(MsgBusError);
+    }
     TargetMemoryChanged();
     RefreshWindowsUnlessScripted();
     FlashBufSync(2);

@@ -1,5 +1,7 @@
 #include "target/memimages.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -19,8 +21,10 @@ MemImageRec MemImage = {};
 
 namespace {
 
-// What WR writes, made whole before it replaces the file.
-std::string ImageOutput;
+// The file WR writes: a new file beside the old one until the image is
+// whole (a device or FIFO is written in place), and why a write failed.
+FileReplacement ImageFile;
+std::string ImageWriteReason;
 
 constexpr int ImageNameSize = 512;
 constexpr int SniffBytes = 512;
@@ -28,6 +32,15 @@ constexpr int SniffLines = 4;
 constexpr const char* CancelText = "\rCancel                         ";
 constexpr const char* EndRecord = "S70500000000FA\r\n";
 constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// The end of a transfer that target memory refused: the map error (outside
+// the accessible ranges), or the emulator's refusal already in the status bar.
+void ReportImageAccessError() {
+    AccessErrorCode = 0;
+    ArgParseState.ErrorFlag = 0;
+    ConsolePutc('\n');
+    ReportError(MsgBusError);
+}
 
 void YieldOnce() {
     if (CoreActive) YieldToGui();
@@ -147,10 +160,19 @@ void BeginImageFile(int32_t handle) {
     ResetConsoleProgress();
 }
 
-// Data written by RD: the range written so far grows.
-bool WriteImageData(const uint8_t* data, uint32_t address, uint32_t length) {
+// Data written by RD: the range written so far grows. Data outside the
+// accessible ranges, or running past the top of the address space (it would
+// wrap onto the reset vector), is not written and ends the reading with the
+// map error.
+bool WriteImageData(const uint8_t* data, uint64_t address, uint32_t length) {
     if (!length) return true;
-    if (WriteTargetBlock(data, address, static_cast<uint16_t>(length))) return false;
+    if (address > 0xFFFFFFFFu || !RangeAccessible(static_cast<uint32_t>(address), length)) {
+        AccessErrorCode = AccessErrorOutsideMap;
+        return false;
+    }
+    if (WriteTargetBlock(data, static_cast<uint32_t>(address), static_cast<uint16_t>(length)) ||
+        ArgParseState.ErrorFlag)
+        return false;
     if (!MemImage.HaveFirst) MemImage.FirstAddress = address;
     MemImage.HaveFirst = 1;
     MemImage.LastAddress = address + length - 1;
@@ -175,8 +197,10 @@ int ReadImageChar() {
 
 void FlushImageBuffer() {
     if (!MemImage.BufferLength) return;
-    ImageOutput.append(reinterpret_cast<const char*>(MemImage.Buffer), MemImage.BufferLength);
+    const uint32_t n = MemImage.BufferLength;
     MemImage.BufferLength = 0;
+    if (MemImage.ErrorWord == ImageShortWrite) return;
+    if (!WriteReplacement(ImageFile, MemImage.Buffer, n, &ImageWriteReason)) MemImage.ErrorWord = ImageShortWrite;
 }
 
 void PutImageByte(uint8_t byte) {
@@ -213,7 +237,8 @@ ImageResult ReadSRecordImage(uint32_t offset) {
             MemImage.ErrorWord = ImageBadRecord;
             return ImageFailed;
         }
-        if (type >= 1 && type <= 3 && !WriteImageData(data, address + offset, static_cast<uint32_t>(dataBytes)))
+        if (type >= 1 && type <= 3 &&
+            !WriteImageData(data, uint64_t{address} + offset, static_cast<uint32_t>(dataBytes)))
             return ImageAccessFailed;
         if (type >= 7) return ImageDone;
     }
@@ -221,7 +246,7 @@ ImageResult ReadSRecordImage(uint32_t offset) {
 
 ImageResult ReadBinaryImage(uint32_t offset) {
     uint8_t piece[BinaryImagePiece];
-    uint32_t written = 0;
+    uint64_t written = 0;
     for (;;) {
         if (ProgressStepCancelled(written, MemImage.FileSize)) return ImageCancelled;
         const int32_t n = FileRead(MemImage.Handle, piece, sizeof piece);
@@ -230,20 +255,38 @@ ImageResult ReadBinaryImage(uint32_t offset) {
             return ImageFailed;
         }
         if (n == 0) return ImageDone;
-        if (!WriteImageData(piece, offset + written, static_cast<uint32_t>(n))) return ImageAccessFailed;
-        written += static_cast<uint32_t>(n);
+        if (!WriteImageData(piece, uint64_t{offset} + written, static_cast<uint32_t>(n))) return ImageAccessFailed;
+        written += static_cast<uint64_t>(n);
     }
 }
 
+namespace {
+// The next piece of a range WR writes, read from the target: a piece with a
+// byte outside the accessible ranges is not read (the map error).
+ImageResult ReadImagePiece(uint8_t* piece, uint32_t address, uint32_t n) {
+    if (!RangeAccessible(address, n)) {
+        AccessErrorCode = AccessErrorOutsideMap;
+        return ImageAccessFailed;
+    }
+    if (ReadTargetBlock(piece, address, static_cast<uint16_t>(n)) || ArgParseState.ErrorFlag)
+        return ImageAccessFailed;
+    return ImageDone;
+}
+
+// The bytes of a range from start to end; the whole 4 GB is 2^32 of them.
+uint64_t RangeLength(uint32_t start, uint32_t end) { return uint64_t{end} - start + 1; }
+}  // namespace
+
 ImageResult WriteSRecordImage(uint32_t start, uint32_t end, uint32_t offset) {
-    const uint32_t length = end - start + 1;
+    const uint64_t length = RangeLength(start, end);
     uint8_t piece[SRecordReadPiece];
-    for (uint32_t done = 0; done < length;) {
+    for (uint64_t done = 0; done < length;) {
         if (ProgressStepCancelled(done, length)) return ImageCancelled;
-        const uint32_t n = std::min<uint32_t>(length - done, SRecordReadPiece);
-        if (ReadTargetBlock(piece, start + done, static_cast<uint16_t>(n))) return ImageAccessFailed;
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length - done, SRecordReadPiece));
+        const uint32_t address = static_cast<uint32_t>(start + done);
+        if (const ImageResult r = ReadImagePiece(piece, address, n); r != ImageDone) return r;
         for (uint32_t at = 0; at < n; at += SRecordDataBytes)
-            PutSRecord(start + done + at - offset, piece + at, std::min<uint32_t>(n - at, SRecordDataBytes));
+            PutSRecord(address + at - offset, piece + at, std::min<uint32_t>(n - at, SRecordDataBytes));
         done += n;
         if (MemImage.ErrorWord) return ImageFailed;
     }
@@ -253,14 +296,17 @@ ImageResult WriteSRecordImage(uint32_t start, uint32_t end, uint32_t offset) {
 }
 
 ImageResult WriteBinaryImage(uint32_t start, uint32_t end) {
-    // The whole 4 GB wraps to a length of 0 and writes nothing.
-    const uint32_t length = end - start + 1;
+    const uint64_t length = RangeLength(start, end);
     uint8_t piece[BinaryImagePiece];
-    for (uint32_t done = 0; done < length;) {
+    for (uint64_t done = 0; done < length;) {
         if (ProgressStepCancelled(done, length)) return ImageCancelled;
-        const uint32_t n = std::min<uint32_t>(length - done, BinaryImagePiece);
-        if (ReadTargetBlock(piece, start + done, static_cast<uint16_t>(n))) return ImageAccessFailed;
-        ImageOutput.append(reinterpret_cast<const char*>(piece), n);
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length - done, BinaryImagePiece));
+        if (const ImageResult r = ReadImagePiece(piece, static_cast<uint32_t>(start + done), n); r != ImageDone)
+            return r;
+        if (!WriteReplacement(ImageFile, piece, n, &ImageWriteReason)) {
+            MemImage.ErrorWord = ImageShortWrite;
+            return ImageFailed;
+        }
         done += n;
     }
     return ImageDone;
@@ -312,6 +358,8 @@ void CmdRD() {
 
     if (result == ImageFailed) {
         ReportError(MemImage.ErrorWord == ImageEndOfFile ? MsgFileFormat : MsgChecksum);
+    } else if (result == ImageAccessFailed) {
+        ReportImageAccessError();
     } else if (result == ImageCancelled) {
         ConsolePuts(CancelText);
     } else if (result == ImageDone) {
@@ -343,22 +391,27 @@ void CmdWR() {
         return;
     }
     ScrPrintf("\nWrite %s", name.c_str());
-    // The image is made whole and then replaces the file, so that a failed
-    // or cancelled write leaves the file as it was.
-    ImageOutput.clear();
-    BeginImageFile(0);
-    ImageResult result = EndsWithFormName(name) ? WriteSRecordImage(start, end, offset) : WriteBinaryImage(start, end);
-    std::string reason;
+    // The image goes into a new file piece by piece and replaces the old file
+    // only when it is whole: a failed or cancelled write leaves the file as
+    // it was.
     char path[1024];
     ResolveFileName(name.c_str(), path, sizeof path);
-    if (result == ImageDone && !ReplaceFileContent(path, ImageOutput, &reason)) {
-        ScrPrintf("\nCan't Write %s: %s", name.c_str(), reason.c_str());
-        result = ImageFailed;
+    ImageWriteReason.clear();
+    BeginImageFile(0);
+    ImageResult result = ImageFailed;
+    if (BeginReplacement(ImageFile, path, &ImageWriteReason)) {
+        result = EndsWithFormName(name) ? WriteSRecordImage(start, end, offset) : WriteBinaryImage(start, end);
+        if (result == ImageDone && !CommitReplacement(ImageFile, &ImageWriteReason)) result = ImageFailed;
     }
-    ImageOutput.clear();
-    ImageOutput.shrink_to_fit();
+    const int error = ImageFile.Error;
+    AbandonReplacement(ImageFile);
     if (result == ImageFailed) {
-        ReportError(MsgDiskFull);
+        ScrPrintf("\nCan't Write %s: %s", name.c_str(), ImageWriteReason.c_str());
+        // A full disk (or a file-size limit) is said so; anything else, such
+        // as a read-only file or a folder, is a file that cannot be made.
+        ReportError(error == ENOSPC || error == EDQUOT || error == EFBIG ? MsgDiskFull : MsgCannotCreate);
+    } else if (result == ImageAccessFailed) {
+        ReportImageAccessError();
     } else if (result == ImageCancelled) {
         ConsolePuts(CancelText);
     } else if (result == ImageDone) {
@@ -369,5 +422,5 @@ void CmdWR() {
 
 void ResetMemImage() {
     MemImage = {};
-    ImageOutput.clear();
+    AbandonReplacement(ImageFile);
 }

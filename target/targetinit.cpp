@@ -80,7 +80,11 @@ ConfigTextResult LoadConfigText(std::string* text) {
     if (handle == -1) return errno == ENOENT || errno == ENOTDIR || errno == 0 ? ConfigTextMissing : ConfigTextUnreadable;
     char buffer[ReadChunk];
     int32_t n;
-    while ((n = FileRead(handle, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<size_t>(n));
+    // Nothing after the end mark is used: the reading stops there.
+    while ((n = FileRead(handle, buffer, sizeof buffer)) > 0) {
+        text->append(buffer, static_cast<size_t>(n));
+        if (std::memchr(buffer, EndOfFileByte, static_cast<size_t>(n))) break;
+    }
     FileClose(handle);
     if (n < 0) return ConfigTextUnreadable;
     const size_t end = text->find(static_cast<char>(EndOfFileByte));

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,6 +57,7 @@
 #include "hostlib/corehost.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
+#include "hostlib/instancelock.h"
 #include "hostlib/startuptext.h"
 #include "proginfo/varlists.h"
 
@@ -767,10 +769,22 @@ void StopRunningTarget() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit fails the write that meets it (the full-disk
+    // message) instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     LoadStringTable();
     // The boxes of the start-up text go to the error stream: no host hooks yet.
     if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return 1;
     const std::string startup = StartupCommandBuffer;
+    // One debugger a directory, windowed or not: both write the same state
+    // and project files. Taken once "-D" has made the directory current.
+    std::string lockReason;
+    if (const InstanceLockResult lock = AcquireInstanceLock(&lockReason); lock != InstanceLocked) {
+        ShowBox("DELVARO ERROR", lock == InstanceRunning ? std::string("すでにDELVAROが起動しています")
+                                                         : InstanceLockFileName + std::string(": ") + lockReason);
+        return StartupFailedStatus;
+    }
+    std::atexit(ReleaseInstanceLock);
 
     // The configuration file is the one of the current directory.
     CoreHost.ConfigFile = ConfigFileName;
@@ -880,5 +894,5 @@ int main(int argc, char** argv) {
     ShowCoreOutput(true);
     std::fputc('\n', stdout);
     CloseTarget();
-    return 0;
+    return CoreEndedUnexpectedly ? UnexpectedEndStatus : 0;
 }

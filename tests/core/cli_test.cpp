@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +97,56 @@ TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     CliResult r = Run("", "-KEYKEYS.TXT");
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+}
+
+// A FIFO or a link to /dev/zero in place of a file the program reads is not
+// found: the start neither blocks before the prompt nor reads without end.
+TEST_F(CliTest, SpecialFilesInPlaceOfItsFilesAreNotFound) {
+    ASSERT_EQ(mkfifo((dir / "KEYS.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "PROG.ELF").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "init.mcr").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "DLVV850E2T.DAT");
+    fs::create_symlink("/dev/zero", dir / "IMAGE.S");
+    const auto started = std::chrono::steady_clock::now();
+    CliResult r = Run("RD IMAGE.S\nN 8\n", "-KEYKEYS.TXT PROG.ELF");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(">RD IMAGE.S\n 指定ファイルがありません"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(">N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_TRUE(fs::is_symlink(dir / "DLVV850E2T.DAT"));
+
+    // The configuration file: not found, the start-up ends as without one.
+    fs::remove(dir / "DLVV850E2T.CFG");
+    ASSERT_EQ(mkfifo((dir / "DLVV850E2T.CFG").c_str(), 0644), 0);
+    EXPECT_EQ(Run("").Status, 255);
+    fs::remove(dir / "DLVV850E2T.CFG");
+    fs::create_symlink("/dev/zero", dir / "DLVV850E2T.CFG");
+    EXPECT_EQ(Run("").Status, 255);
+}
+
+// The terminal host takes the directory's lock as the windowed program
+// does: a session beside a running debugger is refused before it could write
+// that debugger's files, and a lock that cannot be taken is refused too.
+TEST_F(CliTest, TheDirectorysLockIsTakenOrTheStartRefused) {
+    const fs::path lock = dir / ".DELVARO-V850E2-XS.lock";
+    const int held = open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    CliResult r = Run("N 8\n");
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_NE(r.Err.find("DELVARO ERROR: すでにDELVAROが起動しています"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    close(held);
+
+    r = Run("N 8\n");   // free again: the session runs, and gives the lock up at its end
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_FALSE(fs::exists(lock));
+
+    fs::create_directory(lock);
+    r = Run("N 8\n");
+    EXPECT_EQ(r.Status, 255);
+    EXPECT_NE(r.Err.find("DELVARO ERROR: .DELVARO-V850E2-XS.lock: "), std::string::npos) << r.Err;
 }
 
 TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 
 #include "core/argparse.h"
@@ -11,7 +13,9 @@
 #include "core/macrolang.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "core/statefile.h"
 #include "hostlib/corehost.h"
+#include "tests/core/workdir.h"
 
 namespace {
 
@@ -312,6 +316,25 @@ TEST_F(CoroutineTest, ShutdownUnwindsTheSuspendedCore) {
     EXPECT_EQ(CoreStarted(), 0u);
     ResumeCore();   // nothing to resume
     EXPECT_EQ(T.Destroyed, 1);
+}
+
+void ThrowingCore() {
+    WaitForInput();
+    throw std::bad_alloc();
+}
+
+// A core that ends by an exception nothing caught (memory ran out) is no
+// regular end: the state file is still written, and the program's exit
+// status will say so.
+TEST_F(CoroutineTest, AnUnexpectedEndIsNotedAndKeepsTheStateFile) {
+    ScopedWorkDir work("delvaro_coroutine_");
+    CoreEndedUnexpectedly = 0;
+    HostStartFunction(ThrowingCore);
+    EXPECT_EQ(CoreEndedUnexpectedly, 0u);
+    HostTypeChar('a');
+    EXPECT_EQ(CoreEndedUnexpectedly, 1u);
+    EXPECT_TRUE(std::filesystem::exists(work.Dir / StateFileName));
+    CoreEndedUnexpectedly = 0;
 }
 
 TEST_F(CoroutineTest, MainStackBracketOutsideTheCoreChangesNothing) {

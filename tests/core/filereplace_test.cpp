@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,62 @@ TEST_F(FileReplaceTest, AStaleNewFileIsRemoved) {
     RemoveStaleReplacement(file_);
     EXPECT_FALSE(fs::exists(ReplacementName(file_)));
     EXPECT_EQ(Read(file_), "kept");
+}
+
+// A link planted under the new file's name is removed, never followed: the
+// file it points at keeps its content.
+TEST_F(FileReplaceTest, APlantedLinkInPlaceOfTheNewFileIsNotFollowed) {
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "precious";
+    std::ofstream(file_) << "old";
+    fs::create_symlink(victim, ReplacementName(file_));
+    ASSERT_TRUE(ReplaceFileContent(file_, "new"));
+    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_EQ(Read(file_), "new");
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ReplacementName(file_))));
+}
+
+// A FIFO is written in place and stays a FIFO; one that nobody reads fails
+// at once with its reason instead of blocking.
+TEST_F(FileReplaceTest, AFifoIsWrittenInPlaceAndNeverReplaced) {
+    const fs::path fifo = dir_ / "OUT.S";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string reason;
+    EXPECT_FALSE(ReplaceFileContent(fifo.string(), "lost", &reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(ReplacementName(fifo.string()))));
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileReplacement r;
+    ASSERT_TRUE(BeginReplacement(r, fifo.string(), &reason)) << reason;
+    ASSERT_TRUE(WriteReplacement(r, "S7", 2, &reason)) << reason;
+    ASSERT_TRUE(CommitReplacement(r, &reason)) << reason;
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 2);
+    EXPECT_EQ(std::string(got), "S7");
+    close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Written in pieces: nothing replaces the old file until the commit, and an
+// abandoned write leaves it as it was.
+TEST_F(FileReplaceTest, APieceByPieceWriteReplacesOnlyAtItsCommit) {
+    std::ofstream(file_) << "old";
+    FileReplacement r;
+    ASSERT_TRUE(BeginReplacement(r, file_));
+    ASSERT_TRUE(WriteReplacement(r, "ne", 2));
+    EXPECT_EQ(Read(file_), "old");
+    AbandonReplacement(r);
+    EXPECT_EQ(Read(file_), "old");
+    EXPECT_FALSE(fs::exists(ReplacementName(file_)));
+    ASSERT_TRUE(BeginReplacement(r, file_));
+    ASSERT_TRUE(WriteReplacement(r, "ne", 2));
+    ASSERT_TRUE(WriteReplacement(r, "w", 1));
+    ASSERT_TRUE(CommitReplacement(r));
+    EXPECT_EQ(Read(file_), "new");
 }
 
 }  // namespace

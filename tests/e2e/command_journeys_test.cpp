@@ -3,6 +3,8 @@
 // window's redirection file and seen on the screen.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -33,6 +35,37 @@ TEST_F(CommandJourney, AnArrayPlusANumberIsAPointerToOneElement) {
     const size_t first = out.find("(int) 13 (0xD)");
     EXPECT_NE(first, std::string::npos) << out << See("member-through-pointer");
     EXPECT_NE(out.rfind("(int) 13 (0xD)"), first) << out << See("member-through-index");
+}
+
+// Memory and image commands at the edges of the example's map: a move over
+// most of the address space, records outside the map or past 4 GB, and a
+// write of the whole 4 GB all end with the map error at once, and the window
+// goes on answering.
+TEST_F(CommandJourney, MemoryCommandsEndAtTheEdgesOfTheMap) {
+    std::ofstream(Dir / "FAR.S", std::ios::binary) << "S30950000000010203049C\r\nS70500000000FA\r\n";
+    std::ofstream(Dir / "TOP.S", std::ios::binary) << "S311FFFFFFF80102030405060708090A0B0CAB\r\nS70500000000FA\r\n";
+    const std::string before = Command({"D 0,F"});
+    // The error line is the window's own (not in the redirected output): the
+    // page shows it under each command's line.
+    for (const std::string line : {"M 10,FFFFFFFF,FFFFFFFF", "RD FAR.S", "RD TOP.S", "WR ALL.BIN,0,FFFFFFFF"}) {
+        const std::string out = Command({line}, 30);
+        EXPECT_EQ(out.find("Complete"), std::string::npos) << out << See("no-complete");
+        Click(CommandSpot);
+        std::string page;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                page = CopyPage();
+                const size_t at = page.rfind(">" + line);
+                return at != std::string::npos && page.find("バス／アドレス／マップエラー", at) != std::string::npos;
+            },
+            10))
+            << page << See("map-error");
+    }
+    Shot("memory-edges");
+    EXPECT_FALSE(fs::exists(Dir / "ALL.BIN"));
+    // The reset vector is as it was, and the debugger answers.
+    const std::string after = Command({"D 0,F"});
+    EXPECT_EQ(after.substr(after.find("00000000")), before.substr(before.find("00000000"))) << after;
 }
 
 // The Enter that ends a command line is let go while the command runs: WAIT

@@ -3,6 +3,11 @@
 // and mouse clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <regex>
+#include <thread>
+
 #include <fstream>
 
 #include "tests/e2e/delvaroapp.h"
@@ -562,6 +567,58 @@ TEST_F(TwinCodeWindows, TheSecondCodeWindowTakesThePaneOver) {
     const std::string first = CopyPage();
     EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");
 }
+
+// A project file without "%SYS", or with it as its last section: the
+// connection is made all the same, the program of %OPT loads (no empty load
+// error box), and the windows take the default layout where none is given.
+class ProjectSysSection : public DelvaroApp, public ::testing::WithParamInterface<bool> {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const size_t brk = project.find("%BRK");
+        const std::string sys = project.substr(0, brk);
+        project = project.substr(brk);
+        if (GetParam()) project.replace(project.find("%END"), project.size(), sys);   // %SYS last, no %END
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+        // Without %SYS the frame says, before it shows, that the windows
+        // take the default layout: OK goes to that box as a user's would.
+        // The default layout cascades the windows: the command window is
+        // made the active one before the first command.
+        WaitForReady = GetParam();
+        if (!GetParam())
+            LayoutBox = std::thread([this] {
+                std::string box;
+                BoxSeen = WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^DELVARO ERROR$'", &box); }, 20);
+                if (BoxSeen) X.Run("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+            });
+    }
+    void TearDown() override {
+        if (LayoutBox.joinable()) LayoutBox.join();
+        DelvaroApp::TearDown();
+    }
+    std::thread LayoutBox;
+    std::atomic<bool> BoxSeen = false;
+};
+
+TEST_P(ProjectSysSection, StartsConnectedWithTheProgramLoaded) {
+    if (LayoutBox.joinable()) LayoutBox.join();
+    EXPECT_EQ(BoxSeen.load(), !GetParam());
+    if (!GetParam()) {
+        Click(CommandSpot);
+        Settle(1000);
+        Command({"R"});
+    }
+    EXPECT_FALSE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 3)) << See("load-error");
+    const std::string out = Command({"R", "D _main"});
+    Shot("started");
+    EXPECT_EQ(PcOf(out), 0u) << out << See("registers");
+    // The program's symbol names memory: its dump is there.
+    const std::string dump = out.substr(std::min(out.size(), out.find(">D _main")));
+    EXPECT_TRUE(std::regex_search(dump, std::regex("\n[0-9A-F]{8} "))) << out << See("program-loaded");
+}
+
+INSTANTIATE_TEST_SUITE_P(Journey, ProjectSysSection, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SysLast" : "NoSys"; });
 
 }  // namespace
 }  // namespace e2e

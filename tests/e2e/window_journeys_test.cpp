@@ -3,6 +3,8 @@
 // and the settings' dialogs, driven as users drive them.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -60,6 +62,50 @@ TEST_F(WindowJourney, TheMemoKeepsTypedTextFromOneRunToTheNext) {
     ExitThroughTheMenu("memo-again");
     if (HasFatalFailure()) return;
     EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
+}
+
+// A log-out or shut-down (SIGTERM, then SIGHUP) ends the program in order
+// without its question: the typed memo, the state file (the command history)
+// and the project file (a break point) are all kept.
+TEST_F(WindowJourney, SigtermAndSighupEndTheProgramKeepingItsFiles) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const std::string label = signal == SIGTERM ? "term" : "hup";
+        fs::remove(Dir / "DLVV850E2T.DAT");
+        fs::remove(Dir / "Memo.DV");
+        Command({"BP fib"});
+        Click(MemoButton);
+        Settle(1500);
+        Type("kept " + label);
+        Shot("memo-before-" + label);
+        ASSERT_EQ(kill(Pid, signal), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+        EXPECT_NE(ReadFile(Dir / "DLVV850E2T.DAT").find("BP fib"), std::string::npos) << label;
+        EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("fib"), std::string::npos) << label;
+        EXPECT_NE(ReadFile(Dir / "Memo.DV").find("kept " + label), std::string::npos) << ReadFile(Dir / "Memo.DV");
+        if (signal == SIGTERM) {
+            StartProgram();
+            if (HasFatalFailure()) return;
+            Command({"BC *"});
+        }
+    }
+}
+
+// The display goes away (the X server dies): the program ends, keeping the
+// typed memo, the state file and the project file.
+TEST_F(WindowJourney, ALostDisplayKeepsTheFiles) {
+    fs::remove(Dir / "DLVV850E2T.DAT");
+    Command({"BP fib"});
+    Click(MemoButton);
+    Settle(1500);
+    Type("kept at the end");
+    Settle(300);
+    X.KillServer();
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15));
+    Pid = -1;
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.DAT").find("BP fib"), std::string::npos);
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("fib"), std::string::npos);
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "kept at the end");
 }
 
 // With the code window maximized, the memo opened from its icon shows

@@ -147,6 +147,11 @@ public:
         Stop(XPid);
     }
 
+    // The display goes away under the programs on it (a crashed X server).
+    void KillServer() {
+        if (XPid > 0) kill(-XPid, SIGKILL);
+    }
+
 private:
     pid_t XPid = -1, WmPid = -1;
     bool Fail(const std::string& why) {

@@ -4,6 +4,7 @@
 #include "hostlib/startuptext.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -46,7 +47,8 @@ TEST(StartupText, CommandLineBecomesTheStartupText) {
         {"", "", ""},
         {"prog.elf -dwork", " PROG.ELF        ", "WORK"},
         {"-D\"my dir\" -z", "            -Z ", "MY DIR"},
-        // The option search finds "-D" inside a longer word too.
+        // The option search finds "-D" inside a longer word too (and says
+        // that no such folder is there).
         {"TEST-DATA.ELF", " TEST          ", "ATA.ELF"},
     };
     for (const Case& c : cases) {
@@ -60,7 +62,7 @@ TEST(StartupText, CommandLineBecomesTheStartupText) {
     std::filesystem::current_path(dir.Dir);
     EXPECT_FALSE(BuildStartupCommandText("-d\"open"));
     EXPECT_FALSE(BuildStartupCommandText("@\"args"));
-    EXPECT_EQ(dir.Boxes(), "-D\"OPEN\n@\"ARGS\n");
+    EXPECT_EQ(dir.Boxes(), "Can't Change Directory ATA.ELF\n-D\"OPEN\n@\"ARGS\n");
 }
 
 TEST(StartupText, ArgumentFileTextJoinsTheStartupText) {
@@ -88,6 +90,39 @@ TEST(StartupText, ArgumentsWithBlanksAreQuotedAfterTheirOption) {
     char program[] = "delvaro", a[] = "-Dmy dir", b[] = "@my args.txt", c[] = "-SDx y", d[] = "plain", e[] = "a b";
     char* argv[] = {program, a, b, c, d, e, nullptr};
     EXPECT_EQ(JoinArguments(6, argv), "-D\"my dir\" @\"my args.txt\" -SD\"x y\" plain \"a b\"");
+}
+
+// A folder or argument file with characters beyond ASCII is taken whole
+// (not cut before its first such byte, which named the parent folder), and a
+// folder that is not there is reported.
+TEST(StartupText, NonAsciiNamesAreTakenWholeAndABadFolderIsReported) {
+    StartDir dir;
+    const std::string folder = "\xE6\x97\xA5\xE6\x9C\xAC";   // 日本 in UTF-8
+    std::filesystem::create_directories(dir.Dir / folder);
+    WriteBytes(dir.Dir / folder / ("\xE5\xBC\x95" + std::string(".ARG")), "-Z\r\n");   // 引.ARG
+    const std::string d = "-D" + (dir.Dir / folder).string(), a = "@\xE5\xBC\x95.ARG";
+    char program[] = "delvaro";
+    char* argv[] = {program, const_cast<char*>(d.c_str()), const_cast<char*>(a.c_str()), nullptr};
+    EXPECT_TRUE(BuildStartupCommandText(Utf8ToCp932(JoinArguments(3, argv))));
+    EXPECT_EQ(std::filesystem::current_path(), dir.Dir / folder);
+    EXPECT_NE(std::string(StartupCommandBuffer).find("-Z"), std::string::npos) << StartupCommandBuffer;
+    EXPECT_EQ(dir.Boxes(), "");
+
+    std::filesystem::current_path(dir.Dir);
+    EXPECT_TRUE(BuildStartupCommandText("-dnowhere p.elf"));
+    EXPECT_EQ(std::filesystem::current_path(), dir.Dir);
+    EXPECT_EQ(dir.Boxes(), "Can't Change Directory NOWHERE\n");
+}
+
+// An argument file that is no regular file (a FIFO nobody writes, a link to
+// /dev/zero) is not found: the start neither blocks nor reads without end.
+TEST(StartupText, AnArgumentFileThatIsNoRegularFileIsNotFound) {
+    StartDir dir;
+    ASSERT_EQ(mkfifo((dir.Dir / "FIFO.ARG").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Dir / "Z.ARG");
+    EXPECT_TRUE(BuildStartupCommandText("@fifo.arg"));
+    EXPECT_TRUE(BuildStartupCommandText("@z.arg"));
+    EXPECT_EQ(dir.Boxes(), "Can't Open FIFO.ARG\nCan't Open Z.ARG\n");
 }
 
 }  // namespace

@@ -256,6 +256,44 @@ TEST_F(CoffLoaderTest, AMemberHoldingItsOwnStructureIsRefused) {
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
+// A structure of 1,500 members keeps them all (as the other readers would);
+// an enumeration too long for one record keeps what fits, and the load says
+// that the rest was left out.
+TEST_F(CoffLoaderTest, LongStructuresKeepTheirMembersAndACutRecordIsToldOf) {
+    constexpr uint16_t TEnum = 10;
+    constexpr uint32_t Members = 1500, Enumerators = 5000;
+    Program p = SampleProgram();
+    // Indexes go on from 25 behind the sample's symbols.
+    uint32_t index = 25;
+    const uint32_t big = index;
+    p.Symbols.push_back({"_big", 0, -1, TStruct, CoffStructTag, {cw::TagAux(0, 4 * Members)}});
+    index += 2;
+    for (uint32_t i = 0; i < Members; ++i, ++index)
+        p.Symbols.push_back({"_m" + std::to_string(i), 4 * i, -1, TInt, CoffStructMember, {}});
+    p.Symbols.push_back({".eos", 4 * Members, -1, 0, CoffEndOfStruct, {cw::TagAux(big, 4 * Members)}});
+    index += 2;
+    p.Symbols.push_back({"_huge", 0xF040, 2, TStruct, CoffExternal, {cw::TagAux(big, 4 * Members)}});
+    index += 2;
+    const uint32_t many = index;
+    p.Symbols.push_back({"_many", 0, -1, TEnum, CoffEnumTag, {cw::TagAux(0, 4)}});
+    index += 2;
+    for (uint32_t i = 0; i < Enumerators; ++i, ++index)
+        p.Symbols.push_back({"_E" + std::to_string(i), i, -1, 11, CoffEnumMember, {}});
+    p.Symbols.push_back({".eos", 4, -1, 0, CoffEndOfStruct, {cw::TagAux(many, 4)}});
+    p.Symbols.push_back({"_e", 0xF020, 2, TEnum, CoffExternal, {cw::TagAux(many, 4)}});
+    const std::string out = Type("L " + Write(cw::Build(p.Sections, p.Symbols).Bytes).string());
+    ASSERT_EQ(PreviousLineError, 0) << out;
+
+    TypeMember m{};
+    ASSERT_TRUE(FindMemberOfType(ResolveTypeRef(TypeOf("_huge")), "m1499", m));
+    EXPECT_EQ(m.Offset, 4u * 1499);
+    EXPECT_EQ(out.find("big: members"), std::string::npos) << out;
+    EXPECT_NE(out.find("many: members past 32641 bytes left out"), std::string::npos) << out;
+    const TypeRecord e = FetchTypeRecord(ResolveTypeRef(TypeOf("_e")));
+    ASSERT_NE(e.Bytes, nullptr);
+    EXPECT_GT(e.Length, 30000u);
+}
+
 TEST_F(CoffLoaderTest, LsReadsSymbolsWithoutTouchingTheTarget) {
     const Program p = SampleProgram();
     const cw::Image img = cw::Build(p.Sections, p.Symbols);

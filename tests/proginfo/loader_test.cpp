@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,33 @@ TEST_P(LoadProgramTest, BytesSymbolsMainAndPcComeFromTheFile) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, LoadProgramTest,
                          ::testing::Values("SAMPLE.ELF", "calls_fp.elf", "globals.elf", "structs_e2.elf",
                                            "strings_e1.elf", "bench_prog_e2.elf"));
+
+// A damaged common type file beside the program: the load's message names
+// that file, not only the program's debug information.
+TEST_F(LoaderTest, ADamagedCommonTypeFileIsNamed) {
+    const fs::path program = Copy("SAMPLE.ELF");
+    std::ofstream(dir / "__elfcom.elf", std::ios::binary) << std::string("\x7F" "ELF", 4) + std::string(60, '\x01');
+    const std::string out = Type("L " + program.string());
+    EXPECT_NE(out.find((dir / "__elfcom.elf").string()), std::string::npos) << out;
+    EXPECT_NE(out.find(BadFormatText), std::string::npos) << out;
+    fs::remove(dir / "__elfcom.elf");
+    EXPECT_EQ(Type("L " + program.string()).find(BadFormatText), std::string::npos);
+}
+
+// A function whose blocks nest deeper than the reader follows: what lies
+// below the limit is left out (said once), the rest of the program is kept.
+TEST_F(LoaderTest, BlocksNestedTooDeepAreLeftOutAndTheRestKept) {
+    const std::string out = Type("L " + std::string(FIXTURE_DIR) + "/nested.elf");
+    EXPECT_EQ(PreviousLineError, 0) << out;
+    EXPECT_EQ(out.find(BadFormatText), std::string::npos) << out;
+    const size_t told = out.find("left out");
+    EXPECT_NE(told, std::string::npos) << out;
+    EXPECT_EQ(out.find("left out", told + 1), std::string::npos) << out;
+    EXPECT_NE(SymbolValue("_main"), 0xFFFFFFFFu);
+    EXPECT_NE(SymbolValue("_deep"), 0xFFFFFFFFu);
+    const std::string shown = Type("? after_nesting");
+    EXPECT_NE(shown.find("7"), std::string::npos) << shown;
+}
 
 TEST_F(LoaderTest, ConsolePercentagesOnlyGrowThenComplete) {
     const std::string out = Type("L " + Copy("bench_prog_e2.elf").string());

@@ -147,12 +147,16 @@ TEST_F(ConfigTest, FlashAreaLines) {
     struct Bad {
         const char* Line;
     } bad[] = {{"FLASH_MEM 0,FFFF,NOSUCH,16"}, {"FLASH_MEM 0,FFFF,NO,12"}, {"FLASH_MEM2 0,0,16"},
-               {"FLASH_MEM2 0,0,1000:2"}, {"FLASH_MEM 0,FFFF,NO,8,16"}};
+               {"FLASH_MEM2 0,0,1000:2"}, {"FLASH_MEM 0,FFFF,NO,8,16"},
+               // More sectors than the sector buffer keeps (as a device file may name).
+               {"FLASH_MEM2 100000,0,100:32769,16"}, {"FLASH_MEM2 100000,0,100:32767,1000:2,16"}};
     for (const Bad& c : bad) {
         SCOPED_TRACE(c.Line);
         EXPECT_EQ(Read(std::string(c.Line) + "\r\n"), 2);
         EXPECT_EQ(FlashAreaTable.Count, 0u);
     }
+    EXPECT_EQ(Read("FLASH_MEM2 100000,0,100:32768,16\r\n"), 0);   // the most it keeps
+    EXPECT_EQ(FlashAreaTable.Count, 1u);
 }
 
 // The rules an area must keep: chip width, alignment, no overlap, and the

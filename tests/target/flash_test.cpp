@@ -260,6 +260,53 @@ TEST_F(FlashTest, FillIntoTheAreaGoesThroughTheBufferAndIsProgrammed) {
     }
 }
 
+// A block that runs from plain memory into a flash area (or out of one) is
+// split at the area's edge: each part goes its own way, and RD and M end
+// as they do for plain memory.
+TEST_F(FlashTest, BlocksAcrossAnAreasEdgeAreSplitThere) {
+    std::vector<uint8_t> bytes(16);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
+    std::string record = "S2140FFFF8";
+    unsigned sum = 0x14 + 0x0F + 0xFF + 0xF8;
+    char hex[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        record += hex;
+        sum += b;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+    std::ofstream(dir / "EDGE.S", std::ios::binary) << record << hex << "\r\nS9030000FC\r\n";
+    struct Case {
+        const char* Command;
+        uint32_t First;   // where the 16 bytes land
+        const char* Ends;
+    } cases[] = {
+        {"RD", 0xFFFF8, "Complete: 000FFFF8-00100007"},
+        {"M FFFE0,FFFEF,FFFF8", 0xFFFF8, nullptr},
+        {"M FFFE0,FFFEF,11FFF8", 0x11FFF8, nullptr},
+    };
+    for (const Case& c : cases) {
+        Start(TwoSectorArea);
+        Run("ZF ERASE,100000");
+        WriteBytes(0xFFFE0, bytes);
+        WriteBytes(0xFFFF8, std::vector<uint8_t>(8, 0));
+        WriteBytes(0x120000, std::vector<uint8_t>(8, 0));
+        CoreHost.StatusTexts.clear();
+        const std::string line = c.Command == std::string("RD") ? "RD " + (dir / "EDGE.S").string() : c.Command;
+        const std::string out = Run(line);
+        EXPECT_FALSE(StatusTextHas("cannot be written")) << c.Command;
+        EXPECT_EQ(out.find("エラー"), std::string::npos) << c.Command << "\n" << out << "\n" << (CoreHost.StatusTexts.empty() ? "" : CoreHost.StatusTexts.back());
+        if (c.Ends) {
+            EXPECT_NE(out.find(c.Ends), std::string::npos) << c.Command << "\n" << out;
+        }
+        // Both parts reached the unit (the area's part once the sector is written).
+        EXPECT_EQ(ReadBytes(c.First, 16), bytes) << c.Command;
+        std::vector<uint8_t> read(16);
+        ReadTargetBlock(read.data(), c.First, 16);
+        EXPECT_EQ(read, bytes) << c.Command;
+    }
+}
+
 TEST_F(FlashTest, NeighbouringSmallSectorsProgrammedOneAfterTheOtherAllStay) {
     // The unit erases exactly the sector the buffer asks for, whatever the
     // layout: programming a sector must not erase its programmed neighbours.

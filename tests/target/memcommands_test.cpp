@@ -385,6 +385,56 @@ TEST_F(MemCommandsTest, PortInputRangeEndsOnEscape) {
     EXPECT_TRUE(Has(Run("PI F000"), "0000F000")) << "the debugger goes on";
 }
 
+// A move stops at the first piece outside the map (or past the top of the
+// address space) with the map error, in both directions: nothing outside the
+// map reaches the unit.
+TEST_F(MemCommandsTest, MoveStopsAtTheMapInBothDirections) {
+    std::ofstream(dir / "DLVV850E2T.CFG", std::ios::binary)
+        << "MAP 00000000,000FFFFF\r\nMAP FFFF0000,FFFFFFFF\r\n";
+    CoreHost.ConfigFile = (dir / "DLVV850E2T.CFG").string();
+    HostStartCore("");
+    WriteBytes(0, {1, 2, 3, 4, 5, 6, 7, 8});
+    WriteBytes(0xFFE00, std::vector<uint8_t>(0x200, 0x5A));
+    WriteBytes(0x1000, std::vector<uint8_t>(0x400, 0));
+    NewLogLines();
+    struct Case {
+        const char* Command;
+        uint32_t Check;
+        std::vector<uint8_t> Bytes;   // what the check address holds afterwards
+    } cases[] = {
+        {"M 10,FFFFFFFF,FFFFFFFF", 0, {1, 2, 3, 4, 5, 6, 7, 8}},            // backwards, past 4 GB
+        {"M 1EAF8,FFFFFFFF,FFFFFFFF", 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"M 0,FFFF0000,FFFF0010", 0xFFFF0010, {0, 0, 0, 0}},               // backwards, a gap on top
+        {"M FFE00,FFFF0000,1000", 0x11FF, {0x5A, 0}},                      // forwards: up to the gap
+    };
+    for (const Case& c : cases) {
+        const std::string out = Run(c.Command);
+        EXPECT_TRUE(Has(out, "\nバス／アドレス／マップエラー")) << c.Command << "\n" << out;
+        EXPECT_TRUE(CoreWaitsForInput()) << c.Command;
+        EXPECT_EQ(AccessErrorCode, 0) << c.Command;
+        EXPECT_EQ(ReadBytes(c.Check, static_cast<uint32_t>(c.Bytes.size())), c.Bytes) << c.Command;
+        EXPECT_LE(Count(NewLogLines(), "HvxWriteMemory"), 2) << c.Command;
+    }
+    EXPECT_TRUE(Has(Run("D 0"), "01 02 03 04")) << "the debugger goes on";
+}
+
+// A long move keeps the window's turns and ends on ESC.
+TEST_F(MemCommandsTest, LongMoveEndsOnEscape) {
+    HostHooks.Ticks = SteppingClock;
+    CoreHost.ResumeLimit = 3;
+    Run("M 0,FFFFFF,1000000");   // backwards
+    EXPECT_FALSE(CoreWaitsForInput());
+    CoreHost.ResumeLimit = 100000;
+    HostTypeChar(27);
+    EXPECT_TRUE(CoreWaitsForInput());
+    CoreHost.ResumeLimit = 3;
+    Run("M 1000000,1FFFFFF,0");   // forwards
+    EXPECT_FALSE(CoreWaitsForInput());
+    CoreHost.ResumeLimit = 100000;
+    HostTypeChar(27);
+    EXPECT_TRUE(CoreWaitsForInput());
+}
+
 TEST_F(MemCommandsTest, PortOutputWrites) {
     struct Case {
         const char* Command;

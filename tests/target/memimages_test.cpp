@@ -2,8 +2,13 @@
 // binary files written and read back byte for byte, the choice of the form,
 // the argument rules, and malformed S-record files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -129,6 +134,90 @@ TEST_F(MemImageTest, AnImageThatCannotReplaceItsFileIsReportedAndTheFileKept) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+// A failed WR says why and gives the message that fits: a full disk (a
+// file-size limit stands in for it) is "disk full", a file that cannot be
+// made is not. The old file stays.
+TEST_F(MemImageTest, AFailedWriteGivesTheMessageThatFits) {
+    WriteBytes(0x4000, Pattern(64, 5));
+    Write("kept.bin", "old");
+    fs::create_directory(dir / "folder.bin");
+    struct Case {
+        std::string Line;
+        const char* Reason;
+        const char* Message;
+        bool Limit;
+    } cases[] = {
+        {"WR " + PathOf("kept.bin") + ",0,FFFF", "File too large", "ディスクがいっぱいです", true},
+        {"WR " + PathOf("kept.s") + ",0,FFFF", "File too large", "ディスクがいっぱいです", true},
+        {"WR " + PathOf("folder.bin") + ",4000,403F", "Is a directory", "ファイルがクリエートできません", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        Write("kept.s", "old");
+        struct rlimit old, small = {4096, 4096};
+        getrlimit(RLIMIT_FSIZE, &old);
+        small.rlim_max = old.rlim_max;
+        // The unit's call log must not end the test at the limit.
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.Limit) setrlimit(RLIMIT_FSIZE, &small);
+        const std::string out = Run(c.Line);
+        if (c.Limit) setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_NE(out.find(c.Reason), std::string::npos) << out;
+        EXPECT_NE(out.find(c.Message), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.Message == std::string("ディスクがいっぱいです") ? "クリエート" : "いっぱい"), std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+        EXPECT_EQ(Read("kept.bin"), "old");
+        EXPECT_EQ(Read("kept.s"), "old");
+        EXPECT_TRUE(fs::is_directory(dir / "folder.bin"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(PathOf("kept.bin.new"))));
+    }
+}
+
+// WR onto a FIFO writes into it and leaves it a FIFO; with nobody reading it
+// the write fails at once and says so.
+TEST_F(MemImageTest, WritingOntoAFifoNeverReplacesIt) {
+    WriteBytes(0x4000, Pattern(40, 3));
+    const std::string fifo = PathOf("pipe.s");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string out = Run("WR " + fifo + ",4000,4027");
+    EXPECT_NE(out.find("Can't Write"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    out = Run("WR " + fifo + ",4000,4027");
+    EXPECT_NE(out.find("Complete: 00004000-00004027"), std::string::npos) << out;
+    char got[256] = {};
+    EXPECT_GT(read(reader, got, sizeof got - 1), 0);
+    close(reader);
+    EXPECT_EQ(std::string(got).substr(0, 12), "S32500004000");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fifo + ".new")));
+}
+
+// WR reads nothing outside the map: a range that leaves it ends with the map
+// error and no file; the whole 4 GB is no longer "Complete" with nothing.
+TEST_F(MemImageTest, WritingARangeOutsideTheMapEndsWithTheMapError) {
+    Write("DLVV850E2T.CFG", "MAP 00000000,000FFFFF\r\nMAP FFFF0000,FFFFFFFF\r\n");
+    CoreHost.ConfigFile = PathOf("DLVV850E2T.CFG");
+    HostStartCore("");
+    Write("kept.bin", "old");
+    for (const std::string& line : {"WR " + PathOf("kept.bin") + ",0,FFFFFFFF", "WR " + PathOf("kept.bin") + ",FF000,100FFF",
+                                    "WR " + PathOf("new.s") + ",FFF00,FFFF0000"}) {
+        SCOPED_TRACE(line);
+        const std::string out = Run(line);
+        EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+        EXPECT_EQ(Read("kept.bin"), "old");
+        EXPECT_FALSE(fs::exists(dir / "new.s"));
+        EXPECT_EQ(AccessErrorCode, 0);
+    }
+    CoreHost.ConfigFile.clear();
+}
+
 TEST_F(MemImageTest, SRecordFilesAreRecognisedByTheirLines) {
     // Four "S" lines ending in CR LF make S-records whatever the name says;
     // S1 and S2 records carry data too, S0 and S5 are skipped.
@@ -177,6 +266,52 @@ TEST_F(MemImageTest, MalformedRecordsStopBeforeTheirData) {
     }
 }
 
+// Records outside the map, and records or images that run past the top of
+// the address space, are not written: RD ends with the map error there and
+// never wraps onto the low addresses.
+TEST_F(MemImageTest, ImagesOutsideTheMapOrPastFourGigabytesEndWithTheMapError) {
+    Write("DLVV850E2T.CFG", "MAP 00000000,000FFFFF\r\nMAP FFFF0000,FFFFFFFF\r\n");
+    const std::string end = Record('7', {0, 0, 0, 0});
+    const std::string good = Record('1', {0x50, 0x00, 0xA1, 0xA2});
+    struct Case {
+        const char* Name;
+        std::string File;
+        const char* Offset;
+    } cases[] = {
+        {"unmapped.s", good + Record('3', {0x50, 0, 0, 0, 1, 2, 3, 4}) + end, ""},
+        {"top.s", good + Record('3', [] {
+             std::vector<uint8_t> r = {0xFF, 0xFF, 0xFF, 0xF8};
+             for (int i = 0; i < 32; ++i) r.push_back(0xEE);
+             return r;
+         }()) + end, ""},
+        {"offset.s", good + Record('1', {0x00, 0x10, 0xEE, 0xEE}) + end, ",FFFFFFF8"},
+        {"image.bin", std::string(32, '\xEE'), ",FFFFFFF0"},
+        {"gap.bin", std::string(0x20, '\xEE'), ",FFFF0"},
+    };
+    for (bool mapped : {true, false}) {
+        CoreHost.ConfigFile = mapped ? PathOf("DLVV850E2T.CFG") : std::string();
+        HostStartCore("");
+        for (const Case& c : cases) {
+            if (!mapped && std::string(c.Name) == "unmapped.s") continue;
+            if (!mapped && std::string(c.Name) == "gap.bin") continue;
+            SCOPED_TRACE(std::string(c.Name) + (mapped ? " with a map" : " without"));
+            WriteBytes(0, std::vector<uint8_t>(0x20, 0x11));
+            WriteBytes(0x5000, {0, 0});
+            Write(c.Name, c.File);
+            const std::string out = Run("RD " + PathOf(c.Name) + c.Offset);
+            EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+            EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+            EXPECT_EQ(ReadBytes(0, 0x20), std::vector<uint8_t>(0x20, 0x11));
+            if (c.File[0] == 'S' && c.Offset[0] == 0) {   // the good record before it was written
+                EXPECT_EQ(ReadBytes(0x5000, 2), (std::vector<uint8_t>{0xA1, 0xA2}));
+            }
+            EXPECT_EQ(AccessErrorCode, 0);
+            EXPECT_TRUE(CoreWaitsForInput());
+        }
+    }
+    CoreHost.ConfigFile.clear();
+}
+
 TEST_F(MemImageTest, ArgumentErrors) {
     WriteBytes(0x1000, Pattern(16, 1));
     struct Case {
@@ -190,7 +325,7 @@ TEST_F(MemImageTest, ArgumentErrors) {
         {"WR " + PathOf("w.s") + ",1000,0FFF", "コマンドのフォーマットが不正です"},
         {"WR " + PathOf("w.s") + ",1000", "コマンドのフォーマットが不正です"},
         {"WR " + PathOf("w.s") + ",1000,1010 junk", "コマンドのフォーマットが不正です"},
-        {"WR " + PathOf("no/such/dir/w.s") + ",1000,1010", "ディスクがいっぱいです"},
+        {"WR " + PathOf("no/such/dir/w.s") + ",1000,1010", "ファイルがクリエートできません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
