@@ -246,6 +246,15 @@ protected:
     // ended: closing the file writes the end mark last. When it did not end
     // within the time the test fails and the answer is empty.
     std::string Command(const std::vector<std::string>& lines, double seconds = 20) {
+        return TypeCommand(lines, seconds, true);
+    }
+    // The same as a probe of whether the program takes commands yet (a line
+    // typed while its windows still come up can lose its Enter): empty, and
+    // no failure, when the output did not end.
+    std::string TryCommand(const std::vector<std::string>& lines, double seconds = 5) {
+        return TypeCommand(lines, seconds, false);
+    }
+    std::string TypeCommand(const std::vector<std::string>& lines, double seconds, bool failWhenLate) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
         Click(CommandSpot);
         Type("> " + file);
@@ -256,13 +265,13 @@ protected:
         }
         Type(">");
         Key("Return");
-        return RedirectedOutput(file, seconds);
+        return RedirectedOutput(file, seconds, failWhenLate);
     }
 
     // What a redirection file holds once the redirection ended, without the
     // end mark that closing it writes last; when it did not end within the
     // time the test fails and the answer is empty.
-    std::string RedirectedOutput(const std::string& file, double seconds) {
+    std::string RedirectedOutput(const std::string& file, double seconds, bool failWhenLate = true) {
         std::string text;
         const bool ended = WaitUntil(
             [&] {
@@ -271,6 +280,7 @@ protected:
             },
             seconds);
         if (!ended) {
+            if (!failWhenLate) return {};
             ADD_FAILURE() << "the output to " << file << " did not end within " << seconds << " s; it holds:\n"
                           << text << See("no-end-" + file);
             return {};

@@ -606,7 +606,7 @@ TEST_P(ProjectSysSection, StartsConnectedWithTheProgramLoaded) {
     if (!GetParam()) {
         Click(CommandSpot);
         Settle(1000);
-        Command({"R"});
+        EXPECT_TRUE(WaitUntil([&] { return !TryCommand({"R"}).empty(); }, 30)) << See("never-ready");
     }
     EXPECT_FALSE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 3)) << See("load-error");
     const std::string out = Command({"R", "D _main"});

@@ -143,13 +143,13 @@ TEST_F(MemImageTest, AFailedWriteGivesTheMessageThatFits) {
     fs::create_directory(dir / "folder.bin");
     struct Case {
         std::string Line;
-        const char* Reason;
+        std::string Reason;
         const char* Message;
         bool Limit;
     } cases[] = {
-        {"WR " + PathOf("kept.bin") + ",0,FFFF", "File too large", "ディスクがいっぱいです", true},
-        {"WR " + PathOf("kept.s") + ",0,FFFF", "File too large", "ディスクがいっぱいです", true},
-        {"WR " + PathOf("folder.bin") + ",4000,403F", "Is a directory", "ファイルがクリエートできません", false},
+        {"WR " + PathOf("kept.bin") + ",0,FFFF", HostPlainText(FileErrorText(EFBIG)), "ディスクがいっぱいです", true},
+        {"WR " + PathOf("kept.s") + ",0,FFFF", HostPlainText(FileErrorText(EFBIG)), "ディスクがいっぱいです", true},
+        {"WR " + PathOf("folder.bin") + ",4000,403F", HostPlainText(FileErrorText(EISDIR)), "ファイルがクリエートできません", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
