@@ -509,7 +509,7 @@ int ShowSourceRows(const char* file, uint32_t topLine, int resetColumns) {
     if (!SourceLineExists(topLine)) return 1;
     if (SourceFiles.Missing && std::strcmp(CodeView.ReportedMissing, name) != 0) {
         std::snprintf(CodeView.ReportedMissing, sizeof CodeView.ReportedMissing, "%s", name);
-        SetStatusMessage(MsgSourceNotOpened, StatusMessage);
+        StatusMessageNaming(MsgSourceNotOpened, name);
     }
     if (resetColumns) {
         CodeView.CursorColumn = MarkAreaColumns;

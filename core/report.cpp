@@ -73,6 +73,33 @@ void PrintMessage(uint16_t n) {
     if (CoreActive) ConsolePuts(LoadString(static_cast<uint16_t>(n + 1)));
 }
 
+namespace {
+
+// The message with the name, in MessageBuffer.
+void MessageNamingToBuffer(uint16_t n, const char* name) {
+    std::string text = LoadString(static_cast<uint16_t>(n + 1));
+    text += ": ";
+    text += name;
+    CopyToMessageBuffer(text.c_str());
+}
+
+}  // namespace
+
+void PrintMessageNaming(uint16_t n, const char* name) {
+    if (!CoreActive) return;
+    MessageNamingToBuffer(n, name);
+    ConsolePuts(MessageBuffer);
+}
+
+void StatusMessageNaming(uint16_t n, const char* name) {
+    // The host takes the text at its next turn, as it takes any status text.
+    MessageNamingToBuffer(n, name);
+    const char* text = MessageBuffer;
+    while (*text == '\n' || *text == ' ') ++text;
+    CopyToMessageBuffer(text);
+    SetStatusMessage(0x4000, StatusRaw);
+}
+
 const char* LoadMessageString(uint16_t n) {
     CopyToMessageBuffer(LoadString(static_cast<uint16_t>(n + 1)));
     return MessageBuffer;

@@ -43,6 +43,10 @@ const char* LoadMessageString(uint16_t n);
 // unit's status text; other ids: message id.
 void ShowErrorBox(uint16_t id, const char* text);
 void SetStatusMessage(uint16_t code, int kind);
+// The message's text followed by ": " and the name (a file, say): printed
+// (PrintMessageNaming) or posted as the status text (StatusMessageNaming).
+void PrintMessageNaming(uint16_t n, const char* name);
+void StatusMessageNaming(uint16_t n, const char* name);
 void ReportTextMsg(int ignored, const char* text);
 void ReportTextMsgWait(int ignored, const char* text);
 int CheckNotRunning();

@@ -357,6 +357,7 @@ bool ReadLineTable(uint32_t offset, const char* moduleName) {
         if (R.LinesOpen) EndModule();
         R.LinesOpen = false;
         if (BeginModule(moduleName, R.CompDir && FullModulePaths ? R.CompDir : "")) return Fail(Dwarf2StoreFull);
+        SetModuleCompDir(R.CompDir);
         R.LinesOpen = true;
     }
     if (!R.LinesOpen) return true;
@@ -751,6 +752,7 @@ bool ReadSrcInfoUnit(Cursor& c) {
             }
         }
         if (BeginModule(fileName.c_str(), directory.c_str())) return Fail(Dwarf2StoreFull);
+        SetModuleCompDir(R.CompDir);
         Cursor entries{line.Data + from, line.Data + to};
         while (entries.Left() >= Dwarf1LineEntrySize) {
             const uint32_t group = std::min(SrcInfoLineGroup, entries.Left() / Dwarf1LineEntrySize);

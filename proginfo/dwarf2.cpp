@@ -682,8 +682,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         R.UnitLowPc = e.LowPc != None ? e.LowPc : 0;
         R.UnitHadRange = range && e.HighPc > e.LowPc;
         if (range) WidenProgramCodeRange(e.LowPc, e.HighPc);
-        if (ToolchainKind == ToolchainG && FullModulePaths && e.CompDir && e.StmtList != None)
-            R.CompDirs.push_back({e.StmtList, e.CompDir});
+        if (e.CompDir && e.StmtList != None) R.CompDirs.push_back({e.StmtList, e.CompDir});
         break;
     }
     case TagSubprogram:
@@ -932,11 +931,12 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
             size_t cut = name.find_last_of("/\\");
             directory = name.substr(0, cut);
             name = name.substr(cut + 1);
-        } else if (prog.CompDir) {
+        } else if (prog.CompDir && ToolchainKind == ToolchainG) {
             directory = prog.CompDir;
         }
     }
     if (BeginModule(name.c_str(), directory.c_str())) return Fail(Dwarf2StoreFull);
+    SetModuleCompDir(prog.CompDir);
     LineModule.File = file;
     LineModule.Begun = true;
     return true;

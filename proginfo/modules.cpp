@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ uint32_t AddressOfLineRecord;
 uint32_t AddressOfLineSecond;
 
 namespace {
+
+// Compilation directories by module number ("" where none was named).
+std::vector<std::string> ModuleCompDirs;
 
 constexpr int ModuleNameMax = 255;
 
@@ -190,6 +194,7 @@ void InvalidateModuleIndex() { ModuleIndex.Valid = false; }
 void ResetModuleTable() {
     InvalidateModuleIndex();
     ModuleTable = ModuleTableRec{};
+    ModuleCompDirs.clear();
     DefaultSourceName[0] = 0;
     DefaultSourceModule = 0;
 }
@@ -360,6 +365,24 @@ void SortModuleLines() {
         }
     } while (gap > 1 || swapped);
     t.Unsorted = 0;
+}
+
+void SetModuleCompDir(const char* directory) {
+    const ModuleTableRec& t = ModuleTable;
+    if (!directory || !*directory || !t.Pending || t.Current >= t.Count) return;
+    if (ModuleCompDirs.size() <= t.Current) ModuleCompDirs.resize(t.Current + 1);
+    if (ModuleCompDirs[t.Current].empty()) ModuleCompDirs[t.Current] = directory;
+}
+
+const char* ModuleCompDir(const char* fileName) {
+    ModuleTableRec& t = ModuleTable;
+    const uint32_t current = t.Current;
+    const uint16_t partial = t.PartialMatch;
+    const char* directory = "";
+    if (FindModule(fileName, 0) && t.Current < ModuleCompDirs.size()) directory = ModuleCompDirs[t.Current].c_str();
+    t.Current = current;
+    t.PartialMatch = partial;
+    return directory;
 }
 
 ModuleEntry* FindModule(const char* name, uint32_t start) {

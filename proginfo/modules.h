@@ -79,6 +79,11 @@ ModuleEntry* ModuleRecord(uint32_t n);
 LineEntry* ModuleLine(ModuleEntry* module, uint32_t n);
 
 int BeginModule(const char* name, const char* directory);
+// The compilation directory the debug information names for the module just
+// begun (kept from its first unit); the sources are looked up there too.
+void SetModuleCompDir(const char* directory);
+// The compilation directory of the module of that file name; "" when none.
+const char* ModuleCompDir(const char* fileName);
 int AddLineRecord(uint32_t line, uint32_t address);
 void EndModule();
 void FinishModules();

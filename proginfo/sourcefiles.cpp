@@ -342,6 +342,26 @@ void CheckSourceCacheOwner() {
 
 // --- finding and reading files ------------------------------------------------
 
+namespace {
+
+// Opens the name below the directory (a name with a drive or a root as it
+// stands); an empty directory opens the name itself when `orAsItStands`.
+int32_t OpenInDirectory(const char* directory, const char* name, bool orAsItStands) {
+    char path[SourcePathSize * 2];
+    if (directory[0] && !HasDrive(name) && !IsSeparator(name[0])) {
+        const size_t d = std::strlen(directory);
+        const char* separator = IsSeparator(directory[d - 1]) ? "" : "\\";
+        std::snprintf(path, sizeof path, "%s%s%s", directory, separator, name);
+    } else if (orAsItStands) {
+        StrCopyCut(path, sizeof path, name);
+    } else {
+        return -1;
+    }
+    return FileOpen(path, 0);
+}
+
+}  // namespace
+
 int32_t OpenSourceFile(const char* name) {
     SourceFilesRec& s = SourceFiles;
     CloseSourceFiles();
@@ -364,17 +384,14 @@ int32_t OpenSourceFile(const char* name) {
     if (candidate < 0) candidate = last;
     s.SlotStart = static_cast<uint16_t>((s.SlotStart + 1) % SourceNameSlots);
 
-    char path[SourcePathSize * 2];
-    const char* directory = ObjectDirectory;
-    if (directory[0] && !HasDrive(name) && !IsSeparator(name[0])) {
-        const size_t d = std::strlen(directory);
-        const char* separator = IsSeparator(directory[d - 1]) ? "" : "\\";
-        std::snprintf(path, sizeof path, "%s%s%s", directory, separator, name);
-    } else {
-        StrCopyCut(path, sizeof path, name);
-    }
-    const int32_t h = FileOpen(path, 0);
+    // The object file's directory, then where the compiler ran (as the
+    // debug information names it), then the search path.
+    const int32_t h = OpenInDirectory(ObjectDirectory, name, true);
     if (h >= 0) return h;
+    if (const char* compDir = ModuleCompDir(name); compDir[0]) {
+        const int32_t inCompDir = OpenInDirectory(compDir, name, false);
+        if (inCompDir >= 0) return inCompDir;
+    }
     return OpenOnSearchPath(name, "DVSRC", candidate);
 }
 

@@ -27,6 +27,7 @@ uint32_t TargetStarted = 0;
 uint16_t StopHasCause = 0;
 uint16_t SourceStepState = 0;
 uint16_t TargetRunningFlag = 0;
+uint16_t StopNoticePending = 0;
 uint32_t RunningTargetPc = 0;
 uint16_t RunningTargetPcKnown = 0;
 uint32_t SysCallEntry = 0;
@@ -121,7 +122,7 @@ void TakeVersionText(const uint8_t* reply) {
 // start and would otherwise take the target as running for good.
 void EndRunningFlag() {
     TargetRunningFlag = 0;
-    TipNotify(TipRunStopped);
+    StopNoticePending = 1;
 }
 
 }  // namespace
@@ -353,13 +354,12 @@ int TgtPollBreak() {
         TgtReloadRegisters();
     }
     const bool atSysCallEntry = SysCallEntry && SysCallEntry == RegPc();
-    // The run is over before the plug-in hears of it: what it reads then is
-    // read from the stopped target, without polling it again.
+    // The run is over before the plug-in hears of it (SendStopNotice, from
+    // run control once its state says stopped).
     TargetStarted = 0;
     if (!atSysCallEntry || CommandRunState == RunStateStopRequested) {
         if (UnitHasTrace()) TgtCheckResult(HvxCallTrace(HvxHandle, 0));
-        TargetRunningFlag = 0;
-        TipNotify(TipRunStopped);
+        EndRunningFlag();
     }
     breakStatus &= CauseMask;
     if (!breakStatus) {
@@ -396,6 +396,12 @@ void TgtReloadRegisters() {
 }
 
 void TgtReloadPc() { RegisterAccess(nullptr, RegSyncRead, RegModeSync, RegRowPc); }
+
+void SendStopNotice() {
+    if (!StopNoticePending) return;
+    StopNoticePending = 0;
+    TipNotify(TipRunStopped);
+}
 
 int TgtBreak() {
     if (!TargetStarted) return 0;

@@ -140,7 +140,12 @@ int32_t TgtWriteBlock(const void* buffer, uint32_t address, uint16_t length);
 // Starts a run (step 0) or a single step (step 1).
 void TgtRunOrStep(int step);
 // 1 when the target is stopped (also after a power failure or a lost unit).
+// The plug-in's stop notice is kept for SendStopNotice.
 int TgtPollBreak();
+// Tells the plug-in of the stop TgtPollBreak saw, once; run control calls it
+// right after its run state says stopped, so that whatever the plug-in reads
+// or writes then is taken from the stopped target.
+void SendStopNotice();
 void TgtReloadRegisters();
 void TgtReloadPc();
 // Sends a break while a run is started; 1 when it was sent.

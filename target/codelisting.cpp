@@ -100,7 +100,7 @@ void ShowSourcePosition() {
         // A file of no module: it must exist; it becomes a module of its own.
         if (OpenSourceFile(file) < 0) {
             CloseSourceFiles();
-            PrintMessage(MsgSourceNotOpened);
+            PrintMessageNaming(MsgSourceNotOpened, file);
             return;
         }
         CloseSourceFiles();

@@ -68,9 +68,9 @@ uint32_t ReadChecked(uint32_t address, int size, uint32_t outside) {
 }
 
 void WriteRunningByte(uint32_t address, uint8_t value) {
-    PauseTarget();
+    const bool paused = PauseTarget();
     MemWriteValue(address, value, 1);
-    ResumeTarget();
+    if (paused) ResumeTarget();
 }
 
 void WriteChecked(uint32_t address, uint32_t value, int size) {
@@ -236,25 +236,26 @@ void WriteTargetWordVerified(uint32_t address, uint32_t value) {
 
 int ReadTargetBlock(void* buffer, uint32_t address, uint16_t length) {
     const bool inWindow = address < RealTimeWindowSize && length <= RealTimeWindowSize - address;
+    bool paused = false;
     if (Running() && !inWindow) {
         // A window drawing its lines does not stop the target for them.
         if (!CoreActive) {
             std::memset(buffer, 0xFF, length);
             return 0;
         }
-        PauseTarget();
+        paused = PauseTarget();
     }
     const int32_t rc = RouteReadBlock(buffer, address, length);
-    ResumeTarget();
+    if (paused) ResumeTarget();
     return rc;
 }
 
 int WriteTargetBlock(const void* buffer, uint32_t address, uint16_t length) {
     if (length == 0) return 0;
     InvalidateTargetByteCache();
-    PauseTarget();
+    const bool paused = PauseTarget();
     const int32_t rc = RouteWriteBlock(buffer, address, length);
-    ResumeTarget();
+    if (paused) ResumeTarget();
     return rc;
 }
 

@@ -402,9 +402,9 @@ uint16_t ParseRegisterAlias(const char* text) {
 int AssignRegisterStatement(const char* text) {
     ArgParseState.Ptr = text;
     ArgParseState.ErrorFlag = 0;
-    PauseTarget();
+    const bool paused = PauseTarget();
     const int32_t rc = RegisterAccess(nullptr, 1, RegModeParse, 0);
-    ResumeTarget();
+    if (paused) ResumeTarget();
     // "_NAME=..." that names no register is a symbol assignment, as is a
     // statement without the "_" or one the register refused.
     if (rc == -1 || ArgParseState.ErrorFlag) {

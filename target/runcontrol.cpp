@@ -133,6 +133,7 @@ void RunTarget(int flags) {
     }
     SetHangTimeout(StopHangTimeoutMs);
     TargetRunState = TargetIdle;
+    SendStopNotice();
     EndRunTarget(flags, breakSent);
 }
 
@@ -188,6 +189,7 @@ int WaitTargetStop(int force) {
             // A continued run that was polled to its end had its break
             // points checked there: its stop is the final one.
             TargetRunState = TargetStopSeen;
+            SendStopNotice();
         }
         CommandRunState = RunStateIdle;
         RunControl.StopExamined = 1;
@@ -212,6 +214,7 @@ int PollRunStep() {
         RunControl.StopSent = 0;
         RunControl.ResetSent = 0;
         TargetRunState = TargetStopSeen;
+        SendStopNotice();
         return 1;
     }
     if (RunControl.StopSent) {
@@ -242,14 +245,19 @@ void FinishRun() {
     if (RunControl.FocusAtStop == 1 && !CodeFocus) ToggleCodeFocus();
 }
 
-void PauseTarget() {
-    if (TargetRunState != TargetRunning) return;
-    if (StopTarget()) RunControl.StopSent = 1;
+bool PauseTarget() {
+    if (TargetRunState != TargetRunning) return false;
+    const int breakSent = StopTarget();
+    if (breakSent) RunControl.StopSent = 1;
     while (!PollRunStep()) {
     }
+    // No break was needed: the target had stopped by itself, and that stop
+    // is reported, not run on from.
+    if (!breakSent) return false;
     TargetRunState = TargetPaused;
     SetStatusMessage(StsCpuStop, StatusString);
     RunControl.StopNotice = 1;
+    return true;
 }
 
 void ResumeTarget() {

@@ -74,8 +74,10 @@ int PollRunStep();
 void EndRunTarget(int flags, int stopSent);
 // After a stop, from the main loop.
 void FinishRun();
-// Around a memory access while the target runs.
-void PauseTarget();
+// Around a memory access while the target runs: PauseTarget is true when it
+// paused the run, and only then is ResumeTarget called. A target found
+// stopped on its own keeps its stop (TargetStopSeen).
+bool PauseTarget();
 void ResumeTarget();
 // 1 (after status message 5) while the target runs.
 int ErrorIfRunning();

@@ -57,6 +57,7 @@ int CheckTargetHang() {
 
 void ReinitTargetAfterHang() {
     TargetRunState = 0;
+    SendStopNotice();
     ArgParseState.ErrorFlag = 0;
     PushAbortPoint();
     SetAbortPoint([] {

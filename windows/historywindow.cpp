@@ -362,6 +362,12 @@ void THistoryWindow::UpdateList(int mode) {
     TSubWindow::UpdateList(1);
 }
 
+void THistoryWindow::EvKeyDown(UiKey key, int letter) {
+    TSubWindow::EvKeyDown(key, letter);
+    if (key != HkEnd || KeyModifiers == HotKeyTaken || (MouseState & SelectionShown)) return;
+    if (ItemCount > 1) UpdateList(3);
+}
+
 int THistoryWindow::PageDown() {
     int32_t line = 0;
     int32_t at = SeekLine(2 * (VisibleRows - 1), nullptr, NoFrame);

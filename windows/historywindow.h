@@ -39,6 +39,8 @@ public:
     int ScrollLineUp() override;
     void Paint(const QRect& rect) override;
     void GotoItem() override;
+    // End and Ctrl+End go to the newest frame.
+    void EvKeyDown(UiKey key, int letter) override;
     void OnF3() override { DoCommand(478); }
     void OnF6() override { DoCommand(479); }
     void OnF7() override { DoCommand(480); }

@@ -26,8 +26,6 @@ namespace {
 
 constexpr uint16_t ModifierCtrl = 16;
 constexpr uint16_t ModifierAlt = 8;
-constexpr uint16_t HotKeyTaken = 0x18;
-constexpr uint16_t SelectionShown = 0x000E;   // mouse-state bits of a selection shown or in progress
 constexpr int HistoryMaxRows = 128;
 constexpr uint16_t HistorySearchFlags = 0x8001;   // forward, and the dialog offers no backward search
 

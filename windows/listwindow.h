@@ -20,6 +20,8 @@ enum LineColour : uint16_t { ColourText = 7, ColourBar = 0x70, ColourEmphasis = 
 constexpr int RowSearch = 0xFFFF;
 constexpr int RowReadAhead = 0xFFFE;
 constexpr int LineBufferSize = 1024;
+constexpr uint16_t HotKeyTaken = 0x18;        // the key modifiers of a key a hot key took
+constexpr uint16_t SelectionShown = 0x000E;   // mouse-state bits of a selection shown or in progress
 
 // Scroll-bar codes of EvVScroll.
 enum ScrollCode : int { SbLineUp, SbLineDown, SbPageUp, SbPageDown, SbThumbPosition, SbThumbTrack, SbTop, SbBottom };

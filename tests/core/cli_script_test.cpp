@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/proginfo/clianswer.h"
@@ -195,6 +197,33 @@ TEST(CliTraceTest, AnEmptyTraceIsNoErrorOfTheUnit) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(Answer(Plain(r.Out), "TD").find("トレースデータがありません"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Err.find("no trace data"), std::string::npos) << r.Err;
+}
+
+}  // namespace
+
+namespace {
+
+// A source file that does not open is named: the code view's status text at
+// the stop, and the V command's printed message.
+TEST(CliSourceTest, ASourceThatDoesNotOpenIsNamed) {
+    const fs::path dir = ExampleCopy("delvaro_cli_nosource_");
+    // The debug information names the examples directory as where the
+    // program was compiled: a directory that is not there instead.
+    {
+        std::ifstream in(dir / "SAMPLE.ELF", std::ios::binary);
+        std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string compiledIn("/examples\0", 10);
+        const size_t at = image.find(compiledIn);
+        ASSERT_NE(at, std::string::npos);
+        image.replace(at, compiledIn.size(), std::string("/nosuchdi\0", 10));
+        std::ofstream(dir / "SAMPLE.ELF", std::ios::binary | std::ios::trunc) << image;
+    }
+    const CliResult r = RunCli(dir, "G main\nV\nV .nosuch.c:1\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+    fs::remove_all(dir);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string all = Plain(r.Out) + r.Err;
+    for (const char* name : {"SAMPLE.C", "nosuch.c"})
+        EXPECT_NE(all.find(std::string("ソースファイルがオープンできません: ") + name), std::string::npos) << name << "\n" << all;
 }
 
 }  // namespace

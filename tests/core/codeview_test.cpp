@@ -3,6 +3,7 @@
 // shows its disassembly or its source with the PC row marked, the scroll
 // events move it, and a click in the mark area toggles a break point.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <filesystem>
 #include <fstream>
@@ -296,8 +297,13 @@ TEST_F(CodeViewTest, MissingSourceFileIsReportedAndItsLinesShowEmpty) {
     RunTo("30");
     fs::remove(work->Dir / "dwtypes.c");
     CoreHost.StatusWords.clear();
+    CoreHost.StatusTexts.clear();
     SourceMode();
-    EXPECT_EQ(CoreHost.StatusWords, std::vector<uint16_t>{12 + 1}) << Screen();
+    // The status text names the file.
+    EXPECT_EQ(CoreHost.StatusWords, std::vector<uint16_t>{0x4000}) << Screen();
+    ASSERT_EQ(CoreHost.StatusTexts.size(), 1u);
+    EXPECT_EQ(CoreHost.StatusTexts[0].find("ソースファイルがオープンできません: "), 0u) << CoreHost.StatusTexts[0];
+    EXPECT_NE(strcasestr(CoreHost.StatusTexts[0].c_str(), "dwtypes.c"), nullptr) << CoreHost.StatusTexts[0];
     const int pc = RowStartingWith("0039|");
     ASSERT_GT(pc, 0) << Screen();
     EXPECT_EQ(Row(pc), "0039|");

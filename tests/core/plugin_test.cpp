@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -369,6 +370,49 @@ TEST_F(PluginCallbacks, MemoryReadInTheStopNotification) {
     EXPECT_EQ(ProbeNotes(), (Notes{{TipRunStarted, 1}, {TipRunStopped, 0}}));
     EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadResult")(1), 0u);
     EXPECT_EQ(CoreHost.MessageBoxes.size(), 0u);
+}
+
+// A plug-in that reads or writes RAM outside the real-time window when told
+// of a stop finds the target stopped: its access pauses and resumes nothing,
+// the stop is reported and the target stays where it stopped.
+TEST_F(PluginCallbacks, RamAccessInTheStopNotificationKeepsTheStop) {
+    using Notes = std::vector<std::pair<uint32_t, uint16_t>>;
+    HostTypeLine("&mode step 1000");
+    ASSERT_TRUE(CoreWaitsForInput());
+    ASSERT_EQ(T->SetBreak(MainAddress), TipOk);
+    struct Case {
+        const char* Command;
+        bool AtMain;
+    };
+    for (const Case& c : {Case{"G", true}, Case{"T", false}}) {
+        ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0x3FF0000);
+        ProbeEntry<void (*)(uint32_t)>("TipProbeWriteAtNotes")(0x3FF0010);
+        const uint32_t before = RegPc();
+        const size_t notesBefore = ProbeNotes().size();
+        HostTypeLine(c.Command);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((TargetRunState & TargetRunning) && std::chrono::steady_clock::now() < deadline) HostRunCore();
+        ProbeEntry<void (*)(uint32_t)>("TipProbeReadAtNotes")(0);
+        ProbeEntry<void (*)(uint32_t)>("TipProbeWriteAtNotes")(0);
+        ASSERT_EQ(TargetRunState & TargetRunning, 0) << c.Command << ": the stop was never seen";
+        // Further turns of the core find the target where it stopped.
+        for (int i = 0; i < 20; ++i) HostRunCore();
+        EXPECT_EQ(TargetRunState & TargetRunning, 0) << c.Command;
+        EXPECT_EQ(TargetStarted, 0u) << c.Command << ": the target was resumed";
+        if (c.AtMain) {
+            EXPECT_EQ(RegPc(), MainAddress) << c.Command;
+        } else {
+            EXPECT_GT(RegPc(), before) << c.Command;
+            EXPECT_LE(RegPc(), before + 4) << c.Command;
+        }
+        const Notes notes = ProbeNotes();
+        ASSERT_EQ(notes.size(), notesBefore + 2) << c.Command;
+        EXPECT_EQ(notes[notesBefore], std::make_pair(static_cast<uint32_t>(TipRunStarted), uint16_t{1})) << c.Command;
+        EXPECT_EQ(notes[notesBefore + 1], std::make_pair(static_cast<uint32_t>(TipRunStopped), uint16_t{0})) << c.Command;
+        const int stopNote = static_cast<int>(notesBefore + 1);
+        EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeReadResult")(stopNote), 0u) << c.Command;
+        EXPECT_EQ(ProbeEntry<uint32_t (*)(int)>("TipProbeWriteResult")(stopNote), 0u) << c.Command;
+    }
 }
 
 TEST_F(PluginCallbacks, RequestsTheCoreCannotServeStayPending) {

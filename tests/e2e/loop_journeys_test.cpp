@@ -113,6 +113,21 @@ TEST_F(OwnLoop, HelpListsTheCommandNames) {
     EXPECT_FALSE(WindowShown("DELVARO")) << See("help-box");
 }
 
+// V of a source file that does not open: the message names the file.
+TEST_F(OwnLoop, ASourceThatDoesNotOpenIsNamed) {
+    const std::string out = Command({"V .nosuch.c:1"});
+    Shot("source-not-opened");
+    // The command window's text is the program's own code page: the line
+    // after the command is the message, ending with the name.
+    const size_t command = out.find(">V .nosuch.c:1");
+    ASSERT_NE(command, std::string::npos) << out;
+    const size_t message = out.find('\n', command);
+    ASSERT_NE(message, std::string::npos) << out;
+    const std::string line = out.substr(message + 1, out.find('\n', message + 1) - message - 1);
+    EXPECT_NE(line.find(": nosuch.c"), std::string::npos) << out << See("source-not-opened");
+    EXPECT_GT(line.find(": nosuch.c"), 10u) << line;
+}
+
 // RESET after a stop in main: the code window goes to the new PC.
 TEST_F(OwnLoop, ResetMovesTheCodeWindowToThePc) {
     Command({"G main"});

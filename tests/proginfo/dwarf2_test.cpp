@@ -803,6 +803,20 @@ TEST_F(DwarfTest, FullModulePathsTakeTheCompilationDirectory) {
     EXPECT_EQ(name.substr(name.size() - 14), "\\SRC\\DWLINES.C");
 }
 
+// Each module keeps its unit's compilation directory, whatever the module
+// names look like, for finding its source.
+TEST_F(DwarfTest, ModulesKeepTheirCompilationDirectory) {
+    for (const uint16_t full : {0, 1}) {
+        ResetSymbolTables();
+        AllocSymbolTables();
+        FullModulePaths = full;
+        ElfImage elf(Fixture("dwarf_classic.elf"));
+        LoadDebugInfo(elf);
+        EXPECT_STREQ(ModuleCompDir("DWLINES.C"), "/src") << full;
+        EXPECT_STREQ(ModuleCompDir("NOSUCH.C"), "") << full;
+    }
+}
+
 // The tool chain's variant 1 enters functions and external variables as
 // global symbols of their own.
 TEST_F(DwarfTest, VariantOneEntersGlobalSymbols) {

@@ -1,5 +1,5 @@
 // The source reader: where a source file is found (the object file's
-// directory, then DVSRC or the -SD path that replaces it), reading lines with
+// directory, the module's compilation directory, then DVSRC or the -SD path that replaces it), reading lines with
 // tab expansion and the line index, the code view's line cache, and the
 // small path helpers.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "core/syslayer.h"
 #include "core/codeview.h"
 #include "proginfo/loader.h"
+#include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "target/targetinit.h"
 #include "tests/proginfo/storefixture.h"
@@ -33,7 +34,7 @@ protected:
                ("delvaro_src_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
-        for (const char* d : {"obj", "sd", "env"}) fs::create_directories(root / d);
+        for (const char* d : {"obj", "sd", "env", "comp"}) fs::create_directories(root / d);
         savedTab = StartupSettings.TabSize;
         StartupSettings.TabSize = 8;
         Reset();
@@ -46,6 +47,7 @@ protected:
     }
     void Reset() {
         ResetSourceFiles();
+        ResetModuleTable();
         ObjectDirectory[0] = 0;
         StartupSettings.SourceSearchPath = nullptr;
         unsetenv("DVSRC");
@@ -68,7 +70,8 @@ TEST_F(SourceFilesTest, SourceIsLookedForInTheObjectDirectoryThenTheSearchPath) 
         const char* Expected;               // the text read, or "<missing>"
     };
     const Case cases[] = {
-        {"object directory first", {"obj", "sd", "env"}, true, true, "obj"},
+        {"object directory first", {"obj", "comp", "sd", "env"}, true, true, "obj"},
+        {"then the compilation directory", {"comp", "sd", "env"}, true, true, "comp"},
         {"then the -SD path", {"sd", "env"}, true, true, "sd"},
         {"the -SD path replaces DVSRC", {"env"}, true, true, "<missing>"},
         {"DVSRC without -SD", {"env"}, false, true, "env"},
@@ -76,8 +79,12 @@ TEST_F(SourceFilesTest, SourceIsLookedForInTheObjectDirectoryThenTheSearchPath) 
     };
     for (const Case& c : cases) {
         Reset();
-        for (const char* d : {"obj", "sd", "env"}) fs::remove(root / d / "X.C");
+        for (const char* d : {"obj", "sd", "env", "comp"}) fs::remove(root / d / "X.C");
         for (const char* d : c.Holders) Write(root / d / "X.C", std::string(d) + "\n");
+        // The module X.C, compiled in root/comp.
+        ASSERT_EQ(BeginModule("X.C", ""), 0);
+        SetModuleCompDir((root / "comp").string().c_str());
+        EndModule();
         const std::string obj = (root / "obj").string() + "/";
         std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", obj.c_str());
         // Two directories in each path: a missing one first.

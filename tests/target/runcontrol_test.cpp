@@ -8,6 +8,7 @@
 #include "core/coroutine.h"
 #include "core/hosthooks.h"
 #include "core/interpreter.h"
+#include "target/memaccess.h"
 #include "target/progress.h"
 #include "target/registers.h"
 #include "targetfixture.h"
@@ -103,6 +104,32 @@ TEST_F(RunControlTest, StepsAndStopsLeaveTheirCauses) {
     EXPECT_EQ(PollTargetState(), 1);
     EXPECT_EQ(StopHasCause, 1);
     EXPECT_STREQ(HvxErrorText, "illegal instruction");
+}
+
+// A memory access while the target counts as running pauses it around the
+// access; a target that meanwhile stopped by itself was not paused, and its
+// stop stands instead of being run on from.
+TEST_F(RunControlTest, AnAccessResumesOnlyARunItPaused) {
+    LoadLoop();
+    const uint8_t data[4] = {1, 2, 3, 4};
+    // Paused and resumed: the loop runs on.
+    StartFreeRun();
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    EXPECT_EQ(WriteTargetBlock(data, 0x3000, sizeof data), 0);
+    EXPECT_EQ(TargetRunState, TargetRunning);
+    EXPECT_EQ(TargetStarted, 1u);
+    ASSERT_EQ(StopTarget(), 1);
+    for (int i = 0; i < 100 && TargetRunState == TargetRunning; ++i) WaitTargetStop(1);
+    ASSERT_EQ(TargetRunState, TargetStopSeen);
+    // Stopped at the break point before the access looked: it stays stopped.
+    TgtSetBreakpoint(LoopAddress);
+    StartFreeRun();
+    ASSERT_EQ(TargetRunState, TargetRunning);
+    EXPECT_EQ(WriteTargetBlock(data, 0x3004, sizeof data), 0);
+    EXPECT_EQ(TargetRunState, TargetStopSeen);
+    EXPECT_EQ(TargetStarted, 0u);
+    EXPECT_EQ(RegPc(), LoopAddress);
+    TgtRemoveBreakpoint(LoopAddress);
 }
 
 // The register image is read at stops; the status bar's PC follows a running

@@ -528,9 +528,15 @@ TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhat
     char buffer[LineBufferSize];
     w->GetLine(1, static_cast<int>(w->TopItem) + 1, buffer);
     EXPECT_NE(std::strlen(buffer), 0u);
-    w->UpdateList(3);   // the end of the trace
+    w->EvKeyDown(HkEnd, 0);   // End: the end of the trace, the newest frame
     EXPECT_GT(w->TopItem, 0x30000u);
+    const uint32_t end = w->TopItem;
     for (int i = 0; i < 5; ++i) w->EvKeyDown(HkPageUp, 0);
+    EXPECT_LT(w->TopItem, end);
+    SetModifierState(16);   // Ctrl+End goes there too
+    w->EvKeyDown(HkEnd, 0);
+    SetModifierState(0);
+    EXPECT_EQ(w->TopItem, end);
     EXPECT_LE(w->FramesFormatted, afterFirstPage + 60u * 4u * w->VisibleRows);
 }
 

@@ -1,7 +1,7 @@
 // A tool-integration plug-in for the tests: it keeps the callback table it is
 // given, records the state changes it is told about and, at each of them,
 // asks the core through the table whether the target runs (and, when the test
-// asks for it, reads target memory). Built twice: as
+// asks for it, reads and writes target memory). Built twice: as
 // libtipprobe.so, and with TIPPROBE_REFUSE as libtipprobe_refuse.so, whose
 // TipInit refuses.
 #include <cstdint>
@@ -18,6 +18,8 @@ int NoteCount = 0;
 int* ExitCounter = nullptr;
 uint32_t ReadAddress = 0;         // read 4 bytes there at each note when not 0
 uint32_t ReadResults[MaxNotes];
+uint32_t WriteAddress = 0;        // write 4 bytes there at each note when not 0
+uint32_t WriteResults[MaxNotes];
 
 }  // namespace
 
@@ -54,6 +56,11 @@ int32_t TipNtcStsChg(uint32_t code) {
         uint16_t got = 0;
         ReadResults[n] = Table->ReadMemory(ReadAddress, 4, &got, bytes);
     }
+    if (Table && WriteAddress) {
+        const uint8_t bytes[4] = {0x5A, 0xA5, 0x0F, static_cast<uint8_t>(n)};
+        uint16_t put = 0;
+        WriteResults[n] = Table->WriteMemory(WriteAddress, 4, bytes, &put);
+    }
     return 0;
 }
 
@@ -70,5 +77,7 @@ int TipProbeNotes(uint32_t* codes, uint16_t* running, int max) {
 void TipProbeCountExits(int* counter) { ExitCounter = counter; }
 void TipProbeReadAtNotes(uint32_t address) { ReadAddress = address; }
 uint32_t TipProbeReadResult(int n) { return n >= 0 && n < NoteCount ? ReadResults[n] : 0xFFFFFFFFu; }
+void TipProbeWriteAtNotes(uint32_t address) { WriteAddress = address; }
+uint32_t TipProbeWriteResult(int n) { return n >= 0 && n < NoteCount ? WriteResults[n] : 0xFFFFFFFFu; }
 
 }  // extern "C"
