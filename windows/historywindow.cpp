@@ -87,8 +87,14 @@ int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) 
     const int32_t last = HistoryRecord.LastIndex;
     if (from >= HistoryCacheEntries) return NoFrame;
     const int32_t start = from == NoFrame ? static_cast<int32_t>(SavedTopItem) : from;
+    // A frame that cannot be formatted sends the window to its last page
+    // once; when that page fails as well the move ends there, instead of
+    // starting the last page again without end.
     const auto failed = [&] {
+        if (RecoveringFromFailure) return NoFrame;
+        RecoveringFromFailure = true;
         UpdateList(3);
+        RecoveringFromFailure = false;
         return static_cast<int32_t>(SavedTopItem);
     };
     if (delta == 0) {

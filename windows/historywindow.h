@@ -26,6 +26,7 @@ public:
     bool BarPainted = false;
     bool UserStoppedTrace = false;
     bool Sampling = false;          // the window saw the trace sampling while the target ran
+    bool RecoveringFromFailure = false;   // a failed frame has sent the window to its last page
     void AfterStop();  // set while F7 rebuilds after stopping the trace    // the trace changed while the window was minimized
 
     const char* GetClassName() const override { return "HistoryWindow"; }

@@ -504,6 +504,29 @@ TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
     ListWindowDialogs.HistoryJump = saved;
 }
 
+// A trace frame the unit cannot give (the unit lost) makes the window start
+// again at its last page once; a second failure there ends the attempt
+// instead of starting again without end.
+TEST_F(ListWindowsTest, AnUnreadableTraceFrameEndsTheHistoryWindowsUpdate) {
+    StartFrame();
+    constexpr uint32_t LoopAddress = 0x2000;
+    const uint8_t loop[] = {0x85, 0x05};   // br .
+    HvxMemDesc d{1, 0, LoopAddress};
+    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+    TypeLine("TG");
+    for (int i = 0; i < 500; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    auto* w = Window<THistoryWindow>(KindHistory);
+    w->showNormal();
+    Spin(30);
+    TypeLine("&fault lost 0");
+    w->UpdateList(2);
+    w->UpdateList(3);
+    Spin(30);
+    TypeLine("&fault none");
+    SUCCEED();
+}
+
 TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
     StartFrame();
     // A loop of one instruction, run with the trace on for more frames than the ring holds.
