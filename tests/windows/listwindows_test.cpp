@@ -62,6 +62,17 @@ protected:
         LastInspectExpr.clear();
         LastInspectCount = 0;
     }
+    // A loop of one instruction at 0x2000, stepped `steps` times with the
+    // trace on: a trace of that many frames.
+    void TraceALoop(int steps) {
+        constexpr uint32_t LoopAddress = 0x2000;
+        const uint8_t loop[] = {0x85, 0x05};   // br .
+        HvxMemDesc d{1, 0, LoopAddress};
+        ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
+        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+        TypeLine("TG");
+        for (int i = 0; i < steps; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    }
     // The example program, or one of the list windows' own test programs
     // ("lists" or "frames"), stopped at a function.
     void StartAt(const char* function, bool ownProgram = false, const std::string& program = "lists") {
@@ -477,13 +488,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
 // frame; to one after the last, the last page.
 TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
     StartFrame();
-    constexpr uint32_t LoopAddress = 0x2000;
-    const uint8_t loop[] = {0x85, 0x05};   // br .
-    HvxMemDesc d{1, 0, LoopAddress};
-    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
-    TypeLine("TG");
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    ASSERT_NO_FATAL_FAILURE(TraceALoop(500));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
     Spin(30);
@@ -509,13 +514,7 @@ TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
 // instead of starting again without end.
 TEST_F(ListWindowsTest, AnUnreadableTraceFrameEndsTheHistoryWindowsUpdate) {
     StartFrame();
-    constexpr uint32_t LoopAddress = 0x2000;
-    const uint8_t loop[] = {0x85, 0x05};   // br .
-    HvxMemDesc d{1, 0, LoopAddress};
-    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
-    TypeLine("TG");
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    ASSERT_NO_FATAL_FAILURE(TraceALoop(500));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
     Spin(30);
@@ -529,14 +528,8 @@ TEST_F(ListWindowsTest, AnUnreadableTraceFrameEndsTheHistoryWindowsUpdate) {
 
 TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhatItShows) {
     StartFrame();
-    // A loop of one instruction, run with the trace on for more frames than the ring holds.
-    constexpr uint32_t LoopAddress = 0x2000;
-    const uint8_t loop[] = {0x85, 0x05};   // br .
-    HvxMemDesc d{1, 0, LoopAddress};
-    ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-    ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
-    TypeLine("TG");
-    for (int i = 0; i < 0x40000 + 100; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+    // More frames than the ring holds.
+    ASSERT_NO_FATAL_FAILURE(TraceALoop(0x40000 + 100));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
     Spin(30);
