@@ -7,10 +7,10 @@
 #include "core/report.h"
 #include "iodef/iodetail.h"
 
-IoWindowSettingsRec IoWindowSettings = {0, 200};
+IoWindowSettingsRec IoWindowSettings = {0, 0, 200};
 
 void ResetIoTreeState() {
-    IoWindowSettings = {0, 200};
+    IoWindowSettings = {0, 0, 200};
     SelectedIORegister = {};
     IoViewState = {};
     IoViewHooks = {};

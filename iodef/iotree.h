@@ -17,6 +17,7 @@
 // position as its low 16 bits).
 struct IoWindowSettingsRec {
     uint16_t Word;         // bit 15 full names; bits 0-13 the node last selected; bit 14 kept
+    uint16_t Spare;        // the record has no padding: its bytes are all its fields
     uint32_t TreeWidth;    // the splitter position in pixels
 };
 extern IoWindowSettingsRec IoWindowSettings;

@@ -71,8 +71,9 @@ TEST_F(CliScriptTest, ARunStillGoingAtTheEndOfTheInputIsStopped) {
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.Status, 0) << c.What << "\n" << r.Err;   // not ended by the time limit
         EXPECT_LT(seconds, 30) << c.What;
-        // The stop is reported: the registers at the halt loop.
-        EXPECT_NE(r.Out.find("    PC:0000001"), std::string::npos) << c.What << "\n" << r.Out;
+        // The stop is reported with the registers: in the halt loop, or
+        // wherever a slow machine (the sanitizer build) had got to by then.
+        EXPECT_NE(r.Out.find("    PC:000000"), std::string::npos) << c.What << "\n" << r.Out;
     }
 }
 

@@ -27,7 +27,7 @@ protected:
         TargetConfig.BasePio = 0;
         TargetCaps.ChipCode = 120;   // the simulated unit's chip: "DLVV850E2.IO"
         ArgParseState.Radix = 16;
-        IoWindowSettings = {0, 200};
+        IoWindowSettings = {0, 0, 200};
         SelectedIORegister = {};
         IoViewState = {};
         IoInfoStateRec fresh{};
