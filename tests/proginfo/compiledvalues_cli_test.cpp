@@ -76,7 +76,7 @@ TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
         {"(unsigned int)gull", "e_uint_gull"}, {"(long long)gd", "e_ll_gd"}, {"(double)gi", "e_double_gi"},
         {"(float)gll", "e_float_gll"}, {"gd!=0", "e_gd_ne0"}, {"(int)(gs*gf)", "e_gs_mul_gf_int"},
     };
-    std::vector<std::string> lines = {"BP done", "G"};
+    std::vector<std::string> lines = {"G done"};
     for (const Case& c : cases) {
         lines.push_back(std::string("? ") + c.Expression);
         lines.push_back(std::string("? ") + c.Expected);
@@ -92,7 +92,7 @@ TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
 
 TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments) {
     const CliResult r = Run("wide", "wide.elf",
-                            {"BP done", "G", "VAL gll=gll+1", "VAL gi=gd", "VAL gf=gd*2", "VAL gull+=1",
+                            {"G done", "VAL gll=gll+1", "VAL gi=gd", "VAL gf=gd*2", "VAL gull+=1",
                              "? gll>0?1:2", "? gd ? 3 : 4", "? gf%2", "? gd&1", "? ~gf", "? (int)(gd*gll)",
                              "? e_gll_add1[gf]", "PRINTF '[&d]',VAL(gd*4)",
                              "IF{ VAL(gll<0)", "PRINTF '[negative]'", "}ELSE{", "PRINTF '[not negative]'", "}",
