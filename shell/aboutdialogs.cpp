@@ -10,8 +10,8 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "shell/dialogtexts.h"
-#include "shell/qttext.h"
-#include "shell/dialogbase.h"
+#include "qtbase/qttext.h"
+#include "qtbase/dialogbase.h"
 
 std::string* FileLoadAnswer = nullptr;
 

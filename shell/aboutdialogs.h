@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <string>
 
-#include "shell/version.h"
+#include "uilogic/version.h"
 
 class TAboutDlg : public QDialog {
 public:

@@ -9,8 +9,8 @@
 
 #include "core/strings.h"
 #include "shell/menus.h"
-#include "shell/projectfile.h"
-#include "shell/qttext.h"
+#include "uilogic/projectfile.h"
+#include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
 #include "windows/dvwindow.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/toolbarlists.h"
+#include "uilogic/toolbarlists.h"
 
 // The string of a command id (its hint, or id + 1000 its set-up name):
 // empty for an id beyond the string numbers (a project file may name any).

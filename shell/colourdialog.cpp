@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "core/strings.h"
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
 #include "windows/dvwindow.h"
 

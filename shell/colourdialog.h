@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/windowkind.h"
-#include "shell/dialogbase.h"
-#include "windows/windowlayout.h"
+#include "qtbase/dialogbase.h"
+#include "uilogic/windowlayout.h"
 
 // A colour scroll bar's value after a scroll code, kept within 0..255.
 enum ColourScrollCode { ScrollLineUp, ScrollLineDown, ScrollPageUp, ScrollPageDown, ScrollThumb, ScrollTop, ScrollBottom, ScrollOther };

@@ -6,7 +6,7 @@
 #include <QTranslator>
 #include <cstring>
 
-#include "shell/messagebox.h"
+#include "uilogic/messagebox.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
-#include "shell/dialogbase.h"
-#include "shell/messagebox.h"
+#include "qtbase/dialogbase.h"
+#include "uilogic/messagebox.h"
 #include "shell/menus.h"
 
 namespace {

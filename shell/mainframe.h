@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <string>
 
-#include "shell/zwrappers.h"
+#include "qtbase/zwrappers.h"
 #include "windows/dvwindow.h"
 
 class DV_Frame : public ZMDIFrame, public DebugFrame {

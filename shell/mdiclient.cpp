@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/guiprotocol.h"
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 #include "windows/dvwindow.h"
 
 uint16_t& WindowResizeMode = ProjectValues.ResizeMode;

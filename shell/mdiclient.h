@@ -6,8 +6,8 @@
 #pragma once
 #include <vector>
 
-#include "shell/projectfile.h"
-#include "shell/zwrappers.h"
+#include "uilogic/projectfile.h"
+#include "qtbase/zwrappers.h"
 
 // The tiling order of the window kinds; the first five form the top row.
 constexpr int TileOrder[] = {12, 13, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10};

@@ -21,14 +21,14 @@
 
 #include "core/filereplace.h"
 #include "core/strings.h"
-#include "shell/messagebox.h"
-#include "shell/dialogbase.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/dialogbase.h"
 
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 #include "target/progress.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
-#include "windows/windowlogic.h"
+#include "uilogic/windowlogic.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/zwrappers.h"
+#include "qtbase/zwrappers.h"
 #include "windows/dvwindow.h"
 
 // The file's bytes and the editor's text. Bytes that are no code page 932

@@ -9,10 +9,10 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "shell/bars.h"
-#include "shell/messagebox.h"
-#include "shell/projectfile.h"
-#include "shell/qttext.h"
-#include "shell/dialogbase.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
+#include "qtbase/qttext.h"
+#include "qtbase/dialogbase.h"
 
 namespace {
 constexpr uint32_t ToolBarSetupHelp = 1015;

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <vector>
 
-#include "shell/dialogbase.h"
-#include "shell/toolbarlists.h"
+#include "qtbase/dialogbase.h"
+#include "uilogic/toolbarlists.h"
 
 // The separator's text by the language flag.
 QString SeparatorText();

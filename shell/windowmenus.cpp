@@ -9,7 +9,7 @@
 #include "shell/bars.h"
 #include "shell/mainframe.h"
 #include "shell/memo.h"
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 #include "core/codeview.h"
 #include "windows/codewindows.h"
 #include "windows/historywindow.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/debugframe.h"
-#include "shell/zwrappers.h"
-#include "windows/windowlayout.h"
-#include "windows/windowlogic.h"
+#include "qtbase/debugframe.h"
+#include "qtbase/zwrappers.h"
+#include "uilogic/windowlayout.h"
+#include "uilogic/windowlogic.h"
 
 class QMenu;
 class TDVWindow;

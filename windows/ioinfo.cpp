@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/textscreen.h"
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 #include "windows/dvwindow.h"
 #include "windows/iowindow.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "iodef/ioedit.h"
-#include "shell/zwrappers.h"
+#include "qtbase/zwrappers.h"
 
 class TIOWindow;
 

@@ -17,8 +17,8 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
-#include "shell/messagebox.h"
-#include "shell/qttext.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "windows/dvwindow.h"
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 
 // Colour codes of GetLine.
 enum LineColour : uint16_t { ColourText = 7, ColourBar = 0x70, ColourEmphasis = 3, ColourNone = 0xFFFF };

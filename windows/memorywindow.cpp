@@ -9,7 +9,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "target/runcontrol.h"
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 
 namespace {
 

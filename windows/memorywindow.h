@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "target/memdump.h"
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 #include "windows/listwindow.h"
 
 class TMemoryWindow : public TSubWindow {

@@ -12,9 +12,9 @@
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
-#include "shell/messagebox.h"
-#include "shell/qttext.h"
-#include "shell/dialogbase.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/qttext.h"
+#include "qtbase/dialogbase.h"
 
 namespace {
 constexpr uint32_t ModuleDialogHelp = 1073;

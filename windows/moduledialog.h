@@ -4,7 +4,7 @@
 #pragma once
 #include <QDialog>
 
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 
 class ModuleDialog : public QDialog {
 public:

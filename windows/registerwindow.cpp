@@ -6,7 +6,7 @@
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "target/runcontrol.h"
 #include "target/unwinder.h"
 #include "windows/codewindows.h"
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 uint16_t BacktraceWindowOptions = 0;
 

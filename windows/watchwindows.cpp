@@ -12,7 +12,7 @@
 #include "target/runcontrol.h"
 #include "windows/consolewindow.h"
 #include "windows/codewindows.h"
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 
 namespace {

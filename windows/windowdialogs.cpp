@@ -12,8 +12,8 @@
 #include "core/strings.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symbols.h"
-#include "shell/messagebox.h"
-#include "shell/qttext.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
 #include "windows/dvwindow.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 
 class TDVWindow;
 

@@ -33,7 +33,7 @@
 #include "shell/memo.h"
 #include "shell/menus.h"
 #include "shell/optiondialog.h"
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 #include "shell/colourdialog.h"
 #include "shell/fontdialog.h"
 #include "windows/windowdialogs.h"

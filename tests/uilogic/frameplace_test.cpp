@@ -1,7 +1,7 @@
 // The frame's place at start on the work area, decorations included.
 #include <gtest/gtest.h>
 
-#include "shell/frameplace.h"
+#include "uilogic/frameplace.h"
 
 namespace {
 

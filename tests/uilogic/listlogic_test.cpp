@@ -1,5 +1,5 @@
 // The list windows' arithmetic of cursor, pages and thumb, without a window.
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "hostlib/corehost.h"
 #include "target/calllayer.h"
 #include "target/memdump.h"
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 
 namespace {
 

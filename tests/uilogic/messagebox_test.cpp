@@ -1,4 +1,4 @@
-#include "shell/messagebox.h"
+#include "uilogic/messagebox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 #include <gtest/gtest.h>
 

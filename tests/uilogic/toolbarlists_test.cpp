@@ -1,12 +1,12 @@
 // The tool bar's definition lists and their editing.
-#include "shell/toolbarlists.h"
+#include "uilogic/toolbarlists.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <vector>
 
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 namespace {
 

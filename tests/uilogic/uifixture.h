@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/strings.h"
-#include "shell/messagebox.h"
+#include "uilogic/messagebox.h"
 
 inline std::string ReadFileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

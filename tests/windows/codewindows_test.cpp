@@ -12,7 +12,7 @@
 
 #include "core/codeview.h"
 #include "core/textscreen.h"
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 #include "windows/windowdialogs.h"
 #include "core/report.h"
 #include "hostlib/enginewrites.h"

@@ -21,7 +21,7 @@
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "hostlib/requests.h"
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 #include "windows/windowdialogs.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"

@@ -23,7 +23,7 @@
 #include "core/syslayer.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
-#include "shell/messagebox.h"
+#include "uilogic/messagebox.h"
 #include "hostlib/corehost.h"
 #include "target/runcontrol.h"
 #include "windows/codewindows.h"

@@ -18,7 +18,7 @@
 #include "core/strings.h"
 #include "iodef/iodefdb.h"
 #include "proginfo/symstore.h"
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"

@@ -38,7 +38,7 @@
 #include "target/tracedisplay.h"
 #include "target/runcontrol.h"
 #include "shell/bars.h"
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 #include "tests/windows/framefixture.h"
 #include "windows/historywindow.h"
 #include "windows/inspectwindow.h"

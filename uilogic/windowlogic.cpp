@@ -1,4 +1,4 @@
-#include "windows/windowlogic.h"
+#include "uilogic/windowlogic.h"
 
 #include <cstring>
 

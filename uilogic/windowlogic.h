@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/windowkind.h"
-#include "windows/windowlayout.h"
+#include "uilogic/windowlayout.h"
 
 constexpr int RankCount = 13;
 constexpr int MaxInspectWindows = 21;

@@ -1,4 +1,4 @@
-#include "shell/version.h"
+#include "uilogic/version.h"
 
 #include <cstdio>
 #include <cstring>

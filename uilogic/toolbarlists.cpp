@@ -1,9 +1,9 @@
-#include "shell/toolbarlists.h"
+#include "uilogic/toolbarlists.h"
 
 #include <iterator>
 #include <utility>
 
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 std::vector<int> ToolBarEntries(const int32_t* list) {
     std::vector<int> out;

@@ -1,4 +1,4 @@
-#include "shell/appstart.h"
+#include "uilogic/appstart.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "shell/dialogbase.h"
+#include "qtbase/dialogbase.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "shell/debugframe.h"
-#include "shell/messagebox.h"
-#include "shell/qttext.h"
+#include "qtbase/debugframe.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/qttext.h"
 
 std::function<void(QDialog*)> DialogDriver;
 

@@ -1,4 +1,4 @@
-#include "shell/frameplace.h"
+#include "uilogic/frameplace.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "windows/listlogic.h"
+#include "uilogic/listlogic.h"
 
 #include <algorithm>
 

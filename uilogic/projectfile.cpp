@@ -1,4 +1,4 @@
-#include "shell/projectfile.h"
+#include "uilogic/projectfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,9 +23,9 @@
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symstore.h"
-#include "shell/toolbarlists.h"
-#include "shell/messagebox.h"
-#include "shell/version.h"
+#include "uilogic/toolbarlists.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/version.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/tracedisplay.h"

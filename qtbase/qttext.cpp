@@ -1,4 +1,4 @@
-#include "shell/qttext.h"
+#include "qtbase/qttext.h"
 
 #include "core/strings.h"
 

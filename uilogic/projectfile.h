@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "windows/windowlayout.h"
+#include "uilogic/windowlayout.h"
 
 constexpr char ProjectFileName[] = "DLVV850E2T.ZPJ";
 
