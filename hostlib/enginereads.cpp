@@ -1,0 +1,20 @@
+#include "hostlib/enginereads.h"
+
+#include "core/codeview.h"
+#include "target/runcontrol.h"
+
+// --- Run state -------------------------------------------------------------
+bool TargetIsRunning() { return (TargetRunState & TargetRunning) != 0; }
+
+// --- The code view ---------------------------------------------------------
+bool CodeViewShowsSource() { return CodeViewMode == CodeViewSource; }
+
+// --- The frame, its menus and dialogs ----------------------------------------
+
+// --- The code and command windows ---------------------------------------------
+
+// --- The history window --------------------------------------------------------
+
+// --- The I/O windows -----------------------------------------------------------
+
+// --- The list windows: register, memory, watch, local, stack, inspect ----------

@@ -1,0 +1,27 @@
+// The named reads the windowed program makes of the engine's records, beside
+// the named writes (enginewrites.h). The windows, the frame and the dialogs
+// ask these questions instead of reading a record field by field, so that
+// what the user interface depends on in the engine is this list.
+// (tools/enginereads.sh keeps it so: the Qt side references no engine record
+// but the protocol blocks and the hooks it installs.)
+#pragma once
+#include <cstdint>
+#include <string>
+
+// --- Run state -------------------------------------------------------------
+// The target runs (a go or step command has it running).
+bool TargetIsRunning();
+
+// --- The code view ---------------------------------------------------------
+// The code window shows source lines (not disassembly).
+bool CodeViewShowsSource();
+
+// --- The frame, its menus and dialogs ----------------------------------------
+
+// --- The code and command windows ---------------------------------------------
+
+// --- The history window --------------------------------------------------------
+
+// --- The I/O windows -----------------------------------------------------------
+
+// --- The list windows: register, memory, watch, local, stack, inspect ----------
