@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 
 #include "tests/e2e/xsession.h"
 #include "tests/testmain/clirun.h"
@@ -48,6 +50,27 @@ struct Area {
     int X, Y, W, H;
 };
 constexpr Area PcField{5, 635, 58, 12};
+// The list windows' buttons of the example's window bar (the row under the
+// tool bar), by the window's name.
+inline Spot WindowBarButton(const std::string& name) {
+    static const struct {
+        const char* Name;
+        Spot At;
+    } buttons[] = {
+        {"watch", {266, 68}}, {"memory", {334, 68}},  {"register", {398, 68}}, {"stack", {466, 68}},
+        {"local", {535, 68}}, {"break", {712, 68}},   {"history", {824, 68}},
+    };
+    for (const auto& b : buttons)
+        if (name == b.Name) return b.At;
+    ADD_FAILURE() << "no button " << name;
+    return {0, 0};
+}
+// An address as the debugger writes it: eight hexadecimal digits.
+inline std::string Hex8(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
 
 class DelvaroApp : public ::testing::Test {
 protected:
@@ -112,6 +135,23 @@ protected:
     }
 
     bool Running() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+
+    // ﾌｧｲﾙ → 終了 and OK in the exit question: the program writes its files
+    // and ends.
+    void ExitThroughTheMenu(const std::string& label) {
+        Menu(FileMenu, "x");
+        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
+        Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
+        Pid = -1;
+    }
+    // A line of the project file ("Key=..." up to its CR), empty when it has none.
+    std::string ProjectLine(const std::string& key) {
+        const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const size_t at = project.find(key + "=");
+        if (at == std::string::npos) return {};
+        return project.substr(at, project.find('\r', at) - at);
+    }
 
     // A screenshot of the whole screen; returns its path.
     std::string Shot(const std::string& label) {

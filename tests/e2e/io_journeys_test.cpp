@@ -1,6 +1,7 @@
-// Journeys through the I/O window with definition files of their own: an item
-// whose detail does not load, a register outside the target's memory map, and
-// a reload while the help popup is open.
+// Journeys of looking at the I/O registers in the I/O window, with definition
+// files of their own: an item whose detail does not load, a register outside
+// the target's memory map, a reload while the help popup is open, long titles
+// and member lists, the splitter of a wider window, and new colours.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/delvaroapp.h"
@@ -43,16 +44,9 @@ protected:
         Key("Tab");
         return text;
     }
-    void ExitThroughTheMenu(const std::string& label) {
-        Menu(FileMenu, "x");
-        ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-" + label);
-        Key("Return");
-        ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
-        Pid = -1;
-    }
 };
 
-class FaultyIoDefinitions : public IoJourney {
+class IoWindowWithFaultyDefinitions : public IoJourney {
 protected:
     std::vector<std::string> Definitions() const override {
         return {
@@ -69,7 +63,7 @@ protected:
 // command window refuses the address alike); a register whose detail does
 // not load shows its error, and neither the reload nor the next start keep
 // it: they show the tree at the item selected before.
-TEST_F(FaultyIoDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWindow) {
+TEST_F(IoWindowWithFaultyDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWindow) {
     OpenIoWindow("opened");
     std::string page = PanePage();
     EXPECT_NE(page.find("good (GOOD)"), std::string::npos) << page << See("good");
@@ -111,7 +105,7 @@ TEST_F(FaultyIoDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailLockTheWind
 namespace e2e {
 namespace {
 
-class HelpedIoDefinitions : public IoJourney {
+class IoWindowWithHelp : public IoJourney {
 protected:
     std::vector<std::string> Definitions() const override {
         return {
@@ -125,7 +119,7 @@ protected:
 // The help popup of a register with short help shows its title; the file
 // changed and reloaded while it is open: it goes, and the new file's tree
 // and views work.
-TEST_F(HelpedIoDefinitions, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
+TEST_F(IoWindowWithHelp, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
     OpenIoWindow("opened");
     Menu(WindowMenu, "h");
     ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
@@ -167,7 +161,7 @@ TEST_F(HelpedIoDefinitions, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
 namespace e2e {
 namespace {
 
-class LongIoDefinitions : public IoJourney {
+class IoWindowWithLongDefinitions : public IoJourney {
 protected:
     std::vector<std::string> Definitions() const override {
         // "A/D変換結果レジスタ受信エラーステータス" in code page 932.
@@ -191,7 +185,7 @@ protected:
 // stops with "…" before the bits' R and W cells, its identifier whole. Down
 // in a group's member list longer than the pane scrolls it with the marked
 // member.
-TEST_F(LongIoDefinitions, ALongTitleAndALongMemberListStayReadable) {
+TEST_F(IoWindowWithLongDefinitions, ALongTitleAndALongMemberListStayReadable) {
     OpenIoWindow("opened");
     const std::string page = PanePage();
     const size_t first = page.find('\n');
@@ -220,7 +214,7 @@ namespace {
 
 // The example's definitions with a project whose splitter was dropped far
 // right in a wider I/O window than the one it now opens in.
-class WideSplitterProject : public IoJourney {
+class IoWindowWithAWideSplitter : public IoJourney {
 protected:
     std::vector<std::string> Definitions() const override {
         return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
@@ -239,7 +233,7 @@ protected:
 // The detail pane stays inside the window: its page can be copied from a
 // point near the window's right edge, and the splitter keeps its saved place
 // for a wider window.
-TEST_F(WideSplitterProject, TheDetailPaneStaysInsideANarrowerWindow) {
+TEST_F(IoWindowWithAWideSplitter, TheDetailPaneStaysInsideANarrowerWindow) {
     OpenIoWindow("opened");
     // Right of the splitter's right limit: five characters and a scroll bar
     // from the window's right edge (the window ends at 980).
@@ -262,7 +256,7 @@ TEST_F(WideSplitterProject, TheDetailPaneStaysInsideANarrowerWindow) {
 namespace e2e {
 namespace {
 
-class ColouredIoDefinitions : public IoJourney {
+class IoWindowColours : public IoJourney {
 protected:
     std::vector<std::string> Definitions() const override {
         return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
@@ -280,7 +274,7 @@ protected:
 
 // 色選択 on the I/O window: its background made cyan, the detail pane shows
 // its text in the new colours at once, not a blank pane until clicked.
-TEST_F(ColouredIoDefinitions, NewColoursShowTheDetailPaneAtOnce) {
+TEST_F(IoWindowColours, NewColoursShowTheDetailPaneAtOnce) {
     constexpr Spot SettingsMenu{439, 8};
     constexpr Area PaneText{830, 110, 100, 60};   // "(R1)", the address and the data
     OpenIoWindow("opened");

@@ -26,6 +26,7 @@
 #include "core/lineeditor.h"
 #include "core/redirection.h"
 #include "enginerecords.h"
+#include "recordcontents.h"
 #include "hostlib/corehost.h"
 #include "hostlib/enginewrites.h"
 #include "target/breakpoints.h"
@@ -160,33 +161,35 @@ TEST(EngineResetRegistry, AResetUndoesWhatASessionLeft) {
     EXPECT_EQ(RegisterImage[5], 0u);
 }
 
-// An image of a record: its bytes, or for a record that owns storage (a
-// string, a vector) a copy compared by its own equality. A record that is
-// neither has no image (an empty function).
+// An image of a record: its bytes, for a record that owns storage (a
+// string, a vector) a copy compared by its own equality, or the contents
+// listed member by member (recordcontents.h). The image answers what differs
+// now: "" when nothing does.
 template <class T>
-std::function<bool()> ImageOf(T& record) {
+std::function<std::string()> ImageOf(T& record) {
     if constexpr (std::is_trivially_copyable_v<T>) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(sizeof(T));
         std::memcpy(bytes->data(), static_cast<const void*>(&record), sizeof(T));
-        return [&record, bytes] { return std::memcmp(bytes->data(), static_cast<const void*>(&record), sizeof(T)) == 0; };
+        return [&record, bytes] {
+            return std::memcmp(bytes->data(), static_cast<const void*>(&record), sizeof(T)) == 0 ? "" : "its bytes";
+        };
     } else if constexpr (std::equality_comparable<T> && std::copy_constructible<T>) {
         auto copy = std::make_shared<T>(record);
-        return [&record, copy] { return record == *copy; };
+        return [&record, copy] { return record == *copy ? "" : "its value"; };
+    } else if constexpr (recordcontents::Listed<T>) {
+        auto contents = std::make_shared<recordcontents::Contents>(recordcontents::ContentsOf(record));
+        return [&record, contents] {
+            const std::string member = recordcontents::ContentsOf(record).FirstDifference(*contents);
+            return member.empty() ? "" : "its member " + member;
+        };
     } else {
         return {};
     }
 }
 
-// The records that own storage in members without a comparison of their own
-// (readers' work lists, the store's pages, the I/O window's hooks): the
-// resets of their units are tested with them.
-const std::set<std::string> RecordsWithoutImage = {
-    "FlashBuffer", "TraceCache", "ObjectReader", "Dwarf1Reader", "Dwarf2Reader", "IoViewHooks", "IoInfo",
-    "IoDefDatabase", "Preproc", "SymbolStore", "ListLineBuffers"};
-
 struct RecordImage {
     std::string Name;
-    std::function<bool()> Unchanged;
+    std::function<std::string()> Difference;
 };
 
 std::vector<RecordImage> ImageEveryRecord() {
@@ -204,16 +207,17 @@ TEST(EngineResetRegistry, TheImagesCoverEveryRowsRecords) {
         for (const std::string& name : Words(EngineResets[i].Records)) rows.insert(name);
     for (const RecordImage& image : ImageEveryRecord()) {
         imaged.insert(image.Name);
-        EXPECT_EQ(!image.Unchanged, RecordsWithoutImage.count(image.Name) == 1)
-            << image.Name << (image.Unchanged ? " has an image" : " has no image: give its type a comparison");
+        EXPECT_TRUE(image.Difference)
+            << image.Name << " has no image: give its type a comparison, or list its members in recordcontents.h";
     }
     EXPECT_EQ(imaged, rows);
 }
 
 // A reset leaves every record as the reset before a busy session left it:
 // a program loaded, breaks, watches, the windows' options, a trace and its
-// display, the command history and a walk of symbol completion, then the
-// reset, and each record compared with its image.
+// display, the command history, a walk of symbol completion and the I/O
+// window's definitions, then the reset, and each record compared with its
+// image (a record that owns storage by what it holds, member by member).
 TEST(EngineResetRegistry, AResetRestoresEveryRecordABusySessionChanged) {
     HostReset();
     const std::vector<RecordImage> images = ImageEveryRecord();
@@ -236,6 +240,12 @@ TEST(EngineResetRegistry, AResetRestoresEveryRecordABusySessionChanged) {
     SetLocalLineOptions(1);
     SetRegisterLineOptions(RegOptSystemGroup);
     SetStackLineOptions(1);
+    // The I/O window's work: the definitions loaded, a register's detail
+    // read, the detail grid taken, a hook of the window set.
+    IoDefLoad();
+    IoDefLoadRegister(1, 0);
+    IoInfoCreate();
+    IoViewHooks.Beep = [] {};
     // Output redirected, and some of it still buffered when the core ends.
     HostTypeLine("> busy.txt");
     RedirectOutPlain("left", 4);
@@ -246,8 +256,10 @@ TEST(EngineResetRegistry, AResetRestoresEveryRecordABusySessionChanged) {
     HostReset();
     fs::current_path(before);
     fs::remove_all(dir);
-    for (const RecordImage& image : images)
-        if (image.Unchanged) { EXPECT_TRUE(image.Unchanged()) << image.Name << " outlived the reset"; }
+    for (const RecordImage& image : images) {
+        ASSERT_TRUE(image.Difference) << image.Name;
+        EXPECT_EQ(image.Difference(), "") << image.Name << " outlived the reset";
+    }
 }
 
 }  // namespace

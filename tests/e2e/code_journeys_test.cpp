@@ -1,6 +1,7 @@
-// Journeys through the two code windows and the code view's dialogs: which
-// window shows the PC after a step, what the other keeps, and the dialogs
-// and searches of the code view.
+// Journeys of looking at source and code: the two code windows (which one
+// shows the PC after a step, what the other keeps, the pane handed from one
+// to the other), the code view's cursor, marks, breaks and searches, and a
+// source that does not open.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/delvaroapp.h"
@@ -19,7 +20,7 @@ constexpr Area Code1Area{772, 112, 150, 360};
 // A spot on the text of a row of the second window.
 constexpr Spot Code1Spot{850, 200};
 
-class CodeWindowJourney : public DelvaroApp {
+class CodeWindows : public DelvaroApp {
 protected:
     // Where the PC bars of an area are: the frame's y of the first pixel row
     // of each band of dark rows (the bar's inverted colours; text rows are
@@ -55,7 +56,7 @@ protected:
 // F10's new PC, while the first keeps what it showed; clicked into, the first
 // shows the live PC. A window fixed to main hands a stop in a callee to the
 // other window and takes the return back; in flip mode the stops alternate.
-TEST_F(CodeWindowJourney, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
+TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     Command({"G main"});
     Click(CodeSpot);
     Key("F3");
@@ -129,65 +130,12 @@ TEST_F(CodeWindowJourney, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     EXPECT_TRUE(Bars(Code1Area).empty()) << See("flip-drew-in-second");
 }
 
-// The register dialog keeps a value that is none, or too long, with the
-// data error, and writes nothing; a value then is written. The command
-// history list has the keys: Up chooses the line before the newest, Enter
-// takes it to the command line.
-TEST_F(CodeWindowJourney, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
-    constexpr Spot RegisterButton{398, 68};
-    Command({"G main"});
-    Click(RegisterButton);
-    Settle(400);
-    std::string downs;
-    for (int i = 0; i < 10; ++i) downs += "Down ";
-    Key(downs);
-    Key("Return");
-    ASSERT_TRUE(WaitWindow("ﾚｼﾞｽﾀの設定", 5)) << See("no-register-dialog");
-    for (const char* bad : {"zz", "12zz", "123456789"}) {
-        Key("ctrl+a");
-        Type(bad);
-        Key("Return");
-        Settle(300);
-        EXPECT_TRUE(WindowShown("ﾚｼﾞｽﾀの設定")) << bad << See(std::string("dialog-closed-") + bad);
-    }
-    Shot("register-bad-value");
-    Key("ctrl+a");
-    Type("1234");
-    Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾚｼﾞｽﾀの設定"); }, 5)) << See("register-dialog-stays");
-    // Into the command window's rows (the register window keeps the keys
-    // until then).
-    constexpr Spot InCommandWindow{300, 480};
-    Click(InCommandWindow);
-    Settle(300);
-    const std::string registers = Command({"R"});
-    EXPECT_TRUE(std::regex_search(registers, std::regex(R"(R 8-15:\S+ \S+ 00001234 )"))) << registers;
-    Click(InCommandWindow);
-    Settle(300);
-    for (const char* line : {"? 111", "? 222", "? 333"}) {
-        Type(line);
-        Key("Return");
-    }
-    Key("shift+F2");
-    ASSERT_TRUE(WaitWindow("ｺﾏﾝﾄﾞ履歴", 5)) << See("no-history-list");
-    Key("Up");
-    Shot("history-list");
-    Key("Return");
-    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｺﾏﾝﾄﾞ履歴"); }, 5)) << See("history-list-stays");
-    Key("Return");
-    Settle(300);
-    const std::string page = CopyPage();
-    size_t twice = 0;
-    for (size_t at = page.find(">? 222"); at != std::string::npos; at = page.find(">? 222", at + 1)) ++twice;
-    EXPECT_EQ(twice, 2u) << page << See("history-line-not-taken");
-}
-
 // In the source view: the line-number jump near the end of the file puts the
 // cursor on the line asked for (F9 sets the break there); the wheel and the
 // bottom key leave one cursor mark; a break set in the mark area shows in the
 // break window at once. In the disassembly view F4 finds a row below the
 // window.
-TEST_F(CodeWindowJourney, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
+TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     constexpr Spot BreakButton{712, 68};
     constexpr Area MarkColumn{4, 112, 24, 270};
     Command({"G main"});
@@ -268,34 +216,52 @@ TEST_F(CodeWindowJourney, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("_main:") != std::string::npos; }, 5)) << page << See("not-found-below");
 }
 
-// Inspect windows: the members of a structure reached through a pointer
-// expression show their values; memory outside the map shows as unreadable,
-// reported once: the status bar's message goes after its time.
-TEST_F(CodeWindowJourney, InspectWindowsShowMembersAndUnreadableMemory) {
+// V of a source file that does not open: the message names the file.
+TEST_F(CodeWindows, ASourceThatDoesNotOpenIsNamed) {
+    const std::string out = Command({"V .nosuch.c:1"});
+    Shot("source-not-opened");
+    // The command window's text is the program's own code page: the line
+    // after the command is the message, ending with the name.
+    const size_t command = out.find(">V .nosuch.c:1");
+    ASSERT_NE(command, std::string::npos) << out;
+    const size_t message = out.find('\n', command);
+    ASSERT_NE(message, std::string::npos) << out;
+    const std::string line = out.substr(message + 1, out.find('\n', message + 1) - message - 1);
+    EXPECT_NE(line.find(": nosuch.c"), std::string::npos) << out << See("source-not-opened");
+    EXPECT_GT(line.find(": nosuch.c"), 10u) << line;
+}
+
+// The example with its second code window shown beside the first.
+class CodeInTwinWindows : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string minimized = "Code1 Window=[760,0,990,400],1,";
+        const size_t at = project.find(minimized);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, minimized.size(), "Code1 Window=[760,0,990,400],0,");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+    // A spot in the second code window, shown at its place.
+    static constexpr Spot TwinCode1Spot{870, 260};
+};
+
+// Clicking into the second code window makes it show the code pane where the
+// first left it (main, not the program's start), with no row of the command
+// window in it; the first window shows main again when clicked.
+TEST_F(CodeInTwinWindows, TheSecondCodeWindowTakesThePaneOver) {
     Command({"G main"});
-    Click(CommandSpot);
-    Type("INS *(path+2)");
-    Key("Return");
-    Settle(800);
-    std::string page;
-    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("(path+2)->x = ") != std::string::npos; }, 5))
-        << page << See("members-blank");
-    EXPECT_NE(page.find("(path+2)->y = "), std::string::npos) << page;
-    Shot("members");
-    Key("Escape");
-    Settle(300);
-    Click(CommandSpot);
-    Type("INS *(int*)0xFEE00000");
-    Key("Return");
-    Settle(800);
-    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("????") != std::string::npos; }, 5))
-        << page << See("not-unreadable");
-    Shot("unreadable");
-    // One report: its message leaves the status bar after about 3 seconds
-    // and none follows.
-    EXPECT_TRUE(WaitUntil([&] { return PixelAt(StatusMessage) != "255,0,0"; }, 8)) << See("status-stays-red");
-    Settle(1000);
-    EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+    Click(TwinCode1Spot);
+    Settle(500);
+    const std::string second = CopyPage();
+    EXPECT_NE(second.find("_main:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("_start:"), std::string::npos) << second << See("second");
+    EXPECT_EQ(second.find("PC:"), std::string::npos) << second << See("second");
+    Click(CodeSpot);
+    Settle(500);
+    Shot("twin-code-windows");
+    const std::string first = CopyPage();
+    EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Journeys of keeping notes in the memo: typed text kept from one run to the
+// next, characters its file cannot hold, and a memo with nowhere to go.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+// The memo's button of the example's window bar.
+constexpr Spot MemoButton{768, 68};
+
+class Memo : public DelvaroApp {
+protected:
+    // The text the active memo holds, through the clipboard: select all, copy.
+    std::string MemoText() { return TryClipboardAfter("ctrl+a ctrl+Insert"); }
+};
+
+// The memo opened from its button takes typed text, Japanese and ASCII, F3
+// saves it in code page 932 with CR LF line ends, and the program started
+// again shows it; more text typed then is saved when the program ends.
+TEST_F(Memo, TheMemoKeepsTypedTextFromOneRunToTheNext) {
+    Click(MemoButton);
+    // The memo comes up from its icon before the keys go (a loaded machine
+    // takes its time).
+    Settle(1500);
+    Type("memo 1");
+    Key("Return");
+    TypeBeyondTheKeymap("日本語ﾃｽﾄ");
+    Key("F3");
+    Shot("memo-typed");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4"; }, 10))
+        << ReadFile(Dir / "Memo.DV") << See("memo-not-saved");
+    ExitThroughTheMenu("memo");
+    if (HasFatalFailure()) return;
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    Click(MemoButton);
+    Settle(400);
+    // Asked again until the memo is the window that takes the keys.
+    std::string reopened;
+    EXPECT_TRUE(WaitUntil([&] { return (reopened = MemoText()) == "memo 1\n日本語ﾃｽﾄ"; }, 15))
+        << reopened << See("memo-reopened");
+    Key("ctrl+End");
+    Type(" two");
+    ExitThroughTheMenu("memo-again");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "memo 1\r\n\x93\xFA\x96\x7B\x8C\xEA\xC3\xBD\xC4 two");
+}
+
+// Characters the memo's file cannot hold: F3 asks before they become "?";
+// No keeps the file as it was, Yes saves them as "?".
+TEST_F(Memo, TheMemoAsksBeforeCharactersBecomeQuestionMarks) {
+    std::ofstream(Dir / "Memo.DV", std::ios::binary) << "old";
+    Click(MemoButton);
+    Settle(1500);
+    Type("a");
+    TypeBeyondTheKeymap("Ωä");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("no-question");
+    Shot("lost-characters-question");
+    Key("n");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("DELVARO"); }, 5)) << See("question-stays");
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "old");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("no-question-again");
+    Key("y");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Dir / "Memo.DV") == "a\x83\xB6?"; }, 5))
+        << ReadFile(Dir / "Memo.DV") << See("not-saved");
+}
+
+// A memo whose file is a directory has nowhere to go: F3 says so, and so
+// does the exit question.
+class MemoWithoutAFile : public Memo {
+protected:
+    void Prepare() override {
+        fs::remove(Dir / "Memo.DV");
+        fs::create_directory(Dir / "Memo.DV");
+    }
+};
+
+TEST_F(MemoWithoutAFile, SaysSoAtF3AndInTheExitQuestion) {
+    Click(MemoButton);
+    Settle(1500);
+    Type("lost?");
+    Key("F3");
+    ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("f3-silent");
+    Shot("f3-no-file");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("DELVARO"); }, 5)) << See("box-stays");
+    Click(CodeSpot);
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+    Shot("exit-question-no-file");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Exit DELVARO"); }, 5)) << See("exit-box-stays");
+    EXPECT_TRUE(Running());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,244 @@
+// Journeys of looking at the program's variables: "?" in the command window
+// (casts, pointers into arrays, the int quotient that does not fit), the
+// local window at a stop, inspect windows, and the values and frames of
+// programs of the user's own as the compiler described them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+using Variables = DelvaroApp;
+
+// A number cast to a narrower type shows that type's value in the command
+// window: the decimal and the hexadecimal form agree.
+TEST_F(Variables, QuestionShowsACastNumberInItsTypesWidth) {
+    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300"});
+    Shot("cast-values");
+    EXPECT_NE(out.find("(short) 4464 (0x1170)"), std::string::npos) << out << See("short");
+    EXPECT_NE(out.find("(ushort) 65535 (0xFFFF)"), std::string::npos) << out << See("ushort");
+    EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
+}
+
+// An array plus a number points at one element of it, so -> reaches that
+// element's member; the listing does not run past the array's end.
+TEST_F(Variables, AnArrayPlusANumberIsAPointerToOneElement) {
+    // The run to the end first, with time for a loaded machine: the values
+    // are read once it has stopped.
+    ASSERT_FALSE(Command({"G 1C"}, 90).empty());
+    const std::string out = Command({"? path+1", "? (path+7)->x", "? path[7].x"});
+    Shot("array-plus-number");
+    EXPECT_NE(out.find("(struct point*) @FEDE0108"), std::string::npos) << out << See("path-plus-one");
+    // fib(7), reached through the pointer and through the index alike.
+    const size_t first = out.find("(int) 13 (0xD)");
+    EXPECT_NE(first, std::string::npos) << out << See("member-through-pointer");
+    EXPECT_NE(out.rfind("(int) 13 (0xD)"), first) << out << See("member-through-index");
+}
+
+// The one int quotient that does not fit, INT_MIN / -1, wraps to INT_MIN as
+// the unit's division gives it; its remainder is 0.
+TEST_F(Variables, IntMinDividedByMinusOneWrapsToIntMin) {
+    const std::string quotient = Command({"? (int)0x80000000/-1"});
+    EXPECT_NE(quotient.find("(int) -2147483648 (0x80000000)"), std::string::npos) << quotient << See("quotient");
+    const std::string remainder = Command({"? (int)0x80000000%-1"});
+    EXPECT_NE(remainder.find("(int) 0 (0x0)"), std::string::npos) << remainder << See("remainder");
+}
+
+// At a stop in main the local window shows what the terminal host's "?" shows.
+TEST_F(Variables, TheLocalWindowShowsTheProgramsValuesAtAStop) {
+    Command({"G .45"});
+    Click(WindowBarButton("local"));
+    Settle(500);
+    Shot("local-window");
+    const std::string page = CopyPage();
+    const std::string cli = Cli("G .45\n? i\n? total\n");
+    std::smatch m;
+    for (const char* name : {"i", "total"}) {
+        SCOPED_TRACE(name);
+        const std::string asked = std::string(">? ") + name + "\n";
+        const size_t at = cli.find(asked);
+        ASSERT_NE(at, std::string::npos) << cli;
+        const std::string answer = cli.substr(at + asked.size(), cli.find('\n', at + asked.size()) - at - asked.size());
+        ASSERT_TRUE(std::regex_search(answer, m, std::regex("\\) (-?[0-9]+)"))) << answer;
+        EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\\b") + name + "\\b[^\\n]*\\b" + m[1].str() + "\\b")))
+            << name << " = " << m[1] << " in:\n" << page << See("local-values");
+    }
+}
+
+// An inspect window on a structure lists its members, one a line.
+TEST_F(Variables, AnInspectWindowOnAStructureListsItsMembers) {
+    Command({"G fill_path", "G @"});
+    Click(CommandSpot);
+    Type("INS path[1]");
+    Key("Return");
+    Settle(800);
+    Shot("inspect-structure");
+    const std::string page = CopyPage();
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\bx\\b[^\\n]*\\n[^\\n]*\\by\\b"))) << page << See("inspect");
+    Key("Escape");
+}
+
+// Inspect windows: the members of a structure reached through a pointer
+// expression show their values; memory outside the map shows as unreadable,
+// reported once: the status bar's message goes after its time.
+TEST_F(Variables, InspectWindowsShowMembersAndUnreadableMemory) {
+    Command({"G main"});
+    Click(CommandSpot);
+    Type("INS *(path+2)");
+    Key("Return");
+    Settle(800);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("(path+2)->x = ") != std::string::npos; }, 5))
+        << page << See("members-blank");
+    EXPECT_NE(page.find("(path+2)->y = "), std::string::npos) << page;
+    Shot("members");
+    Key("Escape");
+    Settle(300);
+    Click(CommandSpot);
+    Type("INS *(int*)0xFEE00000");
+    Key("Return");
+    Settle(800);
+    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("????") != std::string::npos; }, 5))
+        << page << See("not-unreadable");
+    Shot("unreadable");
+    // One report: its message leaves the status bar after about 3 seconds
+    // and none follows.
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(StatusMessage) != "255,0,0"; }, 8)) << See("status-stays-red");
+    Settle(1000);
+    EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+}
+
+// Inspect windows are titled by where their values live: zoomed (F1), the
+// window's title shows in the frame's.
+TEST_F(Variables, InspectWindowsAreTitledByTheirValuesAddresses) {
+    std::vector<std::string> titles;
+    // Above the place where the inspect windows open over the command window.
+    constexpr Spot CommandText{300, 500};
+    for (const char* name : {"counter", "checksum"}) {
+        Click(CommandText);
+        Type(std::string("INS ") + name);
+        Key("Return");
+        Settle(800);
+        Key("F1");
+        std::string title;
+        EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') != std::string::npos; }, 5))
+            << title << See(std::string("not-zoomed-") + name);
+        Shot(std::string("inspect-") + name);
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(title, m, std::regex("\\[ｲﾝｽﾍﾟｸﾄ\\(@([0-9a-f]{8})\\)\\]"))) << title;
+        titles.push_back(m.size() > 1 ? m[1].str() : title);
+        Key("F1");
+        Settle(300);
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_NE(titles[0], titles[1]);
+}
+
+// Programs of the user's own, compiled by GCC (the fixtures of the program
+// information tests), loaded beside the example.
+class VariablesOfACompiledProgram : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures";
+        for (const char* folder : {"wide", "types2", "lines2"})
+            fs::copy(fixtures / folder, Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+};
+
+// Float, double and 8-byte values are computed in their own width, as the
+// program itself computed them (its e_ globals); long character escapes
+// wrap instead of overflowing.
+TEST_F(VariablesOfACompiledProgram, WideArithmeticShowsWhatTheCompilerComputed) {
+    Command({"L WIDE.ELF", "BP done", "G"});
+    // The program runs to done(): what it computed is in place then.
+    EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
+    std::string out;
+    for (char c : Command({"? gf*2", "? gd+0", "? gll<0", "? gll+1", "? gll/10", "? -gll", "? gull>>32",
+                           "? gull%1000", "? (int)gf", "? e_gll_div10", "H '\\777777777777'",
+                           "? '\\xFFFFFFFFFFF'"}))
+        if (c != '\r') out += c;
+    Shot("wide-arithmetic");
+    for (const char* value : {"(float) 3\n", "(double) -2.25\n", "(int) 1 (0x1)\n",
+                              "(long long) -1234567890122 (0xFFFFFEE08E04FB36)", "(long long) 1234567890123 (0x11F71FB04CB)",
+                              "(unsigned long long) 4275878552 (0xFEDCBA98)", "(unsigned long long) 720 (0x2D0)",
+                              "(int) 255 (0xFF)", "000000FF"})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("wide-value");
+    // gll/10 as the program computed it: the same text twice.
+    const std::string tenth = "(long long) -123456789012 (0xFFFFFFE34166E5EC)";
+    const size_t first = out.find(tenth);
+    EXPECT_NE(first, std::string::npos) << out << See("gll-tenth");
+    EXPECT_NE(out.rfind(tenth), first) << out << See("gll-tenth-expected");
+    EXPECT_EQ(out.find("inf"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+}
+
+// A structure of bit fields in one word is a structure, a one-byte
+// enumeration holds values above 127 by name, and headers of one name from
+// two directories show their own lines.
+TEST_F(VariablesOfACompiledProgram, TypesAndLinesAsTheCompilerDescribedThem) {
+    const std::string out = Command({"L TYPES2.ELF", "? gflags", "? gword", "? gblue", "? gwhite",
+                                     "L LINES2.ELF", "D .a/conf.h:4", "D .b/conf.h:5"});
+    Shot("types-and-lines");
+    for (const char* value : {"(struct Flags) @FEDE0000 {", "(union Word) @FEDE0004 {", "(enum Colour) BLUE (200)",
+                              "(enum Colour) WHITE (255)", "\n0000002A ", "\n000000AE "})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("type-or-line");
+    // The second unit's copy of the header function has its source line in
+    // the code view, and so has the start-up code at address 0.
+    Command({"U 0xC0"});
+    Click(CodeSpot);
+    std::string page = CopyPage();
+    Shot("second-copy");
+    EXPECT_NE(page.find("TWICE.H:0002:static inline int twice"), std::string::npos) << page << See("second-copy-source");
+    Command({"U 0xAE"});
+    Click(CodeSpot);
+    page = CopyPage();
+    EXPECT_NE(page.find("return x + 200;"), std::string::npos) << page << See("b-conf-source");
+    Command({"U 0"});
+    Click(CodeSpot);
+    page = CopyPage();
+    Shot("code-at-zero");
+    EXPECT_NE(page.find("CRT0.S:0005:"), std::string::npos) << page << See("start-up-source");
+}
+
+// A program of the user's own, built at -O2 for the V850E2 (the tests'
+// corpus): PREPARE frames, a scheduled prologue, values in registers.
+class VariablesOfAnOptimisedProgram : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus" / "calls_e2_O2.elf", Dir / "CALLS.ELF",
+                      fs::copy_options::overwrite_existing);
+    }
+};
+
+// Back in six(10, 20, 30, 40, 50, 60) from its call of stop: K lists the
+// frames once each, up to main, with the arguments the program has, and the
+// local window shows the same values, the fifth and sixth from the caller's
+// frame.
+TEST_F(VariablesOfAnOptimisedProgram, TheFramesAndTheLocalWindowOfAnOptimisedFunctionAgree) {
+    const std::string loaded = Command({"L CALLS.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    Command({"BP _stop", "G", "G", "G", "G", "G @", "BC *"});
+    const std::string k = Command({"K"});
+    std::vector<std::string> frames;
+    std::istringstream in(k);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 1 && line[0] == ' ' && line[1] == '_') frames.push_back(line.substr(1));
+    ASSERT_EQ(frames.size(), 2u) << k << See("frames");
+    EXPECT_EQ(frames[0].rfind("_main+", 0), 0u) << k;
+    EXPECT_EQ(frames[1].rfind("_six+", 0), 0u) << k;
+    EXPECT_NE(frames[1].find("(a=A,b=14,c=1E,d=28,e=32,f=3C)"), std::string::npos) << k;
+    Click(WindowBarButton("local"));
+    Settle(500);
+    Shot("optimised-six-locals");
+    const std::string page = CopyPage();
+    for (const auto& [name, value] : {std::pair{"a", "10"}, {"b", "20"}, {"e", "50"}, {"f", "60"}})
+        EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\\b") + name + " = " + value + "\\b")))
+            << name << " = " << value << " in:\n" << page << See("optimised-locals");
+}
+
+}  // namespace
+}  // namespace e2e
