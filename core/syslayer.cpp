@@ -82,9 +82,37 @@ bool SameNameNoCase(const char* a, const char* b) {
     }
 }
 
+// The last searches of FindNoCase. The windows open the same source again
+// for each line they show (the history window at every step), and the search
+// reads the whole directory. An answer holds while the directory's change
+// time is the one it had, and is kept only when that time was two seconds old
+// at the search: a change within the clock's granularity of the search could
+// otherwise leave the time as it was.
+struct NoCaseSearch {
+    std::string Dir, Component, Found;
+    bool Ok = false;
+    timespec Changed{};
+};
+constexpr size_t NoCaseSearchSlots = 16;
+NoCaseSearch NoCaseSearches[NoCaseSearchSlots];
+size_t NextNoCaseSearch = 0;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 // The entry of `dir` whose name matches `component` without regard to case.
 bool FindNoCase(const std::string& dir, const std::string& component, std::string& found) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    const char* name = dir.empty() ? "." : dir.c_str();
+    struct stat st;
+    const bool dated = stat(name, &st) == 0;
+    if (dated) {
+        for (const NoCaseSearch& s : NoCaseSearches) {
+            if (s.Dir == dir && s.Component == component && SameTime(s.Changed, st.st_ctim)) {
+                if (s.Ok) found = s.Found;
+                return s.Ok;
+            }
+        }
+    }
+    DIR* d = opendir(name);
     if (!d) return false;
     bool ok = false;
     while (dirent* e = readdir(d)) {
@@ -95,6 +123,16 @@ bool FindNoCase(const std::string& dir, const std::string& component, std::strin
         }
     }
     closedir(d);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (dated && now.tv_sec - st.st_ctim.tv_sec >= 2) {
+        NoCaseSearch& s = NoCaseSearches[NextNoCaseSearch++ % NoCaseSearchSlots];
+        s.Dir = dir;
+        s.Component = component;
+        s.Found = ok ? found : std::string();
+        s.Ok = ok;
+        s.Changed = st.st_ctim;
+    }
     return ok;
 }
 

@@ -47,7 +47,12 @@ int32_t SignExtend(uint32_t value, int bits) {
 int32_t SignExtend5(uint16_t h) { return SignExtend(h & 0x1F, 5); }
 int32_t SignExtend16(uint16_t h) { return SignExtend(h, 16); }
 
-uint16_t Half(uint32_t address) { return ReadTargetHalf(address); }
+// Code halfwords come from the block read ahead while an UnwindFrame or a
+// register scan has one (a prologue is read a halfword at a time).
+uint16_t Half(uint32_t address) {
+    uint16_t h;
+    return ReadCodeHalves(address, &h, 1) ? h : ReadTargetHalf(address);
+}
 
 int FrameRegisterNumber() {
     const int n = StartupSettings.FrameRegister;
@@ -514,6 +519,7 @@ void ReadFunctionTypeInfo(uint32_t descriptor, uint32_t* returnType, uint16_t* a
 
 int UnwindFrame(int mode) {
     UnwinderRec& u = Unwinder;
+    const CodeReadAheadScope readAhead;
     const int out = mode & 0xF;
     u.ExaminedPc = u.FramePc;
     const uint32_t name = FindFunctionAt(u.FramePc);
@@ -602,6 +608,7 @@ uint32_t ReadStackWord(int n) { return ReadTargetWord(Unwinder.FrameSp + 4 * sta
 
 void ScanRegisterSaves(uint32_t limit) {
     UnwinderRec& u = Unwinder;
+    const CodeReadAheadScope readAhead;
     PrologueScan s;
     ScanPrologue(u.FuncStart, limit, false, s);
     const uint32_t entrySp = u.FrameSp + static_cast<uint32_t>(s.Alloc);

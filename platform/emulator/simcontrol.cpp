@@ -24,7 +24,7 @@ SimCallLock::SimCallLock() {
 
 SimCallLock::~SimCallLock() {
     ControlPublish();
-    const bool last = SimControl.callersWaiting.load() == 0;
+    const bool last = SimControl.callersWaiting.load() == 0 && !SimControl.workerIdle;
     SimControl.lock.unlock();
     // The worker waits for the callers to be done before its next batch.
     if (last) SimControl.wake.notify_all();
@@ -80,7 +80,9 @@ void WorkerMain() {
     std::unique_lock<std::mutex> lk(SimControl.lock);
     while (!SimControl.workerQuit) {
         if (!SimControl.running || SimControl.deterministic) {
+            SimControl.workerIdle = true;
             SimControl.wake.wait(lk);
+            SimControl.workerIdle = false;
             continue;
         }
         if (SimCpu.halted) {

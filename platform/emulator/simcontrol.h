@@ -39,6 +39,10 @@ struct SimControlRec {
     std::atomic<int> callersWaiting{0};   // library calls waiting for the lock
     std::thread worker;
     bool workerQuit = false;
+    // The worker waits with nothing to run (the target stopped, or
+    // deterministic mode): only a run, a mode change or the end wakes it, and
+    // those notify it themselves, so a library call's unlock leaves it asleep.
+    bool workerIdle = false;
 
     bool running = false;      // the target runs (possibly halted)
     bool firstOfRun = false;   // the next instruction ignores its break

@@ -7,7 +7,21 @@ SimMemoryRec SimMemory;
 
 namespace {
 
-void UpdateSpecial() { SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty(); }
+constexpr size_t SpecialPageWords = (size_t{1} << (32 - SimPageBits)) / 64;
+
+void MarkSpecialPages(const SimHole& r) {
+    const uint32_t last = std::max(r.first, r.last) >> SimPageBits;
+    for (uint32_t page = std::min(r.first, r.last) >> SimPageBits; page <= last; ++page)
+        SimMemory.specialPages[page >> 6] |= uint64_t{1} << (page & 63);
+}
+
+// After a change of the holes or flash areas: the flag and the pages they touch.
+void UpdateSpecial() {
+    SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty();
+    SimMemory.specialPages.assign(SimMemory.special ? SpecialPageWords : 0, 0);
+    for (const SimHole& r : SimMemory.holes) MarkSpecialPages(r);
+    for (const SimHole& r : SimMemory.flash) MarkSpecialPages(r);
+}
 
 bool Overlaps(const std::vector<SimHole>& ranges, uint32_t address, uint32_t count) {
     if (count == 0) return false;

@@ -45,6 +45,9 @@ struct SimMemoryRec {
     std::vector<SimHole> flash;  // flash areas
     bool hasHoles = false;   // fast test before any hole search
     bool special = false;    // holes or flash areas exist: the slow checks apply
+    // A bit for each page that a hole or a flash area touches (present while
+    // `special`): an access inside any other page needs no range search.
+    std::vector<uint64_t> specialPages;
     uint32_t pageCount = 0;  // allocated pages
     uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
     bool codeChanged = false; // a write dropped a block (the running block ends after its store)
@@ -86,11 +89,21 @@ void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count);
 void MemInvalidateDecode(uint32_t address, uint32_t count);
 void MemInvalidateAllDecode();
 
+// Whether an access of `size` bytes at address wants the hole and flash
+// searches: some hole or flash area exists, and the access touches a page of
+// one or runs on into the next page.
+inline bool MemAccessIsSpecial(uint32_t address, uint32_t size) {
+    if (!SimMemory.special) return false;
+    if ((address & SimPageMask) > SimPageSize - size) return true;
+    const uint32_t page = address >> SimPageBits;
+    return (SimMemory.specialPages[page >> 6] >> (page & 63)) & 1;
+}
+
 // Value access for the interpreter: false when the access touches a hole.
 // Unaligned accesses are served byte by byte.
 template <typename T>
 inline bool MemLoad(uint32_t address, T& value) {
-    if (SimMemory.special && MemInHole(address, sizeof(T))) return false;
+    if (MemAccessIsSpecial(address, sizeof(T)) && MemInHole(address, sizeof(T))) return false;
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
         if (const SimPage* page = MemPageIfPresent(address)) {
             std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
@@ -103,7 +116,7 @@ inline bool MemLoad(uint32_t address, T& value) {
 
 template <typename T>
 inline bool MemStore(uint32_t address, T value) {
-    if (SimMemory.special) {
+    if (MemAccessIsSpecial(address, sizeof(T))) {
         if (MemInHole(address, sizeof(T))) return false;
         if (MemInFlash(address, sizeof(T))) return true;
     }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "core/argparse.h"
@@ -121,6 +123,35 @@ TEST(SysFiles, NamesAreFoundWithoutRegardToCaseAndWithBackslashes) {
     ASSERT_GT(h, 0);
     FileClose(h);
     EXPECT_EQ(stat((dir + "/Sub/Fresh.txt").c_str(), &st), 0);
+}
+
+// A search without regard to case is remembered while the directory stands as
+// it was: a file renamed away is no longer found and a new one is, also
+// after the searches were answered from what was remembered.
+TEST(SysFiles, ASearchWithoutRegardToCaseFollowsTheDirectoryAsItChanges) {
+    std::string dir = ::testing::TempDir() + "NoCaseXXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    WriteFile(dir + "/Alpha.txt", "alpha");
+    // Searches are remembered only in a directory that has not changed for two seconds.
+    struct stat st;
+    for (int i = 0; i < 100 && stat(dir.c_str(), &st) == 0 && time(nullptr) - st.st_ctim.tv_sec < 3; ++i) usleep(50000);
+    ASSERT_GE(time(nullptr) - st.st_ctim.tv_sec, 3);
+    auto opens = [&](const char* name) {
+        const int32_t h = FileOpen((dir + "/" + name).c_str(), 0);
+        if (h > 0) FileClose(h);
+        return h > 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(opens("ALPHA.TXT"));
+        EXPECT_FALSE(opens("BETA.TXT"));
+    }
+    ASSERT_EQ(std::rename((dir + "/Alpha.txt").c_str(), (dir + "/Gamma.txt").c_str()), 0);
+    WriteFile(dir + "/Beta.txt", "beta");
+    EXPECT_FALSE(opens("ALPHA.TXT"));
+    EXPECT_TRUE(opens("BETA.TXT"));
+    EXPECT_TRUE(opens("gamma.TXT"));
+    for (const char* name : {"Gamma.txt", "Beta.txt"}) std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());
 }
 
 // The current directory's name is code page 932 inside the system, as every

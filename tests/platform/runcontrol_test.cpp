@@ -186,6 +186,13 @@ TEST_F(RunControlTest, FetchAndAccessInHolesStopUnexecuted) {
     EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_UNMAPPED);
     EXPECT_EQ(Reg(HVX_REG_PC), 0x100u);
     EXPECT_EQ(Reg(2), 0x1234u);
+    // So does a load that begins in the page below and runs on into the hole.
+    SetReg(6, 0x7FFE);
+    SetReg(HVX_REG_PC, 0x100);
+    ASSERT_TRUE(RunToStop());
+    EXPECT_EQ(BreakStatus() & HVX_BS_CAUSE_MASK, HVX_BS_UNMAPPED);
+    EXPECT_EQ(Reg(HVX_REG_PC), 0x100u);
+    EXPECT_EQ(Reg(2), 0x1234u);
 }
 
 TEST_F(RunControlTest, CodeWrittenWhileStoppedIsExecutedAsWritten) {
