@@ -25,6 +25,17 @@
 
 namespace {
 
+// Runs the event loop until `done` holds, as the program's own loop runs; a
+// wait that runs out is a failure.
+template <class Done>
+::testing::AssertionResult WaitUntil(Done done, const char* what, int ms = 5000) {
+    for (int t = 0; !done(); t += 10) {
+        if (t >= ms) return ::testing::AssertionFailure() << what << " did not come within " << ms << " ms";
+        Spin(10);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Every line the scroll-back holds, as the command window's view reads it.
 std::vector<std::string> ScrollbackLines() {
     std::vector<std::string> lines;
@@ -62,8 +73,7 @@ TEST_F(CodeWindowsTest, TheFirstCommandTypedStaysInTheScrollBack) {
     EXPECT_TRUE(HasLine(lines, ">? 3+4")) << all;
     // The view drawn anew from the scroll-back (a new size) shows it too.
     WindowTable[KindCommand]->resize(WindowTable[KindCommand]->size() + QSize(0, 40));
-    Spin(50);
-    EXPECT_TRUE(HasLine(HostCommandRows(), ">? 1+2")) << all;
+    EXPECT_TRUE(WaitUntil([] { return HasLine(HostCommandRows(), ">? 1+2"); }, "the command in the new view")) << all;
 }
 
 namespace {
@@ -98,8 +108,8 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
     for (const char* view : {"source", "disassembly"}) {
         SCOPED_TRACE(view);
         if ((view[0] == 's') != (CodeViewMode == 2)) QTest::keyClick(canvas, Qt::Key_F3);
-        Spin(30);
-        ASSERT_EQ(CodeViewMode, view[0] == 's' ? 2 : 1);
+        const uint16_t mode = view[0] == 's' ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] { return CodeViewMode == mode; }, "the view"));
         const uint16_t before = CodeCursorRow;
         if (CodeViewMode == 2) { ASSERT_EQ(CursorMarkRows(), std::vector<int>{before}); }
         pattern = view[0] == 's' ? "checksum" : "JARL";
@@ -107,8 +117,7 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         // The frame comes back to the front after the dialog, as a window
         // manager brings it.
         QApplication::setActiveWindow(canvas->window());
-        Spin(30);
-        ASSERT_EQ(CaretWindow, code);
+        ASSERT_TRUE(WaitUntil([&] { return CaretWindow == code; }, "the caret back in the code window"));
         char row[ScreenColumns + 1];
         ScreenRowText(CodeCursorRow, row);
         std::string pane;
@@ -172,8 +181,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     // Into the second window: it shows the pane, still at main; the first
     // keeps what it showed.
     QTest::mouseClick(CanvasOf(KindCode1), Qt::LeftButton, {}, QPoint(30, 2 * code1->LineHeight + 2));
-    Spin(50);
-    ASSERT_EQ(CurrentCodeWindow, code1);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code1; }, "the second window's turn"));
     EXPECT_EQ(ShownRows(code)[0], "_main:");
     const std::vector<std::string> second = ShownRows(code1);
     EXPECT_EQ(second[0], "_main:");
@@ -184,8 +192,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
 
     // Back into the first: the second keeps its rows.
     QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
-    Spin(50);
-    ASSERT_EQ(CurrentCodeWindow, code);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the first window's turn"));
     EXPECT_EQ(ShownRows(code1), second);
 
     // The first window fixed to main: a stop in fill_path shows in the second,
@@ -197,8 +204,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     EXPECT_EQ(code1->FixMode, 0x8002);
     TypeLine("G fill_path");
     WaitForStop();
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code1; }, "the stop in the second window"));
     EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
     EXPECT_EQ(ShownRows(code)[0], "_main:");
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
@@ -206,8 +212,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/twin_code_windows.png"));
     TypeLine("G @");
     WaitForStop();
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the stop in the first window"));
     EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
 }
 
@@ -242,24 +247,20 @@ TEST_F(CodeWindowsTest, DisassemblyRowsAreDrawnAlikeAndWithoutTheEndMark) {
     // Switched to the source and back.
     QTest::keyClick(canvas, Qt::Key_F3);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, 1);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 1; }, "the disassembly again"));
     EXPECT_EQ(PaneCells(rows), atStop);
     // Drawn anew by the layout service.
     WindowTable[KindCode]->resize(WindowTable[KindCode]->size() + QSize(0, 40));
-    Spin(50);
-    EXPECT_EQ(PaneCells(rows), atStop);
+    EXPECT_TRUE(WaitUntil([&] { return PaneCells(rows) == atStop; }, "the same rows after the new size"));
 
     // The source view's cursor on the file's last line, then the disassembly
     // from the cursor.
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(20);
-    ASSERT_EQ(CodeViewMode, 2);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 2; }, "the source view"));
     for (int i = 0; i < 20 && CodeView.RowTable[CodeCursorRow] < 49; ++i) QTest::keyClick(canvas, Qt::Key_Down);
     ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 49u);
     QTest::keyClick(canvas, Qt::Key_F3, Qt::ControlModifier);
-    Spin(20);
-    ASSERT_EQ(CodeViewMode, 1);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 1; }, "the disassembly from the cursor"));
     std::string last;
     for (const std::string& row : PaneCells(TextScreen.LastCodeRow - 2))
         if (row.rfind("SAMPLE.C:0049:", 0) == 0) last = row;
@@ -334,16 +335,13 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     TypeLine("BP .44");
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(50);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     ASSERT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
     ASSERT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
 
     // From its icon, as its button on the window bar brings it.
     ActivateDebugWindow(KindCode1);
-    Spin(100);
-    EXPECT_FALSE(code1->Minimized);
-    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_TRUE(WaitUntil([&] { return !code1->Minimized && CurrentCodeWindow == code1; }, "the second window restored"));
     EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0040"});
     EXPECT_EQ(LinesWith(code1, AttrBreakRow), Lines{"0044"});
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
@@ -354,9 +352,8 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     const QImage firstBefore = Shown(code);
     QTest::keyClick(CanvasOf(KindCode1), Qt::Key_F10);
     WaitForStop();
-    Spin(50);
+    EXPECT_TRUE(WaitUntil([&] { return LinesWith(code1, AttrPcRow) == Lines{"0041"}; }, "the new PC in the second window"));
     EXPECT_EQ(CurrentCodeWindow, code1);
-    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
     EXPECT_TRUE(Shown(code) == firstBefore) << "the first window changed";
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
@@ -366,8 +363,7 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     // Clicked into, the first window shows the live PC, not the one it
     // showed before; the second keeps its own.
     QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the first window's turn"));
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0041"});
     EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
 }
@@ -381,7 +377,7 @@ TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
     ASSERT_TRUE(WaitForCommandText("_main()"));
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     ASSERT_TRUE(code->QueryCommand(453).Enabled);
     code->DoCommand(453);
     EXPECT_EQ(code->windowTitle().toStdString(), "SAMPLE.C[Flip Mode]");
@@ -391,8 +387,7 @@ TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
         SCOPED_TRACE(line);
         QTest::keyClick(CaretWindow ? CaretWindow->Canvas : CanvasOf(KindCode), Qt::Key_F10);
         WaitForStop();
-        Spin(50);
-        ASSERT_EQ(CurrentCodeWindow, expected);
+        ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == expected; }, "the stop in the other window"));
         EXPECT_EQ(LinesWith(expected, AttrPcRow), Lines{line});
         EXPECT_EQ(expected->windowTitle().toStdString(), std::string("SAMPLE.C[Flip Mode]") + (expected == code1 ? "-1" : ""));
         expected = expected == code ? code1 : code;
@@ -435,8 +430,7 @@ TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
     auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     QWidget* canvas = CanvasOf(KindCode);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     QTest::keyClick(canvas, Qt::Key_Down);
     QTest::keyClick(canvas, Qt::Key_Down);
     ExpectOneCursor(code, "the keys");
@@ -459,16 +453,13 @@ TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
     Spin(30);
     ExpectOneCursor(code, "Ctrl+Q Ctrl+R");
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 5 * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(CodeCursorRow, 6);
+    EXPECT_TRUE(WaitUntil([] { return CodeCursorRow == 6; }, "the cursor on the row clicked"));
     ExpectOneCursor(code, "a click");
     // The first click into the code window from the command window.
     Focus(KindCommand);
     ASSERT_EQ(ActiveWindowKind, KindCommand);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 3 * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(ActiveWindowKind, KindCode);
-    EXPECT_EQ(CodeCursorRow, 4);
+    EXPECT_TRUE(WaitUntil([] { return ActiveWindowKind == KindCode && CodeCursorRow == 4; }, "the first click's row"));
     ExpectOneCursor(code, "the first click");
 }
 
