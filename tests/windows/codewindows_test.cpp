@@ -25,17 +25,6 @@
 
 namespace {
 
-// Runs the event loop until `done` holds, as the program's own loop runs; a
-// wait that runs out is a failure.
-template <class Done>
-::testing::AssertionResult WaitUntil(Done done, const char* what, int ms = 5000) {
-    for (int t = 0; !done(); t += 10) {
-        if (t >= ms) return ::testing::AssertionFailure() << what << " did not come within " << ms << " ms";
-        Spin(10);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Every line the scroll-back holds, as the command window's view reads it.
 std::vector<std::string> ScrollbackLines() {
     std::vector<std::string> lines;
