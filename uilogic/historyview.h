@@ -3,7 +3,6 @@
 // lines of each frame, kept in a cache once the frame was formatted. The
 // window walks the cache to find the frames of its rows and paints them.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,11 +23,10 @@ std::string HistoryHeadingRow();
 // `formatted`: -1 when the frame could not be read; 0 outside the trace.
 int HistoryFrameLines(std::vector<uint16_t>& cache, int32_t index, bool backwards, uint32_t* formatted);
 
-// Line `inFrame` of frame `frame` into `buffer` (of `size` bytes, code page
-// 932) without its attribute marks, formatting the frame when it is not the
-// one formatted last (counted in `formatted`); "History Error" when the
-// frame could not be read.
-void HistoryFrameRow(int32_t frame, int32_t inFrame, char* buffer, size_t size, uint32_t* formatted);
+// Line `inFrame` of frame `frame` (code page 932) without its attribute
+// marks, formatting the frame when it is not the one formatted last (counted
+// in `formatted`); "History Error" when the frame could not be read.
+std::string HistoryFrameRow(int32_t frame, int32_t inFrame, uint32_t* formatted);
 
 // How a frame row is shown: the bar on the cursor row, else plain for a
 // continuation line (it starts with a blank or '-'), emphasised for the

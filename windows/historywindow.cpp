@@ -205,7 +205,7 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     int32_t frame = 0, inFrame = 0;
     if (!Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
     if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryLastFrame()) ++ItemCount;
-    HistoryFrameRow(frame, inFrame, buffer, LineBufferSize, &FramesFormatted);
+    CopyLineText(buffer, LineBufferSize, HistoryFrameRow(frame, inFrame, &FramesFormatted).c_str());
     switch (HistoryRowLookOf(buffer, row == CursorRow && row != 0)) {
     case HistoryRowLook::Bar: BarPainted = true; return ColourBar;
     case HistoryRowLook::Text: return ColourText;

@@ -12,9 +12,8 @@
 #include "hostlib/corehost.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "platform/emulator/hvx.h"
-#include "target/calllayer.h"
 #include "tests/core/workdir.h"
+#include "tests/hostlib/traceloop.h"
 #include "uilogic/historyview.h"
 
 namespace {
@@ -36,13 +35,9 @@ protected:
     // The target runs `steps` instructions of a one-instruction loop with the
     // trace on; the trace is read again afterwards.
     void TraceALoop(int steps) {
-        constexpr uint32_t LoopAddress = 0x2000;
-        const uint8_t loop[] = {0x85, 0x05};   // br .
-        HvxMemDesc d{1, 0, LoopAddress};
-        ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+        ASSERT_NO_FATAL_FAILURE(PlaceOneInstructionLoop());
         HostTypeLine("TG");
-        for (int i = 0; i < steps; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+        ASSERT_NO_FATAL_FAILURE(StepTarget(steps));
         frames = SetupHistoryRecordReading(false);
     }
     std::unique_ptr<ScopedWorkDir> work;
@@ -59,25 +54,19 @@ TEST_F(HistoryViewTest, TheHeadingAndTheLinesOfTheFrameAskedFor) {
     ASSERT_EQ(HistoryLastFrame(), 49);
     EXPECT_EQ(HistoryHeadingRow().rfind("  Cycle ID:Address   Data/Code  Instruction", 0), 0u) << HistoryHeadingRow();
     uint32_t formatted = 0;
-    char row[1024];
+    std::string row;
     for (int32_t frame : {2, 0, 49, 1}) {
         SCOPED_TRACE(frame);
         ASSERT_EQ(HistoryFrameLines(cache, frame, false, &formatted), 2);
         const std::string cycle = std::to_string(HistoryFirstFrameNumber() + frame);
-        HistoryFrameRow(frame, 0, row, sizeof row, &formatted);
-        const std::string first = row;
+        const std::string first = HistoryFrameRow(frame, 0, &formatted);
         EXPECT_EQ(first.substr(0, 7), std::string(7 - cycle.size(), ' ') + cycle) << first;
         EXPECT_NE(first.find("00002000  0585       BR      2000"), std::string::npos) << first;
-        HistoryFrameRow(frame, 1, row, sizeof row, &formatted);
-        EXPECT_NE(std::string(row).find("time="), std::string::npos) << row;
+        row = HistoryFrameRow(frame, 1, &formatted);
+        EXPECT_NE(row.find("time="), std::string::npos) << row;
         // Past the frame's lines the row is empty.
-        HistoryFrameRow(frame, 5, row, sizeof row, &formatted);
-        EXPECT_STREQ(row, "");
+        EXPECT_EQ(HistoryFrameRow(frame, 5, &formatted), "");
     }
-    // A row is cut before a character that does not fit its buffer.
-    char small[8];
-    HistoryFrameRow(0, 0, small, sizeof small, &formatted);
-    EXPECT_STREQ(small, "    -49");
 }
 
 // A frame's lines are counted when it is first formatted and then come from
@@ -92,10 +81,9 @@ TEST_F(HistoryViewTest, EachFrameIsFormattedOnceForItsLineCount) {
     EXPECT_EQ(HistoryFrameLines(cache, 5, true, &formatted), 2);
     EXPECT_EQ(HistoryFrameLines(cache, 5, false, &formatted), 2);
     EXPECT_EQ(formatted, 1u);
-    char row[1024];
-    HistoryFrameRow(5, 1, row, sizeof row, &formatted);
+    HistoryFrameRow(5, 1, &formatted);
     EXPECT_EQ(formatted, 1u);
-    HistoryFrameRow(6, 0, row, sizeof row, &formatted);
+    HistoryFrameRow(6, 0, &formatted);
     EXPECT_EQ(formatted, 2u);
     EXPECT_EQ(HistoryFrameLines(cache, -1, false, &formatted), 0);
     EXPECT_EQ(HistoryFrameLines(cache, HistoryLastFrame() + 1, false, &formatted), 0);
