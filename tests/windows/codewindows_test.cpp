@@ -277,8 +277,7 @@ TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
     EXPECT_NE(std::strstr(line, "counter"), nullptr) << line;
     // The load of the frame and the L command: no watch is left.
     EXPECT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
-    Spin(50);
-    EXPECT_EQ(WatchTable.Count, 0);
+    EXPECT_TRUE(WaitUntil([] { return WatchTable.Count == 0; }, "no watch left"));
     TypeLine("W counter");
     ASSERT_EQ(WatchTable.Count, 1);
     TypeLine("L SAMPLE.ELF");
@@ -492,13 +491,11 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     QTest::keyClick(canvas, Qt::Key_Up);
     QTest::keyClick(canvas, Qt::Key_Up);
     QTest::keyClick(canvas, Qt::Key_F9);
-    Spin(30);
-    EXPECT_EQ(breaks->ItemCount, before + 1);
+    EXPECT_TRUE(WaitUntil([&] { return breaks->ItemCount == before + 1; }, "the break point listed"));
     // ... and so does a click in the mark area of line 45 ("counter++;").
     const int row = CodeCursorRow - 3;   // the window row of the screen row two above the cursor
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(code->CharWidth, row * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(breaks->ItemCount, before + 2);
+    EXPECT_TRUE(WaitUntil([&] { return breaks->ItemCount == before + 2; }, "the clicked break point listed"));
     ExpectOneCursor(code, "a click in the mark area");
 }
 
@@ -525,7 +522,7 @@ TEST_F(CodeWindowsTest, TheCommandHistoryListHasTheKeys) {
         accepted = d->result();
     };
     QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F2, Qt::ShiftModifier);
-    Spin(30);
+    EXPECT_TRUE(WaitUntil([&] { return accepted != -1; }, "the list's answer"));
     DialogDriver = nullptr;
     EXPECT_TRUE(listHasFocus);
     EXPECT_NE(chosen.find("? 222"), std::string::npos) << chosen;
@@ -559,9 +556,9 @@ TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
     pattern = "_main:";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
     char row[ScreenColumns + 1];
-    ScreenRowText(CodeCursorRow, row);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenRowText(CodeCursorRow, row), std::strstr(row, "_main:") != nullptr; },
+                          "the row found"));
     EXPECT_NE(std::strstr(row, "_main:"), nullptr) << row << " at " << CodeCursorRow;
     const uint32_t first = CodeView.RowTable[1];
     TakeStatusWord();
@@ -586,8 +583,7 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     std::vector<std::string> pane;
     for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane.push_back(HostScreenRow(r));
     TypeLine("INS *(int*)0xFEE00000");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     TDVWindow* w = InspectWindowList.front();
     char line[1024] = {};
     w->GetLine(0, 0, line);
@@ -611,10 +607,9 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     EXPECT_EQ(after, pane);
 
     CloseInspectWindows();
-    Spin(30);
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.empty(); }, "no inspect window"));
     TypeLine("INS *(path+2)");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     w = InspectWindowList.front();
     w->GetLine(1, 1, line);
     EXPECT_NE(std::strstr(line, "(path+2)->x = "), nullptr) << line;
@@ -629,7 +624,7 @@ TEST_F(CodeWindowsTest, ARefusedInspectAssignmentSaysWhy) {
     TypeLine("G main");
     ASSERT_TRUE(WaitForCommandText("_main()"));
     TypeLine("INS counter");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     TakeStatusWord();
     EXPECT_EQ(EvalInspectAssignment("counter = NO_SUCH_ENUMERATOR"), 0);
     EXPECT_EQ(StatusWord, MsgNoVariable + 1);
@@ -647,8 +642,7 @@ TEST_F(CodeWindowsTest, TheCtrlAltGuideGoesWhenTheKeysAreUp) {
     Focus(KindCode);
     SetModifierState(0x18);
     FKeyGuide = 0x400E;
-    Spin(300);
-    EXPECT_NE(FKeyGuide & 0x3FFF, 14);
+    EXPECT_TRUE(WaitUntil([] { return (FKeyGuide & 0x3FFF) != 14; }, "the guide gone"));
     SetModifierState(0);
 }
 
@@ -662,16 +656,14 @@ TEST_F(CodeWindowsTest, CtrlIInTheCodeWindowOpensTheInspectWindowAtTheCursor) {
     auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     QWidget* canvas = CanvasOf(KindCode);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     // The cursor on "counter" of line 45.
     for (int i = 0; i < 30 && CodeView.RowTable[CodeCursorRow] != 45; ++i)
         QTest::keyClick(canvas, CodeView.RowTable[CodeCursorRow] < 45 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 45u);
     for (int i = 0; i < 10; ++i) QTest::keyClick(canvas, Qt::Key_Right);
     QTest::keyClick(canvas, Qt::Key_I, Qt::ControlModifier);
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     const QPoint cursorBelow = canvas->mapTo(Frame->MdiClient()->viewport(), QPoint(0, CodeCursorRow * code->LineHeight));
     const int commandTop = CommandWindow->mapTo(Frame->MdiClient()->viewport(), QPoint(0, 0)).y();
     EXPECT_LT(InspectWindowList.front()->pos().y(), commandTop);
@@ -712,9 +704,8 @@ TEST_F(CodeWindowsTest, TheFindDialogOffersTheLastTextAndOneMatchIsHighlighted) 
     pattern = "111";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
+    EXPECT_TRUE(WaitUntil([&] { return highlightedRows() == 1; }, "the match highlighted"));
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(highlightedRows(), 1);
     pattern = "222";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
@@ -739,11 +730,8 @@ TEST_F(CodeWindowsTest, NoPcBarWhileTheTargetRuns) {
     // A loop that never ends.
     TypeLine("E 1B0,85,05");
     TypeLine("G");
-    Spin(200);
-    ASSERT_TRUE(TargetRunState & 1);
-    EXPECT_EQ(pcCells(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return (TargetRunState & 1) && pcCells() == 0; }, "the run without the PC bar"));
     PostRunKey(RunForceBreak);
     WaitForStop();
-    Spin(50);
-    EXPECT_GT(pcCells(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return pcCells() > 0; }, "the PC bar after the stop"));
 }
