@@ -1,6 +1,23 @@
 #include "hostlib/enginereads.h"
 
+#include <cstring>
+
 #include "core/codeview.h"
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/strings.h"
+#include "core/syslayer.h"
+#include "core/textscreen.h"
+#include "iodef/iodetail.h"
+#include "iodef/iotree.h"
+#include "proginfo/modules.h"
+#include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
+#include "proginfo/watches.h"
+#include "target/calllayer.h"
+#include "target/progress.h"
+#include "target/targetinit.h"
+#include "target/tracedisplay.h"
 #include "target/runcontrol.h"
 
 // --- Run state -------------------------------------------------------------
@@ -12,9 +29,106 @@ bool CodeViewShowsSource() { return CodeViewMode == CodeViewSource; }
 // --- The frame, its menus and dialogs ----------------------------------------
 
 // --- The code and command windows ---------------------------------------------
+bool DebugWindowsCreated() { return WindowsCreated != 0; }
+bool CodeViewHasCursor() { return CodeFocus == 1; }
+bool ExitIsRequested() { return ExitRequested != 0; }
+bool ExitIsConfirmed() { return ExitRequested == 1; }
+bool ExitQuestionIsOpen() { return (ExitRequested & 2) != 0; }
+bool CoreAsksQuestion() { return CommandRunState == RunStateQuestion; }
+const char* CoreMessageText() { return MessageBuffer; }
+uint16_t PendingStatusWord() { return StatusWord; }
+bool RunIndicatorShown() { return CoreWords.RunIndicator != 0; }
+bool TypeAheadPending() { return TypeAheadText != nullptr; }
+const char* CodeViewTitle() { return CodeWindowTitle; }
+bool ProgramHasModules() { return ModuleTable.Count != 0; }
+bool WatchListHasRoom() { return WatchTable.Count < WatchMax; }
+
+bool PcModuleRange(uint32_t* start, uint32_t* length, std::string* name) {
+    const uint32_t pc = GetTargetPC();
+    char text[1024] = {};
+    for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
+        const ModuleEntry* m = ModuleRecord(n);
+        if (!m || !m->LineCount || pc < m->Lowest || pc > m->Highest) continue;
+        *start = m->Lowest;
+        *length = m->Span + 1;
+        FetchName(m->Name, text, sizeof text);
+        *name = PathFileName(text);
+        return true;
+    }
+    return false;
+}
+
+bool PcFunctionRange(uint32_t* start, uint32_t* length, std::string* name) {
+    const uint32_t pc = GetTargetPC();
+    char text[1024] = {};
+    const uint32_t pos = SymbolIndexAt(pc);
+    if (!pos) return false;
+    const SymbolEntry* e = SymbolByAddrIndex(pos - 1);
+    *start = e->Value;
+    *length = pos < SymbolTable.Count ? SymbolByAddrIndex(pos)->Value - e->Value : 1024;
+    if (!*length) *length = 1;
+    FetchName(e->Name, text, sizeof text);
+    *name = text[0] == '_' ? text + 1 : text;
+    return true;
+}
+
+bool TextScreenReady() { return TextScreen.Cells != nullptr; }
+int TextScreenRows() { return TextScreen.Rows; }
+int CommandPaneFirstRow() { return TextScreen.CodeRows; }
+
+ScreenCellRead TextScreenCell(int column, int row) {
+    if (!TextScreen.Cells || row < 0 || row >= ScreenRowsMax || column < 0 || column >= ScreenColumns)
+        return {' ', 7};
+    const uint8_t* cell = TextScreen.Cells + row * ScreenRowBytes + column * 2;
+    return {cell[0], cell[1]};
+}
+
+ScreenRectRead DirtyScreenRect(bool codePane) {
+    const DirtyRectRec& d = DirtyRects[codePane ? 1 : 0];
+    return {d.Left, d.Right, d.Top, d.Bottom};
+}
 
 // --- The history window --------------------------------------------------------
+bool HistoryNeedsRebuild() { return HistoryRebuildFlag != 0; }
+int32_t HistoryLastFrame() { return HistoryRecord.LastIndex; }
+int32_t HistoryFirstFrameNumber() { return HistoryRecord.FirstFrame; }
+int32_t HistoryFormattedFrame() { return HistoryRecord.Index; }
+
+namespace {
+// The n-th NUL-separated line of a formatted frame.
+const char* NthLine(const char* text, int size, int n) {
+    const char* p = text;
+    const char* end = text + size;
+    for (int i = 0; i < n && p < end; ++i) {
+        p += strnlen(p, static_cast<size_t>(end - p)) + 1;
+    }
+    return p < end ? p : "";
+}
+}  // namespace
+
+const char* HistoryFormattedLine(int n) { return NthLine(HistoryRecord.Text, HistoryTextSize, n); }
+
+std::string HistoryHeadingLine() {
+    static HistoryRecordRec heading;
+    heading = HistoryRecord;
+    heading.LineCache = nullptr;
+    heading.Index = 0;
+    FormatHistoryFrame(&heading);
+    return NthLine(heading.Text, HistoryTextSize, 0);
+}
+
+bool HistoryShowsRawFrames() { return (HistoryRecord.Flags & 1) != 0; }
+bool TraceHasTimer() { return TargetCaps.TimerKind != 0; }
 
 // --- The I/O windows -----------------------------------------------------------
+bool IoWindowClosing() { return IoViewState.Closing != 0; }
+bool IoDetailHasFocus() { return IoViewState.DetailFocus != 0; }
+uint32_t IoSavedTreeWidth() { return IoWindowSettings.TreeWidth; }
+uint32_t IoDetailTextColour() { return IoInfo.TextColour; }
+uint32_t IoDetailBackColour() { return IoInfo.BackColour; }
+int IoDetailCharWidth() { return IoInfo.CharWidth; }
+int IoDetailLineHeight() { return IoInfo.LineHeight; }
+int IoDetailLineGap() { return IoInfo.LineGap; }
+bool IoDetailDrawing() { return IoInfo.DrawDepth != 0; }
 
 // --- The list windows: register, memory, watch, local, stack, inspect ----------

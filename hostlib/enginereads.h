@@ -19,9 +19,87 @@ bool CodeViewShowsSource();
 // --- The frame, its menus and dialogs ----------------------------------------
 
 // --- The code and command windows ---------------------------------------------
+// The frame has created its windows (they stand where their layouts put them).
+bool DebugWindowsCreated();
+// The text cursor belongs to the code view (not the command line).
+bool CodeViewHasCursor();
+// The program is ending (the user or the core asked for it).
+bool ExitIsRequested();
+// The end is decided: the core and the frame close.
+bool ExitIsConfirmed();
+// The core's message asks whether to end the program.
+bool ExitQuestionIsOpen();
+// The core waits for the answer to a yes/no question.
+bool CoreAsksQuestion();
+// The core's text of its last message or status (code page 932).
+const char* CoreMessageText();
+// The status word the core reports and the frame has not shown yet; 0 none.
+uint16_t PendingStatusWord();
+// The status bar's run indicator is on.
+bool RunIndicatorShown();
+// Pasted text waits to be typed into the command line.
+bool TypeAheadPending();
+// What the code view shows, as the core names it for the window's title; empty until named.
+const char* CodeViewTitle();
+// The program has modules with line information.
+bool ProgramHasModules();
+// The watch list can take one more expression.
+bool WatchListHasRoom();
+// The module holding the PC: its address range and file name; false when none.
+bool PcModuleRange(uint32_t* start, uint32_t* length, std::string* name);
+// The function holding the PC: its address range and name (no leading '_'); false when none.
+bool PcFunctionRange(uint32_t* start, uint32_t* length, std::string* name);
+// The core's text screen exists (the core has laid out its panes).
+bool TextScreenReady();
+// The rows of the text screen, code pane and command pane together.
+int TextScreenRows();
+// The screen row where the command pane starts (the code pane's rows above it, heading included).
+int CommandPaneFirstRow();
+// One cell of the text screen: its byte and its attribute; blank outside the screen.
+struct ScreenCellRead {
+    uint8_t Char, Attr;
+};
+ScreenCellRead TextScreenCell(int column, int row);
+// The rectangle of a pane's cells the core changed since the window drew them
+// (screen coordinates, right and bottom exclusive); Bottom 0 when none.
+struct ScreenRectRead {
+    uint16_t Left, Right, Top, Bottom;
+};
+ScreenRectRead DirtyScreenRect(bool codePane);
 
 // --- The history window --------------------------------------------------------
+// The trace changed since the history window was built: it reads it anew.
+bool HistoryNeedsRebuild();
+// The index of the trace's last frame (relative to its first); -1 when empty.
+int32_t HistoryLastFrame();
+// The number of the trace's first frame.
+int32_t HistoryFirstFrameNumber();
+// The index of the frame formatted last; -1 after a failure.
+int32_t HistoryFormattedFrame();
+// Line n of the frame formatted last (its lines as the formatter wrote them); "" past its end.
+const char* HistoryFormattedLine(int n);
+// The trace's heading line, formatted apart (the frame formatted last stays).
+std::string HistoryHeadingLine();
+// The history window shows frames raw (the dump), not decoded.
+bool HistoryShowsRawFrames();
+// The target's trace has a timer (time tags can be shown relative).
+bool TraceHasTimer();
 
 // --- The I/O windows -----------------------------------------------------------
+// The I/O window agreed to close (its help popup closes with it).
+bool IoWindowClosing();
+// The detail pane has the keys and the mouse.
+bool IoDetailHasFocus();
+// The splitter position saved with the project, in pixels.
+uint32_t IoSavedTreeWidth();
+// The detail pane's colours (0x00BBGGRR).
+uint32_t IoDetailTextColour();
+uint32_t IoDetailBackColour();
+// The detail pane's cell: width and height in pixels, and the blank rows under the text.
+int IoDetailCharWidth();
+int IoDetailLineHeight();
+int IoDetailLineGap();
+// The detail pane is drawing (a resize meanwhile cannot draw again).
+bool IoDetailDrawing();
 
 // --- The list windows: register, memory, watch, local, stack, inspect ----------

@@ -1,14 +1,17 @@
 #include "hostlib/enginewrites.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
+#include "core/syslayer.h"
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/varlists.h"
+#include "iodef/iotree.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"
@@ -127,3 +130,35 @@ void AskRunToStop() {
 }
 
 void TurnTraceFunctionsOff() { HistoryRecord.Flags |= HistTraceOff; }
+
+// --- The code, command, history and I/O windows ----------------------------------
+void RelayoutPanesKeepingStartupText() {
+    const std::string saved(StartupCommandBuffer);
+    RunCoreService("", SvcLayoutChanged);
+    std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", saved.c_str());
+}
+
+// (A text too long for the buffer ends before the character that does not fit whole.)
+void SetWatchExpressionText(const std::string& text) {
+    size_t n = 0;
+    while (text[n] && n + 1 < sizeof StartupCommandBuffer) {
+        const size_t bytes = IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
+        if (n + bytes + 1 > sizeof StartupCommandBuffer) break;
+        n += bytes;
+    }
+    std::memcpy(StartupCommandBuffer, text.data(), n);
+    StartupCommandBuffer[n] = 0;
+}
+
+void TypeAhead(const char* text) { TypeAheadText = text; }
+void DropTypeAhead() { TypeAheadText = nullptr; }
+void MarkCoreWaitingForKey() { CoreWaitState = 1; }
+void UpdateRunIndicator() { SetRunIndicator(TargetRunState); }
+
+void ResetIoSelection() {
+    IoViewState = {};
+    SelectedIORegister = {};
+}
+void MarkIoWindowClosing() { IoViewState.Closing = 1; }
+void ClearIoSelectionView() { SelectedIORegister.ViewMode = IoViewNothing; }
+void GiveIoKeysToTree() { IoViewState.DetailFocus = 0; }

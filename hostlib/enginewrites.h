@@ -134,3 +134,27 @@ void AskRunToStop();
 // The project file turned the trace functions off (%TRC): the history window
 // is hidden and the trace is not read.
 void TurnTraceFunctionsOff();
+
+// --- The code, command, history and I/O windows ----------------------------------
+// The core lays out its panes again for a window's new size (the layout
+// service); the start-up command text, which the service uses as scratch,
+// is the same afterwards.
+void RelayoutPanesKeepingStartupText();
+// The expression the watch command (a posted watch key) adds.
+void SetWatchExpressionText(const std::string& text);
+// Pasted text is typed into the command line from `text` (which must live
+// until it is taken); DropTypeAhead forgets the rest of it.
+void TypeAhead(const char* text);
+void DropTypeAhead();
+// The core is no longer resumed: it counts as waiting for a key (the frame closes).
+void MarkCoreWaitingForKey();
+// The status bar's run indicator follows the run state.
+void UpdateRunIndicator();
+// A new I/O window: nothing selected, the keys in the tree.
+void ResetIoSelection();
+// The I/O window agreed to close.
+void MarkIoWindowClosing();
+// The I/O window's selection shows nothing in the detail pane.
+void ClearIoSelectionView();
+// The keys and the mouse go back from the detail pane to the tree.
+void GiveIoKeysToTree();

@@ -12,6 +12,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
@@ -56,7 +57,7 @@ std::string StatusWordText(uint16_t* word) {
     if (w & 0x8000) return LoadString(static_cast<uint16_t>((w & 0x7FFF) + GuideBase));
     if (w & 0x4000) {
         *word = 0x2000;
-        return MessageBuffer;
+        return CoreMessageText();
     }
     if (w == 0x1000) return WithoutLeadingBreak(EmulatorStatusText());
     return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & 0xFFF)));
@@ -82,7 +83,7 @@ void ShowPendingError(TCODEWindow* timerWindow) {
         CodeTimerState.ErrorBoxGuard = 0;
         if (answer != AnswerYes) return;
         ReinitTargetAfterHang();
-        if (ExitRequested) {
+        if (ExitIsRequested()) {
             if (MainFrame) MainFrame->CloseFrame();
             return;
         }
@@ -212,7 +213,7 @@ void TCODEWindow::Activate() {
 void TCODEWindow::SetTitle() {
     // Until the core names what it shows, a window keeps the name it was
     // created with ("コード", "コード-1").
-    if (CurrentCodeWindow == this && CodeWindowTitle[0]) CoreTitle = CodeWindowTitle;
+    if (CurrentCodeWindow == this && CodeViewTitle()[0]) CoreTitle = CodeViewTitle();
     ShowTitle();
 }
 
@@ -242,7 +243,7 @@ void TCODEWindow::Refresh() {
 void TCODEWindow::EvSize(int sizeType) {
     TCODEWindow* previous = CurrentCodeWindow;
     const bool minimizing = isMinimized();
-    if (!minimizing && previous != this && CoreStarted() && TextScreen.Cells) {
+    if (!minimizing && previous != this && CoreStarted() && TextScreenReady()) {
         if (previous) SaveRestoreCodeView(&previous->SavedView, 0);
         CurrentCodeWindow = this;
         if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
@@ -271,7 +272,7 @@ void TCODEWindow::EvKeyDown(UiKey key, int letter) {
 
 void TCODEWindow::RunCore() {
     TMainWindow::RunCore();
-    if (CodeFocus == 0 && ActiveWindowKind != KindCommand && CommandWindow && MainFrame && !ExitRequested)
+    if (!CodeViewHasCursor() && ActiveWindowKind != KindCommand && CommandWindow && MainFrame && !ExitIsRequested())
         MainFrame->MdiClient()->setActiveSubWindow(CommandWindow);
 }
 
@@ -344,7 +345,7 @@ QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
     constexpr uint16_t Ctrl = 16;
     if (modifiers == 0xFFFF || !(modifiers & Ctrl)) return TMainWindow::ContextPopup(x, y, modifiers);
     if (TCODEWindow* code = CurrentCodeWindow) {
-        GuiRequest.ClickColumn = CodeViewMode == CodeViewSource ? 5 : 8;
+        GuiRequest.ClickColumn = CodeViewShowsSource() ? 5 : 8;
         GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
         GuiInputEvent.KeyCode = EvMouseClick;
         GuiInputEvent.WindowKind = Kind;
@@ -387,45 +388,23 @@ namespace {
 // The range and name of the module (kind 1) or the function (kind 0) holding
 // the PC; false when there is none.
 bool FindPcRange(int kind, uint32_t& start, uint32_t& length, std::string& name) {
-    const uint32_t pc = GetTargetPC();
-    char text[1024] = {};
-    if (kind == 1) {
-        for (uint32_t n = 0; n < ModuleTable.Count; ++n) {
-            const ModuleEntry* m = ModuleRecord(n);
-            if (!m || !m->LineCount || pc < m->Lowest || pc > m->Highest) continue;
-            start = m->Lowest;
-            length = m->Span + 1;
-            FetchName(m->Name, text, sizeof text);
-            name = PathFileName(text);
-            return true;
-        }
-        return false;
-    }
-    const uint32_t pos = SymbolIndexAt(pc);
-    if (!pos) return false;
-    const SymbolEntry* e = SymbolByAddrIndex(pos - 1);
-    start = e->Value;
-    length = pos < SymbolTable.Count ? SymbolByAddrIndex(pos)->Value - e->Value : 1024;
-    if (!length) length = 1;
-    FetchName(e->Name, text, sizeof text);
-    name = text[0] == '_' ? text + 1 : text;
-    return true;
+    return kind == 1 ? PcModuleRange(&start, &length, &name) : PcFunctionRange(&start, &length, &name);
 }
 
 bool CoreBusy() { return (CoreWaitState & 8) != 0; }
-bool TargetStopped() { return !(TargetRunState & 1); }
+bool TargetStopped() { return !TargetIsRunning(); }
 
 }  // namespace
 
 ListCommandState TCODEWindow::QueryCommand(int id) {
     const bool idle = TargetStopped() && !CoreBusy();
-    const bool source = CodeViewMode == CodeViewSource;
+    const bool source = CodeViewShowsSource();
     const bool twin = Twin && !Twin->Minimized;
     uint32_t start = 0, length = 0;
     std::string name;
     switch (id) {
     case 445:
-    case 447: return {ModuleTable.Count != 0 && idle, false};
+    case 447: return {ProgramHasModules() && idle, false};
     case 446: return {(source || TargetStopped()) && !CoreBusy(), false};
     case 448:
     case 449: return {source && !CoreBusy(), false};
@@ -438,7 +417,7 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
         return {enabled, (FixMode & 0xF) == mine};
     }
     case 453: return {twin, FixMode == 3 && twin};
-    case 422: return {source && idle && WatchTable.Count < WatchMax, false};
+    case 422: return {source && idle && WatchListHasRoom(), false};
     case 423: return {source && idle, false};
     default: return {};
     }
@@ -447,7 +426,7 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
     case 445:
-        if (CheckNotRunning()) PostRunKey(CodeViewMode == CodeViewSource ? EvDisassemblyView : EvSourceView);
+        if (CheckNotRunning()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
         return true;
     case 447: PostRunKey(EvModuleList); return true;
     case 446: CmLineNumber(); return true;
@@ -502,13 +481,13 @@ void TCODEWindow::WatchOrInspect(bool watch) {
         const ScopedNoBeep quiet;
         RunCore();
     }
-    while (StatusWord != 0) {
+    while (PendingStatusWord() != 0) {
         TakeStatusWord();
         std::string text;
         InsWatchString dialog(this, watch ? 0 : 1, &text);
         if (ExecDialog(dialog) != QDialog::Accepted || text.empty()) return;
         if (watch) {
-            CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
+            SetWatchExpressionText(text);
             PostRunKey(EvWatch);
         } else {
             QueueCommandText(text.c_str(), 0);
@@ -566,13 +545,13 @@ void TCODEWindow::EvTimer() {
     else TMainWindow::RunCore();
     if (DebugWindowsClosing || !MainFrame) return;
     // The status bar: messages, the function-key guide.
-    uint16_t word = StatusWord;
+    uint16_t word = PendingStatusWord();
     uint16_t guide = 0;
     // The keys held now: the state the last key event left may be stale (a
     // hot key that minimized its window sees no release).
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != 0x18)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
-    const bool running = (TargetRunState & 1) != 0;
+    const bool running = TargetIsRunning();
     // The target stopped: the running notice goes with the run.
     if (!running && !t.RunningText.empty() && !word) {
         t.RunningText.clear();
@@ -607,12 +586,12 @@ void TCODEWindow::EvTimer() {
     default: break;
     }
     // The menu hint goes while the target runs.
-    if ((TargetRunState & 1) || CoreWords.RunIndicator) {
+    if (TargetIsRunning() || RunIndicatorShown()) {
         if (++t.HintTicks > HintTicksMax) {
             MainFrame->ClearHint();
             t.HintTicks = 0;
         }
-        SetRunIndicator(TargetRunState);
+        UpdateRunIndicator();
     }
     const uint32_t pc = GetTargetPC();
     if (!t.PcValid || pc != t.PcShown) {
@@ -626,7 +605,7 @@ void TCODEWindow::EvTimer() {
         TDVWindow* active = WindowTable[ActiveWindowKind];
         if (active->MouseState == 0x8000 && TimerTicks - active->MouseTick > 10) active->MouseState = 0;
     }
-    if (!PasteBuffer.empty() && !TypeAheadText) PasteBuffer.clear();
+    if (!PasteBuffer.empty() && !TypeAheadPending()) PasteBuffer.clear();
     if (PendingActivateKind) {
         if (t.ActivateCountdown == 0) t.ActivateCountdown = ActivateDelayTicks;
         else if (--t.ActivateCountdown == 0) {
@@ -643,7 +622,7 @@ TCMDWindow::TCMDWindow(QWidget* parent, const QString& title) : TMainWindow(pare
 
 void TCMDWindow::RunCore() {
     TMainWindow::RunCore();
-    if (CodeFocus == 1 && CurrentCodeWindow && ActiveWindowKind != CurrentCodeWindow->Kind && MainFrame && !ExitRequested)
+    if (CodeViewHasCursor() && CurrentCodeWindow && ActiveWindowKind != CurrentCodeWindow->Kind && MainFrame && !ExitIsRequested())
         MainFrame->MdiClient()->setActiveSubWindow(CurrentCodeWindow);
 }
 
@@ -651,5 +630,5 @@ void TCMDWindow::CmPaste() {
     const QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return;
     PasteBuffer = Cp932FromQtText(text);
-    TypeAheadText = PasteBuffer.c_str();
+    TypeAhead(PasteBuffer.c_str());
 }

@@ -17,8 +17,10 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
+#include "uilogic/consoleview.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
@@ -50,11 +52,9 @@ constexpr ScrollActionRow ScrollActions[] = {
     {QAbstractSlider::SliderMove, 0x8008},
 };
 
-const uint8_t* ScreenCell(int column, int row) { return TextScreen.Cells + row * ScreenRowBytes + column * 2; }
-
 // The text of MessageBuffer without one leading line feed and leading blanks.
 std::string MessageText() {
-    const char* p = MessageBuffer;
+    const char* p = CoreMessageText();
     if (*p == '\n') ++p;
     while (*p == ' ') ++p;
     return p;
@@ -62,12 +62,12 @@ std::string MessageText() {
 
 void ServeMessageBox() {
     std::string text = MessageText();
-    const bool quitQuestion = ExitRequested & 2;
+    const bool quitQuestion = ExitQuestionIsOpen();
     if (quitQuestion) {
         text += "\n";
         text += LoadString(ExitQuestionString);
     }
-    if (CommandRunState == RunStateQuestion) {
+    if (CoreAsksQuestion()) {
         const int answer = ShowMessageBox(text.c_str(), "DELVARO", BoxYesNo | BoxIconInformation);
         AnswerCoreQuestion(answer != AnswerNo);
         return;
@@ -78,7 +78,7 @@ void ServeMessageBox() {
     if (quitQuestion) {
         if (answer == AnswerOk) {
             RequestExit();
-            CoreWaitState = 1;
+            MarkCoreWaitingForKey();
             if (MainFrame) MainFrame->CloseFrame();
         } else {
             CancelExit();
@@ -116,7 +116,7 @@ TMainWindow::TMainWindow(QWidget* parent, const QString& title, uint16_t kind) :
 }
 
 int TMainWindow::ScreenRowOf(int windowRow) const {
-    return IsCodeWindow() ? windowRow + 1 : windowRow + TextScreen.CodeRows;
+    return ConsoleScreenRow(IsCodeWindow(), windowRow);
 }
 
 uint16_t TMainWindow::GetLine(int, int line, char* buffer) {
@@ -124,21 +124,7 @@ uint16_t TMainWindow::GetLine(int, int line, char* buffer) {
 }
 
 void CopyScreenRows(const TMainWindow* window, char* text, uint8_t* attrs, int firstRow, int lastRow, int width) {
-    const int w = width ? width : ScreenColumns;
-    for (int r = firstRow; r < lastRow; ++r) {
-        const int s = window->ScreenRowOf(r);
-        char* t = text + (r - firstRow) * (width ? width : ScreenColumns + 1);
-        uint8_t* a = attrs + (r - firstRow) * (width ? width : ScreenColumns + 1);
-        int end = 0;
-        for (int c = 0; c < w; ++c) {
-            const bool inside = TextScreen.Cells && s >= 0 && s < ScreenRowsMax;
-            const uint8_t ch = inside ? ScreenCell(c, s)[0] : ' ';
-            t[c] = static_cast<char>(ch ? ch : ' ');
-            a[c] = inside ? ScreenCell(c, s)[1] : 7;
-            if (static_cast<uint8_t>(t[c]) > 0x20) end = c + 1;
-        }
-        if (!width) t[end] = 0;
-    }
+    ConsoleRows(window->IsCodeWindow(), text, attrs, firstRow, lastRow, width);
 }
 
 int TMainWindow::GetScreenLine(int row) {
@@ -188,7 +174,7 @@ void TMainWindow::EvSize(int sizeType) {
     if (Minimized) return;
     VisibleRows = static_cast<uint16_t>(std::min<int>(VisibleRows, ConsoleMaxRows));
     VisibleCols = static_cast<uint16_t>(std::min<int>(VisibleCols, ConsoleMaxColumns));
-    if (!TextScreen.Cells || !CoreStarted()) {
+    if (!TextScreenReady() || !CoreStarted()) {
         Repaint();
         return;
     }
@@ -200,16 +186,13 @@ void TMainWindow::EvSize(int sizeType) {
     ScrollBar->show();
     LayoutScreenPanes(Kind);
     GuiInputEvent.WindowKind = Kind;
-    // The service uses the start-up text as scratch.
-    std::string saved(StartupCommandBuffer);
-    RunCoreService("", SvcLayoutChanged);
-    std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", saved.c_str());
+    RelayoutPanesKeepingStartupText();
     Repaint();
 }
 
 void TMainWindow::EvKeyDown(UiKey key, int letter) {
-    if (TypeAheadText) {
-        TypeAheadText = nullptr;
+    if (TypeAheadPending()) {
+        DropTypeAhead();
         KeyModifiers = 0x18;   // swallowed: no character follows
         return;
     }
@@ -226,7 +209,7 @@ void TMainWindow::EvKeyDown(UiKey key, int letter) {
     if (key == HkF10 && KeyModifiers == 8) {
         // Alt+F10: the context menu near the caret; the core is not resumed.
         const int x = (CaretCol + 1) * CharWidth;
-        const int y = ActiveWindowKind == KindCommand ? (CaretRow - TextScreen.CodeRows + 1) * LineHeight
+        const int y = ActiveWindowKind == KindCommand ? (CaretRow - CommandPaneFirstRow() + 1) * LineHeight
                                                       : CaretRow * LineHeight;
         EvRButtonDown(x, y, 0xFFFF);
         KeyModifiers = 0x18;
@@ -269,7 +252,7 @@ void TMainWindow::EvMouseWheel(int lines) {
 void TMainWindow::EvSetFocus() {
     if (CoreErrorCode & 0x8000) return;
     WaitForBreak();
-    if (CoreStarted() && (IsCodeWindow() ? CodeFocus == 0 : CodeFocus == 1)) {
+    if (CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
         ToggleCodeFocus();
         RunCore();
     }
@@ -287,7 +270,7 @@ void TMainWindow::EvKillFocus() {
 
 void TMainWindow::EvMDIActivate(bool activated) {
     WaitForBreak();
-    if (activated && CoreStarted() && (IsCodeWindow() ? CodeFocus == 0 : CodeFocus == 1)) {
+    if (activated && CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
         ToggleCodeFocus();
         RunCore();
     }
@@ -314,11 +297,8 @@ void TMainWindow::PlaceCaret() {
         CaretCol = CaretRow = 0xFFFF;
         return;
     }
-    int windowRow;
-    if (row >= TextScreen.CodeRows) windowRow = IsCodeWindow() ? -1 : row - TextScreen.CodeRows;
-    else windowRow = IsCodeWindow() ? row - 1 : -1;
-    const uint16_t newRow = windowRow < 0 ? 0xFFFF : static_cast<uint16_t>(windowRow);
-    const uint16_t newCol = windowRow < 0 ? 0xFFFF : col;
+    const ConsoleCaret caret = ConsoleCaretCell(IsCodeWindow(), col, row);
+    const uint16_t newRow = caret.Row, newCol = caret.Column;
     if (newCol == CaretCol && newRow == CaretRow) return;
     if (CaretCol != 0xFFFF) UpdateCells(CaretCol, CaretRow, 1, 1);
     CaretCol = newCol;
@@ -348,7 +328,7 @@ void TMainWindow::RunCore() {
         do {
             ResumeCore();
             ProcessGuiRequest();
-            if (ExitRequested == 1) return;
+            if (ExitIsConfirmed()) return;
         } while (!(CoreWaitState & 1) && CoreStarted());
         if (!(CoreWaitState & 4)) PlaceCaret();
     }
@@ -359,13 +339,13 @@ void RepaintDirtyRegions() {
     TMainWindow* windows[2] = {CommandWindow, CurrentCodeWindow};
     for (int i = 0; i < 2; ++i) {
         TMainWindow* w = windows[i];
-        DirtyRectRec& d = DirtyRects[i];
+        const ScreenRectRead d = DirtyScreenRect(i == 1);
         const bool scroll = GuiRequest.Code == ReqScroll && (GuiRequest.Arg0 != 0) == (i == 1);
         if (!w || w->Minimized || (d.Bottom == 0 && GuiRequest.Code != ReqScroll)) continue;
         if (d.Bottom != 0) w->DrawCells(d.Left, d.Top, d.Right, d.Bottom);
         if (scroll) w->ScrollPane(static_cast<int>(GuiRequest.Arg1), static_cast<int>(GuiRequest.Arg2),
                                   static_cast<int>(GuiRequest.Arg3));
-        d.Bottom = 0;
+        MarkScreenPanePainted(i == 1);
     }
 }
 
@@ -411,21 +391,13 @@ void TMainWindow::SetTextColors(ZDC&, int attr, QColor* background, QColor* text
 }
 
 void TMainWindow::DrawCells(int left, int top, int right, int bottom) {
-    if (!Painted || Back.isNull() || !TextScreen.Cells) return;
-    if (top >= TextScreen.Rows || left >= ScreenColumns || left >= VisibleCols) return;
-    bottom = std::min<int>(bottom, TextScreen.Rows);
-    right = std::min<int>({right, ScreenColumns, VisibleCols});
-    if (IsCodeWindow()) {
-        top = std::max(top, 1);
-        bottom = std::min<int>(bottom, TextScreen.CodeRows - 1);
-    } else {
-        top = std::max<int>(top, TextScreen.CodeRows);
-    }
-    if (bottom <= top) return;
-    const int firstWindowRow = IsCodeWindow() ? top - 1 : top - TextScreen.CodeRows;
-    DrawRows(firstWindowRow, bottom - top, left, right, [this](int column, int windowRow) {
-        const uint8_t* cell = ScreenCell(column, ScreenRowOf(windowRow));
-        return ScreenCellRec{cell[0], cell[1]};
+    if (!Painted || Back.isNull()) return;
+    const ConsoleBand band = ConsoleDirtyBand(IsCodeWindow(), left, top, right, bottom, VisibleCols);
+    if (band.Rows == 0) return;
+    const bool codePane = IsCodeWindow();
+    DrawRows(band.FirstWindowRow, band.Rows, band.Left, band.Right, [codePane](int column, int windowRow) {
+        const ConsoleCell cell = ConsoleCellAt(codePane, column, windowRow);
+        return ScreenCellRec{cell.Char, cell.Attr};
     });
 }
 
@@ -487,10 +459,10 @@ void TMainWindow::Paint(const QRect& rect) {
     }
     if (IsCodeWindow() && static_cast<TCODEWindow*>(this) != CurrentCodeWindow) {
         static_cast<TCODEWindow*>(this)->PaintSnapshot(c);
-    } else if (TextScreen.Cells) {
+    } else if (TextScreenReady()) {
         Painted = 1;
         const int top = ScreenRowOf(c.Top), bottom = ScreenRowOf(std::min<int>(c.Bottom, VisibleRows));
-        DrawCells(c.Left, top, std::min(c.Right, ScreenColumns), std::min<int>(bottom, TextScreen.Rows));
+        DrawCells(c.Left, top, std::min(c.Right, ScreenColumns), std::min<int>(bottom, TextScreenRows()));
         MarkScreenPanePainted(IsCodeWindow());
     }
     Canvas->update(rect);
@@ -594,7 +566,7 @@ void ServeCopyPage() {
 
 void ServeCycleWindows() { CycleDebugWindow(static_cast<int>(GuiRequest.Arg0)); }
 
-void ServeCopyWord() { QGuiApplication::clipboard()->setText(QtTextFromCp932(MessageBuffer)); }
+void ServeCopyWord() { QGuiApplication::clipboard()->setText(QtTextFromCp932(CoreMessageText())); }
 
 void ServeMaximize() { ToggleMaximize(); }
 

@@ -33,6 +33,7 @@
 #include "qtbase/qttext.h"
 #include "core/codeview.h"
 #include "core/textscreen.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 #include "windows/codewindows.h"
@@ -127,7 +128,7 @@ void WaitForBreak() {
     clock.start();
     // Only a running target is broken: the core is busy (polling) between the
     // lines of a command file too, and an ESC there would end the file.
-    while ((CoreWaitState & 8) && (TargetRunState & 1) && CurrentCodeWindow && CoreErrorCode == 0) {
+    while ((CoreWaitState & 8) && TargetIsRunning() && CurrentCodeWindow && CoreErrorCode == 0) {
         GuiInputEvent.Character = 27;
         GuiInputEvent.KeyCode = 0;
         GuiInputEvent.Modifiers = 0;
@@ -586,7 +587,7 @@ void TDVWindow::SaveLayout() {
     }
     Minimized = 0;
     // While the frame creates its windows they are not yet where their layouts put them.
-    if (!WindowsCreated) return;
+    if (!DebugWindowsCreated()) return;
     if (isMaximized()) {
         Layout->ShowState = 2;
         return;
@@ -802,7 +803,7 @@ void TDVWindow::EvMouseMove(int x, int y, bool leftDown) {
         const int row = y < 0 ? -1 : y / LineHeight;
         int col = std::max(0, x / CharWidth);
         // The line-number columns of a source view are not selectable.
-        if (Kind >= KindCode && CodeViewMode == CodeViewSource && col < 5) col = 5;
+        if (Kind >= KindCode && CodeViewShowsSource() && col < 5) col = 5;
         // Outside the rows the timer scrolls, one row a tick.
         if ((MouseState == 4 || MouseState == 8) && (row < 0 || row >= VisibleRows)) return;
         SelectTo(col, row);
@@ -822,7 +823,7 @@ void TDVWindow::EvLButtonUp(int, int, uint16_t) {
 void TDVWindow::TrackSelection() {
     switch (MouseState) {
     case 1:
-        if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewMode == CodeViewSource && AnchorCol <= 4)) {
+        if (TimerTicks - MouseTick > 4 && !(Kind >= KindCode && CodeViewShowsSource() && AnchorCol <= 4)) {
             BeginSelection();
             SelectTo(AnchorCol, AnchorRow);
             MouseState = 2;
@@ -847,7 +848,7 @@ bool TDVWindow::RowSelected(int row) const {
 
 std::string TDVWindow::SelectionRowText(int row) {
     // A source view leaves out its line-number columns.
-    const int skip = Kind >= KindCode && CodeViewMode == CodeViewSource ? 5 : 0;
+    const int skip = Kind >= KindCode && CodeViewShowsSource() ? 5 : 0;
     const int n = GetScreenLine(row);
     return n > skip ? std::string(LineText + skip, LineText + n) : std::string();
 }

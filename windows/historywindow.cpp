@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -23,33 +24,6 @@ constexpr uint16_t MenuStop = 1021, MenuGo = 1022;
 constexpr uint16_t DisplayDecoded = 2, DisplayRaw = 1;
 constexpr int32_t NoFrame = -1;
 constexpr uint32_t HistoryReadAhead = 100;   // lines read after a search hit
-
-// The n-th NUL-separated line of a formatted frame.
-const char* NthLine(const char* text, int size, int n) {
-    const char* p = text;
-    const char* end = text + size;
-    for (int i = 0; i < n && p < end; ++i) {
-        p += strnlen(p, static_cast<size_t>(end - p)) + 1;
-    }
-    return p < end ? p : "";
-}
-
-// Takes the code view's attribute marks out of a line: 0xFE ends a
-// highlight, 0xFF starts one and may be followed by a selector byte 1 to 7.
-// Neither byte is part of a code page 932 character.
-void StripAttributeMarks(char* text) {
-    char* out = text;
-    for (const char* p = text; *p; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == 0xFE) continue;
-        if (c == 0xFF) {
-            if (p[1] >= 1 && p[1] <= 7) ++p;
-            continue;
-        }
-        *out++ = *p;
-    }
-    *out = 0;
-}
 
 }  // namespace
 
@@ -73,18 +47,11 @@ void THistoryWindow::ForgetCache() {
 }
 
 int THistoryWindow::LinesOf(int32_t index, bool backwards) {
-    if (index < 0 || static_cast<size_t>(index) >= Cache.size() || index > HistoryRecord.LastIndex) return 0;
-    if (Cache[static_cast<size_t>(index)] == UnknownLines) {
-        const bool formatted = FormatHistoryFrameAt(index, backwards);
-        ++FramesFormatted;
-        if (!formatted) return -1;
-        if (Cache[static_cast<size_t>(index)] == UnknownLines) Cache[static_cast<size_t>(index)] = 0;
-    }
-    return static_cast<int16_t>(Cache[static_cast<size_t>(index)]);
+    return HistoryFrameLines(Cache, index, backwards, &FramesFormatted);
 }
 
 int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) {
-    const int32_t last = HistoryRecord.LastIndex;
+    const int32_t last = HistoryLastFrame();
     if (from >= HistoryCacheEntries) return NoFrame;
     const int32_t start = from == NoFrame ? static_cast<int32_t>(SavedTopItem) : from;
     // A frame that cannot be formatted sends the window to its last page
@@ -160,7 +127,7 @@ int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) 
 
 // The position whose page ends with the last line of the last frame.
 int32_t THistoryWindow::LastPage(int32_t* outLine) {
-    const int32_t last = std::min(HistoryRecord.LastIndex, HistoryCacheEntries - 1);
+    const int32_t last = std::min(HistoryLastFrame(), HistoryCacheEntries - 1);
     int32_t lines = 0;
     // The last frame that has lines, and the line of it that goes to the top row.
     int32_t frame = last;
@@ -214,13 +181,7 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
         return search ? RowSearch : ColourText;
     }
     if (row == 0 || (search && static_cast<uint32_t>(line) <= TopItem)) {
-        static HistoryRecordRec heading;
-        heading = HistoryRecord;
-        heading.LineCache = nullptr;
-        heading.Index = 0;
-        FormatHistoryFrame(&heading);
-        CopyLineText(buffer, LineBufferSize, NthLine(heading.Text, HistoryTextSize, 0));
-        StripAttributeMarks(buffer);
+        CopyLineText(buffer, LineBufferSize, HistoryHeadingRow().c_str());
         // Before the bar was ever painted it goes to the first row.
         if (row == 0 && !BarPainted) CursorRow = SavedCursorRow = 1;
         return ColourText;
@@ -243,22 +204,14 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     const int32_t k = search ? static_cast<int32_t>(static_cast<uint32_t>(line) - TopItem - 1) : row - 1;
     int32_t frame = 0, inFrame = 0;
     if (!Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
-    if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryRecord.LastIndex) ++ItemCount;
-    if (HistoryRecord.Index != frame) {
-        FormatHistoryFrameAt(frame);
-        ++FramesFormatted;
+    if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryLastFrame()) ++ItemCount;
+    CopyLineText(buffer, LineBufferSize, HistoryFrameRow(frame, inFrame, &FramesFormatted).c_str());
+    switch (HistoryRowLookOf(buffer, row == CursorRow && row != 0)) {
+    case HistoryRowLook::Bar: BarPainted = true; return ColourBar;
+    case HistoryRowLook::Text: return ColourText;
+    case HistoryRowLook::Emphasis: return ColourEmphasis;
     }
-    if (HistoryRecord.Index == NoFrame) {
-        CopyLineText(buffer, LineBufferSize, "History Error");
-    } else {
-        CopyLineText(buffer, LineBufferSize, NthLine(HistoryRecord.Text, HistoryTextSize, inFrame));
-        StripAttributeMarks(buffer);
-    }
-    if (row == CursorRow && row != 0) {
-        BarPainted = true;
-        return ColourBar;
-    }
-    return buffer[0] == ' ' || buffer[0] == '-' ? ColourText : ColourEmphasis;
+    return ColourText;
 }
 
 // A search hit: its line counts from the line of the first row below the
@@ -322,7 +275,7 @@ void THistoryWindow::UpdateList(int mode) {
         ItemCount = 1;
         SetTraceUpdateState(1);
         Sampling = true;
-    } else if (mode == 2 || HistoryRebuildFlag || RebuildPending || (mode == 1 && ItemCount == 1)) {
+    } else if (mode == 2 || HistoryNeedsRebuild() || RebuildPending || (mode == 1 && ItemCount == 1)) {
         ForgetCache();
         TopLine = 0;
         LastTop = 0xFFFFFFFF;
@@ -332,9 +285,9 @@ void THistoryWindow::UpdateList(int mode) {
         if (RebuildPending) return;
         // A trace the user stopped (F7) can be read while the target runs on.
         ItemCount = static_cast<uint32_t>(
-            std::max(1, SetupHistoryRecordReading(UserStoppedTrace && (TargetRunState & 1))));
+            std::max(1, SetupHistoryRecordReading(UserStoppedTrace && TargetIsRunning())));
     } else if (mode == 3) {
-        const int32_t last = HistoryRecord.LastIndex;
+        const int32_t last = HistoryLastFrame();
         ItemCount = static_cast<uint32_t>(last + 16);
         TopLine = 0;
         int32_t line = 0;
@@ -345,7 +298,7 @@ void THistoryWindow::UpdateList(int mode) {
     if (ItemCount > 1) {
         const bool moreThanWindow = SeekLine(VisibleRows, nullptr, 0) != NoFrame;
         if (moreThanWindow && SeekLine(VisibleRows, nullptr, NoFrame) == NoFrame) {
-            const uint32_t atLeast = static_cast<uint32_t>(HistoryRecord.LastIndex + 16);
+            const uint32_t atLeast = static_cast<uint32_t>(HistoryLastFrame() + 16);
             if (ItemCount < atLeast) ItemCount = atLeast;
             TSubWindow::UpdateList(1);
             if (SavedTopItem != 0 && ScrollBar) {
@@ -360,7 +313,7 @@ void THistoryWindow::UpdateList(int mode) {
             CursorRow = SavedCursorRow = 1;
             ScrollBarState &= static_cast<uint16_t>(~2);
             int32_t sum = 0;
-            for (int32_t i = 0; i <= HistoryRecord.LastIndex && i < HistoryCacheEntries; ++i)
+            for (int32_t i = 0; i <= HistoryLastFrame() && i < HistoryCacheEntries; ++i)
                 if (static_cast<int16_t>(Cache[static_cast<size_t>(i)]) > 0) sum += static_cast<int16_t>(Cache[static_cast<size_t>(i)]);
             ItemCount = static_cast<uint32_t>(1 + sum);
         }
@@ -455,9 +408,9 @@ void THistoryWindow::Jump() {
     if (!ListWindowDialogs.HistoryJump(this, &frame)) return;
     // A frame before the first is the first one; one after the last shows
     // the last page.
-    const int32_t index = std::max(0, frame - HistoryRecord.FirstFrame);
+    const int32_t index = std::max(0, frame - HistoryFirstFrameNumber());
     TopLine = 0;
-    if (index > HistoryRecord.LastIndex) {
+    if (index > HistoryLastFrame()) {
         UpdateList(3);
         return;
     }
@@ -471,7 +424,7 @@ void THistoryWindow::Jump() {
 
 const char* THistoryWindow::MenuText(int command) const {
     switch (command) {
-    case 478: return LoadString((HistoryRecord.Flags & 1) ? MenuDisassembly : MenuDump);
+    case 478: return LoadString(HistoryShowsRawFrames() ? MenuDisassembly : MenuDump);
     case 503: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
     case 480: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
     default: return "";
@@ -481,7 +434,7 @@ const char* THistoryWindow::MenuText(int command) const {
 bool THistoryWindow::DoCommand(int command) {
     switch (command) {
     case 478: {
-        const uint16_t display = (HistoryRecord.Flags & 1) ? DisplayDecoded : DisplayRaw;
+        const uint16_t display = HistoryShowsRawFrames() ? DisplayDecoded : DisplayRaw;
         SetHistoryDisplayMode(display);
         UpdateList(2);
         return true;
@@ -492,7 +445,7 @@ bool THistoryWindow::DoCommand(int command) {
         return true;
     case 479: Jump(); return true;
     case 480:
-        if (TargetRunState & 1) {
+        if (TargetIsRunning()) {
             RunCoreService(nullptr, SvcTraceStopGo);
             // The trace stopped (and can be read) or samples again.
             UserStoppedTrace = IsTraceReadable() != 0;
@@ -514,10 +467,10 @@ bool THistoryWindow::DoCommand(int command) {
 }
 
 ListCommandState THistoryWindow::QueryCommand(int command) {
-    const bool running = TargetRunState & 1;
+    const bool running = TargetIsRunning();
     switch (command) {
     case 478: return {true, false};
-    case 503: return {TargetCaps.TimerKind != 0, false};
+    case 503: return {TraceHasTimer(), false};
     case 479: return {ItemCount != 1, false};
     case 480: return {running, false};
     case 510:

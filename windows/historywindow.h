@@ -6,12 +6,10 @@
 #pragma once
 #include <vector>
 
+#include "uilogic/historyview.h"
 #include "windows/listwindow.h"
 
 extern uint16_t TimeTagRelative;
-
-constexpr int32_t HistoryCacheEntries = 0x40000;
-constexpr uint16_t UnknownLines = 0xFFFF;
 
 class THistoryWindow : public TSubWindow {
 public:

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/textscreen.h"
+#include "hostlib/enginereads.h"
 #include "qtbase/qttext.h"
 #include "windows/dvwindow.h"
 #include "windows/iowindow.h"
@@ -120,7 +121,7 @@ TIOInfo::TIOInfo(TIOWindow* window, QWidget* parent) : QAbstractScrollArea(paren
 }
 
 void TIOInfo::SetColors(uint32_t text, uint32_t back) {
-    if (IoInfo.TextColour == text && IoInfo.BackColour == back) return;
+    if (IoDetailTextColour() == text && IoDetailBackColour() == back) return;
     // The picture goes first; the grid then paints every cell into it.
     if (!Back.isNull()) Back.fill(ColourOf(back));
     IoInfoSetColors(text, back);
@@ -136,7 +137,7 @@ void TIOInfo::SetFont(const QFont& font) {
     MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * width;
     // Every cell moves: the whole pane is painted again.
     IoInfoClearGrid(2);
-    if (!Back.isNull()) Back.fill(ColourOf(IoInfo.BackColour));
+    if (!Back.isNull()) Back.fill(ColourOf(IoDetailBackColour()));
     IoInfoSize(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()));
     viewport()->update();
 }
@@ -147,7 +148,7 @@ bool TIOInfo::FitBack() {
     const QSize size = viewport()->size();
     if (size.isEmpty() || Back.size() == size) return false;
     QImage next(size, QImage::Format_RGB32);
-    next.fill(ColourOf(IoInfo.BackColour));
+    next.fill(ColourOf(IoDetailBackColour()));
     Back = next;
     return true;
 }
@@ -159,13 +160,13 @@ void TIOInfo::DrawRun(const IoPaintRun& run) {
     uint32_t fg = 0, bg = 0;
     IoAttrColours(run.Attr, &fg, &bg);
     const int cells = static_cast<int>(run.Text.size());
-    const int width = cells * IoInfo.CharWidth, height = IoInfo.LineHeight;
-    const int strip = IoInfo.LineGap + 1;
+    const int width = cells * IoDetailCharWidth(), height = IoDetailLineHeight();
+    const int strip = IoDetailLineGap() + 1;
     ZClientDC dc(&Back);
     dc.setFont(Font);
     dc.fillRect(run.X, run.Y, width, height - strip, ColourOf(bg));
     // The gap under the text keeps the background, also under highlighted cells.
-    dc.fillRect(run.X, run.Y + height - strip, width, strip, ColourOf(IoInfo.BackColour));
+    dc.fillRect(run.X, run.Y + height - strip, width, strip, ColourOf(IoDetailBackColour()));
     dc.setPen(ColourOf(fg));
     dc.setClipRect(run.X, run.Y, width, height);
     const int y = run.Y + Ascent;
@@ -182,23 +183,23 @@ void TIOInfo::DrawRun(const IoPaintRun& run) {
                 if (ch.unicode() < 0x20) ch = QChar(' ');
             dc.drawText(x, y, text);
             i += n;
-            x += static_cast<int>(n) * IoInfo.CharWidth;
+            x += static_cast<int>(n) * IoDetailCharWidth();
             continue;
         }
         const size_t bytes = IsLeadByte(c) && i + 1 < t.size() ? 2 : 1;
         if (c >= 0x20 && c != 0x7F) dc.drawText(x, y, QtTextFromCp932(std::string_view(t.data() + i, bytes)));
         i += bytes;
-        x += static_cast<int>(bytes) * IoInfo.CharWidth;
+        x += static_cast<int>(bytes) * IoDetailCharWidth();
     }
     viewport()->update(run.X, run.Y, width, height);
 }
 
 void TIOInfo::DrawError(const std::string& text) {
     if (Back.isNull()) return;
-    Back.fill(ColourOf(IoInfo.BackColour));
+    Back.fill(ColourOf(IoDetailBackColour()));
     ZClientDC dc(&Back);
     dc.setFont(Font);
-    dc.setPen(ColourOf(IoInfo.TextColour));
+    dc.setPen(ColourOf(IoDetailTextColour()));
     dc.drawText(0, Ascent, QtTextFromCp932(text));
     viewport()->update();
 }
@@ -258,7 +259,7 @@ bool TIOInfo::event(QEvent* e) {
 void TIOInfo::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QRect r = e->rect();
-    p.fillRect(r, ColourOf(IoInfo.BackColour));
+    p.fillRect(r, ColourOf(IoDetailBackColour()));
     if (!Back.isNull()) p.drawImage(r.topLeft(), Back, r);
 }
 
@@ -272,7 +273,7 @@ void TIOInfo::resizeEvent(QResizeEvent* e) {
     IoInfoSize(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()));
     // A scroll bar that came or went while the pane drew sized it under the
     // drawing, which could not draw again: it draws once it is done.
-    if (IoInfo.DrawDepth && !RedrawQueued) {
+    if (IoDetailDrawing() && !RedrawQueued) {
         RedrawQueued = true;
         QTimer::singleShot(0, this, [this] {
             RedrawQueued = false;

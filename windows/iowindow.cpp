@@ -16,6 +16,7 @@
 #include "resources/messages.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
@@ -166,7 +167,7 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
 }
 
 void TIOHelp::closeEvent(QCloseEvent* e) {
-    if (IoViewState.Closing) {
+    if (IoWindowClosing()) {
         e->accept();
         return;
     }
@@ -179,7 +180,7 @@ void TIOHelp::closeEvent(QCloseEvent* e) {
 // The window ------------------------------------------------------------------------------------
 
 TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindIO) {
-    TreeWidth = IoWindowSettings.TreeWidth;
+    TreeWidth = IoSavedTreeWidth();
     Info = new TIOInfo(this, Canvas);
     HelpPopup = new TIOHelp(this);
     Separator = new TIOSeparater(this, Canvas);
@@ -197,8 +198,7 @@ TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent,
     Canvas->setFocusProxy(Info);
     InstallHooks();
     // A new window starts with nothing selected and the keys in the tree.
-    IoViewState = {};
-    SelectedIORegister = {};
+    ResetIoSelection();
     uint32_t top = 0;
     ItemCount = IoTreeOpen(&top);
     // The item selected when the program last ran stands at the top.
@@ -210,7 +210,7 @@ TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent,
 
 TIOWindow::~TIOWindow() {
     // The window closes: the help popup may close with it.
-    IoViewState.Closing = 1;
+    MarkIoWindowClosing();
     IoViewHooks = {};
     IoTreeClose();
 }
@@ -254,7 +254,7 @@ void TIOWindow::TakeColours() {
 }
 
 uint16_t TIOWindow::GetLine(int row, int line, char* buffer) {
-    if (ItemCount == 0) SelectedIORegister.ViewMode = IoViewNothing;
+    if (ItemCount == 0) ClearIoSelectionView();
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
     std::string text;
     // The rows of a search or a read-ahead (0xFFFF, 0xFFFE) are never the cursor row.
@@ -280,7 +280,7 @@ bool TIOWindow::DropLostTree() {
     ItemCount = 0;
     TopItem = SavedTopItem = 0;
     CursorRow = SavedCursorRow = 0;
-    SelectedIORegister.ViewMode = IoViewNothing;
+    ClearIoSelectionView();
     return true;
 }
 
@@ -325,8 +325,8 @@ void TIOWindow::EvLButtonDblClk(int x, int y, uint16_t) {
 }
 
 void TIOWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
-    const bool hadFocus = IoViewState.DetailFocus;
-    IoViewState.DetailFocus = 0;
+    const bool hadFocus = IoDetailHasFocus();
+    GiveIoKeysToTree();
     // The pane's selection marks show only while it has the keys.
     if (hadFocus) Info->Redraw(false);
     TDVWindow::EvLButtonDown(x, y, modifiers);
@@ -405,7 +405,7 @@ void TIOWindow::Reload() {
     ItemCount = IoTreeReload(&top);
     TopItem = SavedTopItem = top;
     CursorRow = SavedCursorRow = 0;
-    if (!Info->Back.isNull()) Info->Back.fill(LayoutColour(IoInfo.BackColour));
+    if (!Info->Back.isNull()) Info->Back.fill(LayoutColour(IoDetailBackColour()));
     Info->viewport()->update();
     UpdateList(1);
 }

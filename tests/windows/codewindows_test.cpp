@@ -62,8 +62,7 @@ TEST_F(CodeWindowsTest, TheFirstCommandTypedStaysInTheScrollBack) {
     EXPECT_TRUE(HasLine(lines, ">? 3+4")) << all;
     // The view drawn anew from the scroll-back (a new size) shows it too.
     WindowTable[KindCommand]->resize(WindowTable[KindCommand]->size() + QSize(0, 40));
-    Spin(50);
-    EXPECT_TRUE(HasLine(HostCommandRows(), ">? 1+2")) << all;
+    EXPECT_TRUE(WaitUntil([] { return HasLine(HostCommandRows(), ">? 1+2"); }, "the command in the new view")) << all;
 }
 
 namespace {
@@ -98,8 +97,8 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
     for (const char* view : {"source", "disassembly"}) {
         SCOPED_TRACE(view);
         if ((view[0] == 's') != (CodeViewMode == 2)) QTest::keyClick(canvas, Qt::Key_F3);
-        Spin(30);
-        ASSERT_EQ(CodeViewMode, view[0] == 's' ? 2 : 1);
+        const uint16_t mode = view[0] == 's' ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] { return CodeViewMode == mode; }, "the view"));
         const uint16_t before = CodeCursorRow;
         if (CodeViewMode == 2) { ASSERT_EQ(CursorMarkRows(), std::vector<int>{before}); }
         pattern = view[0] == 's' ? "checksum" : "JARL";
@@ -107,8 +106,7 @@ TEST_F(CodeWindowsTest, AFindMovesTheCursorItsMarkAndTheCaretToTheRowFound) {
         // The frame comes back to the front after the dialog, as a window
         // manager brings it.
         QApplication::setActiveWindow(canvas->window());
-        Spin(30);
-        ASSERT_EQ(CaretWindow, code);
+        ASSERT_TRUE(WaitUntil([&] { return CaretWindow == code; }, "the caret back in the code window"));
         char row[ScreenColumns + 1];
         ScreenRowText(CodeCursorRow, row);
         std::string pane;
@@ -172,8 +170,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     // Into the second window: it shows the pane, still at main; the first
     // keeps what it showed.
     QTest::mouseClick(CanvasOf(KindCode1), Qt::LeftButton, {}, QPoint(30, 2 * code1->LineHeight + 2));
-    Spin(50);
-    ASSERT_EQ(CurrentCodeWindow, code1);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code1; }, "the second window's turn"));
     EXPECT_EQ(ShownRows(code)[0], "_main:");
     const std::vector<std::string> second = ShownRows(code1);
     EXPECT_EQ(second[0], "_main:");
@@ -184,8 +181,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
 
     // Back into the first: the second keeps its rows.
     QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
-    Spin(50);
-    ASSERT_EQ(CurrentCodeWindow, code);
+    ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the first window's turn"));
     EXPECT_EQ(ShownRows(code1), second);
 
     // The first window fixed to main: a stop in fill_path shows in the second,
@@ -197,8 +193,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     EXPECT_EQ(code1->FixMode, 0x8002);
     TypeLine("G fill_path");
     WaitForStop();
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code1; }, "the stop in the second window"));
     EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
     EXPECT_EQ(ShownRows(code)[0], "_main:");
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
@@ -206,8 +201,7 @@ TEST_F(CodeWindowsTest, TheTwinCodeWindowsShowThePaneAndTheirSnapshots) {
     EXPECT_TRUE(Frame->FrameWidget()->grab().save(dir + "/twin_code_windows.png"));
     TypeLine("G @");
     WaitForStop();
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the stop in the first window"));
     EXPECT_EQ(ShownRows(code1)[0], "_fill_path:");
 }
 
@@ -242,24 +236,20 @@ TEST_F(CodeWindowsTest, DisassemblyRowsAreDrawnAlikeAndWithoutTheEndMark) {
     // Switched to the source and back.
     QTest::keyClick(canvas, Qt::Key_F3);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, 1);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 1; }, "the disassembly again"));
     EXPECT_EQ(PaneCells(rows), atStop);
     // Drawn anew by the layout service.
     WindowTable[KindCode]->resize(WindowTable[KindCode]->size() + QSize(0, 40));
-    Spin(50);
-    EXPECT_EQ(PaneCells(rows), atStop);
+    EXPECT_TRUE(WaitUntil([&] { return PaneCells(rows) == atStop; }, "the same rows after the new size"));
 
     // The source view's cursor on the file's last line, then the disassembly
     // from the cursor.
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(20);
-    ASSERT_EQ(CodeViewMode, 2);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 2; }, "the source view"));
     for (int i = 0; i < 20 && CodeView.RowTable[CodeCursorRow] < 49; ++i) QTest::keyClick(canvas, Qt::Key_Down);
     ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 49u);
     QTest::keyClick(canvas, Qt::Key_F3, Qt::ControlModifier);
-    Spin(20);
-    ASSERT_EQ(CodeViewMode, 1);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == 1; }, "the disassembly from the cursor"));
     std::string last;
     for (const std::string& row : PaneCells(TextScreen.LastCodeRow - 2))
         if (row.rfind("SAMPLE.C:0049:", 0) == 0) last = row;
@@ -287,8 +277,7 @@ TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
     EXPECT_NE(std::strstr(line, "counter"), nullptr) << line;
     // The load of the frame and the L command: no watch is left.
     EXPECT_TRUE(FrameCommands->LoadProgram("SAMPLE.ELF", false));
-    Spin(50);
-    EXPECT_EQ(WatchTable.Count, 0);
+    EXPECT_TRUE(WaitUntil([] { return WatchTable.Count == 0; }, "no watch left"));
     TypeLine("W counter");
     ASSERT_EQ(WatchTable.Count, 1);
     TypeLine("L SAMPLE.ELF");
@@ -334,16 +323,13 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     TypeLine("BP .44");
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(50);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     ASSERT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
     ASSERT_EQ(LinesWith(code, AttrBreakRow), Lines{"0044"});
 
     // From its icon, as its button on the window bar brings it.
     ActivateDebugWindow(KindCode1);
-    Spin(100);
-    EXPECT_FALSE(code1->Minimized);
-    EXPECT_EQ(CurrentCodeWindow, code1);
+    EXPECT_TRUE(WaitUntil([&] { return !code1->Minimized && CurrentCodeWindow == code1; }, "the second window restored"));
     EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0040"});
     EXPECT_EQ(LinesWith(code1, AttrBreakRow), Lines{"0044"});
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
@@ -354,9 +340,8 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     const QImage firstBefore = Shown(code);
     QTest::keyClick(CanvasOf(KindCode1), Qt::Key_F10);
     WaitForStop();
-    Spin(50);
+    EXPECT_TRUE(WaitUntil([&] { return LinesWith(code1, AttrPcRow) == Lines{"0041"}; }, "the new PC in the second window"));
     EXPECT_EQ(CurrentCodeWindow, code1);
-    EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0040"});
     EXPECT_TRUE(Shown(code) == firstBefore) << "the first window changed";
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
@@ -366,8 +351,7 @@ TEST_F(CodeWindowsTest, TheSecondCodeWindowFromItsIconShowsTheLivePaneWhereTheIn
     // Clicked into, the first window shows the live PC, not the one it
     // showed before; the second keeps its own.
     QTest::mouseClick(CanvasOf(KindCode), Qt::LeftButton, {}, QPoint(30, 2 * code->LineHeight + 2));
-    Spin(50);
-    EXPECT_EQ(CurrentCodeWindow, code);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentCodeWindow == code; }, "the first window's turn"));
     EXPECT_EQ(LinesWith(code, AttrPcRow), Lines{"0041"});
     EXPECT_EQ(LinesWith(code1, AttrPcRow), Lines{"0041"});
 }
@@ -381,7 +365,7 @@ TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
     ASSERT_TRUE(WaitForCommandText("_main()"));
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     ASSERT_TRUE(code->QueryCommand(453).Enabled);
     code->DoCommand(453);
     EXPECT_EQ(code->windowTitle().toStdString(), "SAMPLE.C[Flip Mode]");
@@ -391,8 +375,7 @@ TEST_F(CodeWindowsTest, FlipModeAlternatesTheWindowsAndBothTitlesSaySo) {
         SCOPED_TRACE(line);
         QTest::keyClick(CaretWindow ? CaretWindow->Canvas : CanvasOf(KindCode), Qt::Key_F10);
         WaitForStop();
-        Spin(50);
-        ASSERT_EQ(CurrentCodeWindow, expected);
+        ASSERT_TRUE(WaitUntil([&] { return CurrentCodeWindow == expected; }, "the stop in the other window"));
         EXPECT_EQ(LinesWith(expected, AttrPcRow), Lines{line});
         EXPECT_EQ(expected->windowTitle().toStdString(), std::string("SAMPLE.C[Flip Mode]") + (expected == code1 ? "-1" : ""));
         expected = expected == code ? code1 : code;
@@ -435,8 +418,7 @@ TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
     auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     QWidget* canvas = CanvasOf(KindCode);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     QTest::keyClick(canvas, Qt::Key_Down);
     QTest::keyClick(canvas, Qt::Key_Down);
     ExpectOneCursor(code, "the keys");
@@ -459,16 +441,13 @@ TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
     Spin(30);
     ExpectOneCursor(code, "Ctrl+Q Ctrl+R");
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 5 * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(CodeCursorRow, 6);
+    EXPECT_TRUE(WaitUntil([] { return CodeCursorRow == 6; }, "the cursor on the row clicked"));
     ExpectOneCursor(code, "a click");
     // The first click into the code window from the command window.
     Focus(KindCommand);
     ASSERT_EQ(ActiveWindowKind, KindCommand);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 3 * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(ActiveWindowKind, KindCode);
-    EXPECT_EQ(CodeCursorRow, 4);
+    EXPECT_TRUE(WaitUntil([] { return ActiveWindowKind == KindCode && CodeCursorRow == 4; }, "the first click's row"));
     ExpectOneCursor(code, "the first click");
 }
 
@@ -512,13 +491,11 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     QTest::keyClick(canvas, Qt::Key_Up);
     QTest::keyClick(canvas, Qt::Key_Up);
     QTest::keyClick(canvas, Qt::Key_F9);
-    Spin(30);
-    EXPECT_EQ(breaks->ItemCount, before + 1);
+    EXPECT_TRUE(WaitUntil([&] { return breaks->ItemCount == before + 1; }, "the break point listed"));
     // ... and so does a click in the mark area of line 45 ("counter++;").
     const int row = CodeCursorRow - 3;   // the window row of the screen row two above the cursor
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(code->CharWidth, row * code->LineHeight + 2));
-    Spin(30);
-    EXPECT_EQ(breaks->ItemCount, before + 2);
+    EXPECT_TRUE(WaitUntil([&] { return breaks->ItemCount == before + 2; }, "the clicked break point listed"));
     ExpectOneCursor(code, "a click in the mark area");
 }
 
@@ -545,7 +522,7 @@ TEST_F(CodeWindowsTest, TheCommandHistoryListHasTheKeys) {
         accepted = d->result();
     };
     QTest::keyClick(CanvasOf(KindCommand), Qt::Key_F2, Qt::ShiftModifier);
-    Spin(30);
+    EXPECT_TRUE(WaitUntil([&] { return accepted != -1; }, "the list's answer"));
     DialogDriver = nullptr;
     EXPECT_TRUE(listHasFocus);
     EXPECT_NE(chosen.find("? 222"), std::string::npos) << chosen;
@@ -579,9 +556,9 @@ TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
     pattern = "_main:";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
     char row[ScreenColumns + 1];
-    ScreenRowText(CodeCursorRow, row);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenRowText(CodeCursorRow, row), std::strstr(row, "_main:") != nullptr; },
+                          "the row found"));
     EXPECT_NE(std::strstr(row, "_main:"), nullptr) << row << " at " << CodeCursorRow;
     const uint32_t first = CodeView.RowTable[1];
     TakeStatusWord();
@@ -606,8 +583,7 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     std::vector<std::string> pane;
     for (int r = 1; r < TextScreen.LastCodeRow; ++r) pane.push_back(HostScreenRow(r));
     TypeLine("INS *(int*)0xFEE00000");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     TDVWindow* w = InspectWindowList.front();
     char line[1024] = {};
     w->GetLine(0, 0, line);
@@ -631,10 +607,9 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     EXPECT_EQ(after, pane);
 
     CloseInspectWindows();
-    Spin(30);
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.empty(); }, "no inspect window"));
     TypeLine("INS *(path+2)");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     w = InspectWindowList.front();
     w->GetLine(1, 1, line);
     EXPECT_NE(std::strstr(line, "(path+2)->x = "), nullptr) << line;
@@ -649,7 +624,7 @@ TEST_F(CodeWindowsTest, ARefusedInspectAssignmentSaysWhy) {
     TypeLine("G main");
     ASSERT_TRUE(WaitForCommandText("_main()"));
     TypeLine("INS counter");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     TakeStatusWord();
     EXPECT_EQ(EvalInspectAssignment("counter = NO_SUCH_ENUMERATOR"), 0);
     EXPECT_EQ(StatusWord, MsgNoVariable + 1);
@@ -667,8 +642,7 @@ TEST_F(CodeWindowsTest, TheCtrlAltGuideGoesWhenTheKeysAreUp) {
     Focus(KindCode);
     SetModifierState(0x18);
     FKeyGuide = 0x400E;
-    Spin(300);
-    EXPECT_NE(FKeyGuide & 0x3FFF, 14);
+    EXPECT_TRUE(WaitUntil([] { return (FKeyGuide & 0x3FFF) != 14; }, "the guide gone"));
     SetModifierState(0);
 }
 
@@ -682,16 +656,14 @@ TEST_F(CodeWindowsTest, CtrlIInTheCodeWindowOpensTheInspectWindowAtTheCursor) {
     auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     QWidget* canvas = CanvasOf(KindCode);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
-    ASSERT_EQ(CodeViewMode, CodeViewSource);
+    ASSERT_TRUE(WaitUntil([] { return CodeViewMode == CodeViewSource; }, "the source view"));
     // The cursor on "counter" of line 45.
     for (int i = 0; i < 30 && CodeView.RowTable[CodeCursorRow] != 45; ++i)
         QTest::keyClick(canvas, CodeView.RowTable[CodeCursorRow] < 45 ? Qt::Key_Down : Qt::Key_Up);
     ASSERT_EQ(CodeView.RowTable[CodeCursorRow], 45u);
     for (int i = 0; i < 10; ++i) QTest::keyClick(canvas, Qt::Key_Right);
     QTest::keyClick(canvas, Qt::Key_I, Qt::ControlModifier);
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
+    ASSERT_TRUE(WaitUntil([] { return InspectWindowList.size() == 1; }, "the inspect window")) << Boxes();
     const QPoint cursorBelow = canvas->mapTo(Frame->MdiClient()->viewport(), QPoint(0, CodeCursorRow * code->LineHeight));
     const int commandTop = CommandWindow->mapTo(Frame->MdiClient()->viewport(), QPoint(0, 0)).y();
     EXPECT_LT(InspectWindowList.front()->pos().y(), commandTop);
@@ -732,9 +704,8 @@ TEST_F(CodeWindowsTest, TheFindDialogOffersTheLastTextAndOneMatchIsHighlighted) 
     pattern = "111";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
+    EXPECT_TRUE(WaitUntil([&] { return highlightedRows() == 1; }, "the match highlighted"));
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(highlightedRows(), 1);
     pattern = "222";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
@@ -759,11 +730,8 @@ TEST_F(CodeWindowsTest, NoPcBarWhileTheTargetRuns) {
     // A loop that never ends.
     TypeLine("E 1B0,85,05");
     TypeLine("G");
-    Spin(200);
-    ASSERT_TRUE(TargetRunState & 1);
-    EXPECT_EQ(pcCells(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return (TargetRunState & 1) && pcCells() == 0; }, "the run without the PC bar"));
     PostRunKey(RunForceBreak);
     WaitForStop();
-    Spin(50);
-    EXPECT_GT(pcCells(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return pcCells() > 0; }, "the PC bar after the stop"));
 }

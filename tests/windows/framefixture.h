@@ -49,6 +49,17 @@ inline void Spin(int ms) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Runs the event loop until `done` holds, as the program's own loop runs; a
+// wait that runs out is a failure.
+template <class Done>
+::testing::AssertionResult WaitUntil(Done done, const char* what, int ms = 5000) {
+    for (int t = 0; !done(); t += 10) {
+        if (t >= ms) return ::testing::AssertionFailure() << what << " did not come within " << ms << " ms";
+        Spin(10);
+    }
+    return ::testing::AssertionSuccess();
+}
+
 inline std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -140,16 +140,17 @@ protected:
     }
     // A double click on a group's row opens or closes it.
     void Expand(const std::string& group) {
-        QTest::mouseDClick(Io()->Canvas, Qt::LeftButton, {}, RowPoint(LineOf(group)));
-        Spin(30);
+        const uint32_t line = LineOf(group);
+        const std::string before = TreeLine(line);
+        QTest::mouseDClick(Io()->Canvas, Qt::LeftButton, {}, RowPoint(line));
+        EXPECT_TRUE(WaitUntil([&] { return TreeLine(line) != before; }, "the group's mark turned")) << group;
     }
     // The tree's cursor moved to an item with the arrow keys.
     void Select(const std::string& item) {
         const uint32_t line = LineOf(item);
         for (int n = 0; n < 100 && Io()->CursorLine() < line; ++n) QTest::keyClick(Io()->Canvas, Qt::Key_Down);
         for (int n = 0; n < 100 && Io()->CursorLine() > line; ++n) QTest::keyClick(Io()->Canvas, Qt::Key_Up);
-        Spin(30);
-        EXPECT_EQ(Io()->CursorLine(), line) << item;
+        EXPECT_TRUE(WaitUntil([&] { return Io()->CursorLine() == line; }, "the cursor on the item")) << item;
     }
     // The example's program and definitions, a group opened and an item selected.
     void StartAt(const std::string& group, const std::string& item, int width = 760, int height = 360) {
@@ -198,8 +199,7 @@ TEST_F(IoWindowTest, ExpandingAGroupAddsItsLinesAndTheCommandsMarkTheNamesShown)
     // Enter on the group closes it again.
     Select("PORTS");
     QTest::keyClick(Io()->Canvas, Qt::Key_Return);
-    Spin(30);
-    EXPECT_EQ(Io()->ItemCount, before);
+    EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount == before; }, "the group closed"));
 
     // Short and full names from the window's menu in the menu bar, with their check marks.
     ASSERT_EQ(FrameWindowMenus->MergedKind, KindIO);
@@ -212,14 +212,12 @@ TEST_F(IoWindowTest, ExpandingAGroupAddsItsLinesAndTheCommandsMarkTheNamesShown)
     EXPECT_TRUE(names[0]->isChecked());
     EXPECT_FALSE(names[1]->isChecked());
     names[1]->trigger();
-    Spin(20);
+    EXPECT_TRUE(WaitUntil([&] { return TreeLine(ports) == " + Ports"; }, "the full names"));
     FrameCommands->UpdateEnablers();
-    EXPECT_EQ(TreeLine(ports), " + Ports");
     EXPECT_FALSE(names[0]->isChecked());
     EXPECT_TRUE(names[1]->isChecked());
     names[0]->trigger();
-    Spin(20);
-    EXPECT_EQ(TreeLine(ports), " + PORTS");
+    EXPECT_TRUE(WaitUntil([&] { return TreeLine(ports) == " + PORTS"; }, "the short names"));
 
     // Help of a register with help: the popup opens titled with its name;
     // closing it only hides it.
@@ -227,8 +225,7 @@ TEST_F(IoWindowTest, ExpandingAGroupAddsItsLinesAndTheCommandsMarkTheNamesShown)
     Select("P0");
     ASSERT_TRUE(Io()->QueryCommand(IoCmdShowHelp).Enabled);
     Io()->DoCommand(IoCmdShowHelp);
-    Spin(30);
-    EXPECT_TRUE(Io()->HelpPopup->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return Io()->HelpPopup->isVisible(); }, "the help popup"));
     EXPECT_EQ(Io()->HelpPopup->windowTitle(), "P0");
     EXPECT_EQ(IoHelpLines(Io()->HelpPopup->HelpOffset).at(0), "Output latch and pin levels of port 0.");
     Io()->HelpPopup->close();
@@ -309,8 +306,7 @@ TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
     EXPECT_NE(IoDefReadRegister(0xFFFFF402, 1), 0x5A);
     QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
     QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
-    Spin(30);
-    EXPECT_EQ(IoInfo.Changed, 0);
+    EXPECT_TRUE(WaitUntil([] { return IoInfo.Changed == 0; }, "the value written"));
     TypeLine("PI FFFFF402");
     EXPECT_TRUE(WaitForCommandText("5A"));
 }
@@ -374,8 +370,7 @@ TEST_F(IoWindowTest, ScreenshotOfAGroupExpandedAndARegistersDetail) {
     ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 900, 420));
     // The keys to the pane: its first field is marked.
     QTest::mouseClick(Io()->Info->viewport(), Qt::LeftButton, {}, Cell(2, IoFirstFieldRow));
-    Spin(80);
-    EXPECT_EQ(IoViewState.DetailFocus, 1);
+    EXPECT_TRUE(WaitUntil([] { return IoViewState.DetailFocus == 1; }, "the keys in the pane"));
     // Taken while the window is the active one, with the tree's cursor bar shown.
     Frame->MdiClient()->setActiveSubWindow(Io());
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
@@ -402,34 +397,28 @@ TEST_F(IoWindowTest, TheDetailPanesBarsAppearWhenItsViewIsLargerAndScrollIt) {
 
     // The bar's far end shows the last bit column at the pane's right edge.
     across->triggerAction(QAbstractSlider::SliderToMaximum);
-    Spin(50);
-    EXPECT_EQ(IoInfo.HScroll, across->maximum());
+    EXPECT_TRUE(WaitUntil([&] { return IoInfo.HScroll == across->maximum(); }, "the view at the bar's end"));
     EXPECT_EQ(across->value(), across->maximum());
     EXPECT_EQ(IoInfo.HScroll + IoInfoVisibleColumns(), IoInfo.ContentWidth);
     EXPECT_TRUE(Io()->grab().save(dir + "/io_window_last_bit_column.png"));
     // A step back by the bar's arrow.
     across->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    Spin(30);
-    EXPECT_EQ(IoInfo.HScroll, across->maximum() - 1);
+    EXPECT_TRUE(WaitUntil([&] { return IoInfo.HScroll == across->maximum() - 1; }, "the view a step back"));
 
     // In a pane larger than the view neither bar shows, and the view starts at its origin.
     Io()->setGeometry(0, 0, 1100, 600);
-    Spin(80);
-    EXPECT_FALSE(across->isVisible());
-    EXPECT_FALSE(down->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !across->isVisible() && !down->isVisible(); }, "no bars"));
     EXPECT_EQ(IoInfo.HScroll, 0);
     // Narrow again: the bar comes back.
     Io()->setGeometry(0, 0, 330, 400);
-    Spin(80);
-    EXPECT_TRUE(across->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return across->isVisible(); }, "the bar again"));
 }
 
 TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItWasLeft) {
     ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
     Io()->DoCommand(IoCmdShowHelp);
-    Spin(30);
     TIOHelp* help = Io()->HelpPopup;
-    ASSERT_TRUE(help->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return help->isVisible(); }, "the help popup"));
     // A tool window owned by the frame: the window manager keeps it above the frame.
     EXPECT_EQ(help->windowType(), Qt::Tool);
     ASSERT_NE(help->windowHandle(), nullptr);
@@ -445,9 +434,8 @@ TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItW
     } raised;
     help->installEventFilter(&raised);
     Io()->DoCommand(IoCmdShowHelp);
-    Spin(30);
+    EXPECT_TRUE(WaitUntil([&] { return raised.Count >= 1; }, "the popup raised"));
     help->removeEventFilter(&raised);
-    EXPECT_GE(raised.Count, 1);
 
     // Moved and closed, it opens again where it was left.
     help->move(help->pos() + QPoint(40, 30));
@@ -455,8 +443,7 @@ TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItW
     help->close();
     ASSERT_FALSE(help->isVisible());
     Io()->DoCommand(IoCmdShowHelp);
-    Spin(30);
-    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return help->isVisible(); }, "the popup again"));
     EXPECT_EQ(help->pos(), left);
 
     // Its width takes in its title even when the help is short.
@@ -486,9 +473,9 @@ TEST_F(IoWindowTest, ADetailThatFailsToLoadEmptiesTheTreeAndShowsTheError) {
     ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
     ASSERT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
     QTest::keyClick(Io()->Canvas, Qt::Key_Down);   // to BAD
-    Spin(80);
     // No line of the old tree remains: the list is empty and painted so.
-    EXPECT_EQ(Io()->ItemCount, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount == 0; }, "the tree emptied"));
+    Spin(80);   // the empty list's paint, posted once the failed one is over
     EXPECT_EQ(TreeLine(0), "");
     const QImage tree = Io()->Canvas->grab(QRect(0, 0, static_cast<int>(Io()->TreeWidth) - 20, 100)).toImage();
     const QRgb background = tree.pixel(1, 1);
@@ -504,8 +491,7 @@ TEST_F(IoWindowTest, ADetailThatFailsToLoadEmptiesTheTreeAndShowsTheError) {
            "BAD : \"bad\" = { address 0xFFFFF402; size byte; }, { };\r\n"
            "OTHER : \"other\" = { address 0xFFFFF404; size byte; }, { };\r\n";
     Io()->DoCommand(IoCmdReload);
-    Spin(50);
-    EXPECT_EQ(Io()->ItemCount, 3u);
+    EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount == 3; }, "the tree back"));
     fs::remove_all(defs);
 }
 
@@ -530,15 +516,13 @@ TEST_F(IoWindowTest, DefinitionsThatCannotBeKeptAcrossAProgramLoadAreReportedInT
     std::filesystem::create_directory(Dir / IoPoolFileName);
     TypeLine("L SAMPLE.ELF");
     WaitForStop();
-    Spin(300);
-    EXPECT_EQ(Io()->ItemCount, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount == 0; }, "the tree emptied"));
     EXPECT_NE(IoInfoErrorText().find(CoreText("定義ファイルを読み込み直してください")), std::string::npos)
         << IoInfoErrorText();
     // The window's reload brings the definitions back.
     std::filesystem::remove(Dir / IoPoolFileName);
     Io()->DoCommand(IoCmdReload);
-    Spin(50);
-    EXPECT_GT(Io()->ItemCount, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount > 0; }, "the definitions back"));
     EXPECT_EQ(IoInfoErrorText(), "");
 }
 

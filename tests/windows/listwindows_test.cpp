@@ -39,6 +39,7 @@
 #include "target/runcontrol.h"
 #include "shell/bars.h"
 #include "qtbase/dialogbase.h"
+#include "tests/hostlib/traceloop.h"
 #include "tests/windows/framefixture.h"
 #include "windows/historywindow.h"
 #include "windows/inspectwindow.h"
@@ -65,13 +66,9 @@ protected:
     // A loop of one instruction at 0x2000, stepped `steps` times with the
     // trace on: a trace of that many frames.
     void TraceALoop(int steps) {
-        constexpr uint32_t LoopAddress = 0x2000;
-        const uint8_t loop[] = {0x85, 0x05};   // br .
-        HvxMemDesc d{1, 0, LoopAddress};
-        ASSERT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-        ASSERT_EQ(HvxSetReg(HvxHandle, HVX_REG_PC, LoopAddress), 0);
+        ASSERT_NO_FATAL_FAILURE(PlaceOneInstructionLoop());
         TypeLine("TG");
-        for (int i = 0; i < steps; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
+        ASSERT_NO_FATAL_FAILURE(StepTarget(steps));
     }
     // The example program, or one of the list windows' own test programs
     // ("lists" or "frames"), stopped at a function.
