@@ -12,6 +12,7 @@
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"
+#include "target/progress.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -127,3 +128,19 @@ void AskRunToStop() {
 }
 
 void TurnTraceFunctionsOff() { HistoryRecord.Flags |= HistTraceOff; }
+
+// --- The frame, its menus and dialogs --------------------------------------------
+void MarkDebugWindowsCreated(bool created) { WindowsCreated = created ? 1 : 0; }
+
+void CancelTransfer() { Progress.Cancelled = 1; }
+void MarkProgressDialogOpen() { Progress.DialogOpen = 1; }
+void MarkProgressDialogClosed() {
+    Progress.DialogOpen = 0;
+    ProgressState = ProgressIdle;
+}
+
+void InstallOptionDialogServices(const OptionDialogServicesRec& services) { OptionDialogServices = services; }
+
+void SetStartupCommandText(const std::string& text) {
+    std::snprintf(StartupCommandBuffer, sizeof StartupCommandBuffer, "%s", text.c_str());
+}

@@ -9,6 +9,7 @@
 
 struct OptionItem;
 struct HistoryRecordRec;
+struct OptionDialogServicesRec;
 
 // --- Console geometry ------------------------------------------------------
 // The code pane shows `columns` x `rows` text cells: the core lays out its
@@ -134,3 +135,18 @@ void AskRunToStop();
 // The project file turned the trace functions off (%TRC): the history window
 // is hidden and the trace is not read.
 void TurnTraceFunctionsOff();
+
+// --- The frame, its menus and dialogs --------------------------------------------
+// The frame has created the debugger windows (true) or is without them: the
+// core asks them to refresh and takes scripted keys only while they exist.
+void MarkDebugWindowsCreated(bool created);
+// The user cancelled the transfer (ESC in the progress dialog, or its close box).
+void CancelTransfer();
+// The progress dialog is on the screen; closed, the display is idle again.
+void MarkProgressDialogOpen();
+void MarkProgressDialogClosed();
+// The services the settings procedures ask of an open option dialog.
+void InstallOptionDialogServices(const OptionDialogServicesRec& services);
+// The start-up command text becomes `text` (at most StartupCommandBufferSize
+// - 1 bytes; the caller cuts it).
+void SetStartupCommandText(const std::string& text);

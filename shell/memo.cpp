@@ -21,6 +21,7 @@
 
 #include "core/filereplace.h"
 #include "core/strings.h"
+#include "hostlib/enginereads.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/dialogbase.h"
 
@@ -488,7 +489,7 @@ void TMemoWindow::Refresh() {
 
 // While a load or flash progress runs, clicks into the memo are lost.
 bool TMemoWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (ProgressState == ProgressRunning) {
+    if (TransferInProgress()) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

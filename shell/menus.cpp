@@ -26,6 +26,7 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
@@ -155,12 +156,12 @@ CommandStateRec CommandState(int id, const EnableInputs& in) {
 
 EnableInputs CurrentEnableInputs() {
     EnableInputs in{};
-    in.TargetRunning = (TargetRunState & 1) != 0;
+    in.TargetRunning = TargetIsRunning();
     in.CoreBusy = (CoreWaitState & 8) != 0;
     in.InspectOpen = !InspectWindowList.empty();
-    in.TraceOff = (HistoryRecord.Flags & HistTraceOff) != 0;
-    in.LastFileKnown = LastLoadName[0] != 0;
-    in.ModuleKnown = ModuleTable.Count != 0;
+    in.TraceOff = TraceFunctionsAreOff();
+    in.LastFileKnown = *LastLoadedProgram() != 0;
+    in.ModuleKnown = ProgramHasModules();
     in.ActiveKind = ActiveWindowKind;
     in.ResizeMode = WindowResizeMode != 0;
     in.HintMode = FrameCommands ? FrameCommands->HintMode : 1;
@@ -271,10 +272,10 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RunCoreService(text.c_str(), SvcLoad);
     bool ok = true;
-    if (StatusWord && !(StatusWord & 0x8000)) {
+    if (const uint16_t status = PendingStatusWord(); status && !(status & 0x8000)) {
         std::string message;
-        if (StatusWord & 0x4000) message = MessageBuffer;
-        else message = LoadString(StatusWord);
+        if (status & 0x4000) message = CoreMessageText();
+        else message = LoadString(status);
         size_t p = 0;
         if (p < message.size() && message[p] == '\n') ++p;
         while (p < message.size() && message[p] == ' ') ++p;
@@ -282,7 +283,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         // else the status number.
         if (p >= message.size()) {
             message = EmulatorStatusText();
-            if (message.empty()) message = "error " + std::to_string(StatusWord & 0x3FFF);
+            if (message.empty()) message = "error " + std::to_string(status & 0x3FFF);
             p = 0;
         }
         TakeStatusWord();
@@ -382,18 +383,18 @@ void MenuCommands::Command(int id) {
     auto* client = static_cast<TMDICltNEW*>(Frame->MdiClient());
     switch (id) {
     case CmFileLoad: {
-        if (ProgressState == ProgressRunning) return;
+        if (TransferInProgress()) return;
         CloseInspectWindows();
-        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(ToolchainKind), ProjectValues.ProjectDirectory);
+        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(StartupToolchainKind()), ProjectValues.ProjectDirectory);
         if (file.empty()) return;
         LoadProgram(file, false);
         TipNotify(80);
         return;
     }
     case CmFileReload:
-        if (ProgressState == ProgressRunning) return;
+        if (TransferInProgress()) return;
         CloseInspectWindows();
-        LoadProgram(LastLoadName, true);
+        LoadProgram(LastLoadedProgram(), true);
         return;
     case CmGo: PostRunKey(RunGo); return;
     case CmCome: PostRunKey(RunGoToCursor); return;

@@ -11,6 +11,7 @@
 #include "shell/memo.h"
 #include "qtbase/qttext.h"
 #include "core/codeview.h"
+#include "hostlib/enginereads.h"
 #include "windows/codewindows.h"
 #include "windows/historywindow.h"
 #include "windows/listwindow.h"
@@ -241,7 +242,7 @@ ListCommandState WindowCommandState(TDVWindow* w, int id) {
 QString ItemText(TDVWindow* w, int id) {
     // The code windows' switch and line items follow the view.
     if (dynamic_cast<TCODEWindow*>(w) && (id == 445 || id == 446))
-        return QtTextFromCp932(LoadString(static_cast<uint16_t>((id == 445 ? 1001 : 1003) + (CodeViewMode == CodeViewSource ? 0 : 1))));
+        return QtTextFromCp932(LoadString(static_cast<uint16_t>((id == 445 ? 1001 : 1003) + (CodeViewShowsSource() ? 0 : 1))));
     if (auto* b = dynamic_cast<TBreakWindow*>(w); b && id == 462) return QtTextFromCp932(b->ToggleText());
     if (auto* h = dynamic_cast<THistoryWindow*>(w)) {
         const char* text = h->MenuText(id);

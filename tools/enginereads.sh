@@ -45,15 +45,6 @@ not_yet_converted=(
   "windows/stackwindows.cpp: BreakPointSaveHandle BreakPointTable RegisterImage StackWindowOptions TargetRunState"
   "windows/watchwindows.cpp: LocalWindowOptions StartupCommandBuffer StatusWord TargetRunState VarLists WatchTable"
   "windows/windowdialogs.cpp: CodeViewMode SymbolCaseSensitive"
-  "shell/debuggerstart.cpp: ExitRequested WindowsCreated"
-  "shell/hostdialogs.cpp: ArgParseState Progress"
-  "shell/mainframe.cpp: CoreEndedUnexpectedly CoreWords ExitRequested HistoryRecord MessageBuffer StartupSettings WindowsCreated"
-  "shell/mdiclient.cpp: WindowsCreated"
-  "shell/memo.cpp: Progress"
-  "shell/menus.cpp: HistoryRecord MessageBuffer ModuleTable Progress StartupSettings StatusWord TargetRunState"
-  "shell/optiondialog.cpp: ArgParseState HvxErrorText OptionDialogServices"
-  "shell/toolbarsetup.cpp: StartupSettings"
-  "shell/windowmenus.cpp: CodeViewMode"
 )
 
 out="$build/enginereads"
