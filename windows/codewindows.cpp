@@ -18,6 +18,7 @@
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/watches.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -424,59 +425,59 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
     uint32_t start = 0, length = 0;
     std::string name;
     switch (id) {
-    case 445:
-    case 447: return {ModuleTable.Count != 0 && idle, false};
-    case 446: return {(source || TargetStopped()) && !CoreBusy(), false};
-    case 448:
-    case 449: return {source && !CoreBusy(), false};
-    case 450: return {idle, false};
-    case 451:
-    case 452: {
-        const uint16_t mine = id == 451 ? 1 : 2;
+    case CmCodeViewSwitch:
+    case CmModule: return {ModuleTable.Count != 0 && idle, false};
+    case CmCodeLineJump: return {(source || TargetStopped()) && !CoreBusy(), false};
+    case CmCodeTop:
+    case CmCodeBottom: return {source && !CoreBusy(), false};
+    case CmCodeShowPc: return {idle, false};
+    case CmCodeFixFile:
+    case CmCodeFixFunction: {
+        const uint16_t mine = id == CmCodeFixFile ? 1 : 2;
         const bool enabled = !(FixMode & 0x8000) && twin && TargetStopped() &&
-                             FindPcRange(id == 451 ? 1 : 0, start, length, name);
+                             FindPcRange(id == CmCodeFixFile ? 1 : 0, start, length, name);
         return {enabled, (FixMode & 0xF) == mine};
     }
-    case 453: return {twin, FixMode == 3 && twin};
-    case 422: return {source && idle && WatchTable.Count < WatchMax, false};
-    case 423: return {source && idle, false};
+    case CmCodeFlip: return {twin, FixMode == 3 && twin};
+    case CmWatchLine: return {source && idle && WatchTable.Count < WatchMax, false};
+    case CmInspectLine: return {source && idle, false};
     default: return {};
     }
 }
 
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
-    case 445:
+    case CmCodeViewSwitch:
         if (CheckNotRunning()) PostRunKey(CodeViewMode == CodeViewSource ? EvDisassemblyView : EvSourceView);
         return true;
-    case 447: PostRunKey(EvModuleList); return true;
-    case 446: CmLineNumber(); return true;
-    case 448:
-    case 449:
-        GuiInputEvent.KeyCode = id == 448 ? EvTop : EvBottom;
+    case CmModule: PostRunKey(EvModuleList); return true;
+    case CmCodeLineJump: CmLineNumber(); return true;
+    case CmCodeTop:
+    case CmCodeBottom:
+        GuiInputEvent.KeyCode = id == CmCodeTop ? EvTop : EvBottom;
         GuiInputEvent.WindowKind = Kind;
         RunCore();
         return true;
-    case 450: CmGotoPC(); return true;
-    case 451:
-    case 452: {
-        const uint16_t mine = id == 451 ? 1 : 2;
+    case CmCodeShowPc: CmGotoPC(); return true;
+    case CmCodeFixFile:
+    case CmCodeFixFunction: {
+        const uint16_t mine = id == CmCodeFixFile ? 1 : 2;
         if (!Twin) return false;
         if (FixMode == mine) {
             FixMode = Twin->FixMode = 0;
         } else {
             std::string name;
-            if (!FindPcRange(id == 451 ? 1 : 0, FixStart, FixLength, name)) return false;
+            if (!FindPcRange(id == CmCodeFixFile ? 1 : 0, FixStart, FixLength, name)) return false;
             Twin->FixStart = FixStart;
             Twin->FixLength = FixLength;
             FixMode = mine;
             Twin->FixMode = static_cast<uint16_t>(0x8000 | mine);
-            FixName = id == 451 ? "[" + name + "]" : "[" + name + "()]";
+            FixName = id == CmCodeFixFile ? "[" + name + "]" : "[" + name + "()]";
         }
         RenewTitles();
         return true;
     }
-    case 453:
+    case CmCodeFlip:
         if (!Twin) return false;
         if (FixMode == 3) {
             FixMode = Twin->FixMode = 0;
@@ -486,8 +487,8 @@ bool TCODEWindow::DoCommand(int id) {
         }
         RenewTitles();
         return true;
-    case 422:
-    case 423: WatchOrInspect(id == 422); return true;
+    case CmWatchLine:
+    case CmInspectLine: WatchOrInspect(id == CmWatchLine); return true;
     default: return false;
     }
 }
@@ -522,22 +523,22 @@ void TCODEWindow::WatchOrInspect(bool watch) {
 
 ListCommandState TCMDWindow::QueryCommand(int id) {
     switch (id) {
-    case 484:
-    case 485: return {true, false};
-    case 409: return {!QGuiApplication::clipboard()->text().isEmpty() && !CoreBusy(), false};
+    case CmCommandHistory:
+    case CmSymbolList: return {true, false};
+    case MenuCommand::CmPaste: return {!QGuiApplication::clipboard()->text().isEmpty() && !CoreBusy(), false};
     default: return {};
     }
 }
 
 bool TCMDWindow::DoCommand(int id) {
     switch (id) {
-    case 484:
-    case 485:
-        GuiInputEvent.KeyCode = id == 484 ? 99 : 0x67;
+    case CmCommandHistory:
+    case CmSymbolList:
+        GuiInputEvent.KeyCode = id == CmCommandHistory ? 99 : 0x67;
         GuiInputEvent.Modifiers = 1;
         RunCore();
         return true;
-    case 409: CmPaste(); return true;
+    case MenuCommand::CmPaste: CmPaste(); return true;
     default: return false;
     }
 }

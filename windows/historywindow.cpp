@@ -471,27 +471,27 @@ void THistoryWindow::Jump() {
 
 const char* THistoryWindow::MenuText(int command) const {
     switch (command) {
-    case 478: return LoadString((HistoryRecord.Flags & 1) ? MenuDisassembly : MenuDump);
-    case 503: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
-    case 480: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
+    case CmHistoryMode: return LoadString((HistoryRecord.Flags & 1) ? MenuDisassembly : MenuDump);
+    case CmHistoryTimeTag: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
+    case CmHistoryStop: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
     default: return "";
     }
 }
 
 bool THistoryWindow::DoCommand(int command) {
     switch (command) {
-    case 478: {
+    case CmHistoryMode: {
         const uint16_t display = (HistoryRecord.Flags & 1) ? DisplayDecoded : DisplayRaw;
         SetHistoryDisplayMode(display);
         UpdateList(2);
         return true;
     }
-    case 503:
+    case CmHistoryTimeTag:
         TimeTagRelative = TimeTagRelative ? 0 : 1;
         UpdateList(2);
         return true;
-    case 479: Jump(); return true;
-    case 480:
+    case CmHistoryJump: Jump(); return true;
+    case CmHistoryStop:
         if (TargetRunState & 1) {
             RunCoreService(nullptr, SvcTraceStopGo);
             // The trace stopped (and can be read) or samples again.
@@ -500,13 +500,13 @@ bool THistoryWindow::DoCommand(int command) {
             UserStoppedTrace = false;
         }
         return true;
-    case 510:
+    case CmTraceAddress:
         if (CheckNotRunning()) TraceAddressSettings(nullptr, 0, 4, -1);
         return true;
-    case 514:
+    case CmTraceCondition:
         if (CheckNotRunning()) TraceConditionSettings(nullptr, 0, 4, 0);
         return true;
-    case 520:
+    case CmTraceEnvironment:
         if (CheckNotRunning()) TraceEnvironmentSettings(nullptr, 0, 4, 0);
         return true;
     default: return TSubWindow::DoCommand(command);
@@ -516,13 +516,13 @@ bool THistoryWindow::DoCommand(int command) {
 ListCommandState THistoryWindow::QueryCommand(int command) {
     const bool running = TargetRunState & 1;
     switch (command) {
-    case 478: return {true, false};
-    case 503: return {TargetCaps.TimerKind != 0, false};
-    case 479: return {ItemCount != 1, false};
-    case 480: return {running, false};
-    case 510:
-    case 514:
-    case 520: return {!running, false};
+    case CmHistoryMode: return {true, false};
+    case CmHistoryTimeTag: return {TargetCaps.TimerKind != 0, false};
+    case CmHistoryJump: return {ItemCount != 1, false};
+    case CmHistoryStop: return {running, false};
+    case CmTraceAddress:
+    case CmTraceCondition:
+    case CmTraceEnvironment: return {!running, false};
     default: return TSubWindow::QueryCommand(command);
     }
 }

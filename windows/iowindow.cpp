@@ -17,6 +17,7 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "hostlib/enginewrites.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int ModifierCtrl = 16;
-constexpr int FindCommand = 482, FindNextCommand = 483;
+constexpr int FindCommand = CmFind, FindNextCommand = CmFindNext;
 
 int VerticalScrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 

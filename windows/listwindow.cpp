@@ -14,6 +14,7 @@
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/textscreen.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -614,8 +615,8 @@ void TSubWindow::FindText(int options) {
 
 bool TSubWindow::DoCommand(int command) {
     switch (command) {
-    case 482: FindText(0); return true;
-    case 483: FindText(1); return true;
+    case CmFind: FindText(0); return true;
+    case CmFindNext: FindText(1); return true;
     default: return false;
     }
 }
@@ -623,8 +624,8 @@ bool TSubWindow::DoCommand(int command) {
 ListCommandState TSubWindow::QueryCommand(int command) {
     const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !(TargetRunState & 1);
     switch (command) {
-    case 482: return {findable, false};
-    case 483: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};
+    case CmFind: return {findable, false};
+    case CmFindNext: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};
     default: return {};
     }
 }
