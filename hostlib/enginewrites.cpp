@@ -23,8 +23,6 @@ namespace {
 constexpr uint16_t CodePaneHeadingRows = 2;
 constexpr int32_t NoHistoryFrame = -1;
 constexpr uint16_t HistoryDisplayDecoded = 2;
-// A status word whose text is in MessageBuffer.
-constexpr uint16_t StatusWordText = 0x4000;
 }  // namespace
 
 void SetCodePaneSize(uint16_t columns, uint16_t rows) {
@@ -85,7 +83,7 @@ void CancelExit() { ExitRequested = 0; }
 void TakeStatusWord() { StatusWord = 0; }
 void PostStatusText(const std::string& text) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", text.c_str());
-    StatusWord = StatusWordText;
+    StatusWord = StatusBitText;
 }
 
 ScopedNoBeep::ScopedNoBeep() { SuppressBeep = 1; }

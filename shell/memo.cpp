@@ -390,7 +390,7 @@ void TEditMemo::keyPressEvent(QKeyEvent* e) {
     if (ctrl) {
         // The debugger windows' hot keys (Ctrl+0..3, Ctrl+Alt+letter).
         Owner->KeyPressed(e);
-        if (Owner->KeyModifiers == 0x18) return;
+        if (Owner->KeyModifiers == ModCtrlAlt) return;
         if (e->key() == Qt::Key_Delete) {
             ClearAll();
             return;

@@ -272,9 +272,9 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RunCoreService(text.c_str(), SvcLoad);
     bool ok = true;
-    if (const uint16_t status = PendingStatusWord(); status && !(status & 0x8000)) {
+    if (const uint16_t status = PendingStatusWord(); status && !(status & StatusBitString)) {
         std::string message;
-        if (status & 0x4000) message = CoreMessageText();
+        if (status & StatusBitText) message = CoreMessageText();
         else message = LoadString(status);
         size_t p = 0;
         if (p < message.size() && message[p] == '\n') ++p;
@@ -283,7 +283,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         // else the status number.
         if (p >= message.size()) {
             message = EmulatorStatusText();
-            if (message.empty()) message = "error " + std::to_string(status & 0x3FFF);
+            if (message.empty()) message = "error " + std::to_string(status & ~(StatusBitString | StatusBitText));
             p = 0;
         }
         TakeStatusWord();

@@ -54,13 +54,13 @@ std::string WithoutLeadingBreak(const char* text) {
 // The text of a status word for the status bar.
 std::string StatusWordText(uint16_t* word) {
     const uint16_t w = *word;
-    if (w & 0x8000) return LoadString(static_cast<uint16_t>((w & 0x7FFF) + GuideBase));
-    if (w & 0x4000) {
-        *word = 0x2000;
+    if (w & StatusBitString) return LoadString(static_cast<uint16_t>((w & ~StatusBitString) + GuideBase));
+    if (w & StatusBitText) {
+        *word = StatusBitHighlight;
         return MessageBuffer;
     }
-    if (w == 0x1000) return WithoutLeadingBreak(EmulatorStatusText());
-    return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & 0xFFF)));
+    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(EmulatorStatusText());
+    return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & StatusNumberMask)));
 }
 
 // Step 4 of the timer: an error the core raised while it was not running.
@@ -298,7 +298,7 @@ void TCODEWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::LeftButtonDown(int x, int y, uint16_t modifiers) {
-    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+    if ((modifiers & ModShift) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunTrace);
         return;
     }
@@ -317,7 +317,7 @@ void TCODEWindow::EvLButtonUp(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
-    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+    if ((modifiers & ModShift) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunTrace);
         return;
     }
@@ -330,7 +330,7 @@ void TCODEWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
-    if (modifiers != 0xFFFF && (modifiers & 1) && !SelectionInProgress() &&
+    if (modifiers != 0xFFFF && (modifiers & ModShift) && !SelectionInProgress() &&
         (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunStep);
         return;
@@ -342,8 +342,7 @@ void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
 // cursor there (a click at the row's text), so that the popup's commands act
 // on that row.
 QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
-    constexpr uint16_t Ctrl = 16;
-    if (modifiers == 0xFFFF || !(modifiers & Ctrl)) return TMainWindow::ContextPopup(x, y, modifiers);
+    if (modifiers == 0xFFFF || !(modifiers & ModCtrl)) return TMainWindow::ContextPopup(x, y, modifiers);
     if (TCODEWindow* code = CurrentCodeWindow) {
         GuiRequest.ClickColumn = CodeViewMode == CodeViewSource ? 5 : 8;
         GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
@@ -498,7 +497,7 @@ void TCODEWindow::WatchOrInspect(bool watch) {
     TakeStatusWord();
     GuiInputEvent.Character = watch ? 0x17 : 0x09;
     GuiInputEvent.KeyCode = 0;
-    GuiInputEvent.Modifiers = 16;
+    GuiInputEvent.Modifiers = ModCtrl;
     {
         const ScopedNoBeep quiet;
         RunCore();
@@ -535,7 +534,7 @@ bool TCMDWindow::DoCommand(int id) {
     case CmCommandHistory:
     case CmSymbolList:
         GuiInputEvent.KeyCode = id == CmCommandHistory ? 99 : 0x67;
-        GuiInputEvent.Modifiers = 1;
+        GuiInputEvent.Modifiers = ModShift;
         RunCore();
         return true;
     case MenuCommand::CmPaste: CmPaste(); return true;
@@ -571,7 +570,7 @@ void TCODEWindow::EvTimer() {
     uint16_t guide = 0;
     // The keys held now: the state the last key event left may be stale (a
     // hot key that minimized its window sees no release).
-    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != 0x18)
+    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != ModCtrlAlt)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     const bool running = (TargetRunState & 1) != 0;
     // The target stopped: the running notice goes with the run.
@@ -582,11 +581,11 @@ void TCODEWindow::EvTimer() {
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);
-        MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
+        MainFrame->SetStatusMessage(text.c_str(), (word & StatusBitHighlight) ? 2 : 1);
         // A plain message while the target runs gives way to the running
         // notice again when it expires.
         if (!running) t.RunningText.clear();
-        else if (word & 0x2000) t.RunningText = text;
+        else if (word & StatusBitHighlight) t.RunningText = text;
         TakeStatusWord();
         break;
     }

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr uint16_t ModifierCtrl = 16;
-constexpr uint16_t ModifierAlt = 8;
 constexpr int HistoryMaxRows = 128;
 constexpr uint16_t HistorySearchFlags = 0x8001;   // forward, and the dialog offers no backward search
 
@@ -533,7 +531,7 @@ void TSubWindow::EvKeyDown(UiKey key, int letter) {
     case HkLeft: CursorLeft(); break;
     case HkRight: CursorRight(); break;
     case HkInsert:
-        if (KeyModifiers & ModifierCtrl) CmCopyPage();
+        if (KeyModifiers & ModCtrl) CmCopyPage();
         else OnIns();
         break;
     case HkDelete: OnDel(); break;
@@ -547,7 +545,7 @@ void TSubWindow::EvKeyDown(UiKey key, int letter) {
     case HkF8: OnF8(); break;
     case HkF9: OnF9(); break;
     case HkF10:
-        if (KeyModifiers == ModifierAlt) EvRButtonDown((VisibleCols / 3 + 1) * CharWidth, (CursorRow + 1) * LineHeight, 0);
+        if (KeyModifiers == ModAlt) EvRButtonDown((VisibleCols / 3 + 1) * CharWidth, (CursorRow + 1) * LineHeight, 0);
         else OnF10();
         break;
     case HkEscape: EvChar(27); break;   // ESC reaches the windows as a key only
