@@ -9,14 +9,12 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "core/argparse.h"
 #include "core/report.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "resources/messages.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/progress.h"
 #include "target/registers.h"
 #include "windows/dvwindow.h"
 

@@ -31,7 +31,6 @@
 #include "core/guiprotocol.h"
 #include "core/plugin.h"
 #include "core/report.h"
-#include "core/startup.h"
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/guiprotocol.h"
 #include "hostlib/enginereads.h"
 #include "uilogic/projectfile.h"
 #include "windows/dvwindow.h"

@@ -26,7 +26,6 @@
 #include "qtbase/dialogbase.h"
 
 #include "qtbase/qttext.h"
-#include "target/progress.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 #include "uilogic/windowlogic.h"

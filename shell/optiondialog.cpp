@@ -15,7 +15,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/argparse.h"
 #include "core/report.h"
 #include "core/strings.h"
 #include "hostlib/enginereads.h"
@@ -23,7 +22,6 @@
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/valuetext.h"
 #include "windows/dvwindow.h"

@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "core/startup.h"
 #include "core/strings.h"
 #include "hostlib/enginereads.h"
 #include "shell/bars.h"

@@ -10,7 +10,6 @@
 #include "shell/mainframe.h"
 #include "shell/memo.h"
 #include "qtbase/qttext.h"
-#include "core/codeview.h"
 #include "hostlib/enginereads.h"
 #include "iodef/iotree.h"
 #include "windows/codewindows.h"

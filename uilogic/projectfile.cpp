@@ -29,7 +29,6 @@
 #include "uilogic/version.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
-#include "target/tracedisplay.h"
 
 ProjectValuesRec ProjectValues;
 ProjectHooksRec ProjectHooks;
