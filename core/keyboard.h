@@ -22,7 +22,9 @@ enum KeyCodeValue : uint16_t {
 };
 
 // Modifier bits of a key event.
-enum KeyModifier : uint16_t { ModShift = 1, ModAlt = 8, ModCtrl = 16 };
+// ModCtrlAlt, both held, is the window hot keys' combination; a window marks a
+// key they took with it.
+enum KeyModifier : uint16_t { ModShift = 1, ModAlt = 8, ModCtrl = 16, ModCtrlAlt = ModAlt | ModCtrl };
 
 // Label sets of the function-key guide (strings 711 to 713 by set / 10).
 enum KeyLabelSet : uint16_t { LabelsPlain = 0, LabelsCtrl = 10, LabelsShift = 20, LabelsShiftCtrl = 0x8000 };

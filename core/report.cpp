@@ -97,7 +97,7 @@ void StatusMessageNaming(uint16_t n, const char* name) {
     const char* text = MessageBuffer;
     while (*text == '\n' || *text == ' ') ++text;
     CopyToMessageBuffer(text);
-    SetStatusMessage(0x4000, StatusRaw);
+    SetStatusMessage(StatusBitText, StatusRaw);
 }
 
 const char* LoadMessageString(uint16_t n) {
@@ -144,31 +144,31 @@ void SetStatusMessage(uint16_t code, int kind) {
         StatusWord = static_cast<uint16_t>(code + 1);
         break;
     case StatusString:
-        StatusWord = static_cast<uint16_t>(0x8000 + code + 21);
+        StatusWord = static_cast<uint16_t>(StatusBitString + code + 21);
         break;
     case StatusText:
     case StatusTextWait:
         if (!CoreActive) {
-            StatusWord = 0x801D;   // status string 8
+            StatusWord = StatusBitString + 0x1D;   // status string 8
             break;
         }
         // Wait until the user interface has taken the text (it changes the word).
-        StatusWord = 0x4000;
-        for (int i = 0; i < StatusTakenYields && StatusWord == 0x4000; ++i) {
+        StatusWord = StatusBitText;
+        for (int i = 0; i < StatusTakenYields && StatusWord == StatusBitText; ++i) {
             CoreWaitState = kind == StatusText ? 9 : 1;
             YieldToGui();
         }
         CoreWaitState = 0;
-        if (StatusWord == 0x4000) StatusWord = 0;
+        if (StatusWord == StatusBitText) StatusWord = 0;
         return;
     case StatusHighlight:
-        StatusWord = static_cast<uint16_t>(code + 0x2001);
+        StatusWord = static_cast<uint16_t>(StatusBitHighlight + code + 1);
         return;
     case StatusRaw:
         StatusWord = code;
         break;
     case StatusStringText:
-        StatusWord = static_cast<uint16_t>(0x4000 + code + 21);
+        StatusWord = static_cast<uint16_t>(StatusBitText + code + 21);
         CopyToMessageBuffer(
             LoadString(static_cast<uint16_t>(((code + 21) & 0xFFF) + StatusStringBase)));
         break;

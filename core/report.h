@@ -25,13 +25,24 @@ enum CommandRunStateValue : uint16_t {
     RunStateRun = 0xFE, RunStateExit = 0xFF,
 };
 
+// The bits of StatusWord, what the core posts for the user interface's status
+// line (0: nothing). A word of neither the string nor the text kind holds a
+// message number + 1 (its string of the string table).
+enum StatusWordBit : uint16_t {
+    StatusBitString = 0x8000,         // a status string: the low 15 bits count from the status strings
+    StatusBitText = 0x4000,           // the text is in MessageBuffer
+    StatusBitHighlight = 0x2000,      // shown highlighted, without a beep
+    StatusWordEmulatorText = 0x1000,  // (the whole word) the emulator unit's status text
+    StatusNumberMask = 0x0FFF,        // the string number of a message word
+};
+
 // Kinds of SetStatusMessage.
 enum StatusKind : int {
     StatusMessage = 0,    // string of message code
     StatusString = 1,     // status string code (string 721 + code)
     StatusText = 2,       // the text in MessageBuffer; waits until the user interface took it
     StatusHighlight = 3,  // string of message code, highlighted, no beep
-    StatusRaw = 4,        // the word itself (0x1000: the emulator unit's status text)
+    StatusRaw = 4,        // the word itself (StatusWordEmulatorText: the emulator unit's status text)
     StatusStringText = 5, // status string code, through MessageBuffer
     StatusTextWait = 6,   // as StatusText, the core counting as waiting for input
 };

@@ -15,6 +15,7 @@
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"
+#include "target/progress.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr uint16_t CodePaneHeadingRows = 2;
 constexpr int32_t NoHistoryFrame = -1;
 constexpr uint16_t HistoryDisplayDecoded = 2;
-// A status word whose text is in MessageBuffer.
-constexpr uint16_t StatusWordText = 0x4000;
 }  // namespace
 
 void SetCodePaneSize(uint16_t columns, uint16_t rows) {
@@ -87,7 +86,7 @@ void CancelExit() { ExitRequested = 0; }
 void TakeStatusWord() { StatusWord = 0; }
 void PostStatusText(const std::string& text) {
     std::snprintf(MessageBuffer, sizeof MessageBuffer, "%s", text.c_str());
-    StatusWord = StatusWordText;
+    StatusWord = StatusBitText;
 }
 
 ScopedNoBeep::ScopedNoBeep() { SuppressBeep = 1; }
@@ -138,18 +137,6 @@ void RelayoutPanesKeepingStartupText() {
     std::snprintf(StartupCommandBuffer, StartupCommandBufferSize, "%s", saved.c_str());
 }
 
-// (A text too long for the buffer ends before the character that does not fit whole.)
-void SetWatchExpressionText(const std::string& text) {
-    size_t n = 0;
-    while (text[n] && n + 1 < sizeof StartupCommandBuffer) {
-        const size_t bytes = IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
-        if (n + bytes + 1 > sizeof StartupCommandBuffer) break;
-        n += bytes;
-    }
-    std::memcpy(StartupCommandBuffer, text.data(), n);
-    StartupCommandBuffer[n] = 0;
-}
-
 void TypeAhead(const char* text) { TypeAheadText = text; }
 void DropTypeAhead() { TypeAheadText = nullptr; }
 void MarkCoreWaitingForKey() { CoreWaitState = 1; }
@@ -162,3 +149,25 @@ void ResetIoSelection() {
 void MarkIoWindowClosing() { IoViewState.Closing = 1; }
 void ClearIoSelectionView() { SelectedIORegister.ViewMode = IoViewNothing; }
 void GiveIoKeysToTree() { IoViewState.DetailFocus = 0; }
+// --- The frame, its menus and dialogs --------------------------------------------
+void MarkDebugWindowsCreated(bool created) { WindowsCreated = created ? 1 : 0; }
+
+void CancelTransfer() { Progress.Cancelled = 1; }
+void MarkProgressDialogOpen() { Progress.DialogOpen = 1; }
+void MarkProgressDialogClosed() {
+    Progress.DialogOpen = 0;
+    ProgressState = ProgressIdle;
+}
+
+void InstallOptionDialogServices(const OptionDialogServicesRec& services) { OptionDialogServices = services; }
+
+void SetStartupCommandText(const std::string& text) {
+    size_t n = 0;
+    while (text[n] && n + 1 < sizeof StartupCommandBuffer) {
+        const size_t bytes = IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
+        if (n + bytes + 1 > sizeof StartupCommandBuffer) break;
+        n += bytes;
+    }
+    std::memcpy(StartupCommandBuffer, text.data(), n);
+    StartupCommandBuffer[n] = 0;
+}

@@ -9,6 +9,7 @@
 
 struct OptionItem;
 struct HistoryRecordRec;
+struct OptionDialogServicesRec;
 
 // --- Console geometry ------------------------------------------------------
 // The code pane shows `columns` x `rows` text cells: the core lays out its
@@ -140,8 +141,6 @@ void TurnTraceFunctionsOff();
 // service); the start-up command text, which the service uses as scratch,
 // is the same afterwards.
 void RelayoutPanesKeepingStartupText();
-// The expression the watch command (a posted watch key) adds.
-void SetWatchExpressionText(const std::string& text);
 // Pasted text is typed into the command line from `text` (which must live
 // until it is taken); DropTypeAhead forgets the rest of it.
 void TypeAhead(const char* text);
@@ -158,3 +157,18 @@ void MarkIoWindowClosing();
 void ClearIoSelectionView();
 // The keys and the mouse go back from the detail pane to the tree.
 void GiveIoKeysToTree();
+// --- The frame, its menus and dialogs --------------------------------------------
+// The frame has created the debugger windows (true) or is without them: the
+// core asks them to refresh and takes scripted keys only while they exist.
+void MarkDebugWindowsCreated(bool created);
+// The user cancelled the transfer (ESC in the progress dialog, or its close box).
+void CancelTransfer();
+// The progress dialog is on the screen; closed, the display is idle again.
+void MarkProgressDialogOpen();
+void MarkProgressDialogClosed();
+// The services the settings procedures ask of an open option dialog.
+void InstallOptionDialogServices(const OptionDialogServicesRec& services);
+// The start-up command text becomes `text`: the project's start-up commands,
+// or the expression the watch command (a posted watch key) adds. A text too
+// long for the buffer ends before the character that does not fit whole.
+void SetStartupCommandText(const std::string& text);

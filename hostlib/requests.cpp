@@ -50,7 +50,7 @@ void ServeCoreRequest() {
     DispatchCoreRequest();
     if (StatusWord) {
         CoreHost.StatusWords.push_back(StatusWord);
-        if (StatusWord & 0x4000) CoreHost.StatusTexts.push_back(HostPlainText(MessageBuffer));
+        if (StatusWord & StatusBitText) CoreHost.StatusTexts.push_back(HostPlainText(MessageBuffer));
         StatusWord = 0;
     }
 }

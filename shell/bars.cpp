@@ -8,23 +8,32 @@
 #include <iterator>
 
 #include "core/strings.h"
+#include "core/windowkind.h"
 #include "shell/menus.h"
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
 #include "windows/dvwindow.h"
 
+namespace {
+// The window bar's buttons and the windows they bring up.
+constexpr int WindowBarKinds[][2] = {
+    {CmWatchWindow, KindWatch},     {CmMemoryWindow, KindMemory},       {CmRegisterWindow, KindRegister},
+    {CmStackWindow, KindStack},     {CmLocalWindow, KindLocal},         {CmBacktraceWindow, KindBacktrace},
+    {CmBreakWindow, KindBreak},     {CmMemoWindow, KindMemo},           {CmHistoryWindow, KindHistory},
+    {CmIoWindow, KindIO},           {CmCommandWindow, KindCommand},     {CmCodeWindow, KindCode},
+    {CmCode1Window, KindCode1}};
+}  // namespace
+
 std::string CommandString(int id) { return id >= 0 && id <= 0xFFFF ? LoadString(static_cast<uint16_t>(id)) : ""; }
 
 QString ButtonText(int command) {
     // The window bar's buttons are named by their windows' titles.
-    constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
-                                         {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
     for (const auto& [id, kind] : WindowBarKinds)
         if (id == command) return QtTextFromCp932(LoadString(static_cast<uint16_t>(WindowTitleString + kind)));
     // The two bar-location buttons share a picture but not a name.
-    if (command == 420) return QString::fromUtf8("ﾂｰﾙﾊﾞｰ位置");
-    if (command == 421) return QString::fromUtf8("ｳｲﾝﾄﾞｳﾊﾞｰ位置");
+    if (command == CmToolBarLocation) return QString::fromUtf8("ﾂｰﾙﾊﾞｰ位置");
+    if (command == CmWindowBarLocation) return QString::fromUtf8("ｳｲﾝﾄﾞｳﾊﾞｰ位置");
     const std::string hint = CommandString(command);
     const size_t lf = hint.find('\n');
     if (lf != std::string::npos) return QtTextFromCp932(hint.substr(lf + 1));
@@ -48,11 +57,9 @@ QString UnnamedCommandText(int command) { return QString::fromUtf8("(未登録 %
 QIcon CommandPicture(int command) {
     // Commands of the window bar show their window's picture; any other
     // command its own, and one the tool bar does not know the first entry's.
-    constexpr int WindowBarKinds[][2] = {{531, 0}, {532, 1}, {533, 2}, {534, 3}, {535, 4}, {536, 5}, {537, 6},
-                                         {538, 7}, {539, 8}, {541, 10}, {542, 11}, {543, 12}, {544, 13}};
     for (const auto& [id, kind] : WindowBarKinds)
         if (id == command) return WindowKindIcon(kind);
-    int index = FindToolButtonIndex(command == 421 ? 420 : command);
+    int index = FindToolButtonIndex(command == CmWindowBarLocation ? CmToolBarLocation : command);
     if (index <= 0) index = 1;
     const int shown = ToolButtonTable[index];
     // One colour per entry of the table, dark enough for a white mark.

@@ -13,6 +13,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "hostlib/coreglobals.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/startuptext.h"
 #include "uilogic/appstart.h"
 #include "shell/dialogtexts.h"
@@ -43,7 +44,7 @@ void RefreshMemoryViews() {
         [] {
             MemoryRefreshPosted = false;
             static const uint8_t kinds[] = {KindMemory, KindWatch, KindLocal, KindStack, 0xFF};
-            if (WindowsCreated) RefreshWindows(kinds);
+            if (DebugWindowsExist()) RefreshWindows(kinds);
         },
         Qt::QueuedConnection);
 }
@@ -120,7 +121,7 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
     auto* frame = new DV_Frame(QString::fromLatin1(ProductIdName));
     TipLoad(0, 0);
     frame->SetupWindow();
-    if (ExitRequested) {
+    if (ExitIsRequested()) {
         // Nothing was started or the start failed: no window, no files.
         frame->EvDestroy();
         ShutdownCore();   // a core stopped in its start-up is unwound

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "core/argparse.h"
 #include "core/report.h"
+#include "hostlib/enginereads.h"
+#include "hostlib/enginewrites.h"
 #include "resources/messages.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/progress.h"
 #include "target/registers.h"
 #include "windows/dvwindow.h"
 
@@ -44,7 +44,7 @@ public:
         // A value that is no register value keeps the dialog open with the
         // data error, as the other edits do; nothing is written.
         if (!RegisterAccess(&control, 0, RegModeFromControl, Row)) {
-            ArgParseState.ErrorFlag = 0;
+            ClearParseError();
             SetStatusMessage(MsgBadData, StatusMessage);
             Entry->selectAll();
             Entry->setFocus();
@@ -78,14 +78,14 @@ ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
 
 void ProgressDialog::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        Progress.Cancelled = 1;
+        CancelTransfer();
         return;
     }
     QDialog::keyPressEvent(e);
 }
 
 // Closing the dialog by its frame cancels the transfer too; the core closes it.
-void ProgressDialog::reject() { Progress.Cancelled = 1; }
+void ProgressDialog::reject() { CancelTransfer(); }
 
 int OpenProgressDialog(const char* caption) {
     CloseProgressDialog();
@@ -93,7 +93,7 @@ int OpenProgressDialog(const char* caption) {
     OpenDialog->setWindowTitle(QtTextFromCp932(caption));
     OpenDialog->show();
     CenterOnFrame(OpenDialog);
-    Progress.DialogOpen = 1;
+    MarkProgressDialogOpen();
     PumpProgressMessages();
     return 1;
 }
@@ -109,7 +109,7 @@ void SetProgressPercent(int percent) {
 void SetProgressText(const char* text) {
     if (!OpenDialog) return;
     OpenDialog->Line->setText(QtTextFromCp932(text));
-    OpenDialog->Bar->setValue(Progress.LastPercent);
+    OpenDialog->Bar->setValue(ProgressPercentShown());
 }
 
 void CloseProgressDialog() {
@@ -118,8 +118,7 @@ void CloseProgressDialog() {
         delete OpenDialog;
         OpenDialog = nullptr;
     }
-    Progress.DialogOpen = 0;
-    ProgressState = ProgressIdle;
+    MarkProgressDialogClosed();
 }
 
 void PumpProgressMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }

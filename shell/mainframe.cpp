@@ -31,10 +31,10 @@
 #include "core/guiprotocol.h"
 #include "core/plugin.h"
 #include "core/report.h"
-#include "core/startup.h"
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/appstart.h"
 #include "shell/bars.h"
@@ -177,7 +177,7 @@ void ResetWindowState() {
     FindHistory.clear();
     ResetCodeTimerState();
     ResetProjectValues();
-    WindowsCreated = 0;
+    MarkDebugWindowsCreated(false);
     MainFrame = nullptr;
 }
 
@@ -199,14 +199,14 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
     statusBar()->addWidget(StatusPc);
     statusBar()->addWidget(StatusText, 1);
     setGeometry(0, 50, 1000, 700);
-    WindowsCreated = 0;
+    MarkDebugWindowsCreated(false);
     ProjectHooks = {CloseInspectHook, ReapplyLayoutsHook, nullptr};
     MainFrame = this;
     ResetProjectValues();
     RemoveStaleProjectWrite();
     LoadProjectSection(SecOpt);
-    if (!ExitRequested) LoadProjectSection(SecSys);
-    if (ExitRequested) return;
+    if (!ExitIsRequested()) LoadProjectSection(SecSys);
+    if (ExitIsRequested()) return;
     if (FillMissingLayouts() && !ProjectValues.NewProject) {
         const std::string text =
             ProjectFileName + std::string(CoreText("にはウインドウの配置がありません。標準の配置で表示します"));
@@ -239,10 +239,10 @@ DV_Frame::~DV_Frame() {
 
 // An error the core reported during its start-up: OK ends the program.
 void DV_Frame::ShowStartupError() {
-    const bool alreadyEnding = ExitRequested != 0;
+    const bool alreadyEnding = ExitIsRequested();
     CancelExit();
     SetRunSetupAtExit(0);
-    const char* p = MessageBuffer;
+    const char* p = CoreMessageText();
     if (*p == '\n') ++p;
     while (*p == ' ') ++p;
     std::string text = p;
@@ -258,13 +258,13 @@ void DV_Frame::ShowStartupError() {
 }
 
 void DV_Frame::SetupWindow() {
-    if (ExitRequested) return;
+    if (ExitIsRequested()) return;
     SetConfigFilePath("");   // the configuration file of the current directory
     StartCore(nullptr);
     for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
         if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();
         GuiRequest.Code = 0;
-        if (ExitRequested) break;
+        if (ExitIsRequested()) break;
         // A halted core waits for nothing more: the program ends.
         if (!CoreStarted() || CoreWaitState == 5) {
             RequestExit();
@@ -307,8 +307,8 @@ void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
 }
 
 void DV_Frame::CreateDebugWindows() {
-    if (WindowsCreated || ExitRequested) {
-        if (ExitRequested) CloseFrame();
+    if (DebugWindowsExist() || ExitIsRequested()) {
+        if (ExitIsRequested()) CloseFrame();
         return;
     }
     int order[RankCount];
@@ -337,13 +337,13 @@ void DV_Frame::CreateDebugWindows() {
     if (code && !code->Minimized) code->Activate();
     else if (code1 && !code1->Minimized) code1->Activate();
     if (code) code->StartTimer();
-    WindowsCreated = 1;
+    MarkDebugWindowsCreated(true);
     InstallKeyTrap();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [] { IdleHandshake = 1; });
     LoadProjectSection(SecTrc);
     // %TRC read: the trace functions are off and the history window hidden.
-    if ((HistoryRecord.Flags & HistTraceOff) && WindowTable[KindHistory]) {
+    if (TraceFunctionsAreOff() && WindowTable[KindHistory]) {
         WindowTable[KindHistory]->showMinimized();
         WindowTable[KindHistory]->hide();
     }
@@ -353,11 +353,11 @@ void DV_Frame::CreateDebugWindows() {
     if (ProjectValues.OptWin[OptWinOptionWord] & 1) UseDecimalRadix();
     // The program of the start-up text loads as the Load command loads one:
     // its error box, every window refreshed, the break window too.
-    if (LoadAtFirstPaint && FrameCommands) FrameCommands->LoadProgram("", false);
+    if (ProgramLoadsAtFirstPaint() && FrameCommands) FrameCommands->LoadProgram("", false);
     if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
     if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
     if (CommandWindow) CommandWindow->Repaint();
-    if (ExitRequested) CloseFrame();
+    if (ExitIsRequested()) CloseFrame();
 }
 
 void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
@@ -365,14 +365,14 @@ void DV_Frame::OnSubWindowActivated(QMdiSubWindow* w) {
     if (next == LastActive) return;
     TDVWindow* previous = LastActive;
     LastActive = next;
-    if (!WindowsCreated) return;
+    if (!DebugWindowsExist()) return;
     if (previous && std::find(std::begin(WindowTable), std::end(WindowTable), previous) != std::end(WindowTable))
         previous->EvMDIActivate(false);
     if (next) next->EvMDIActivate(true);
 }
 
 bool DV_Frame::CanClose() {
-    if (WindowsCreated && !ExitRequested && ClosingAsAsked) {
+    if (DebugWindowsExist() && !ExitIsRequested() && ClosingAsAsked) {
         // Asked to end by the system: no question, nothing the user wrote lost.
         // A long command ends at its next break test, as at the question.
         MarkExitQuestionOpen();
@@ -381,7 +381,7 @@ bool DV_Frame::CanClose() {
             memo->Editor->SaveTo(memo->Editor->FileName, false))
             memo->Editor->document()->setModified(false);
         SaveWindowState();
-    } else if (WindowsCreated && !ExitRequested) {
+    } else if (DebugWindowsExist() && !ExitIsRequested()) {
         MarkExitQuestionOpen();
         std::string text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
         // Memo text that has no file to go to is lost: the question says so.
@@ -429,7 +429,7 @@ void DV_Frame::EvDestroy() {
     if (Destroyed) return;
     Destroyed = true;
     TipUnload();
-    if (!CoreErrorCode && !ExitRequested && CoreStarted()) {
+    if (!CoreErrorCode && !ExitIsRequested() && CoreStarted()) {
         for (int i = 0; i < ExitEventResumes; ++i) {
             if (GuiRequest.Code == ReqCloseFrame || !CoreStarted() || CoreWaitState == 5) break;
             GuiRequest.Code = 0;
@@ -442,8 +442,8 @@ void DV_Frame::EvDestroy() {
     // The set-up program: after a start-up error the user ended on when the
     // start-up options ask for it (-Q), without the target; after the
     // environment set-up command, with it.
-    const bool afterError = ExitRequested && StartupSettings.RunSetupAfterError && CoreWords.RunSetupAtExit;
-    const bool asked = !ExitRequested && FrameCommands && FrameCommands->SetupRequested;
+    const bool afterError = ExitIsRequested() && SetupProgramRunsAfterStartError();
+    const bool asked = !ExitIsRequested() && FrameCommands && FrameCommands->SetupRequested;
     if ((afterError || asked) && !MenuCommands::RunSetupProgram(asked))
         ShowMessageBox(LoadString(SetupFailedString), "DELVARO ERROR", BoxOk | BoxIconStop);
     for (TDVWindow* w : WindowTable)
@@ -464,7 +464,7 @@ void DV_Frame::CloseAsAsked() {
 }
 
 void DV_Frame::SaveForLostDisplay() {
-    if (Destroyed || !WindowsCreated || ExitRequested) return;
+    if (Destroyed || !DebugWindowsExist() || ExitIsRequested()) return;
     Destroyed = true;
     if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
         memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty())
@@ -496,7 +496,7 @@ void DV_Frame::OpenInspectWindow() {
 }
 
 void DV_Frame::UpdateAllWindows() {
-    if (!WindowsCreated) return;
+    if (!DebugWindowsExist()) return;
     for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak, KindIO})
         if (WindowTable[kind] && !WindowTable[kind]->Minimized) WindowTable[kind]->Refresh();
 }
@@ -595,5 +595,5 @@ int OwlMain(int argc, char** argv) {
     const int result = app.exec();
     app.Frame = nullptr;
     StopDebugger(frame);
-    return CoreEndedUnexpectedly && result == 0 ? UnexpectedEndStatus : result;
+    return CoreEndedAbnormally() && result == 0 ? UnexpectedEndStatus : result;
 }

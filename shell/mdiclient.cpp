@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/guiprotocol.h"
+#include "hostlib/enginereads.h"
 #include "uilogic/projectfile.h"
 #include "windows/dvwindow.h"
 
@@ -79,13 +79,13 @@ TMDICltNEW::TMDICltNEW(QWidget* parent) : ZMDIClient(parent) {}
 TMDICltNEW::~TMDICltNEW() = default;
 
 void TMDICltNEW::keyPressEvent(QKeyEvent* e) {
-    if (!WindowsCreated || ActiveWindowKind >= WindowKindCount || !WindowTable[ActiveWindowKind]) return;
+    if (!DebugWindowsExist() || ActiveWindowKind >= WindowKindCount || !WindowTable[ActiveWindowKind]) return;
     WindowTable[ActiveWindowKind]->KeyPressed(e);
 }
 
 void TMDICltNEW::resizeEvent(QResizeEvent* e) {
     ZMDIClient::resizeEvent(e);
-    if (WindowsCreated && window()) RelayoutDebugWindows(this, window());
+    if (DebugWindowsExist() && window()) RelayoutDebugWindows(this, window());
 }
 
 bool TMDICltNEW::eventFilter(QObject* watched, QEvent* e) {

@@ -21,11 +21,11 @@
 
 #include "core/filereplace.h"
 #include "core/strings.h"
+#include "hostlib/enginereads.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/dialogbase.h"
 
 #include "qtbase/qttext.h"
-#include "target/progress.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 #include "uilogic/windowlogic.h"
@@ -389,7 +389,7 @@ void TEditMemo::keyPressEvent(QKeyEvent* e) {
     if (ctrl) {
         // The debugger windows' hot keys (Ctrl+0..3, Ctrl+Alt+letter).
         Owner->KeyPressed(e);
-        if (Owner->KeyModifiers == 0x18) return;
+        if (Owner->KeyModifiers == ModCtrlAlt) return;
         if (e->key() == Qt::Key_Delete) {
             ClearAll();
             return;
@@ -488,7 +488,7 @@ void TMemoWindow::Refresh() {
 
 // While a load or flash progress runs, clicks into the memo are lost.
 bool TMemoWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (ProgressState == ProgressRunning) {
+    if (TransferInProgress()) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

@@ -26,9 +26,8 @@
 #include "core/startup.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/loader.h"
-#include "proginfo/modules.h"
 #include "shell/aboutdialogs.h"
 #include "uilogic/appstart.h"
 #include "shell/dialogtexts.h"
@@ -51,7 +50,6 @@
 #include "target/hwsettings.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
-#include "target/tracedisplay.h"
 #include "target/tracesettings.h"
 #include "windows/codewindows.h"
 #include "windows/dvwindow.h"
@@ -60,64 +58,64 @@ MenuCommands* FrameCommands = nullptr;
 
 const MenuRow MainMenuRows[] = {
     {MenuPopup, 0, "ﾌｧｲﾙ(&F)"},
-    {MenuItem, 406, "ﾛｰﾄﾞ(&L).."},
-    {MenuItem, 407, "再ﾛｰﾄﾞ(&R)"},
+    {MenuItem, CmFileLoad, "ﾛｰﾄﾞ(&L).."},
+    {MenuItem, CmFileReload, "再ﾛｰﾄﾞ(&R)"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 447, "ﾓｼﾞｭｰﾙ(&M).."},
+    {MenuItem, CmModule, "ﾓｼﾞｭｰﾙ(&M).."},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 24310, "終了(&X)"},
+    {MenuItem, CmExit, "終了(&X)"},
     {MenuPopup, 0, "編集(&E)"},
-    {MenuItem, 409, "貼り付け(&P)\tShift+Ins"},
-    {MenuItem, 410, "ﾍﾟｰｼﾞ複写(&C)\tCtrl+Ins"},
+    {MenuItem, CmPaste, "貼り付け(&P)\tShift+Ins"},
+    {MenuItem, CmCopyPage, "ﾍﾟｰｼﾞ複写(&C)\tCtrl+Ins"},
     {MenuPopup, 0, "検索(&S)"},
-    {MenuItem, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF"},
-    {MenuItem, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L"},
+    {MenuItem, CmFind, "文字列の検索..(&F)\tF4 , Ctrl+QF"},
+    {MenuItem, CmFindNext, "次を検索(&N)\tCtrl+F4 , Ctrl+L"},
     {MenuPopup, 0, "表示(&V)"},
-    {MenuItem, 32040, "ｽﾃｰﾀｽﾊﾞｰ(&S)"},
-    {MenuItem, 32041, "ﾂｰﾙﾊﾞｰ(&T)"},
-    {MenuItem, 32042, "ｳｲﾝﾄﾞｳﾊﾞｰ(&W)"},
+    {MenuItem, CmStatusBar, "ｽﾃｰﾀｽﾊﾞｰ(&S)"},
+    {MenuItem, CmToolBar, "ﾂｰﾙﾊﾞｰ(&T)"},
+    {MenuItem, CmWindowBar, "ｳｲﾝﾄﾞｳﾊﾞｰ(&W)"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 419, "ﾋﾝﾄ(&F)"},
+    {MenuItem, CmHint, "ﾋﾝﾄ(&F)"},
     {MenuPopup, 0, "実行(&R)"},
-    {MenuItem, 411, "ﾌﾟﾛｸﾞﾗﾑ実行(&G)\tF5"},
-    {MenuItem, 412, "ｶﾑ(&C)\tF7"},
-    {MenuItem, 413, "ﾄﾚｰｽ(&T)\tF8"},
-    {MenuItem, 414, "ｽﾃｯﾌﾟ(&S)\tF10"},
-    {MenuItem, 415, "ﾘﾀｰﾝ実行(&U)\tCtrl+F5"},
+    {MenuItem, CmGo, "ﾌﾟﾛｸﾞﾗﾑ実行(&G)\tF5"},
+    {MenuItem, CmCome, "ｶﾑ(&C)\tF7"},
+    {MenuItem, CmTrace, "ﾄﾚｰｽ(&T)\tF8"},
+    {MenuItem, CmStep, "ｽﾃｯﾌﾟ(&S)\tF10"},
+    {MenuItem, CmReturn, "ﾘﾀｰﾝ実行(&U)\tCtrl+F5"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 417, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄ(&P)\tF9"},
+    {MenuItem, CmBreakpoint, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄ(&P)\tF9"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 416, "強制ﾌﾞﾚｰｸ(&B)\tESC"},
+    {MenuItem, CmForceBreak, "強制ﾌﾞﾚｰｸ(&B)\tESC"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 512, "ｴﾐｭﾚｰｼｮﾝROM設定(&R).."},
-    {MenuItem, 513, "CPU環境設定(&V).."},
+    {MenuItem, CmEmulationRom, "ｴﾐｭﾚｰｼｮﾝROM設定(&R).."},
+    {MenuItem, CmCpuEnvironment, "CPU環境設定(&V).."},
     {MenuPopup, 0, "ｳｲﾝﾄﾞｳ(&W)"},
-    {MenuItem, 24361, "ｶｽｹｰﾄﾞ(&C)"},
-    {MenuItem, 24362, "ﾀｲﾙ(&T)"},
-    {MenuItem, 24364, "ｱｲｺﾝ整列(&I)"},
+    {MenuItem, CmCascade, "ｶｽｹｰﾄﾞ(&C)"},
+    {MenuItem, CmTile, "ﾀｲﾙ(&T)"},
+    {MenuItem, CmArrangeIcons, "ｱｲｺﾝ整列(&I)"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 424, "ﾕｰｻﾞ配置1(&1)\tCtrl+1"},
-    {MenuItem, 425, "ﾕｰｻﾞ配置2(&2)\tCtrl+2"},
-    {MenuItem, 426, "ﾕｰｻﾞ配置3(&3)\tCtrl+3"},
+    {MenuItem, CmRestoreLayout1, "ﾕｰｻﾞ配置1(&1)\tCtrl+1"},
+    {MenuItem, CmRestoreLayout2, "ﾕｰｻﾞ配置2(&2)\tCtrl+2"},
+    {MenuItem, CmRestoreLayout3, "ﾕｰｻﾞ配置3(&3)\tCtrl+3"},
     {MenuSeparator, 0, nullptr},
     {MenuSubPopup, 0, "ｳｲﾝﾄﾞｳ配置保存(&S).."},
-    {MenuItem, 427, "ﾕｰｻﾞ配置1(&1)"},
-    {MenuItem, 428, "ﾕｰｻﾞ配置2(&2)"},
-    {MenuItem, 429, "ﾕｰｻﾞ配置3(&3)"},
+    {MenuItem, CmSaveLayout1, "ﾕｰｻﾞ配置1(&1)"},
+    {MenuItem, CmSaveLayout2, "ﾕｰｻﾞ配置2(&2)"},
+    {MenuItem, CmSaveLayout3, "ﾕｰｻﾞ配置3(&3)"},
     {MenuSubEnd, 0, nullptr},
     {MenuPopup, 0, "設定(&S)"},
-    {MenuItem, 400, "色選択(&S).."},
-    {MenuItem, 402, "ﾂｰﾙﾊﾞｰ設定(&T).."},
-    {MenuItem, 403, "ﾌｫﾝﾄ設定(&F).."},
-    {MenuItem, 404, "ｵﾌﾟｼｮﾝ設定(&O).."},
-    {MenuItem, 405, "ｳｲﾝﾄﾞｳﾘｻｲｽﾞ(&R)"},
+    {MenuItem, CmColor, "色選択(&S).."},
+    {MenuItem, CmToolBarSetup, "ﾂｰﾙﾊﾞｰ設定(&T).."},
+    {MenuItem, CmFont, "ﾌｫﾝﾄ設定(&F).."},
+    {MenuItem, CmOptions, "ｵﾌﾟｼｮﾝ設定(&O).."},
+    {MenuItem, CmWindowResize, "ｳｲﾝﾄﾞｳﾘｻｲｽﾞ(&R)"},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 511, "環境設定(&C)"},
+    {MenuItem, CmEnvironmentSetup, "環境設定(&C)"},
     {MenuPopup, 0, "ﾍﾙﾌﾟ(&H)"},
-    {MenuItem, 486, "目次(&C)"},
-    {MenuItem, 487, "ｷｰﾜｰﾄﾞで検索(&S)..."},
+    {MenuItem, CmHelpContents, "目次(&C)"},
+    {MenuItem, CmHelpSearch, "ｷｰﾜｰﾄﾞで検索(&S)..."},
     {MenuSeparator, 0, nullptr},
-    {MenuItem, 530, "DELVAROについて(&A)..."},
+    {MenuItem, CmAbout, "DELVAROについて(&A)..."},
 };
 const int MainMenuRowCount = sizeof MainMenuRows / sizeof MainMenuRows[0];
 
@@ -155,12 +153,12 @@ CommandStateRec CommandState(int id, const EnableInputs& in) {
 
 EnableInputs CurrentEnableInputs() {
     EnableInputs in{};
-    in.TargetRunning = (TargetRunState & 1) != 0;
+    in.TargetRunning = TargetIsRunning();
     in.CoreBusy = (CoreWaitState & 8) != 0;
     in.InspectOpen = !InspectWindowList.empty();
-    in.TraceOff = (HistoryRecord.Flags & HistTraceOff) != 0;
-    in.LastFileKnown = LastLoadName[0] != 0;
-    in.ModuleKnown = ModuleTable.Count != 0;
+    in.TraceOff = TraceFunctionsAreOff();
+    in.LastFileKnown = *LastLoadedProgram() != 0;
+    in.ModuleKnown = ProgramHasModules();
     in.ActiveKind = ActiveWindowKind;
     in.ResizeMode = WindowResizeMode != 0;
     in.HintMode = FrameCommands ? FrameCommands->HintMode : 1;
@@ -271,10 +269,10 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RunCoreService(text.c_str(), SvcLoad);
     bool ok = true;
-    if (StatusWord && !(StatusWord & 0x8000)) {
+    if (const uint16_t status = PendingStatusWord(); status && !(status & StatusBitString)) {
         std::string message;
-        if (StatusWord & 0x4000) message = MessageBuffer;
-        else message = LoadString(StatusWord);
+        if (status & StatusBitText) message = CoreMessageText();
+        else message = LoadString(status);
         size_t p = 0;
         if (p < message.size() && message[p] == '\n') ++p;
         while (p < message.size() && message[p] == ' ') ++p;
@@ -282,7 +280,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         // else the status number.
         if (p >= message.size()) {
             message = EmulatorStatusText();
-            if (message.empty()) message = "error " + std::to_string(StatusWord & 0x3FFF);
+            if (message.empty()) message = "error " + std::to_string(status & ~(StatusBitString | StatusBitText));
             p = 0;
         }
         TakeStatusWord();
@@ -382,18 +380,18 @@ void MenuCommands::Command(int id) {
     auto* client = static_cast<TMDICltNEW*>(Frame->MdiClient());
     switch (id) {
     case CmFileLoad: {
-        if (ProgressState == ProgressRunning) return;
+        if (TransferInProgress()) return;
         CloseInspectWindows();
-        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(ToolchainKind), ProjectValues.ProjectDirectory);
+        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(StartupToolchainKind()), ProjectValues.ProjectDirectory);
         if (file.empty()) return;
         LoadProgram(file, false);
         TipNotify(80);
         return;
     }
     case CmFileReload:
-        if (ProgressState == ProgressRunning) return;
+        if (TransferInProgress()) return;
         CloseInspectWindows();
-        LoadProgram(LastLoadName, true);
+        LoadProgram(LastLoadedProgram(), true);
         return;
     case CmGo: PostRunKey(RunGo); return;
     case CmCome: PostRunKey(RunGoToCursor); return;

@@ -12,22 +12,7 @@
 #include <map>
 #include <string>
 
-// The command ids of the frame's menus and bars.
-enum MenuCommand : int {
-    CmColor = 400, CmTimer = 401, CmToolBarSetup = 402, CmFont = 403, CmOptions = 404, CmWindowResize = 405,
-    CmFileLoad = 406, CmFileReload = 407, CmPaste = 409, CmCopyPage = 410,
-    CmGo = 411, CmCome = 412, CmTrace = 413, CmStep = 414, CmReturn = 415, CmForceBreak = 416, CmBreakpoint = 417,
-    CmHint = 419, CmToolBarLocation = 420, CmWindowBarLocation = 421,
-    CmRestoreLayout1 = 424, CmRestoreLayout3 = 426, CmSaveLayout1 = 427, CmSaveLayout3 = 429,
-    CmAccessBreak = 465, CmModule = 447, CmTraceMode = 481, CmFind = 482, CmFindNext = 483,
-    CmHelpContents = 486, CmHelpSearch = 487, CmHelpOnHelp = 488,
-    CmTraceAddress = 510, CmEnvironmentSetup = 511, CmEmulationRom = 512, CmCpuEnvironment = 513,
-    CmEventSetting = 516, CmEventPoint = 517, CmAbout = 530,
-    CmWatchWindow = 531, CmHistoryWindow = 539, CmIoWindow = 541, CmCommandWindow = 542, CmCodeWindow = 543,
-    CmCode1Window = 544,
-    CmExit = 24310, CmCascade = 24361, CmTile = 24362, CmArrangeIcons = 24364,
-    CmStatusBar = 32040, CmToolBar = 32041, CmWindowBar = 32042,
-};
+#include "uilogic/commandids.h"
 
 // One row of menu 100 in order: a popup of the bar, an item, a separator, or
 // a sub-popup and its end.

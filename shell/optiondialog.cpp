@@ -15,14 +15,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/argparse.h"
 #include "core/report.h"
 #include "core/strings.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/valuetext.h"
 #include "windows/dvwindow.h"
@@ -500,7 +499,7 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
         QWidget* w = ItemControls[i];
         const uint8_t k = KindOf(item);
         if (IsCallback(k)) {
-            if (!item.ControlId || ArgParseState.ErrorFlag) continue;
+            if (!item.ControlId || ParseErrorCode()) continue;
             if (item.ControlId == OptionOkControl) {
                 if (finalControl == OptionOkControl) okItem = static_cast<int>(i);
                 continue;
@@ -533,10 +532,10 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
                 StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
         }
     }
-    if (ArgParseState.ErrorFlag) {
-        if (!HvxErrorText[0]) {
-            SetStatusMessage(static_cast<uint16_t>(ArgParseState.ErrorFlag + 1), StatusMessage);
-            if (MainFrame) MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(ArgParseState.ErrorFlag + 1)), 2);
+    if (const uint16_t error = ParseErrorCode()) {
+        if (!LibraryErrorTextIsSet()) {
+            SetStatusMessage(static_cast<uint16_t>(error + 1), StatusMessage);
+            if (MainFrame) MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(error + 1)), 2);
         }
         ClearParseError();
         return 0;
@@ -625,5 +624,5 @@ int RunTableOptionDialog(void* parent, uint16_t resource, uint32_t count, Option
 
 void InstallOptionDialog() {
     HostHooks.RunOptionDialog = RunTableOptionDialog;
-    OptionDialogServices = {ServiceIsChecked, ServiceSetChecked, ServiceEnable, ServiceSetText};
+    InstallOptionDialogServices({ServiceIsChecked, ServiceSetChecked, ServiceEnable, ServiceSetText});
 }

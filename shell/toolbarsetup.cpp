@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "core/startup.h"
 #include "core/strings.h"
+#include "hostlib/enginereads.h"
 #include "shell/bars.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
@@ -20,7 +20,7 @@ constexpr int RowHeight = 30;
 }
 
 QString SeparatorText() {
-    return QString::fromUtf8(StartupSettings.Language ? "- ｾﾊﾟﾚｰﾀ -" : "- Separator -");
+    return QString::fromUtf8(StartupLanguageIsJapanese() ? "- ｾﾊﾟﾚｰﾀ -" : "- Separator -");
 }
 
 namespace {
@@ -159,7 +159,7 @@ void TCustomDialog::Describe(QListWidgetItem* item) {
     if (!item) return;
     const int entry = item->data(Qt::UserRole).toInt();
     if (entry == ToolBarSeparator) {
-        DescriptionText->setText(QString::fromUtf8(StartupSettings.Language ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
+        DescriptionText->setText(QString::fromUtf8(StartupLanguageIsJapanese() ? "ｾﾊﾟﾚｰﾀ" : "Separator"));
         return;
     }
     const std::string hint = CommandString(entry);

@@ -21,6 +21,7 @@
 #include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symstore.h"
 #include "uilogic/toolbarlists.h"
@@ -28,7 +29,6 @@
 #include "uilogic/version.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
-#include "target/tracedisplay.h"
 
 ProjectValuesRec ProjectValues;
 ProjectHooksRec ProjectHooks;
@@ -208,7 +208,7 @@ bool ReadLayoutLines(const std::string& text, size_t at, int argument) {
 
 // Places a text before the start-up command text, within the buffer.
 void PutOptTextInFront(const std::string& body) {
-    std::string text = body + " " + StartupCommandBuffer;
+    std::string text = body + " " + StartupCommandText();
     if (text.size() >= static_cast<size_t>(StartupCommandBufferSize)) {
         size_t keep = StartupCommandBufferSize - 1;
         // Never cut a double-byte character in two.
@@ -217,7 +217,7 @@ void PutOptTextInFront(const std::string& body) {
         if (i > keep) keep = i - 2;
         // A command line that filled the buffer was reported when it was cut:
         // one box for the one cause.
-        const bool reported = std::strlen(StartupCommandBuffer) >= static_cast<size_t>(StartupCommandBufferSize - 1);
+        const bool reported = std::strlen(StartupCommandText()) >= static_cast<size_t>(StartupCommandBufferSize - 1);
         text.resize(keep);
         if (!reported) {
             const std::string box = CoreText("%OPTの起動オプションが長すぎます: ") + std::to_string(StartupCommandBufferSize - 1) +
@@ -225,7 +225,7 @@ void PutOptTextInFront(const std::string& body) {
             ShowMessageBox(box.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
         }
     }
-    std::memcpy(StartupCommandBuffer, text.c_str(), text.size() + 1);
+    SetStartupCommandText(text);
 }
 
 void SetCurrentDirectoryAsProject() {
@@ -311,7 +311,7 @@ std::string NewBody(int section) {
     std::string body;
     for (int key = 0; key < LayoutCount; ++key) body += FormatLayoutLine(key);
     if (section == SecSys) {
-        ProjectValues.OptWin[OptWinOptionWord] = ArgParseState.Radix == 10 ? 1 : 0;
+        ProjectValues.OptWin[OptWinOptionWord] = NumbersAreDecimal() ? 1 : 0;
         IoSettingsToOptWin(&ProjectValues.OptWin[OptWinIoSettings], &ProjectValues.OptWin[OptWinIoSplitter]);
         for (int key = KeyToolBar; key <= KeyOptWinStatus; ++key) body += FormatLayoutLine(key);
     }
@@ -407,7 +407,7 @@ bool ParseOneValue(const char** p, int32_t* value) {
     if (negative) ++*p;
     ClearParseError();
     const uint32_t v = ParseLayoutNumber(p, 10);
-    if (ArgParseState.ErrorFlag) return false;
+    if (ParseErrorCode()) return false;
     *value = negative ? static_cast<int32_t>(0u - v) : static_cast<int32_t>(v);
     return true;
 }
@@ -435,7 +435,7 @@ int ParseLayoutValues(int32_t* values, const char** text) {
 }
 
 void ApplyLayoutLine(int key, const char* text) {
-    if ((HistoryRecord.Flags & HistTraceOff) && key == 8) return;
+    if (TraceFunctionsAreOff() && key == 8) return;
     if (*text == '=') ++text;
     int32_t v[MaxGroupValues];
     auto group = [&](int count) { return ParseLayoutValues(v, &text) == count; };
@@ -608,9 +608,10 @@ std::string BreakListText(const char* text) {
         return {};
     }
     SaveBreakPoints(1);
-    if (!BreakPointSaveHandle) return {};
-    std::string saved(StoredLength(BreakPointSaveHandle) + 1, '\0');
-    FetchName(BreakPointSaveHandle, saved.data(), static_cast<uint32_t>(saved.size()));
+    const uint32_t handle = SavedBreakListHandle();
+    if (!handle) return {};
+    std::string saved(StoredLength(handle) + 1, '\0');
+    FetchName(handle, saved.data(), static_cast<uint32_t>(saved.size()));
     saved.resize(std::strlen(saved.c_str()));
     return saved;
 }

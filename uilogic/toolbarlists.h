@@ -6,17 +6,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "uilogic/commandids.h"
+
 // Every entry the tool-bar set-up dialog offers, the separator first.
-constexpr int ToolButtonTable[] = {-1,  406, 407, 411, 413, 414, 415, 416,   422,   423, 419, 420, 400, 403, 482,
-                                   483, 447, 424, 425, 426, 24361, 24362, 409, 410, 402, 405, 445, 486, 24310};
+constexpr int ToolButtonTable[] = {
+    -1,           CmFileLoad,       CmFileReload,     CmGo,             CmTrace,       CmStep,
+    CmReturn,     CmForceBreak,     CmWatchLine,      CmInspectLine,    CmHint,        CmToolBarLocation,
+    CmColor,      CmFont,           CmFind,           CmFindNext,       CmModule,      CmRestoreLayout1,
+    CmRestoreLayout2, CmRestoreLayout3, CmCascade,    CmTile,           CmPaste,       CmCopyPage,
+    CmToolBarSetup, CmWindowResize, CmCodeViewSwitch, CmHelpContents,   CmExit};
 constexpr int ToolButtonCount = sizeof ToolButtonTable / sizeof ToolButtonTable[0];
-constexpr int DefaultToolBarList[] = {406, 407, -1, 411, 413, 414, 415, 416, -1, 422, 423, -1, 419, -1, 420};
+constexpr int DefaultToolBarList[] = {CmFileLoad, CmFileReload, -1, CmGo, CmTrace, CmStep, CmReturn, CmForceBreak,
+                                     -1, CmWatchLine, CmInspectLine, -1, CmHint, -1, CmToolBarLocation};
 constexpr int DefaultToolBarCount = sizeof DefaultToolBarList / sizeof DefaultToolBarList[0];
 // The list holds 63 entries and its end mark.
 constexpr int ToolBarMaxEntries = 63;
 
 // The window bar: -1 separators, the others commands.
-constexpr int WindowBarButtons[] = {421, -1, 543, 542, 531, 532, 533, 534, 535, 536, 537, 538, 539, 541, -1, 544};
+constexpr int WindowBarButtons[] = {CmWindowBarLocation, -1, CmCodeWindow, CmCommandWindow, CmWatchWindow, CmMemoryWindow,
+                                    CmRegisterWindow, CmStackWindow, CmLocalWindow, CmBacktraceWindow, CmBreakWindow,
+                                    CmMemoWindow, CmHistoryWindow, CmIoWindow, -1, CmCode1Window};
 
 // The entries of a list up to its end mark (-2), at most 63.
 std::vector<int> ToolBarEntries(const int32_t* list);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostlib/enginereads.h"
 #include "resources/version.h"
 
 VersionStringsRec VersionStrings;
@@ -13,7 +14,7 @@ namespace {
 const VersionBlockRow* ProgramBlock() {
     static const std::vector<VersionBlockRow> rows = [] {
         std::vector<VersionBlockRow> r;
-        for (const VersionInfoRec* row = VersionInfo; row->Key; ++row) r.push_back({row->Key, row->Value});
+        for (const VersionInfoRec* row = ProgramVersionRows(); row->Key; ++row) r.push_back({row->Key, row->Value});
         r.push_back({nullptr, nullptr});
         return r;
     }();

@@ -19,6 +19,7 @@
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/watches.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -54,13 +55,13 @@ std::string WithoutLeadingBreak(const char* text) {
 // The text of a status word for the status bar.
 std::string StatusWordText(uint16_t* word) {
     const uint16_t w = *word;
-    if (w & 0x8000) return LoadString(static_cast<uint16_t>((w & 0x7FFF) + GuideBase));
-    if (w & 0x4000) {
-        *word = 0x2000;
+    if (w & StatusBitString) return LoadString(static_cast<uint16_t>((w & ~StatusBitString) + GuideBase));
+    if (w & StatusBitText) {
+        *word = StatusBitHighlight;
         return CoreMessageText();
     }
-    if (w == 0x1000) return WithoutLeadingBreak(EmulatorStatusText());
-    return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & 0xFFF)));
+    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(EmulatorStatusText());
+    return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & StatusNumberMask)));
 }
 
 // Step 4 of the timer: an error the core raised while it was not running.
@@ -298,7 +299,7 @@ void TCODEWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::LeftButtonDown(int x, int y, uint16_t modifiers) {
-    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+    if ((modifiers & ModShift) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunTrace);
         return;
     }
@@ -317,7 +318,7 @@ void TCODEWindow::EvLButtonUp(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
-    if ((modifiers & 1) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
+    if ((modifiers & ModShift) && !SelectionInProgress() && (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunTrace);
         return;
     }
@@ -330,7 +331,7 @@ void TCODEWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
 }
 
 void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
-    if (modifiers != 0xFFFF && (modifiers & 1) && !SelectionInProgress() &&
+    if (modifiers != 0xFFFF && (modifiers & ModShift) && !SelectionInProgress() &&
         (ActiveWindowKind == KindCode || ActiveWindowKind == KindCode1)) {
         PostRunKey(RunStep);
         return;
@@ -342,8 +343,7 @@ void TCODEWindow::EvRButtonDown(int x, int y, uint16_t modifiers) {
 // cursor there (a click at the row's text), so that the popup's commands act
 // on that row.
 QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
-    constexpr uint16_t Ctrl = 16;
-    if (modifiers == 0xFFFF || !(modifiers & Ctrl)) return TMainWindow::ContextPopup(x, y, modifiers);
+    if (modifiers == 0xFFFF || !(modifiers & ModCtrl)) return TMainWindow::ContextPopup(x, y, modifiers);
     if (TCODEWindow* code = CurrentCodeWindow) {
         GuiRequest.ClickColumn = CodeViewShowsSource() ? 5 : 8;
         GuiRequest.ClickRow = static_cast<uint16_t>(y / LineHeight + 1);
@@ -403,59 +403,59 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
     uint32_t start = 0, length = 0;
     std::string name;
     switch (id) {
-    case 445:
-    case 447: return {ProgramHasModules() && idle, false};
-    case 446: return {(source || TargetStopped()) && !CoreBusy(), false};
-    case 448:
-    case 449: return {source && !CoreBusy(), false};
-    case 450: return {idle, false};
-    case 451:
-    case 452: {
-        const uint16_t mine = id == 451 ? 1 : 2;
+    case CmCodeViewSwitch:
+    case CmModule: return {ProgramHasModules() && idle, false};
+    case CmCodeLineJump: return {(source || TargetStopped()) && !CoreBusy(), false};
+    case CmCodeTop:
+    case CmCodeBottom: return {source && !CoreBusy(), false};
+    case CmCodeShowPc: return {idle, false};
+    case CmCodeFixFile:
+    case CmCodeFixFunction: {
+        const uint16_t mine = id == CmCodeFixFile ? 1 : 2;
         const bool enabled = !(FixMode & 0x8000) && twin && TargetStopped() &&
-                             FindPcRange(id == 451 ? 1 : 0, start, length, name);
+                             FindPcRange(id == CmCodeFixFile ? 1 : 0, start, length, name);
         return {enabled, (FixMode & 0xF) == mine};
     }
-    case 453: return {twin, FixMode == 3 && twin};
-    case 422: return {source && idle && WatchListHasRoom(), false};
-    case 423: return {source && idle, false};
+    case CmCodeFlip: return {twin, FixMode == 3 && twin};
+    case CmWatchLine: return {source && idle && WatchListHasRoom(), false};
+    case CmInspectLine: return {source && idle, false};
     default: return {};
     }
 }
 
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
-    case 445:
+    case CmCodeViewSwitch:
         if (CheckNotRunning()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
         return true;
-    case 447: PostRunKey(EvModuleList); return true;
-    case 446: CmLineNumber(); return true;
-    case 448:
-    case 449:
-        GuiInputEvent.KeyCode = id == 448 ? EvTop : EvBottom;
+    case CmModule: PostRunKey(EvModuleList); return true;
+    case CmCodeLineJump: CmLineNumber(); return true;
+    case CmCodeTop:
+    case CmCodeBottom:
+        GuiInputEvent.KeyCode = id == CmCodeTop ? EvTop : EvBottom;
         GuiInputEvent.WindowKind = Kind;
         RunCore();
         return true;
-    case 450: CmGotoPC(); return true;
-    case 451:
-    case 452: {
-        const uint16_t mine = id == 451 ? 1 : 2;
+    case CmCodeShowPc: CmGotoPC(); return true;
+    case CmCodeFixFile:
+    case CmCodeFixFunction: {
+        const uint16_t mine = id == CmCodeFixFile ? 1 : 2;
         if (!Twin) return false;
         if (FixMode == mine) {
             FixMode = Twin->FixMode = 0;
         } else {
             std::string name;
-            if (!FindPcRange(id == 451 ? 1 : 0, FixStart, FixLength, name)) return false;
+            if (!FindPcRange(id == CmCodeFixFile ? 1 : 0, FixStart, FixLength, name)) return false;
             Twin->FixStart = FixStart;
             Twin->FixLength = FixLength;
             FixMode = mine;
             Twin->FixMode = static_cast<uint16_t>(0x8000 | mine);
-            FixName = id == 451 ? "[" + name + "]" : "[" + name + "()]";
+            FixName = id == CmCodeFixFile ? "[" + name + "]" : "[" + name + "()]";
         }
         RenewTitles();
         return true;
     }
-    case 453:
+    case CmCodeFlip:
         if (!Twin) return false;
         if (FixMode == 3) {
             FixMode = Twin->FixMode = 0;
@@ -465,8 +465,8 @@ bool TCODEWindow::DoCommand(int id) {
         }
         RenewTitles();
         return true;
-    case 422:
-    case 423: WatchOrInspect(id == 422); return true;
+    case CmWatchLine:
+    case CmInspectLine: WatchOrInspect(id == CmWatchLine); return true;
     default: return false;
     }
 }
@@ -476,7 +476,7 @@ void TCODEWindow::WatchOrInspect(bool watch) {
     TakeStatusWord();
     GuiInputEvent.Character = watch ? 0x17 : 0x09;
     GuiInputEvent.KeyCode = 0;
-    GuiInputEvent.Modifiers = 16;
+    GuiInputEvent.Modifiers = ModCtrl;
     {
         const ScopedNoBeep quiet;
         RunCore();
@@ -487,7 +487,7 @@ void TCODEWindow::WatchOrInspect(bool watch) {
         InsWatchString dialog(this, watch ? 0 : 1, &text);
         if (ExecDialog(dialog) != QDialog::Accepted || text.empty()) return;
         if (watch) {
-            SetWatchExpressionText(text);
+            SetStartupCommandText(text);
             PostRunKey(EvWatch);
         } else {
             QueueCommandText(text.c_str(), 0);
@@ -501,22 +501,22 @@ void TCODEWindow::WatchOrInspect(bool watch) {
 
 ListCommandState TCMDWindow::QueryCommand(int id) {
     switch (id) {
-    case 484:
-    case 485: return {true, false};
-    case 409: return {!QGuiApplication::clipboard()->text().isEmpty() && !CoreBusy(), false};
+    case CmCommandHistory:
+    case CmSymbolList: return {true, false};
+    case MenuCommand::CmPaste: return {!QGuiApplication::clipboard()->text().isEmpty() && !CoreBusy(), false};
     default: return {};
     }
 }
 
 bool TCMDWindow::DoCommand(int id) {
     switch (id) {
-    case 484:
-    case 485:
-        GuiInputEvent.KeyCode = id == 484 ? 99 : 0x67;
-        GuiInputEvent.Modifiers = 1;
+    case CmCommandHistory:
+    case CmSymbolList:
+        GuiInputEvent.KeyCode = id == CmCommandHistory ? 99 : 0x67;
+        GuiInputEvent.Modifiers = ModShift;
         RunCore();
         return true;
-    case 409: CmPaste(); return true;
+    case MenuCommand::CmPaste: CmPaste(); return true;
     default: return false;
     }
 }
@@ -549,7 +549,7 @@ void TCODEWindow::EvTimer() {
     uint16_t guide = 0;
     // The keys held now: the state the last key event left may be stale (a
     // hot key that minimized its window sees no release).
-    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != 0x18)
+    if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != ModCtrlAlt)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
     const bool running = TargetIsRunning();
     // The target stopped: the running notice goes with the run.
@@ -560,11 +560,11 @@ void TCODEWindow::EvTimer() {
     switch (StatusTick(t.Status, word, FKeyGuide & 0x3FFF, &guide)) {
     case TickShowMessage: {
         const std::string text = StatusWordText(&word);
-        MainFrame->SetStatusMessage(text.c_str(), (word & 0x2000) ? 2 : 1);
+        MainFrame->SetStatusMessage(text.c_str(), (word & StatusBitHighlight) ? 2 : 1);
         // A plain message while the target runs gives way to the running
         // notice again when it expires.
         if (!running) t.RunningText.clear();
-        else if (word & 0x2000) t.RunningText = text;
+        else if (word & StatusBitHighlight) t.RunningText = text;
         TakeStatusWord();
         break;
     }

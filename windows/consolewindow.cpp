@@ -193,26 +193,26 @@ void TMainWindow::EvSize(int sizeType) {
 void TMainWindow::EvKeyDown(UiKey key, int letter) {
     if (TypeAheadPending()) {
         DropTypeAhead();
-        KeyModifiers = 0x18;   // swallowed: no character follows
+        KeyModifiers = ModCtrlAlt;   // swallowed: no character follows
         return;
     }
     TDVWindow::EvKeyDown(key, letter);
-    if (KeyModifiers == 0x18) return;
+    if (KeyModifiers == ModCtrlAlt) return;
     bool passes = true;
     const bool restricted = Minimized || SelectionInProgress();
     const KeyEventFields f = TranslateConsoleKey(key, restricted, &passes);
     if (!passes) {
-        KeyModifiers = 0x18;   // dropped without resuming the core
+        KeyModifiers = ModCtrlAlt;   // dropped without resuming the core
         return;
     }
     ShowCaretState(1);
-    if (key == HkF10 && KeyModifiers == 8) {
+    if (key == HkF10 && KeyModifiers == ModAlt) {
         // Alt+F10: the context menu near the caret; the core is not resumed.
         const int x = (CaretCol + 1) * CharWidth;
         const int y = ActiveWindowKind == KindCommand ? (CaretRow - CommandPaneFirstRow() + 1) * LineHeight
                                                       : CaretRow * LineHeight;
         EvRButtonDown(x, y, 0xFFFF);
-        KeyModifiers = 0x18;
+        KeyModifiers = ModCtrlAlt;
         return;
     }
     if (f.Stored) {
@@ -225,7 +225,7 @@ void TMainWindow::EvKeyDown(UiKey key, int letter) {
 
 void TMainWindow::EvKeyUp() {
     KeyModifiers = GetModifierState();
-    if (KeyModifiers == 0x18) return;
+    if (KeyModifiers == ModCtrlAlt) return;
     GuiInputEvent.Modifiers = KeyModifiers;
     RunCore();
 }

@@ -90,9 +90,9 @@ UiKey UiKeyOf(int qtKey) {
 
 uint16_t ModifiersOf(Qt::KeyboardModifiers m) {
     uint16_t r = 0;
-    if (m & Qt::ShiftModifier) r |= 1;
-    if (m & Qt::AltModifier) r |= 8;
-    if (m & Qt::ControlModifier) r |= 16;
+    if (m & Qt::ShiftModifier) r |= ModShift;
+    if (m & Qt::AltModifier) r |= ModAlt;
+    if (m & Qt::ControlModifier) r |= ModCtrl;
     return r;
 }
 
@@ -587,7 +587,7 @@ void TDVWindow::SaveLayout() {
     }
     Minimized = 0;
     // While the frame creates its windows they are not yet where their layouts put them.
-    if (!DebugWindowsCreated()) return;
+    if (!DebugWindowsExist()) return;
     if (isMaximized()) {
         Layout->ShowState = 2;
         return;
@@ -741,7 +741,7 @@ void TDVWindow::KeyPressed(QKeyEvent* e) {
     if ((e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9) || (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z))
         letter = e->key();
     EvKeyDown(key, letter);
-    if (KeyModifiers == 0x18) return;   // taken by the window hot keys
+    if (KeyModifiers == ModCtrlAlt) return;   // taken by the window hot keys
     if (key != HkOther && key != HkTab) return;
     for (char c : TypedBytes(e)) EvChar(static_cast<unsigned char>(c));
 }
@@ -754,19 +754,19 @@ void TDVWindow::KeyReleased(QKeyEvent* e) {
 void TDVWindow::EvKeyDown(UiKey key, int letter) {
     KeyModifiers = GetModifierState();
     if (MouseState & 0x8000) MouseState = 0;
-    if (KeyModifiers == 0x18) {
+    if (KeyModifiers == ModCtrlAlt) {
         const int kind = HotKeyWindowKind(letter, key);
         if (kind >= 0) ActivateDebugWindow(kind);
         FKeyGuide = 0x400E;
         return;
     }
-    if (KeyModifiers & 16) {
+    if (KeyModifiers & ModCtrl) {
         if (key == HkTab) {
             CycleDebugWindow(0);
-            KeyModifiers = 0x18;
+            KeyModifiers = ModCtrlAlt;
         } else if (letter >= '0' && letter <= '3') {
             if (MainFrame) MainFrame->LoadProjectLayout((letter - '0') | ReapplyLayout);
-            KeyModifiers = 0x18;
+            KeyModifiers = ModCtrlAlt;
         }
     }
 }

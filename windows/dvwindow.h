@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keyboard.h"
 #include "qtbase/debugframe.h"
 #include "qtbase/zwrappers.h"
 #include "uilogic/windowlayout.h"
@@ -58,7 +59,7 @@ extern bool SearchRunning;
 // Window-table operations.
 void WaitForBreak();
 uint16_t GetModifierState();
-// The modifier keys held at this moment (Shift 1, Alt 8, Ctrl 16).
+// The modifier keys held at this moment (KeyModifier bits).
 uint16_t HeldModifiers();
 void SetModifierState(uint16_t modifiers);   // the modifiers of the key event being handled
 void RefreshWindows(const uint8_t* kinds);

@@ -424,27 +424,27 @@ void THistoryWindow::Jump() {
 
 const char* THistoryWindow::MenuText(int command) const {
     switch (command) {
-    case 478: return LoadString(HistoryShowsRawFrames() ? MenuDisassembly : MenuDump);
-    case 503: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
-    case 480: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
+    case CmHistoryMode: return LoadString(HistoryShowsRawFrames() ? MenuDisassembly : MenuDump);
+    case CmHistoryTimeTag: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
+    case CmHistoryStop: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
     default: return "";
     }
 }
 
 bool THistoryWindow::DoCommand(int command) {
     switch (command) {
-    case 478: {
+    case CmHistoryMode: {
         const uint16_t display = HistoryShowsRawFrames() ? DisplayDecoded : DisplayRaw;
         SetHistoryDisplayMode(display);
         UpdateList(2);
         return true;
     }
-    case 503:
+    case CmHistoryTimeTag:
         TimeTagRelative = TimeTagRelative ? 0 : 1;
         UpdateList(2);
         return true;
-    case 479: Jump(); return true;
-    case 480:
+    case CmHistoryJump: Jump(); return true;
+    case CmHistoryStop:
         if (TargetIsRunning()) {
             RunCoreService(nullptr, SvcTraceStopGo);
             // The trace stopped (and can be read) or samples again.
@@ -453,13 +453,13 @@ bool THistoryWindow::DoCommand(int command) {
             UserStoppedTrace = false;
         }
         return true;
-    case 510:
+    case CmTraceAddress:
         if (CheckNotRunning()) TraceAddressSettings(nullptr, 0, 4, -1);
         return true;
-    case 514:
+    case CmTraceCondition:
         if (CheckNotRunning()) TraceConditionSettings(nullptr, 0, 4, 0);
         return true;
-    case 520:
+    case CmTraceEnvironment:
         if (CheckNotRunning()) TraceEnvironmentSettings(nullptr, 0, 4, 0);
         return true;
     default: return TSubWindow::DoCommand(command);
@@ -469,13 +469,13 @@ bool THistoryWindow::DoCommand(int command) {
 ListCommandState THistoryWindow::QueryCommand(int command) {
     const bool running = TargetIsRunning();
     switch (command) {
-    case 478: return {true, false};
-    case 503: return {TraceHasTimer(), false};
-    case 479: return {ItemCount != 1, false};
-    case 480: return {running, false};
-    case 510:
-    case 514:
-    case 520: return {!running, false};
+    case CmHistoryMode: return {true, false};
+    case CmHistoryTimeTag: return {TraceHasTimer(), false};
+    case CmHistoryJump: return {ItemCount != 1, false};
+    case CmHistoryStop: return {running, false};
+    case CmTraceAddress:
+    case CmTraceCondition:
+    case CmTraceEnvironment: return {!running, false};
     default: return TSubWindow::QueryCommand(command);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "uilogic/historyview.h"
 #include "windows/listwindow.h"
+#include "uilogic/commandids.h"
 
 extern uint16_t TimeTagRelative;
 
@@ -40,9 +41,9 @@ public:
     void GotoItem() override;
     // End and Ctrl+End go to the newest frame.
     void EvKeyDown(UiKey key, int letter) override;
-    void OnF3() override { DoCommand(478); }
-    void OnF6() override { DoCommand(479); }
-    void OnF7() override { DoCommand(480); }
+    void OnF3() override { DoCommand(CmHistoryMode); }
+    void OnF6() override { DoCommand(CmHistoryJump); }
+    void OnF7() override { DoCommand(CmHistoryStop); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
     // The text of a menu item as the window menu shows it now.

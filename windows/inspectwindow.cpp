@@ -215,13 +215,13 @@ void TInsWindow::EvChar(int ch) {
     if (MouseState & 0x000E) return;
     switch (std::toupper(ch)) {
     case 'I':
-    case 9: DoCommand(423); return;
+    case 9: DoCommand(CmInspectLine); return;
     case 'W':
-    case 23: DoCommand(422); return;
+    case 23: DoCommand(CmWatchLine); return;
     case 'V':
-    case 22: DoCommand(441); return;
-    case 'R': DoCommand(442); return;
-    case 'C': DoCommand(443); return;
+    case 22: DoCommand(CmInspectView); return;
+    case 'R': DoCommand(CmInspectRange); return;
+    case 'C': DoCommand(CmInspectChange); return;
     case 'Z':
     case 26: ToggleMaximize(); return;
     case 27: ShowOpener(); return;
@@ -329,20 +329,20 @@ void TInsWindow::ChangeDialog() {
 bool TInsWindow::DoCommand(int command) {
     std::string expression, line;
     switch (command) {
-    case 423: InspectCursorLine(); return true;
-    case 422:
+    case CmInspectLine: InspectCursorLine(); return true;
+    case CmWatchLine:
         BuildCursorExpression(&expression, &line);
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, expression.c_str());
         PostRunKey(EvWatch);
         return true;
-    case 441:
+    case CmInspectView:
         BuildCursorExpression(&expression, &line);
         CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, line.size() > 1 ? line.c_str() + 1 : "");
         PostRunKey(EvInspectViewText);
         return true;
-    case 442: RangeDialog(); return true;
-    case 443: ChangeDialog(); return true;
-    case 444:
+    case CmInspectRange: RangeDialog(); return true;
+    case CmInspectChange: ChangeDialog(); return true;
+    case CmInspectRadix:
         InspectRadix = InspectRadix == 10 ? 16 : 10;
         Refresh();
         return true;
@@ -353,12 +353,12 @@ bool TInsWindow::DoCommand(int command) {
 ListCommandState TInsWindow::QueryCommand(int command) {
     std::string expression, line;
     switch (command) {
-    case 423: return {CursorRow != 0, false};
-    case 422:
-    case 441:
-    case 444: return {true, false};
-    case 442: return {ValueKind == ExpandPointer || ValueKind == ExpandArray, false};
-    case 443:
+    case CmInspectLine: return {CursorRow != 0, false};
+    case CmWatchLine:
+    case CmInspectView:
+    case CmInspectRadix: return {true, false};
+    case CmInspectRange: return {ValueKind == ExpandPointer || ValueKind == ExpandArray, false};
+    case CmInspectChange:
         BuildCursorExpression(&expression, &line);
         return {CanChangeInspectValue(expression.c_str()) == 0, false};
     default: return TSubWindow::QueryCommand(command);

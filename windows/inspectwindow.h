@@ -8,6 +8,7 @@
 
 #include "proginfo/evaluator.h"
 #include "windows/listwindow.h"
+#include "uilogic/commandids.h"
 
 extern uint16_t InspectRadix;
 extern std::vector<std::string> InspectRangeHistory, InspectChangeHistory;
@@ -38,12 +39,12 @@ public:
     void EvChar(int ch) override;
     void EvMDIActivate(bool activated) override;
     void OnF2() override {}
-    void OnF5() override { DoCommand(444); }
-    void OnF6() override { DoCommand(423); }
-    void OnF7() override { DoCommand(422); }
-    void OnF8() override { DoCommand(441); }
-    void OnF9() override { DoCommand(442); }
-    void OnF10() override { DoCommand(443); }
+    void OnF5() override { DoCommand(CmInspectRadix); }
+    void OnF6() override { DoCommand(CmInspectLine); }
+    void OnF7() override { DoCommand(CmWatchLine); }
+    void OnF8() override { DoCommand(CmInspectView); }
+    void OnF9() override { DoCommand(CmInspectRange); }
+    void OnF10() override { DoCommand(CmInspectChange); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 

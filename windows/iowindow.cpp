@@ -18,14 +18,14 @@
 #include "core/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
 
 namespace {
 
-constexpr int ModifierCtrl = 16;
-constexpr int FindCommand = 482, FindNextCommand = 483;
+constexpr int FindCommand = CmFind, FindNextCommand = CmFindNext;
 
 int VerticalScrollBarWidth(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
 
@@ -334,7 +334,7 @@ void TIOWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
 
 void TIOWindow::EvKeyDown(UiKey key, int letter) {
     // Tab typed in the tree moves the keys to the detail pane, as it does from the pane.
-    if (key == HkTab && !ForwardingKey && !(GetModifierState() & ModifierCtrl)) {
+    if (key == HkTab && !ForwardingKey && !(GetModifierState() & ModCtrl)) {
         IoInfoKeyDown(IoKeyTab, 0);
         Info->setFocus();
         return;

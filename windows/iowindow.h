@@ -89,7 +89,7 @@ public:
     void EvLButtonDown(int x, int y, uint16_t modifiers) override;
     void EvKeyDown(UiKey key, int letter) override;
     void EvChar(int ch) override;
-    void OnF4() override { FindNode((KeyModifiers & 16) ? 1 : 0); }
+    void OnF4() override { FindNode((KeyModifiers & ModCtrl) ? 1 : 0); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 

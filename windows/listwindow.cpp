@@ -14,6 +14,7 @@
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/textscreen.h"
+#include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr uint16_t ModifierCtrl = 16;
-constexpr uint16_t ModifierAlt = 8;
 constexpr int HistoryMaxRows = 128;
 constexpr uint16_t HistorySearchFlags = 0x8001;   // forward, and the dialog offers no backward search
 
@@ -532,7 +531,7 @@ void TSubWindow::EvKeyDown(UiKey key, int letter) {
     case HkLeft: CursorLeft(); break;
     case HkRight: CursorRight(); break;
     case HkInsert:
-        if (KeyModifiers & ModifierCtrl) CmCopyPage();
+        if (KeyModifiers & ModCtrl) CmCopyPage();
         else OnIns();
         break;
     case HkDelete: OnDel(); break;
@@ -546,7 +545,7 @@ void TSubWindow::EvKeyDown(UiKey key, int letter) {
     case HkF8: OnF8(); break;
     case HkF9: OnF9(); break;
     case HkF10:
-        if (KeyModifiers == ModifierAlt) EvRButtonDown((VisibleCols / 3 + 1) * CharWidth, (CursorRow + 1) * LineHeight, 0);
+        if (KeyModifiers == ModAlt) EvRButtonDown((VisibleCols / 3 + 1) * CharWidth, (CursorRow + 1) * LineHeight, 0);
         else OnF10();
         break;
     case HkEscape: EvChar(27); break;   // ESC reaches the windows as a key only
@@ -614,8 +613,8 @@ void TSubWindow::FindText(int options) {
 
 bool TSubWindow::DoCommand(int command) {
     switch (command) {
-    case 482: FindText(0); return true;
-    case 483: FindText(1); return true;
+    case CmFind: FindText(0); return true;
+    case CmFindNext: FindText(1); return true;
     default: return false;
     }
 }
@@ -623,8 +622,8 @@ bool TSubWindow::DoCommand(int command) {
 ListCommandState TSubWindow::QueryCommand(int command) {
     const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !(TargetRunState & 1);
     switch (command) {
-    case 482: return {findable, false};
-    case 483: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};
+    case CmFind: return {findable, false};
+    case CmFindNext: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};
     default: return {};
     }
 }

@@ -83,9 +83,9 @@ public:
     virtual void OnIns() {}
     virtual void OnDel() {}
     virtual void OnF1() { ToggleMaximize(); }
-    virtual void OnF2() { CycleDebugWindow((KeyModifiers & 16) ? 1 : 0); }
+    virtual void OnF2() { CycleDebugWindow((KeyModifiers & ModCtrl) ? 1 : 0); }
     virtual void OnF3() {}
-    virtual void OnF4() { FindFromKeyboard((KeyModifiers & 16) ? 1 : 0); }
+    virtual void OnF4() { FindFromKeyboard((KeyModifiers & ModCtrl) ? 1 : 0); }
     virtual void OnF5() { PostRunKey(RunGo); }
     virtual void OnF6() {}
     virtual void OnF7() {}

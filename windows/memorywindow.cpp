@@ -30,15 +30,15 @@ struct LetterCommand {
     int Command;
 };
 constexpr LetterCommand LetterCommands[] = {
-    {'B', 430}, {'W', 431}, {'D', 432}, {'S', 433}, {'F', 433}, {'L', 434}, {'C', 436},
-    {'6', 437}, {'H', 437}, {'1', 438}, {'A', 439}, {'E', 440},
+    {'B', CmMemoryBytes}, {'W', CmMemoryWords}, {'D', CmMemoryDoubleWords}, {'S', CmMemoryShortFloats}, {'F', CmMemoryShortFloats}, {'L', CmMemoryLongFloats}, {'C', CmMemoryAscii},
+    {'6', CmMemoryHex}, {'H', CmMemoryHex}, {'1', CmMemoryDecimal}, {'A', CmMemoryAddress}, {'E', CmMemoryChange},
 };
 
 struct UnitCommand {
     int Command;
     uint32_t Kind;
 };
-constexpr UnitCommand UnitCommands[] = {{430, 0}, {431, 1}, {432, 2}, {433, 3}, {434, 4}, {436, 6}};
+constexpr UnitCommand UnitCommands[] = {{CmMemoryBytes, 0}, {CmMemoryWords, 1}, {CmMemoryDoubleWords, 2}, {CmMemoryShortFloats, 3}, {CmMemoryLongFloats, 4}, {CmMemoryAscii, 6}};
 
 }  // namespace
 
@@ -205,7 +205,7 @@ void TMemoryWindow::EvLButtonUp(int x, int y, uint16_t modifiers) {
 
 void TMemoryWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
     TSubWindow::EvLButtonDblClk(x, y, modifiers);
-    DoCommand(440);
+    DoCommand(CmMemoryChange);
 }
 
 void TMemoryWindow::EvChar(int ch) {
@@ -357,10 +357,10 @@ bool TMemoryWindow::DoCommand(int command) {
             return true;
         }
     switch (command) {
-    case 437: SetRadix(RadixHex); return true;
-    case 438: SetRadix(RadixDecimal); return true;
-    case 439: AddressDialog(); return true;
-    case 440: DataDialog(); return true;
+    case CmMemoryHex: SetRadix(RadixHex); return true;
+    case CmMemoryDecimal: SetRadix(RadixDecimal); return true;
+    case CmMemoryAddress: AddressDialog(); return true;
+    case CmMemoryChange: DataDialog(); return true;
     default: return TSubWindow::DoCommand(command);
     }
 }
@@ -370,10 +370,10 @@ ListCommandState TMemoryWindow::QueryCommand(int command) {
     for (const UnitCommand& u : UnitCommands)
         if (u.Command == command) return {stopped, View.UnitIndex == u.Kind};
     switch (command) {
-    case 437: return {stopped && View.UnitIndex <= 2, View.Radix == RadixHex};
-    case 438: return {stopped && View.UnitIndex <= 2, View.Radix == RadixDecimal};
-    case 439: return {stopped, false};
-    case 440: return {stopped && View.UnitIndex != UnitAscii, false};
+    case CmMemoryHex: return {stopped && View.UnitIndex <= 2, View.Radix == RadixHex};
+    case CmMemoryDecimal: return {stopped && View.UnitIndex <= 2, View.Radix == RadixDecimal};
+    case CmMemoryAddress: return {stopped, false};
+    case CmMemoryChange: return {stopped && View.UnitIndex != UnitAscii, false};
     default: return TSubWindow::QueryCommand(command);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "target/memdump.h"
+#include "uilogic/commandids.h"
 #include "uilogic/listlogic.h"
 #include "windows/listwindow.h"
 
@@ -32,8 +33,8 @@ public:
     void EvLButtonUp(int x, int y, uint16_t modifiers) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
     void EvChar(int ch) override;
-    void OnF6() override { DoCommand(440); }
-    void OnF7() override { DoCommand(439); }
+    void OnF6() override { DoCommand(CmMemoryChange); }
+    void OnF7() override { DoCommand(CmMemoryAddress); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 

@@ -23,10 +23,10 @@ struct OptionCommand {
     bool AlwaysDisabled;
 };
 constexpr OptionCommand OptionCommands[] = {
-    {458, RegOptDecimal, false, true, false},      {460, RegOptSymbol, false, true, false},
-    {459, RegOptMemoryWord, false, true, false},   {489, RegOptSystemGroup, true, true, false},
-    {492, RegOptExtGroup, true, true, true},       {491, 0x0800, true, true, true},
-    {515, RegOpt64Bit, true, false, false},        {1100, RegOptFloatGroup, true, true, true},
+    {CmRegisterDecimal, RegOptDecimal, false, true, false},      {CmRegisterSymbols, RegOptSymbol, false, true, false},
+    {CmRegisterMemory, RegOptMemoryWord, false, true, false},   {CmRegisterSystemGroup, RegOptSystemGroup, true, true, false},
+    {CmRegisterExtGroup, RegOptExtGroup, true, true, true},       {CmRegisterOtherGroup, 0x0800, true, true, true},
+    {CmRegister64Bit, RegOpt64Bit, true, false, false},        {CmRegisterFloatGroup, RegOptFloatGroup, true, true, true},
 };
 
 const OptionCommand* FindOption(int command) {
@@ -115,15 +115,15 @@ void TRegWindow::EditLine(int action, bool repaintRow) {
 
 void TRegWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
     TSubWindow::EvLButtonDblClk(x, y, modifiers);
-    DoCommand(454);
+    DoCommand(CmRegisterChange);
 }
 
 bool TRegWindow::DoCommand(int command) {
     switch (command) {
-    case 454: EditLine(0, false); return true;   // action 0: the register dialog
-    case 455: EditLine(RegSyncZero, true); return true;
-    case 456: EditLine(RegSyncIncrement, true); return true;
-    case 457: EditLine(RegSyncDecrement, true); return true;
+    case CmRegisterChange: EditLine(0, false); return true;   // action 0: the register dialog
+    case CmRegisterZero: EditLine(RegSyncZero, true); return true;
+    case CmRegisterIncrement: EditLine(RegSyncIncrement, true); return true;
+    case CmRegisterDecrement: EditLine(RegSyncDecrement, true); return true;
     default: break;
     }
     if (const OptionCommand* o = FindOption(command)) {
@@ -144,13 +144,13 @@ bool TRegWindow::DoCommand(int command) {
 ListCommandState TRegWindow::QueryCommand(int command) {
     const bool stopped = !(TargetRunState & 1);
     switch (command) {
-    case 454:
-    case 455: return {stopped, false};
-    case 456:
-    case 457: return {stopped && std::strcmp(CursorLineText, "F") != 0, false};
+    case CmRegisterChange:
+    case CmRegisterZero: return {stopped, false};
+    case CmRegisterIncrement:
+    case CmRegisterDecrement: return {stopped && std::strcmp(CursorLineText, "F") != 0, false};
     default: break;
     }
     if (const OptionCommand* o = FindOption(command))
-        return {!o->AlwaysDisabled && stopped, command != 1100 && (RegWindowOptions & o->Bit) != 0};
+        return {!o->AlwaysDisabled && stopped, command != CmRegisterFloatGroup && (RegWindowOptions & o->Bit) != 0};
     return TSubWindow::QueryCommand(command);
 }

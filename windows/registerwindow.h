@@ -7,6 +7,7 @@
 
 #include "target/registers.h"
 #include "windows/listwindow.h"
+#include "uilogic/commandids.h"
 
 class TRegWindow : public TSubWindow {
 public:
@@ -18,10 +19,10 @@ public:
     uint16_t GetLine(int row, int line, char* buffer) override;
     void UpdateList(int rescale) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
-    void OnF3() override { DoCommand(455); }
-    void OnF6() override { DoCommand(460); }
-    void OnF7() override { DoCommand(459); }
-    void OnF9() override { DoCommand(458); }
+    void OnF3() override { DoCommand(CmRegisterZero); }
+    void OnF6() override { DoCommand(CmRegisterSymbols); }
+    void OnF7() override { DoCommand(CmRegisterMemory); }
+    void OnF9() override { DoCommand(CmRegisterDecimal); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 

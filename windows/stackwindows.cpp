@@ -66,16 +66,16 @@ uint16_t TStackWindow::GetLine(int row, int line, char* buffer) {
 }
 
 bool TStackWindow::DoCommand(int command) {
-    if (command != 470 && command != 471) return TSubWindow::DoCommand(command);
+    if (command != CmStackSymbols && command != CmStackAddresses) return TSubWindow::DoCommand(command);
     if (!CheckNotRunning()) return true;
-    ToggleOption(StackWindowOptions, command == 470 ? 1 : 2, OptWinStack);
+    ToggleOption(StackWindowOptions, command == CmStackSymbols ? 1 : 2, OptWinStack);
     Repaint();
     return true;
 }
 
 ListCommandState TStackWindow::QueryCommand(int command) {
-    if (command == 470) return {TargetStopped(), (StackWindowOptions & 1) != 0};
-    if (command == 471) return {TargetStopped(), (StackWindowOptions & 2) != 0};
+    if (command == CmStackSymbols) return {TargetStopped(), (StackWindowOptions & 1) != 0};
+    if (command == CmStackAddresses) return {TargetStopped(), (StackWindowOptions & 2) != 0};
     return TSubWindow::QueryCommand(command);
 }
 
@@ -176,11 +176,11 @@ void TBtraceWindow::JumpToFrame() {
 
 bool TBtraceWindow::DoCommand(int command) {
     switch (command) {
-    case 423: JumpToFrame(); return true;
-    case 468:
-    case 469:
+    case CmInspectLine: JumpToFrame(); return true;
+    case CmBacktraceSource:
+    case CmBacktraceAddress:
         if (!CheckNotRunning()) return true;
-        ToggleOption(BacktraceWindowOptions, command == 468 ? 1 : 2, OptWinBacktrace);
+        ToggleOption(BacktraceWindowOptions, command == CmBacktraceSource ? 1 : 2, OptWinBacktrace);
         Repaint();
         return true;
     default: return TSubWindow::DoCommand(command);
@@ -189,9 +189,9 @@ bool TBtraceWindow::DoCommand(int command) {
 
 ListCommandState TBtraceWindow::QueryCommand(int command) {
     switch (command) {
-    case 423: return {TargetStopped() && ItemCount != 0, false};
-    case 468: return {TargetStopped(), (BacktraceWindowOptions & 1) != 0};
-    case 469: return {TargetStopped(), (BacktraceWindowOptions & 2) != 0};
+    case CmInspectLine: return {TargetStopped() && ItemCount != 0, false};
+    case CmBacktraceSource: return {TargetStopped(), (BacktraceWindowOptions & 1) != 0};
+    case CmBacktraceAddress: return {TargetStopped(), (BacktraceWindowOptions & 2) != 0};
     default: return TSubWindow::QueryCommand(command);
     }
 }
@@ -250,7 +250,7 @@ uint16_t TBreakWindow::GetLine(int row, int line, char* buffer) {
 void TBreakWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
     TSubWindow::EvLButtonDblClk(x, y, modifiers);
     if (CursorRow == 0 || BarLine() == BreakCount() + 1) return;
-    DoCommand(462);
+    DoCommand(CmBreakToggle);
 }
 
 const char* TBreakWindow::ToggleText() {
@@ -285,16 +285,16 @@ void TBreakWindow::SetBreakPoint() {
 
 bool TBreakWindow::DoCommand(int command) {
     switch (command) {
-    case 461: SetBreakPoint(); return true;
-    case 462: PostBreakRequest(0); return true;
-    case 463: PostBreakRequest(0x4000); return true;
-    case 464: PostBreakRequest(0x8000); return true;
-    case 467:
+    case CmBreakAdd: SetBreakPoint(); return true;
+    case CmBreakToggle: PostBreakRequest(0); return true;
+    case CmBreakDelete: PostBreakRequest(0x4000); return true;
+    case CmBreakDeleteAll: PostBreakRequest(0x8000); return true;
+    case CmBreakSave:
         if (!CheckNotRunning()) return true;
         if (BreakPointTable.Count > 0) RunCoreService(nullptr, SvcSaveBreaks);
         else SysBeep();
         return true;
-    case 466:
+    case CmBreakLoad:
         if (!CheckNotRunning()) return true;
         if (!BreakPointSaveHandle) {
             SysBeep();
@@ -304,7 +304,7 @@ bool TBreakWindow::DoCommand(int command) {
         Recount();
         PostBreakRequest(0x2001);
         return true;
-    case 465:
+    case CmAccessBreak:
         if (!CheckNotRunning()) return true;
         AbpSettings(nullptr, 0, SettingsDialog, 3);
         return true;
@@ -322,17 +322,17 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
         return abpValue == 2 && EventSettings(nullptr, 0, SettingsQuery, 2) != 0;
     };
     switch (command) {
-    case 461: return {BreakPointTable.Count < 16 && stopped, false};
-    case 462: return {byLine(4), false};
-    case 463: return {byLine(2), false};
-    case 464:
+    case CmBreakAdd: return {BreakPointTable.Count < 16 && stopped, false};
+    case CmBreakToggle: return {byLine(4), false};
+    case CmBreakDelete: return {byLine(2), false};
+    case CmBreakDeleteAll:
         if (n > 0) return {true, false};
         if (line >= n + 1)
             return {AbpSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0 || EventSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0, false};
         return {};
-    case 467: return {BreakPointTable.Count > 0 && stopped, false};
-    case 466: return {BreakPointSaveHandle != 0 && stopped, false};
-    case 465: return {stopped, false};
+    case CmBreakSave: return {BreakPointTable.Count > 0 && stopped, false};
+    case CmBreakLoad: return {BreakPointSaveHandle != 0 && stopped, false};
+    case CmAccessBreak: return {stopped, false};
     default: return TSubWindow::QueryCommand(command);
     }
 }

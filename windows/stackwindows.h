@@ -4,6 +4,7 @@
 // through the core's services and events.
 #pragma once
 #include "windows/listwindow.h"
+#include "uilogic/commandids.h"
 
 // Options of the backtrace window: bit 0 the source column, bit 1 the address word.
 extern uint16_t BacktraceWindowOptions;
@@ -13,8 +14,8 @@ public:
     TStackWindow(QWidget* parent, const QString& title);
     const char* GetClassName() const override { return "StackWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;
-    void OnF6() override { DoCommand(470); }
-    void OnF7() override { DoCommand(471); }
+    void OnF6() override { DoCommand(CmStackSymbols); }
+    void OnF7() override { DoCommand(CmStackAddresses); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 };
@@ -28,9 +29,9 @@ public:
     void EvMDIActivate(bool activated) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
     void EvChar(int ch) override;
-    void OnF6() override { DoCommand(423); }
-    void OnF7() override { DoCommand(469); }
-    void OnF9() override { DoCommand(468); }
+    void OnF6() override { DoCommand(CmInspectLine); }
+    void OnF7() override { DoCommand(CmBacktraceAddress); }
+    void OnF9() override { DoCommand(CmBacktraceSource); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
     void JumpToFrame();
@@ -49,16 +50,16 @@ public:
     uint16_t GetLine(int row, int line, char* buffer) override;
     void UpdateList(int rescale) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
-    void OnIns() override { DoCommand(461); }
-    void OnDel() override { DoCommand(463); }
-    void OnF3() override { DoCommand(464); }
-    void OnF4() override { DoCommand(467); }
-    void OnF6() override { DoCommand(466); }
-    void OnF7() override { DoCommand(465); }
-    void OnF9() override { DoCommand(462); }
+    void OnIns() override { DoCommand(CmBreakAdd); }
+    void OnDel() override { DoCommand(CmBreakDelete); }
+    void OnF3() override { DoCommand(CmBreakDeleteAll); }
+    void OnF4() override { DoCommand(CmBreakSave); }
+    void OnF6() override { DoCommand(CmBreakLoad); }
+    void OnF7() override { DoCommand(CmAccessBreak); }
+    void OnF9() override { DoCommand(CmBreakToggle); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
-    // The text of command 462 as the menu shows it for the bar line.
+    // The text of CmBreakToggle as the menu shows it for the bar line.
     const char* ToggleText();
     void PostBreakRequest(uint16_t flags);
     // The line under the bar and the number of execution break points.

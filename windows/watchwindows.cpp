@@ -176,12 +176,12 @@ void TWatchWindow::CancelWatch(bool all) {
 
 bool TWatchWindow::DoCommand(int command) {
     switch (command) {
-    case 423: InspectLine(); return true;
-    case 422: WatchLine(); return true;
-    case 475: EvLButtonDblClk(0, 0, 0xFFFF); return true;
-    case 474: AddWatches(); return true;
-    case 472: CancelWatch(false); return true;
-    case 473: CancelWatch(true); return true;
+    case CmInspectLine: InspectLine(); return true;
+    case CmWatchLine: WatchLine(); return true;
+    case CmWatchExpand: EvLButtonDblClk(0, 0, 0xFFFF); return true;
+    case CmWatchAdd: AddWatches(); return true;
+    case CmWatchCancel: CancelWatch(false); return true;
+    case CmWatchCancelAll: CancelWatch(true); return true;
     default: return TSubWindow::DoCommand(command);
     }
 }
@@ -191,12 +191,12 @@ ListCommandState TWatchWindow::QueryCommand(int command) {
     const bool any = WatchTable.Count != 0;
     const bool element = ItemCount != 0 && !IsWatchLine(CursorLine());
     switch (command) {
-    case 423: return {stopped && any, false};
-    case 422: return {stopped && element && WatchTable.Count >= 1 && WatchTable.Count < WatchMax, false};
-    case 475: return {stopped && any && Expandable(), false};
-    case 474: return {stopped && WatchTable.Count < WatchMax, false};
-    case 472: return {stopped && any && ItemCount != 0 && !element, false};
-    case 473: return {stopped && any, false};
+    case CmInspectLine: return {stopped && any, false};
+    case CmWatchLine: return {stopped && element && WatchTable.Count >= 1 && WatchTable.Count < WatchMax, false};
+    case CmWatchExpand: return {stopped && any && Expandable(), false};
+    case CmWatchAdd: return {stopped && WatchTable.Count < WatchMax, false};
+    case CmWatchCancel: return {stopped && any && ItemCount != 0 && !element, false};
+    case CmWatchCancelAll: return {stopped && any, false};
     default: return TSubWindow::QueryCommand(command);
     }
 }
@@ -223,10 +223,10 @@ void TLocalWindow::UpdateList(int) {
 
 bool TLocalWindow::DoCommand(int command) {
     switch (command) {
-    case 423: InspectLine(); return true;
-    case 422: WatchLine(); return true;
-    case 477: EvLButtonDblClk(0, 0, 0xFFFF); return true;
-    case 476:
+    case CmInspectLine: InspectLine(); return true;
+    case CmWatchLine: WatchLine(); return true;
+    case CmLocalExpand: EvLButtonDblClk(0, 0, 0xFFFF); return true;
+    case CmLocalOffsets:
         if (!CheckNotRunning()) return true;
         ProjectValues.OptWin[OptWinLocal] = ToggleLocalLineOptions(1);
         UpdateList(0);
@@ -238,10 +238,10 @@ bool TLocalWindow::DoCommand(int command) {
 ListCommandState TLocalWindow::QueryCommand(int command) {
     const bool enabled = TargetStopped() && ItemCount != 0;
     switch (command) {
-    case 423:
-    case 422: return {enabled, false};
-    case 477: return {enabled && Expandable(), false};
-    case 476: return {enabled, (LocalWindowOptions & 1) != 0};
+    case CmInspectLine:
+    case CmWatchLine: return {enabled, false};
+    case CmLocalExpand: return {enabled && Expandable(), false};
+    case CmLocalOffsets: return {enabled, (LocalWindowOptions & 1) != 0};
     default: return TSubWindow::QueryCommand(command);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "proginfo/varlists.h"
 #include "windows/listwindow.h"
+#include "uilogic/commandids.h"
 
 // What the two windows share: the lines of one variable list.
 class TVarListWindow : public TSubWindow {
@@ -40,11 +41,11 @@ public:
     int ListLineState(int toggle, int n) override;
     bool MayInspect() override;
     bool MayWatch() override;
-    void OnIns() override { DoCommand(474); }
-    void OnDel() override { DoCommand(472); }
-    void OnF3() override { DoCommand(473); }
-    void OnF6() override { DoCommand(423); }
-    void OnF7() override { DoCommand(422); }
+    void OnIns() override { DoCommand(CmWatchAdd); }
+    void OnDel() override { DoCommand(CmWatchCancel); }
+    void OnF3() override { DoCommand(CmWatchCancelAll); }
+    void OnF6() override { DoCommand(CmInspectLine); }
+    void OnF7() override { DoCommand(CmWatchLine); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 
@@ -61,9 +62,9 @@ public:
     void UpdateList(int rescale) override;
     void ListLine(char* buffer, int n) override;
     int ListLineState(int toggle, int n) override;
-    void OnF6() override { DoCommand(423); }
-    void OnF7() override { DoCommand(422); }
-    void OnF9() override { DoCommand(476); }
+    void OnF6() override { DoCommand(CmInspectLine); }
+    void OnF7() override { DoCommand(CmWatchLine); }
+    void OnF9() override { DoCommand(CmLocalOffsets); }
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 };
