@@ -1,6 +1,7 @@
 #include "hostlib/enginereads.h"
 
 #include "core/codeview.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
 
 // --- Run state -------------------------------------------------------------
@@ -18,3 +19,8 @@ bool CodeViewShowsSource() { return CodeViewMode == CodeViewSource; }
 // --- The I/O windows -----------------------------------------------------------
 
 // --- The list windows: register, memory, watch, local, stack, inspect ----------
+uint32_t RegisterRowValue(int row) { return RegisterImage[RegisterTable[row].ImageWord]; }
+
+uint16_t RegisterGroupHeadingLine(int group) { return RegWindowGroupLines[group]; }
+
+uint16_t RegisterLineOptions() { return RegWindowOptions; }

@@ -25,3 +25,10 @@ bool CodeViewShowsSource();
 // --- The I/O windows -----------------------------------------------------------
 
 // --- The list windows: register, memory, watch, local, stack, inspect ----------
+// The value of register row `row` (of the register table) in the register image.
+uint32_t RegisterRowValue(int row);
+// The register window's line of group heading `group` (0 system, 1 extended,
+// 2 floating point), NoGroupLine when the group is not shown.
+uint16_t RegisterGroupHeadingLine(int group);
+// The register window's line options (the bits of RegWindowOptions).
+uint16_t RegisterLineOptions();

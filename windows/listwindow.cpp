@@ -14,6 +14,7 @@
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/textscreen.h"
+#include "hostlib/enginereads.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -621,7 +622,7 @@ bool TSubWindow::DoCommand(int command) {
 }
 
 ListCommandState TSubWindow::QueryCommand(int command) {
-    const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !(TargetRunState & 1);
+    const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !TargetIsRunning();
     switch (command) {
     case 482: return {findable, false};
     case 483: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};

@@ -13,9 +13,7 @@
 
 #include "windows/dvwindow.h"
 #include "uilogic/listlogic.h"
-
-// Colour codes of GetLine.
-enum LineColour : uint16_t { ColourText = 7, ColourBar = 0x70, ColourEmphasis = 3, ColourNone = 0xFFFF };
+#include "uilogic/listrow.h"
 // The row arguments of GetLine when no row is painted.
 constexpr int RowSearch = 0xFFFF;
 constexpr int RowReadAhead = 0xFFFE;

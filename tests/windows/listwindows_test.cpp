@@ -86,15 +86,29 @@ protected:
             TypeLine(("L " + elf).c_str());
             WaitForStop();
         }
+        const uint32_t pc = RegPc();
         TypeLine((std::string("G ") + function).c_str());
-        WaitForStop();
-        Spin(50);
+        // The stop's refresh of the windows is served before the core waits again.
+        EXPECT_TRUE(WaitUntil([pc] { return Stopped() && RegPc() != pc; })) << "no stop at " << function;
     }
     // The example's project keeps the list windows minimized.
     void OpenListWindows() {
-        for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak})
-            WindowTable[kind]->showNormal();
-        Spin(30);
+        static constexpr int kinds[] = {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak};
+        for (int kind : kinds) WindowTable[kind]->showNormal();
+        EXPECT_TRUE(WaitUntil([] {
+            return std::all_of(std::begin(kinds), std::end(kinds),
+                               [](int kind) { return !WindowTable[kind]->Minimized && WindowTable[kind]->VisibleRows > 1; });
+        }));
+    }
+    static bool Stopped() { return !(TargetRunState & 1) && !(CoreWaitState & 8); }
+    // Runs the event loop until `done` holds; false when `ms` ran out first.
+    template <class Done>
+    static bool WaitUntil(Done done, int ms = 5000) {
+        for (int t = 0; t < ms; t += 10) {
+            if (done()) return true;
+            Spin(10);
+        }
+        return done();
     }
     template <class W>
     W* Window(int kind) {
@@ -113,12 +127,12 @@ protected:
         for (uint32_t i = 0; i < w->ItemCount; ++i) all += Line(w, i) + "\n";
         return all;
     }
+    // F8 in the code window: one instruction traced, the windows refreshed.
     void Step() {
         Focus(KindCode);
+        const uint32_t pc = RegPc();
         QTest::keyClick(CanvasOf(KindCode), Qt::Key_F8);
-        Spin(60);
-        WaitForStop();
-        Spin(50);
+        EXPECT_TRUE(WaitUntil([pc] { return Stopped() && RegPc() != pc; })) << "F8 did not step";
     }
 };
 
@@ -138,6 +152,9 @@ TEST_F(ListWindowsTest, TheFrameCreatesTheListWindowClassesForTheirKinds) {
     EXPECT_EQ(static_cast<TSubWindow*>(WindowTable[KindStack])->ItemCount, 128u);
 }
 
+// What the lines show is the register view's (tests/uilogic); here the
+// window's routing: the step's refresh reaches the marks, the double click
+// edits the cursor's register, the commands keep the marks and the cursor.
 TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0Beeps) {
     StartAt("fill_path");
     auto* w = Window<TRegWindow>(KindRegister);
@@ -149,7 +166,8 @@ TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0
     w->TopItem = w->SavedTopItem = 0;
     char buffer[LineBufferSize];
     EXPECT_EQ(w->GetLine(RegRowPc - static_cast<int>(w->TopItem), RegRowPc, buffer), ColourEmphasis);
-    EXPECT_EQ(w->GetLine(1, 1, buffer), ColourText) << buffer;
+    EXPECT_EQ(w->GetLine(5, 5, buffer), ColourBar);
+    EXPECT_STREQ(w->CursorLineText, buffer);
     // A double click on r0 beeps and writes nothing.
     w->CursorRow = w->SavedCursorRow = 0;
     const uint32_t beeps = BeepCount;
@@ -157,9 +175,16 @@ TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0
     w->EvChar(13);
     EXPECT_EQ(BeepCount, beeps + 1);
     EXPECT_EQ(RegisterImage[0], r0);
-    // The system group adds 11 lines and keeps the cursor on its line.
+    // An increment and the system group, each followed by the refresh the
+    // edit broadcasts, keep the step's marks; the group adds 11 lines and
+    // keeps the cursor on its line.
     w->CursorRow = w->SavedCursorRow = 3;
-    w->DoCommand(489);
+    for (int command : {456, 489}) {
+        w->DoCommand(command);
+        w->UpdateList(1);
+        EXPECT_TRUE(w->Changed(RegRowPc)) << command;
+    }
+    EXPECT_TRUE(w->Changed(3));
     EXPECT_EQ(w->ItemCount, 44u);
     EXPECT_EQ(w->CursorLine(), 3u);
     w->DoCommand(489);
@@ -757,37 +782,6 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
     EXPECT_EQ(w->BreakCount(), 4u);
     EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
     TypeLine("BC *");   // the break points outlive the frame
-}
-
-TEST_F(ListWindowsTest, RegisterMarksCompareWithTheStopBeforeSoEditsAndOptionsKeepThem) {
-    StartAt("fill_path");
-    auto* w = Window<TRegWindow>(KindRegister);
-    Step();
-    Step();
-    std::vector<int> marked;
-    for (int line = 0; line <= RegRowPc; ++line)
-        if (w->Changed(line)) marked.push_back(line);
-    ASSERT_FALSE(marked.empty());
-    ASSERT_NE(std::find(marked.begin(), marked.end(), RegRowPc), marked.end());
-    // Zero, increment and decrement a register that did not change, and
-    // toggle the options: the marks of the stop stay.
-    int plain = 1;
-    while (plain < RegRowPc && (w->Changed(plain) || RegisterImage[plain] == 0)) ++plain;
-    ASSERT_LT(plain, 20);
-    w->TopItem = w->SavedTopItem = 0;
-    w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(plain);
-    for (int command : {456, 457, 455, 458, 458, 489, 489}) {
-        SCOPED_TRACE(command);
-        w->DoCommand(command);
-        w->UpdateList(1);   // as the refresh broadcast after the edit
-        for (int line : marked) EXPECT_TRUE(w->Changed(line)) << line;
-    }
-    // The zeroed register differs from its value at the stop before.
-    EXPECT_TRUE(w->Changed(plain));
-    // The next stop compares with this one: the zeroed register is no longer marked.
-    Step();
-    EXPECT_FALSE(w->Changed(plain));
-    EXPECT_TRUE(w->Changed(RegRowPc));
 }
 
 // The register dialog's OK writes the register, and the register window

@@ -1,0 +1,32 @@
+// The list windows' views over a debugger without a window: a directory of
+// its own holding the example program, the core started there through the
+// host library, the program loaded and run to a function.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "hostlib/corehost.h"
+#include "tests/uilogic/uifixture.h"
+
+class ListViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { HostReset(); }
+
+    // The example program loaded and stopped at `function`.
+    void StartAt(const char* function) {
+        namespace fs = std::filesystem;
+        const fs::path examples = fs::path(TESTS_DIR).parent_path() / "examples";
+        for (const char* f : {"SAMPLE.ELF", "sample.c", "DLVV850E2T.CFG"}) fs::copy_file(examples / f, Shell.Dir / f);
+        HostStartCore("-XG");
+        ASSERT_TRUE(CoreWaitsForInput());
+        HostTypeLine("L SAMPLE.ELF");
+        HostTypeLine(std::string("G ") + function);
+        ASSERT_TRUE(CoreWaitsForInput());
+    }
+    // One instruction traced, as F8 in the code window traces it.
+    static void Step() { HostTypeLine("T"); }
+
+    ShellDir Shell{"delvaro_listview_"};
+};
