@@ -1,6 +1,7 @@
 // A line of a list window as its view gives it: the text (code page 932)
 // and the colour code the window paints it in.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,3 +12,7 @@ struct ListRow {
     std::string Text;
     uint16_t Colour = ColourText;
 };
+
+// Copies at most size - 1 bytes of text, cut at a character boundary of code
+// page 932, and ends it.
+void CopyLineText(char* out, size_t size, const char* text);

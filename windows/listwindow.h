@@ -113,10 +113,6 @@ protected:
     uint16_t Header() const { return TwoRowScroll; }
 };
 
-// Copies at most size - 1 bytes of text, cut at a character boundary of code
-// page 932, and ends it.
-void CopyLineText(char* out, size_t size, const char* text);
-
 // The dialogs of the list windows: fields of combo boxes with their
 // histories, an OK handler that says whether the dialog may close. The
 // program shows them as Qt dialogs; tests install answers of their own.

@@ -12,13 +12,18 @@
 
 class ListViewTest : public ::testing::Test {
 protected:
-    void TearDown() override { HostReset(); }
+    void TearDown() override {
+        HostReset();
+        CoreHost.ConfigFile.clear();
+    }
 
     // The example program loaded and stopped at `function`.
     void StartAt(const char* function) {
         namespace fs = std::filesystem;
         const fs::path examples = fs::path(TESTS_DIR).parent_path() / "examples";
         for (const char* f : {"SAMPLE.ELF", "sample.c", "DLVV850E2T.CFG"}) fs::copy_file(examples / f, Shell.Dir / f);
+        // The example's configuration, with its memory map.
+        CoreHost.ConfigFile = (Shell.Dir / "DLVV850E2T.CFG").string();
         HostStartCore("-XG");
         ASSERT_TRUE(CoreWaitsForInput());
         HostTypeLine("L SAMPLE.ELF");

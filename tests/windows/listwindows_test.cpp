@@ -190,29 +190,26 @@ TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0
     w->DoCommand(489);
 }
 
+// The lines and places are the memory view's (tests/uilogic); here the
+// window's routing: the letter keys switch units, the data dialog writes.
 TEST_F(ListWindowsTest, TheMemoryWindowShowsSixteenBytesSwitchesUnitsAndWritesTwoHalfwords) {
     StartAt("main");
     auto* w = Window<TMemoryWindow>(KindMemory);
     uint32_t first = 0, last = 0;
     ASSERT_TRUE(FindAccessibleRange(0xFFFFFFFF, &first, &last));
-    EXPECT_EQ(w->View.Start, first);
-    EXPECT_EQ(w->View.Items, 16u);
     char address[16];
     std::snprintf(address, sizeof address, "%08X", first);
-    const std::string line0 = Line(w, 0);
-    EXPECT_NE(line0.find(address), std::string::npos) << line0;
-    // Words keep the address of the top line.
+    EXPECT_EQ(Line(w, 0).find(address), 0u) << Line(w, 0);
+    // Words keep the address of the top line; a refused count changes nothing.
     ASSERT_EQ(w->SetAddress(first + 0x40, 0), 1);
-    const uint32_t top = w->View.Start + w->TopItem * w->LineBytes();
+    const uint32_t top = w->Mem.LineAddress(w->TopItem);
     w->EvChar('w');
-    EXPECT_EQ(w->View.UnitIndex, 1u);
-    EXPECT_EQ(w->View.Items, 8u);
-    EXPECT_EQ(w->View.Start + w->TopItem * w->LineBytes(), top);
-    // Too many units a line are refused; 32 bytes are not.
+    EXPECT_EQ(w->Mem.Dump.UnitIndex, 1u);
+    EXPECT_EQ(w->ColumnCount, 8u);
+    EXPECT_EQ(w->Mem.LineAddress(w->TopItem), top);
     w->EvChar('b');
     EXPECT_EQ(w->SetAddress(first, 33), 0);
-    EXPECT_EQ(w->SetAddress(first, 32), 1);
-    EXPECT_EQ(w->SetAddress(first, 16), 1);
+    EXPECT_EQ(w->ColumnCount, 16u);
     // The data dialog writes two halfwords and offers the unit after them.
     const uint32_t data = 0xFEDE0100;
     ASSERT_EQ(w->SetAddress(data, 0), 1);
@@ -268,14 +265,14 @@ TEST_F(ListWindowsTest, TheActivateRequestMovesTheMemoryWindowToTheAddressItCarr
         Spin(30);
         return ActiveWindowKind;
     };
-    const auto topAddress = [w] { return w->View.Start + w->TopItem * w->LineBytes(); };
+    const auto topAddress = [w] { return w->Mem.Dump.Start + w->TopItem * w->LineBytes(); };
     const uint32_t data = 0xFEDE0040;
     EXPECT_EQ(request(KindMemory, data, 8), KindMemory);
-    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(w->Mem.Dump.Items, 8u);
     EXPECT_EQ(topAddress(), data);
     // A count of 0 keeps the units a line, also when the window is the active one.
     EXPECT_EQ(request(KindMemory, data + 0x20, 0), KindMemory);
-    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(w->Mem.Dump.Items, 8u);
     EXPECT_EQ(topAddress(), data + 0x20);
     // An address outside the map is refused; another kind only activates its window.
     uint32_t first = 0, last = 0;
@@ -973,7 +970,7 @@ TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch)
     StartAt("main");
     // A list window: its top line moves three lines a notch.
     auto* memory = Window<TMemoryWindow>(KindMemory);
-    ASSERT_EQ(memory->SetAddress(memory->View.Start + 0x100, 0), 1);
+    ASSERT_EQ(memory->SetAddress(memory->Mem.Dump.Start + 0x100, 0), 1);
     const uint32_t top = memory->TopItem;
     Wheel(memory, -1);
     EXPECT_EQ(memory->TopItem, top + 3);
