@@ -1,6 +1,9 @@
 #include "hostlib/enginereads.h"
 
 #include "core/codeview.h"
+#include "core/report.h"
+#include "proginfo/varlists.h"
+#include "proginfo/watches.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
 
@@ -24,3 +27,11 @@ uint32_t RegisterRowValue(int row) { return RegisterImage[RegisterTable[row].Ima
 uint16_t RegisterGroupHeadingLine(int group) { return RegWindowGroupLines[group]; }
 
 uint16_t RegisterLineOptions() { return RegWindowOptions; }
+
+uint32_t WatchCount() { return WatchTable.Count; }
+
+uint8_t WatchLineDepth(uint32_t line) { return line < VarLists.Watch.Count ? VarLists.Watch.Lines[line].Depth : 0xFF; }
+
+uint16_t LocalLineOptions() { return LocalWindowOptions; }
+
+uint16_t ReportedStatusWord() { return StatusWord; }

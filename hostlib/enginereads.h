@@ -32,3 +32,12 @@ uint32_t RegisterRowValue(int row);
 uint16_t RegisterGroupHeadingLine(int group);
 // The register window's line options (the bits of RegWindowOptions).
 uint16_t RegisterLineOptions();
+// The watches set (of WatchMax).
+uint32_t WatchCount();
+// The depth of line `line` of the watch list (1: a watch's own line);
+// 0xFF past the list's last line.
+uint8_t WatchLineDepth(uint32_t line);
+// The local window's line options (the bits of LocalWindowOptions).
+uint16_t LocalLineOptions();
+// The status word the core reported last (0: none waiting).
+uint16_t ReportedStatusWord();

@@ -127,3 +127,17 @@ void AskRunToStop() {
 }
 
 void TurnTraceFunctionsOff() { HistoryRecord.Flags |= HistTraceOff; }
+
+// --- The list windows: watch, local, inspect -----------------------------------------
+uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor) {
+    VarLists.TopLine = static_cast<uint16_t>(*top);
+    VarLists.CursorLine = *cursor;
+    const int count = BuildLocalList(static_cast<uint16_t>(*top), *cursor);
+    *top = VarLists.TopLine;
+    *cursor = VarLists.CursorLine;
+    return static_cast<uint32_t>(count);
+}
+
+void SetEventExpression(const std::string& text) {
+    std::snprintf(StartupCommandBuffer, sizeof StartupCommandBuffer, "%s", text.c_str());
+}

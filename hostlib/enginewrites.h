@@ -134,3 +134,12 @@ void AskRunToStop();
 // The project file turned the trace functions off (%TRC): the history window
 // is hidden and the trace is not read.
 void TurnTraceFunctionsOff();
+
+// --- The list windows: watch, local, inspect -----------------------------------------
+// The local list built anew for the local window standing at `top` with
+// the cursor on row `cursor`; the builder moves both to where the function
+// shown was left. Returns the line count.
+uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor);
+// The expression (code page 932, cut to the buffer) the next watch or
+// inspect event of a window hands the core.
+void SetEventExpression(const std::string& text);

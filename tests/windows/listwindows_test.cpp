@@ -290,8 +290,7 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     int asked = 0;
     ListWindowDialogs.WatchString = [&](TDVWindow*) { return ++asked == 1 ? std::string("counter") : std::string(); };
     w->DoCommand(474);
-    Spin(100);
-    ASSERT_GE(w->ItemCount, 1u);
+    ASSERT_TRUE(WaitUntil([w] { return w->ItemCount >= 1; }));
     const std::string text = Line(w, w->CursorLine());
     EXPECT_NE(text.find("counter"), std::string::npos) << text;
     EXPECT_NE(text.find("= 0"), std::string::npos) << text;
@@ -301,15 +300,6 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     // Del on the watch's own line cancels it.
     w->DoCommand(472);
     EXPECT_EQ(w->ItemCount, 0u) << Line(w, 0) << "|" << text;
-}
-
-TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheStoppedFunction) {
-    StartAt("add_all", true);
-    auto* w = Window<TLocalWindow>(KindLocal);
-    ASSERT_GE(w->ItemCount, 2u);
-    const std::string all = AllLines(w);
-    EXPECT_NE(all.find(" i"), std::string::npos) << all;
-    EXPECT_NE(all.find(" s"), std::string::npos) << all;
 }
 
 TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktraceWindow) {
@@ -1154,30 +1144,18 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
 
 namespace {
 
+// The lines with and without the locations are the local view's
+// (tests/uilogic); here the menu command that switches them.
 TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
     StartAt("add_all", true);
     auto* w = Window<TLocalWindow>(KindLocal);
     const std::string plain = AllLines(w);
     ASSERT_NE(plain.find(" s = "), std::string::npos) << plain;
     EXPECT_EQ(plain.find('['), std::string::npos) << plain;
+    EXPECT_FALSE(w->QueryCommand(476).Checked);
     w->DoCommand(476);
     EXPECT_TRUE(w->QueryCommand(476).Checked);
     const std::string located = AllLines(w);
-    // Every line of a local (depth 0) carries its location; the names stay.
-    size_t lines = 0;
-    for (uint32_t i = 0; i < w->ItemCount; ++i) {
-        const std::string line = Line(w, i);
-        if (line.size() > 2 && line[2] != ' ') {
-            ++lines;
-            EXPECT_EQ(line[2], '[') << line;
-            EXPECT_NE(line.find("] "), std::string::npos) << line;
-        }
-        char expression[LineBufferSize] = {};
-        GetLocalLine(expression, static_cast<int>(i | 0x8000));
-        EXPECT_EQ(std::string(expression).find('['), std::string::npos) << expression;
-    }
-    EXPECT_GE(lines, 2u) << located;
-    EXPECT_NE(located.find("[FP"), std::string::npos) << located;
     EXPECT_NE(located.find("] (int) s = "), std::string::npos) << located;
     w->showNormal();
     w->setGeometry(0, 0, 600, 200);
