@@ -4,8 +4,10 @@
 #include "core/report.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "target/breakpoints.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/unwinder.h"
 
 // --- Run state -------------------------------------------------------------
 bool TargetIsRunning() { return (TargetRunState & TargetRunning) != 0; }
@@ -35,3 +37,11 @@ uint8_t WatchLineDepth(uint32_t line) { return line < VarLists.Watch.Count ? Var
 uint16_t LocalLineOptions() { return LocalWindowOptions; }
 
 uint16_t ReportedStatusWord() { return StatusWord; }
+
+uint32_t CurrentPc() { return RegPc(); }
+
+uint16_t StackLineOptions() { return StackWindowOptions; }
+
+uint32_t BreakPointCount() { return BreakPointTable.Count; }
+
+bool SavedBreakListKept() { return BreakPointSaveHandle != 0; }

@@ -41,3 +41,11 @@ uint8_t WatchLineDepth(uint32_t line);
 uint16_t LocalLineOptions();
 // The status word the core reported last (0: none waiting).
 uint16_t ReportedStatusWord();
+// The PC in the register image.
+uint32_t CurrentPc();
+// The stack window's line options (the bits of StackWindowOptions).
+uint16_t StackLineOptions();
+// The break points set (of the table's 16).
+uint32_t BreakPointCount();
+// A saved break-point list is kept for the break window's load.
+bool SavedBreakListKept();

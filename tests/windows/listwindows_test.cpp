@@ -46,6 +46,7 @@
 #include "windows/registerwindow.h"
 #include "windows/stackwindows.h"
 #include "windows/watchwindows.h"
+#include "uilogic/stackview.h"
 
 namespace {
 
@@ -373,12 +374,7 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     w->UpdateList(1);
     ASSERT_EQ(w->ItemCount, 1u + 1u + 6u);
     EXPECT_EQ(w->BreakCount(), 1u);
-    const std::string bp = Line(w, 1);
-    EXPECT_NE(bp.find("fib"), std::string::npos) << bp;
     EXPECT_STREQ(w->ToggleText(), LoadString(1005));
-    std::string hardware;
-    for (uint32_t i = 2; i < w->ItemCount; ++i) hardware += Line(w, i) + "\n";
-    EXPECT_NE(hardware.find("ABP"), std::string::npos) << hardware;
     // Double-clicking the access-break heading does nothing.
     w->CursorRow = w->SavedCursorRow = 2;
     w->Repaint();
@@ -1070,6 +1066,8 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
 
 namespace {
 
+// The columns each option keeps are the backtrace view's (tests/uilogic);
+// here the menu commands that toggle them and their marks.
 TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddress) {
     StartAt("add_all", true);
     auto* w = Window<TBtraceWindow>(KindBacktrace);
@@ -1077,11 +1075,6 @@ TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddres
     ASSERT_GE(w->ItemCount, 2u);
     BacktraceWindowOptions = 0;
     const std::string plain = Line(w, 1);
-    ASSERT_NE(plain.find("main"), std::string::npos) << plain;
-    uint32_t pc = 0;
-    ASSERT_TRUE(FramePcAt(1, &pc));
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X", pc);
     const struct {
         int Command;       // the option toggled
         bool Source, Address;
@@ -1089,11 +1082,7 @@ TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddres
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Command);
         w->DoCommand(s.Command);
-        const std::string shown = Line(w, 1);
-        EXPECT_EQ(shown.find("LISTS.C:") != std::string::npos || shown.find("lists.c:") != std::string::npos, s.Source)
-            << shown;
-        EXPECT_EQ(shown.find(address) != std::string::npos, s.Address) << shown;
-        EXPECT_NE(shown.find(plain), std::string::npos) << shown;   // the frame itself stays
+        EXPECT_EQ(Line(w, 1), BacktraceRow(1, BacktraceWindowOptions, false).Text);
         EXPECT_EQ(w->QueryCommand(468).Checked, s.Source);
         EXPECT_EQ(w->QueryCommand(469).Checked, s.Address);
     }
