@@ -1,7 +1,11 @@
 #include "hostlib/enginereads.h"
 
+#include "core/argparse.h"
 #include "core/codeview.h"
+#include "core/startup.h"
 #include "core/report.h"
+#include "proginfo/symbols.h"
+#include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"
@@ -45,3 +49,13 @@ uint16_t StackLineOptions() { return StackWindowOptions; }
 uint32_t BreakPointCount() { return BreakPointTable.Count; }
 
 bool SavedBreakListKept() { return BreakPointSaveHandle != 0; }
+
+ValueDisplayRec ShownValueExpansion() { return ValueDisplay; }
+
+uint16_t NumberRadix() { return ArgParseState.Radix; }
+
+const char* InspectRequestExpression() { return InspectExpressionText; }
+
+bool ModulePathsShownFull() { return FullModulePaths != 0; }
+
+bool SymbolsCaseSensitive() { return SymbolCaseSensitive != 0; }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct ValueDisplayRec;
+
 // --- Run state -------------------------------------------------------------
 // The target runs (a go or step command has it running).
 bool TargetIsRunning();
@@ -49,3 +51,13 @@ uint16_t StackLineOptions();
 uint32_t BreakPointCount();
 // A saved break-point list is kept for the break window's load.
 bool SavedBreakListKept();
+// The expansion note of the value the last evaluation showed (its kind,
+// member or element count and size, the value), as the record holds it.
+ValueDisplayRec ShownValueExpansion();
+// The radix of numbers without a radix mark.
+uint16_t NumberRadix();
+// The expression of the value the core's inspect request describes.
+const char* InspectRequestExpression();
+// The display options: code windows' source view, module paths, symbol case.
+bool ModulePathsShownFull();
+bool SymbolsCaseSensitive();

@@ -141,3 +141,9 @@ uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor) {
 void SetEventExpression(const std::string& text) {
     std::snprintf(StartupCommandBuffer, sizeof StartupCommandBuffer, "%s", text.c_str());
 }
+
+char* HandOverInspectLine(const std::string& expression, const std::string& text) {
+    std::snprintf(InspectExpressionText, sizeof InspectExpressionText, "%s", expression.c_str());
+    std::snprintf(VarLists.InspectLine, sizeof VarLists.InspectLine, "%s", text.c_str());
+    return VarLists.InspectLine;
+}

@@ -143,3 +143,7 @@ uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor);
 // The expression (code page 932, cut to the buffer) the next watch or
 // inspect event of a window hands the core.
 void SetEventExpression(const std::string& text);
+// An inspect window's line hands its expression and its text to the next
+// inspect window (the inspect request's expression and line); returns the
+// line's text as the request carries it.
+char* HandOverInspectLine(const std::string& expression, const std::string& text);
