@@ -28,6 +28,7 @@
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "platform/emulator/hvx.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
@@ -332,15 +333,14 @@ TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktra
         bt->CursorRow = bt->SavedCursorRow = static_cast<uint16_t>(f.Frame);
         bt->TopItem = bt->SavedTopItem = 0;
         bt->JumpToFrame();
-        Spin(100);
+        EXPECT_TRUE(WaitUntil([&] { return AllLines(locals).find(f.Shown.front()) != std::string::npos; }));
         const std::string all = AllLines(locals);
         for (const char* shown : f.Shown) EXPECT_NE(all.find(shown), std::string::npos) << shown << " in\n" << all;
     }
     // A step goes back to the locals of the stopped function.
     bt->CursorRow = bt->SavedCursorRow = 2;
     bt->JumpToFrame();
-    Spin(100);
-    ASSERT_NE(AllLines(locals).find("q = "), std::string::npos);
+    ASSERT_TRUE(WaitUntil([locals] { return AllLines(locals).find("q = ") != std::string::npos; })) << AllLines(locals);
     Step();
     locals->UpdateList(1);
     const std::string after = AllLines(locals);
@@ -356,20 +356,19 @@ TEST_F(ListWindowsTest, TheBacktraceWindowJumpsTheCodeWindowToACaller) {
     EXPECT_NE(caller.find("main"), std::string::npos) << caller;
     w->CursorRow = w->SavedCursorRow = 1;
     w->JumpToFrame();
-    Spin(150);
     // The code window shows the caller's address at its cursor.
-    ASSERT_EQ(CodeViewMode, 1);
     const uint32_t target = static_cast<uint32_t>(std::strtoul(GuiCommandBuffer + 21, nullptr, 16));
     EXPECT_NE(target, 0u);
     EXPECT_NE(target, RegPc());
-    EXPECT_EQ(CodeView.RowTable[CodeCursorRow], target);
+    EXPECT_TRUE(WaitUntil([target] { return CodeViewMode == 1 && CodeView.RowTable[CodeCursorRow] == target; }))
+        << std::hex << target << " " << CodeView.RowTable[CodeCursorRow];
 }
 
 TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     StartFrame();
     OpenListWindows();
     TypeLine("BP fib");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return BreakPointTable.Count == 1; }));
     auto* w = Window<TBreakWindow>(KindBreak);
     w->UpdateList(1);
     ASSERT_EQ(w->ItemCount, 1u + 1u + 6u);
@@ -387,7 +386,7 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     w->Repaint();
     GuiRequest.Arg0 = 1;
     TypeLine("BP main");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return BreakPointTable.Count == 2; }));
     EXPECT_EQ(w->CursorRow, 1);
     EXPECT_NE(Line(w, 1).find("fib"), std::string::npos) << Line(w, 1);
     TypeLine("BC *");   // the break points outlive the frame
@@ -735,9 +734,7 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
         w->Repaint();
         const std::string before = Line(w, row);
         w->DoCommand(462);
-        for (int t = 0; t < 100 && Line(w, row) == before; ++t) Spin(20);
-        ASSERT_NE(Line(w, row), before) << "the toggle was not served";
-        Spin(50);
+        ASSERT_TRUE(WaitUntil([&] { return Line(w, row) != before; })) << "the toggle was not served";
         EXPECT_EQ(w->CursorRow, row);
         EXPECT_EQ(w->BarLine(), row);
     }
@@ -745,10 +742,9 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
     ListWindowDialogs.BreakPoint = [](TDVWindow*) { return RunCoreService("square", SvcBreakPoint) == 0; };
     w->CursorRow = w->SavedCursorRow = 1;
     w->DoCommand(461);
-    for (int t = 0; t < 100 && w->BreakCount() != 4; ++t) Spin(20);
-    Spin(50);
-    EXPECT_EQ(w->BreakCount(), 4u);
-    EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    // The window counts the new break point at once; the core's answer moves the cursor.
+    EXPECT_TRUE(WaitUntil([w] { return w->BreakCount() == 4 && w->CursorLine() == w->ItemCount - 1; }))
+        << w->BreakCount() << " " << w->CursorLine();
     TypeLine("BC *");   // the break points outlive the frame
 }
 
@@ -759,9 +755,7 @@ TEST_F(ListWindowsTest, ThePcChangedInTheRegisterDialogIsShownAndFollowedByTheCo
     StartAt("main");
     const uint32_t mainPc = RegisterImage[RegRowPc];
     TypeLine("G fill_path");
-    WaitForStop();
-    Spin(50);
-    ASSERT_NE(RegisterImage[RegRowPc], mainPc);
+    ASSERT_TRUE(WaitUntil([mainPc] { return Stopped() && RegPc() != mainPc; }));
     auto* w = Window<TRegWindow>(KindRegister);
     w->TopItem = w->SavedTopItem = 0;
     w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(RegRowPc);
