@@ -631,6 +631,8 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     }
     Spin(100);
     Step();
+    // The code window's timer shows the key guide of the window F8 was typed in.
+    EXPECT_TRUE(WaitUntil([] { return !(FKeyGuide & 0x4000); }));
     Focus(KindRegister);
     Spin(100);
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
