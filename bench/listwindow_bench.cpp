@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         TMemoryWindow w(nullptr, "memory");
         Size(w);
         w.SetAddress(0, 16);
-        MemDumpSettingsRec view = w.View;
+        MemDumpSettingsRec view = w.Mem.Dump;
         uint32_t line = 0;
         Measure("memory window, whole map", w,
                 [](TMemoryWindow& m) {

@@ -17,14 +17,18 @@
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
+#include "proginfo/valuedisplay.h"
+#include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "resources/version.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
-#include "target/targetinit.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/targetinit.h"
 #include "target/tracedisplay.h"
+#include "target/unwinder.h"
 
 // --- Run state -------------------------------------------------------------
 bool TargetIsRunning() { return (TargetRunState & TargetRunning) != 0; }
@@ -153,3 +157,33 @@ int IoDetailLineGap() { return IoInfo.LineGap; }
 bool IoDetailDrawing() { return IoInfo.DrawDepth != 0; }
 
 // --- The list windows: register, memory, watch, local, stack, inspect ----------
+uint32_t RegisterRowValue(int row) { return RegisterImage[RegisterTable[row].ImageWord]; }
+
+uint16_t RegisterGroupHeadingLine(int group) { return RegWindowGroupLines[group]; }
+
+uint16_t RegisterLineOptions() { return RegWindowOptions; }
+
+uint32_t WatchCount() { return WatchTable.Count; }
+
+uint8_t WatchLineDepth(uint32_t line) { return line < VarLists.Watch.Count ? VarLists.Watch.Lines[line].Depth : 0xFF; }
+
+uint16_t LocalLineOptions() { return LocalWindowOptions; }
+
+
+uint32_t CurrentPc() { return RegPc(); }
+
+uint16_t StackLineOptions() { return StackWindowOptions; }
+
+uint32_t BreakPointCount() { return BreakPointTable.Count; }
+
+bool SavedBreakListKept() { return BreakPointSaveHandle != 0; }
+
+ValueDisplayRec ShownValueExpansion() { return ValueDisplay; }
+
+uint16_t NumberRadix() { return ArgParseState.Radix; }
+
+const char* InspectRequestExpression() { return InspectExpressionText; }
+
+bool ModulePathsShownFull() { return FullModulePaths != 0; }
+
+bool SymbolsCaseSensitive() { return SymbolCaseSensitive != 0; }

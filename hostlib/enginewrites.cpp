@@ -171,3 +171,19 @@ void SetStartupCommandText(const std::string& text) {
     std::memcpy(StartupCommandBuffer, text.data(), n);
     StartupCommandBuffer[n] = 0;
 }
+
+// --- The list windows: watch, local, inspect -----------------------------------------
+uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor) {
+    VarLists.TopLine = static_cast<uint16_t>(*top);
+    VarLists.CursorLine = *cursor;
+    const int count = BuildLocalList(static_cast<uint16_t>(*top), *cursor);
+    *top = VarLists.TopLine;
+    *cursor = VarLists.CursorLine;
+    return static_cast<uint32_t>(count);
+}
+
+char* HandOverInspectLine(const std::string& expression, const std::string& text) {
+    std::snprintf(InspectExpressionText, sizeof InspectExpressionText, "%s", expression.c_str());
+    std::snprintf(VarLists.InspectLine, sizeof VarLists.InspectLine, "%s", text.c_str());
+    return VarLists.InspectLine;
+}

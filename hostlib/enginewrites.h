@@ -169,6 +169,17 @@ void MarkProgressDialogClosed();
 // The services the settings procedures ask of an open option dialog.
 void InstallOptionDialogServices(const OptionDialogServicesRec& services);
 // The start-up command text becomes `text`: the project's start-up commands,
-// or the expression the watch command (a posted watch key) adds. A text too
+// or the expression the next watch or inspect event of a window hands the
+// core. A text too
 // long for the buffer ends before the character that does not fit whole.
 void SetStartupCommandText(const std::string& text);
+
+// --- The list windows: watch, local, inspect -----------------------------------------
+// The local list built anew for the local window standing at `top` with
+// the cursor on row `cursor`; the builder moves both to where the function
+// shown was left. Returns the line count.
+uint32_t BuildLocalListAt(uint32_t* top, uint16_t* cursor);
+// An inspect window's line hands its expression and its text to the next
+// inspect window (the inspect request's expression and line); returns the
+// line's text as the request carries it.
+char* HandOverInspectLine(const std::string& expression, const std::string& text);

@@ -30,15 +30,6 @@ allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks IoViewHooks)
 # `source: record ...`. This list only shrinks; when the windows' branches are
 # merged it is empty.
 not_yet_converted=(
-  "windows/inspectwindow.cpp: ArgParseState InspectExpressionText StartupCommandBuffer ValueDisplay VarLists"
-  "windows/listkinds.cpp: InspectExpressionText"
-  "windows/listwindow.cpp: TargetRunState"
-  "windows/memorywindow.cpp: TargetRunState"
-  "windows/moduledialog.cpp: StartupSettings"
-  "windows/registerwindow.cpp: RegWindowGroupLines RegWindowOptions RegisterImage RegisterTable TargetRunState"
-  "windows/stackwindows.cpp: BreakPointSaveHandle BreakPointTable RegisterImage StackWindowOptions TargetRunState"
-  "windows/watchwindows.cpp: LocalWindowOptions StartupCommandBuffer StatusWord TargetRunState VarLists WatchTable"
-  "windows/windowdialogs.cpp: CodeViewMode SymbolCaseSensitive"
 )
 
 out="$build/enginereads"

@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
 
@@ -25,21 +24,6 @@ namespace {
 
 constexpr int MaxInspectColumns = 80, MaxInspectRows = 20, RangeRows = 10;
 constexpr int DialogTextLimit = 30;
-constexpr size_t ExpressionLimit = 1024;
-
-// Formats with the inspect windows' radix as the core's.
-template <class F>
-void WithInspectRadix(F f) {
-    const ScopedRadix radix(InspectRadix);
-    f();
-}
-
-std::string Bounded(const std::string& text) {
-    std::string out(ExpressionLimit, '\0');
-    CopyLineText(out.data(), out.size(), text.c_str());
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
 
 }  // namespace
 
@@ -47,24 +31,9 @@ TInsWindow::TInsWindow(QWidget* parent, const QString& title, const char* headin
     : TSubWindow(parent, title, KindInspect) {
     TwoRowScroll = 1;
     Opener = ActiveWindowKind < WindowKindCount ? WindowTable[ActiveWindowKind] : nullptr;
-    if (InspectWindowList.empty()) InspectRadix = ArgParseState.Radix == 16 ? 16 : 10;
-    const ValueDisplayRec& note = ValueDisplay;
-    ValueKind = note.ExpansionKind;
-    MemberCount = note.ExpansionCount;
-    Value = note.ExpansionValue;
-    ElementSize = ValueKind == ExpandPointer ? 0 : note.ExpansionSize;
-    TotalSize = ValueKind == ExpandArray ? note.ExpansionCount * note.ExpansionSize : note.ExpansionSize;
-    ValueText = Bounded(heading ? heading : "");
-    ExprText = Bounded(expression ? expression : "");
-    if (ValueKind == ExpandStruct) CollectMembers();
-    switch (ValueKind) {
-    case ExpandPointer: ItemCount = MemberCount + 1; break;
-    case ExpandStruct: ItemCount = static_cast<uint32_t>(MemberNames.size()) + 1; break;
-    // An element size of 0 leaves only the heading.
-    case ExpandArray: ItemCount = ElementSize ? TotalSize / ElementSize + 1 : 1; break;
-    default: ItemCount = 1; break;
-    }
-    if ((ValueKind == ExpandPointer || ValueKind == ExpandArray) && ExprText == LastInspectExpr && LastInspectCount)
+    if (InspectWindowList.empty()) InspectRadix = NumberRadix() == 16 ? 16 : 10;
+    ItemCount = View.Describe(heading, expression);
+    if ((View.ValueKind == ExpandPointer || View.ValueKind == ExpandArray) && View.ExprText == LastInspectExpr && LastInspectCount)
         ItemCount = LastInspectCount;
     CursorRow = SavedCursorRow = 1;
     ApplyLayout(0);
@@ -109,59 +78,17 @@ void TInsWindow::changeEvent(QEvent* e) {
     TSubWindow::changeEvent(e);
 }
 
-void TInsWindow::CollectMembers() {
-    TypeMemberWalk walk;
-    if (!BeginMembers(ResolveTypeRef(Value.Type), walk)) return;
-    TypeMember m;
-    while (NextMember(walk, m)) {
-        if (m.StaticName || !m.NameLength) continue;
-        std::string name(reinterpret_cast<const char*>(m.Name), m.NameLength);
-        const size_t q = name.rfind("::");
-        if (q != std::string::npos) name.erase(0, q + 2);
-        MemberNames.push_back(name);
-    }
-}
-
-std::string TInsWindow::ChildExpression(uint32_t n) const {
-    char child[ExpressionLimit] = {};
-    if (ValueKind == ExpandStruct) {
-        if (n < 1 || n > MemberNames.size()) return {};
-        BuildMemberExpr(child, ExprText.c_str(), MemberNames[n - 1].c_str());
-    } else {
-        BuildElementExpr(child, ExprText.c_str(), RangeStart + n - 1, ValueKind == ExpandPointer);
-    }
-    return child;
-}
-
-void TInsWindow::FormatLine(uint32_t n, char* buffer) {
-    const std::string child = ChildExpression(n);
-    buffer[0] = 0;
-    if (child.empty()) return;
-    char work[LineBufferSize] = {};
-    WithInspectRadix([&] {
-        if (ValueKind == ExpandStruct) FormatVariableLine(work, child.c_str());
-        else FormatArrayElement(work, child.c_str());
-    });
-    const char* text = work[0] == '\n' ? work + 1 : work;
-    CopyLineText(buffer, LineBufferSize, text);
-}
-
 uint16_t TInsWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
     if (row == 0 || line == 0) {
-        if (ValueText.empty()) {
-            char work[LineBufferSize] = {};
-            WithInspectRadix([&] { FormatVariableLine(work, ExprText.c_str()); });
-            if (CoreErrorCode) {
-                TDVWindow::GetLine(row, line, buffer);
-                return ColourText;
-            }
-            ValueText = work;
+        if (!View.FormatHeading(InspectRadix)) {
+            TDVWindow::GetLine(row, line, buffer);
+            return ColourText;
         }
-        CopyLineText(buffer, LineBufferSize, ValueText.c_str());
+        CopyLineText(buffer, LineBufferSize, View.ValueText.c_str());
         return ColourText;
     }
-    FormatLine(static_cast<uint32_t>(line), buffer);
+    CopyLineText(buffer, LineBufferSize, View.Line(static_cast<uint32_t>(line), RangeStart, InspectRadix).c_str());
     if (CoreErrorCode) {
         TDVWindow::GetLine(row, line, buffer);
         return ColourText;
@@ -172,7 +99,7 @@ uint16_t TInsWindow::GetLine(int row, int line, char* buffer) {
 void TInsWindow::Refresh() {
     for (TDVWindow* w : InspectWindowList)
         if (auto* i = dynamic_cast<TInsWindow*>(w)) {
-            i->ValueText.clear();
+            i->View.ValueText.clear();
             i->Repaint();
         }
 }
@@ -180,14 +107,12 @@ void TInsWindow::Refresh() {
 void TInsWindow::BuildCursorExpression(std::string* expression, std::string* text) {
     const uint32_t n = CursorLine();
     if (CursorRow == 0 || n == 0) {
-        *expression = ExprText;
-        *text = ValueText;
+        *expression = View.ExprText;
+        *text = View.ValueText;
         return;
     }
-    char line[LineBufferSize] = {};
-    FormatLine(n, line);
-    *text = line;
-    *expression = ChildExpression(n);
+    *text = View.Line(n, RangeStart, InspectRadix);
+    *expression = View.ChildExpression(n, RangeStart);
 }
 
 void TInsWindow::EvMDIActivate(bool activated) {
@@ -239,13 +164,14 @@ void TInsWindow::InspectCursorLine() {
     std::string expression, text;
     BuildCursorExpression(&expression, &text);
     if (expression.empty()) return;
-    std::snprintf(InspectExpressionText, sizeof InspectExpressionText, "%s", expression.c_str());
-    CopyLineText(VarLists.InspectLine, sizeof VarLists.InspectLine, text.c_str());
+    char line[VarLineWidth];
+    CopyLineText(line, sizeof line, text.c_str());
+    char* handed = HandOverInspectLine(expression, line);
     const QPoint at = MainFrame ? Canvas->mapTo(MainFrame->MdiClient()->viewport(), QPoint(CharWidth, (CursorRow + 1) * LineHeight))
                                 : QPoint();
     GuiRequest.Arg0 = static_cast<uint32_t>(at.x());
     GuiRequest.Arg1 = static_cast<uint32_t>(at.y());
-    GuiRequest.Text = VarLists.InspectLine;
+    GuiRequest.Text = handed;
     if (MainFrame) MainFrame->OpenInspectWindow();
 }
 
@@ -266,7 +192,7 @@ int TInsWindow::SetRange(const char* text) {
         ItemCount = std::max(currentLast, wantedLast) - RangeStart + 2;
         TopItem = first - RangeStart;
     }
-    LastInspectExpr = ExprText;
+    LastInspectExpr = View.ExprText;
     LastInspectCount = ItemCount;
     CursorRow = 1;
     SavePosition();
@@ -287,7 +213,7 @@ int TInsWindow::SetRange(const char* text) {
 int TInsWindow::ChangeValue(const char* text) {
     std::string expression, line;
     BuildCursorExpression(&expression, &line);
-    const std::string assignment = Bounded("(" + expression + ")=" + text);
+    const std::string assignment = InspectBounded("(" + expression + ")=" + text);
     if (EvalInspectAssignment(assignment.c_str()) == 0) return 0;
     BuildCursorExpression(&expression, &line);
     Refresh();
@@ -297,7 +223,7 @@ int TInsWindow::ChangeValue(const char* text) {
 }
 
 void TInsWindow::RangeDialog() {
-    if (ValueKind != ExpandPointer && ValueKind != ExpandArray) {
+    if (View.ValueKind != ExpandPointer && View.ValueKind != ExpandArray) {
         SysBeep();
         return;
     }
@@ -332,12 +258,12 @@ bool TInsWindow::DoCommand(int command) {
     case CmInspectLine: InspectCursorLine(); return true;
     case CmWatchLine:
         BuildCursorExpression(&expression, &line);
-        CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, expression.c_str());
+        SetStartupCommandText(expression);
         PostRunKey(EvWatch);
         return true;
     case CmInspectView:
         BuildCursorExpression(&expression, &line);
-        CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, line.size() > 1 ? line.c_str() + 1 : "");
+        SetStartupCommandText(line.size() > 1 ? line.substr(1) : std::string());
         PostRunKey(EvInspectViewText);
         return true;
     case CmInspectRange: RangeDialog(); return true;
@@ -357,7 +283,7 @@ ListCommandState TInsWindow::QueryCommand(int command) {
     case CmWatchLine:
     case CmInspectView:
     case CmInspectRadix: return {true, false};
-    case CmInspectRange: return {ValueKind == ExpandPointer || ValueKind == ExpandArray, false};
+    case CmInspectRange: return {View.ValueKind == ExpandPointer || View.ValueKind == ExpandArray, false};
     case CmInspectChange:
         BuildCursorExpression(&expression, &line);
         return {CanChangeInspectValue(expression.c_str()) == 0, false};

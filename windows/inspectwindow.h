@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "proginfo/evaluator.h"
+#include "uilogic/inspectview.h"
 #include "windows/listwindow.h"
 #include "uilogic/commandids.h"
 
@@ -23,14 +23,7 @@ public:
     ~TInsWindow() override;
 
     TDVWindow* Opener = nullptr;
-    uint16_t ValueKind = 0;
-    uint32_t MemberCount = 0;
-    ExprValue Value{};
-    uint32_t ElementSize = 0;
-    uint32_t TotalSize = 0;
-    std::string ValueText;
-    std::string ExprText;
-    std::vector<std::string> MemberNames;
+    InspectView View;
 
     const char* GetClassName() const override { return "InsWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;
@@ -65,7 +58,4 @@ protected:
 private:
     QPoint CreatePoint;
     bool Placed = false;
-    std::string ChildExpression(uint32_t n) const;
-    void FormatLine(uint32_t n, char* buffer);
-    void CollectMembers();
 };

@@ -1,6 +1,6 @@
 // The classes of the list windows by their kinds.
 #include "core/guiprotocol.h"
-#include "proginfo/varlists.h"
+#include "hostlib/enginereads.h"
 #include "windows/historywindow.h"
 #include "windows/inspectwindow.h"
 #include "windows/memorywindow.h"
@@ -19,7 +19,7 @@ TDVWindow* CreateListWindow(int kind, QWidget* parent, const QString& title) {
     case KindBreak: return new TBreakWindow(parent, title);
     case KindHistory: return new THistoryWindow(parent, title);
     // An inspect window shows what the core's inspect request describes.
-    case KindInspect: return new TInsWindow(parent, title, GuiRequest.Text, InspectExpressionText);
+    case KindInspect: return new TInsWindow(parent, title, GuiRequest.Text, InspectRequestExpression());
     default: return nullptr;
     }
 }

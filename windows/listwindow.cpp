@@ -14,6 +14,7 @@
 #include "core/report.h"
 #include "resources/messages.h"
 #include "core/textscreen.h"
+#include "hostlib/enginereads.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
@@ -103,18 +104,6 @@ void AddComboHistory(std::vector<std::string>& history, const std::string& text)
     std::erase(history, text);
     history.insert(history.begin(), text);
     if (history.size() > ComboHistorySize) history.resize(ComboHistorySize);
-}
-
-void CopyLineText(char* out, size_t size, const char* text) {
-    if (size == 0) return;
-    size_t n = 0;
-    while (text[n] && n + 1 < size) {
-        const size_t bytes = IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
-        if (n + bytes + 1 > size) break;
-        n += bytes;
-    }
-    std::memmove(out, text, n);
-    out[n] = 0;
 }
 
 // The window ---------------------------------------------------------------------------------
@@ -620,7 +609,7 @@ bool TSubWindow::DoCommand(int command) {
 }
 
 ListCommandState TSubWindow::QueryCommand(int command) {
-    const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !(TargetRunState & 1);
+    const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !TargetIsRunning();
     switch (command) {
     case CmFind: return {findable, false};
     case CmFindNext: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};

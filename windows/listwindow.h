@@ -13,9 +13,7 @@
 
 #include "windows/dvwindow.h"
 #include "uilogic/listlogic.h"
-
-// Colour codes of GetLine.
-enum LineColour : uint16_t { ColourText = 7, ColourBar = 0x70, ColourEmphasis = 3, ColourNone = 0xFFFF };
+#include "uilogic/listrow.h"
 // The row arguments of GetLine when no row is painted.
 constexpr int RowSearch = 0xFFFF;
 constexpr int RowReadAhead = 0xFFFE;
@@ -114,10 +112,6 @@ protected:
     void PaintRowText(ZDC& dc, int row, const char* text, const QColor& background, const QColor& textColour);
     uint16_t Header() const { return TwoRowScroll; }
 };
-
-// Copies at most size - 1 bytes of text, cut at a character boundary of code
-// page 932, and ends it.
-void CopyLineText(char* out, size_t size, const char* text);
 
 // The dialogs of the list windows: fields of combo boxes with their
 // histories, an OK handler that says whether the dialog may close. The

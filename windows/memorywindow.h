@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "target/memdump.h"
 #include "uilogic/commandids.h"
-#include "uilogic/listlogic.h"
+#include "uilogic/memoryview.h"
 #include "windows/listwindow.h"
 
 class TMemoryWindow : public TSubWindow {
 public:
     TMemoryWindow(QWidget* parent, const QString& title);
 
-    uint16_t AddressWidth = 11;
     uint16_t VisibleUnits = 1;
-    uint16_t UnitGap = 1;
-    uint16_t MiddleUnit = 8;
-    MemDumpSettingsRec View{};
+    MemoryView Mem;
     std::vector<std::string> AddressHistory, DataHistory;
     char CursorUnitText[LineBufferSize] = {};
     uint32_t EditAddress = 0;
@@ -43,7 +39,7 @@ public:
     void SetUnit(uint32_t kind);
     void SetRadix(uint8_t radix);
     int UnitColumn() const;
-    uint32_t LineBytes() const { return View.Items * View.UnitSize; }
+    uint32_t LineBytes() const { return Mem.LineBytes(); }
     // The address of the cursor's unit and its text, for the data dialog.
     void GetEditTarget(std::string* address, std::string* data);
     // The dialogs' OK: true when the dialog may close (address) or the
@@ -54,9 +50,7 @@ public:
     void DataDialog();
 
 private:
-    MemoryLineLayout LineLayout() const;
     void ColumnLayout();
-    void Recount(uint32_t first, uint32_t last);
     void Relayout(uint32_t top);
 };
 

@@ -9,6 +9,7 @@
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/startup.h"
+#include "hostlib/enginereads.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
@@ -40,7 +41,7 @@ ModuleDialog::ModuleDialog(QWidget* parent) : QDialog(parent) {
     for (uint32_t i = 0; i < count && numbers; ++i) {
         char name[256] = {};
         if (ModuleEntry* m = ModuleRecord(numbers[i])) FetchName(m->Name, name, sizeof name);
-        const char* shown = FullModulePaths ? PathFileName(name) : name;
+        const char* shown = ModulePathsShownFull() ? PathFileName(name) : name;
         ModuleList->addItem(QtTextFromCp932(shown));
     }
     ModuleList->setCurrentRow(static_cast<int>(GuiRequest.Arg0 >> 16));

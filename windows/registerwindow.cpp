@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"
 #include "uilogic/projectfile.h"
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr int OptWinRegister = 0;
-
-uint32_t ValueOfRow(int row) { return RegisterImage[RegisterTable[row].ImageWord]; }
 
 // The option commands: the bit each toggles, whether it changes the line count.
 struct OptionCommand {
@@ -40,64 +39,28 @@ const OptionCommand* FindOption(int command) {
 TRegWindow::TRegWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindRegister) {
     TwoRowScroll = 0;
     SetRegisterLineOptions(ProjectValues.OptWin[OptWinRegister]);
-    ItemCount = static_cast<uint32_t>(LayoutRegWindow());
+    ItemCount = View.Layout();
     ApplyLayout(0);
-}
-
-int TRegWindow::RegisterRowOfLine(int line) const {
-    const uint16_t sys = RegWindowGroupLines[0];
-    if (line >= 0 && line <= RegRowPc && (sys == NoGroupLine || line < sys)) return line;
-    if (sys != NoGroupLine && line > sys && line - sys - 1 < RegisterRows - RegRowFirstSystem) {
-        const uint16_t ext = RegWindowGroupLines[1], fp = RegWindowGroupLines[2];
-        if ((ext != NoGroupLine && line >= ext) || (fp != NoGroupLine && line >= fp)) return -1;
-        return RegRowFirstSystem + line - sys - 1;
-    }
-    return -1;
-}
-
-bool TRegWindow::Changed(int line) const {
-    const int row = RegisterRowOfLine(line);
-    return row >= 0 && HaveStop && ValueOfRow(row) != BeforeStop[row];
-}
-
-void TRegWindow::NoteOwnChange() {
-    for (int row = 0; row < RegisterRows; ++row) AtStop[row] = ValueOfRow(row);
 }
 
 uint16_t TRegWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
-    char work[LineBufferSize] = {};
-    FormatRegWindowLine(work, line);
-    CopyLineText(buffer, LineBufferSize, work);
-    if (row == CursorRow) {
-        CopyLineText(CursorLineText, sizeof CursorLineText, work);
-        return ColourBar;
-    }
-    return Changed(line) ? ColourEmphasis : ColourText;
+    const ListRow r = View.Row(static_cast<uint32_t>(line), row == CursorRow);
+    CopyLineText(buffer, LineBufferSize, r.Text.c_str());
+    if (r.Colour == ColourBar) CopyLineText(CursorLineText, sizeof CursorLineText, r.Text.c_str());
+    return r.Colour;
 }
 
 void TRegWindow::UpdateList(int) {
-    ItemCount = static_cast<uint32_t>(LayoutRegWindow());
-    // A refresh that finds values other than those of the last stop comes
-    // after a new stop: the values of the stop before are what the lines
-    // are compared with, until the next one. What this window changed itself
-    // (an edit, an option that reads more registers) is no stop.
-    std::array<uint32_t, RegisterRows> now{};
-    for (int row = 0; row < RegisterRows; ++row) now[row] = ValueOfRow(row);
-    if (!HaveStop) {
-        BeforeStop = AtStop = now;
-        HaveStop = true;
-    } else if (now != AtStop) {
-        BeforeStop = AtStop;
-        AtStop = now;
-    }
+    ItemCount = View.Layout();
+    View.NoteRefresh();
     TSubWindow::UpdateList(1);
 }
 
 void TRegWindow::EditLine(int action, bool repaintRow) {
     if (!CheckNotRunning()) return;
     const int written = EditRegWindowLine(0, action, static_cast<int>(CursorLine()));
-    NoteOwnChange();
+    View.NoteOwnChange();
     if (written == 0) {
         SysBeep();
         return;
@@ -130,8 +93,8 @@ bool TRegWindow::DoCommand(int command) {
         if (o->CheckRun && !CheckNotRunning()) return true;
         ProjectValues.OptWin[OptWinRegister] = ToggleRegisterLineOptions(o->Bit);
         if (o->Relayout) {
-            ItemCount = static_cast<uint32_t>(LayoutRegWindow());
-            NoteOwnChange();
+            ItemCount = View.Layout();
+            View.NoteOwnChange();
             UpdateList(1);
         } else {
             Repaint();
@@ -142,7 +105,7 @@ bool TRegWindow::DoCommand(int command) {
 }
 
 ListCommandState TRegWindow::QueryCommand(int command) {
-    const bool stopped = !(TargetRunState & 1);
+    const bool stopped = !TargetIsRunning();
     switch (command) {
     case CmRegisterChange:
     case CmRegisterZero: return {stopped, false};
@@ -151,6 +114,6 @@ ListCommandState TRegWindow::QueryCommand(int command) {
     default: break;
     }
     if (const OptionCommand* o = FindOption(command))
-        return {!o->AlwaysDisabled && stopped, command != CmRegisterFloatGroup && (RegWindowOptions & o->Bit) != 0};
+        return {!o->AlwaysDisabled && stopped, command != CmRegisterFloatGroup && (RegisterLineOptions() & o->Bit) != 0};
     return TSubWindow::QueryCommand(command);
 }

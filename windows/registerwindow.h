@@ -3,9 +3,7 @@
 // change, zero, increment and decrement the register under the cursor, and
 // the display options.
 #pragma once
-#include <array>
-
-#include "target/registers.h"
+#include "uilogic/registerview.h"
 #include "windows/listwindow.h"
 #include "uilogic/commandids.h"
 
@@ -26,16 +24,10 @@ public:
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 
-    // The register row a window line shows, or -1 (headings, lines of other groups).
-    int RegisterRowOfLine(int line) const;
     // Whether the register of a line differs from its value at the stop before the last.
-    bool Changed(int line) const;
+    bool Changed(int line) const { return View.Changed(line); }
 
 private:
     void EditLine(int action, bool repaintRow);
-    // The register values at the last stop and at the stop before it.
-    std::array<uint32_t, RegisterRows> AtStop{}, BeforeStop{};
-    bool HaveStop = false;
-    // Takes the values the window itself changed into those of the last stop.
-    void NoteOwnChange();
+    RegisterView View;
 };

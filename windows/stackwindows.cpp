@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
@@ -21,6 +22,7 @@
 #include "target/unwinder.h"
 #include "windows/codewindows.h"
 #include "uilogic/projectfile.h"
+#include "uilogic/stackview.h"
 
 uint16_t BacktraceWindowOptions = 0;
 
@@ -29,16 +31,7 @@ namespace {
 constexpr int OptWinBacktrace = 1, OptWinStack = 2;
 constexpr uint16_t EnabledText = 1005, DisabledText = 1006;
 
-bool TargetStopped() { return !(TargetRunState & 1); }
-
-// The column of a backtrace line's address word, after the source column and its ":".
-constexpr size_t BacktraceAddressColumn = 21;
-// The PC of frame n (0 the current one); the current PC when the chain ends before it.
-uint32_t FramePc(uint32_t n) {
-    uint32_t pc = 0;
-    if (!FramePcAt(n, &pc)) pc = RegPc();
-    return pc;
-}
+bool TargetStopped() { return !TargetIsRunning(); }
 
 // Toggles a bit of a window's option word, kept with the project's window options.
 void ToggleOption(uint16_t& word, uint16_t bit, int slot) {
@@ -59,23 +52,24 @@ TStackWindow::TStackWindow(QWidget* parent, const QString& title) : TSubWindow(p
 
 uint16_t TStackWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
-    char work[LineBufferSize] = {};
-    FormatStackWindowLine(work, line);
-    CopyLineText(buffer, LineBufferSize, work);
-    return row == CursorRow ? ColourBar : ColourText;
+    const ListRow r = StackRow(static_cast<uint32_t>(line), row == CursorRow);
+    CopyLineText(buffer, LineBufferSize, r.Text.c_str());
+    return r.Colour;
 }
 
 bool TStackWindow::DoCommand(int command) {
     if (command != CmStackSymbols && command != CmStackAddresses) return TSubWindow::DoCommand(command);
     if (!CheckNotRunning()) return true;
-    ToggleOption(StackWindowOptions, command == CmStackSymbols ? 1 : 2, OptWinStack);
+    uint16_t options = StackLineOptions();
+    ToggleOption(options, command == CmStackSymbols ? 1 : 2, OptWinStack);
+    SetStackLineOptions(options);
     Repaint();
     return true;
 }
 
 ListCommandState TStackWindow::QueryCommand(int command) {
-    if (command == CmStackSymbols) return {TargetStopped(), (StackWindowOptions & 1) != 0};
-    if (command == CmStackAddresses) return {TargetStopped(), (StackWindowOptions & 2) != 0};
+    if (command == CmStackSymbols) return {TargetStopped(), (StackLineOptions() & 1) != 0};
+    if (command == CmStackAddresses) return {TargetStopped(), (StackLineOptions() & 2) != 0};
     return TSubWindow::QueryCommand(command);
 }
 
@@ -98,51 +92,16 @@ void TBtraceWindow::EvMDIActivate(bool activated) {
     TSubWindow::EvMDIActivate(activated);
 }
 
-// A frame's line with its columns: the source position of the frame's PC
-// (characters 0 to 18) and ":", a blank, the PC as the address word and a
-// blank, then the unwinder's " function(arguments)".
 void TBtraceWindow::FullBacktraceLine(char* out, size_t size, int line) {
-    char frame[LineBufferSize] = {};
-    GetBacktraceLine(frame, line);
-    const size_t n = strnlen(frame, sizeof frame - 1);
-    if (n == 0 || (n > BacktraceAddressColumn && frame[BacktraceAddressColumn - 2] == ':')) {
-        std::snprintf(out, size, "%s", frame);
-        return;
-    }
-    const uint32_t pc = FramePc(static_cast<uint32_t>(line));
-    char source[LineBufferSize] = {};
-    uint32_t sourceLine = 0;
-    if (const char* file = SourceLineOfAddress(pc, sourceLine))
-        std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
-    std::snprintf(out, size, "%-19.19s: %08X%s", source, pc, frame);
+    std::snprintf(out, size, "%s", BacktraceFullLine(static_cast<uint32_t>(line)).c_str());
 }
 
-// The line without the columns the options leave out: the source position
-// (characters 0 to 19) and the address word after character 20.
+// The line without the columns the options leave out.
 uint16_t TBtraceWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
-    char full[LineBufferSize] = {};
-    FullBacktraceLine(full, sizeof full, line);
-    const size_t n = strnlen(full, sizeof full - 1);
-    // A frame line without the source and address columns is shown whole.
-    if (n <= BacktraceAddressColumn || full[BacktraceAddressColumn - 2] != ':') {
-        CopyLineText(buffer, LineBufferSize, full);
-        return row == CursorRow ? ColourBar : ColourText;
-    }
-    std::string out;
-    if (BacktraceWindowOptions & 1) out.append(full, std::min<size_t>(n, 20));
-    if (n > 20) out += full[20];
-    if (n > 21) {
-        if (BacktraceWindowOptions & 2) {
-            out.append(full + 21);
-        } else {
-            size_t at = 21;
-            while (at < n && static_cast<unsigned char>(full[at]) > ' ') ++at;
-            if (at < n) out.append(full + at + 1);
-        }
-    }
-    CopyLineText(buffer, LineBufferSize, out.c_str());
-    return row == CursorRow ? ColourBar : ColourText;
+    const ListRow r = BacktraceRow(static_cast<uint32_t>(line), BacktraceWindowOptions, row == CursorRow);
+    CopyLineText(buffer, LineBufferSize, r.Text.c_str());
+    return r.Colour;
 }
 
 void TBtraceWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
@@ -157,19 +116,12 @@ void TBtraceWindow::EvChar(int ch) {
 
 void TBtraceWindow::JumpToFrame() {
     if (!CheckNotRunning() || ItemCount == 0) return;
-    char line[LineBufferSize] = {};
-    GetBacktraceLine(line, static_cast<int>(CursorLine()));
-    // A line without its address column gets one: the frame's PC, unwound
-    // from the current frame, in the form the code view jumps to.
-    if (strnlen(line, sizeof line) <= BacktraceAddressColumn || line[BacktraceAddressColumn - 2] != ':') {
-        const std::string name(line);
-        std::snprintf(line, sizeof line, "  %-17.17s: %08X", name.c_str(), FramePc(CursorLine()));
-    }
+    const std::string line = BacktraceJumpLine(CursorLine());
     // The local window shows the locals of the frame jumped to.
     SelectLocalFrame(CursorLine());
     if (WindowTable[KindLocal]) WindowTable[KindLocal]->Refresh();
     if (CurrentCodeWindow) ActivateDebugWindow(static_cast<TDVWindow*>(CurrentCodeWindow)->Kind);
-    QueueCommandText(line, 0);
+    QueueCommandText(line.c_str(), 0);
     PostRunKey(EvBacktraceJump);
     PendingActivateKind = static_cast<uint16_t>(Kind + 1);
 }
@@ -204,12 +156,10 @@ TBreakWindow::TBreakWindow(QWidget* parent, const QString& title) : TSubWindow(p
     ApplyLayout(0);
 }
 
-uint32_t TBreakWindow::BreakCount() const {
-    return ItemCount > 1u + HardwareBreakLines ? ItemCount - 1 - HardwareBreakLines : 0;
-}
+uint32_t TBreakWindow::BreakCount() const { return BreakPointLines(ItemCount); }
 
 void TBreakWindow::Recount() {
-    LineCountWord = static_cast<uint16_t>(BreakWindowLineCount());
+    LineCountWord = BreakLineCountWord();
     ItemCount = LineCountWord & 0x7FFF;
 }
 
@@ -237,14 +187,9 @@ void TBreakWindow::UpdateList(int) {
 uint16_t TBreakWindow::GetLine(int row, int line, char* buffer) {
     if (row == 0) line = 0;
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
-    if (ItemCount <= 1 && line != 0) {
-        buffer[0] = 0;
-        return ColourText;
-    }
-    char work[LineBufferSize] = {};
-    FormatBreakWindowLine(work, line);
-    CopyLineText(buffer, LineBufferSize, work);
-    return row == CursorRow && row != 0 ? ColourBar : ColourText;
+    const ListRow r = BreakRow(row, static_cast<uint32_t>(line), ItemCount, row == CursorRow);
+    CopyLineText(buffer, LineBufferSize, r.Text.c_str());
+    return r.Colour;
 }
 
 void TBreakWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
@@ -274,7 +219,7 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
 
 void TBreakWindow::SetBreakPoint() {
     if (!CheckNotRunning()) return;
-    if (BreakPointTable.Count >= 16) {
+    if (BreakPointCount() >= 16) {
         SysBeep();
         return;
     }
@@ -291,12 +236,12 @@ bool TBreakWindow::DoCommand(int command) {
     case CmBreakDeleteAll: PostBreakRequest(0x8000); return true;
     case CmBreakSave:
         if (!CheckNotRunning()) return true;
-        if (BreakPointTable.Count > 0) RunCoreService(nullptr, SvcSaveBreaks);
+        if (BreakPointCount() > 0) RunCoreService(nullptr, SvcSaveBreaks);
         else SysBeep();
         return true;
     case CmBreakLoad:
         if (!CheckNotRunning()) return true;
-        if (!BreakPointSaveHandle) {
+        if (!SavedBreakListKept()) {
             SysBeep();
             return true;
         }
@@ -322,7 +267,7 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
         return abpValue == 2 && EventSettings(nullptr, 0, SettingsQuery, 2) != 0;
     };
     switch (command) {
-    case CmBreakAdd: return {BreakPointTable.Count < 16 && stopped, false};
+    case CmBreakAdd: return {BreakPointCount() < 16 && stopped, false};
     case CmBreakToggle: return {byLine(4), false};
     case CmBreakDelete: return {byLine(2), false};
     case CmBreakDeleteAll:
@@ -330,8 +275,8 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
         if (line >= n + 1)
             return {AbpSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0 || EventSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0, false};
         return {};
-    case CmBreakSave: return {BreakPointTable.Count > 0 && stopped, false};
-    case CmBreakLoad: return {BreakPointSaveHandle != 0 && stopped, false};
+    case CmBreakSave: return {BreakPointCount() > 0 && stopped, false};
+    case CmBreakLoad: return {SavedBreakListKept() && stopped, false};
     case CmAccessBreak: return {stopped, false};
     default: return TSubWindow::QueryCommand(command);
     }

@@ -5,6 +5,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/syslayer.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
@@ -17,44 +18,41 @@
 
 namespace {
 
-constexpr int ExpressionLine = 0x8000;
 constexpr int OptWinLocal = 3;
 constexpr int CharInspect = 9, CharWatch = 23;
 
-bool TargetStopped() { return !(TargetRunState & 1); }
+bool TargetStopped() { return !TargetIsRunning(); }
 
 
 }  // namespace
 
 // Shared ---------------------------------------------------------------------------------------------
 
-TVarListWindow::TVarListWindow(QWidget* parent, const QString& title, uint16_t kind) : TSubWindow(parent, title, kind) {
+TVarListWindow::TVarListWindow(QWidget* parent, const QString& title, uint16_t kind, VarList list)
+    : TSubWindow(parent, title, kind), List(list) {
     TwoRowScroll = 0;
 }
 
 uint16_t TVarListWindow::GetLine(int row, int line, char* buffer) {
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
-    char work[LineBufferSize] = {};
-    ListLine(work, line);
-    CopyLineText(buffer, LineBufferSize, work);
-    return row == CursorRow ? ColourBar : ColourText;
+    const ListRow r = VarListRow(List, static_cast<uint32_t>(line), row == CursorRow);
+    CopyLineText(buffer, LineBufferSize, r.Text.c_str());
+    return r.Colour;
 }
 
 std::string TVarListWindow::CursorText() {
     if (ItemCount == 0) return {};
-    char work[LineBufferSize] = {};
-    ListLine(work, static_cast<int>(CursorLine()));
-    return work;
+    return VarListRow(List, CursorLine(), false).Text;
 }
 
 bool TVarListWindow::Expandable() {
-    return ItemCount != 0 && (ListLineState(0, static_cast<int>(CursorLine())) & LineExpandable) != 0;
+    return ItemCount != 0 && (VarListLineState(List, 0, CursorLine()) & LineExpandable) != 0;
 }
 
 void TVarListWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
     if (!CheckNotRunning()) return;
     TSubWindow::EvLButtonDblClk(x, y, modifiers);
-    if (ItemCount != 0 && ListLineState(1, static_cast<int>(CursorLine())) != 0) UpdateList(1);
+    if (ItemCount != 0 && VarListLineState(List, 1, CursorLine()) != 0) UpdateList(1);
 }
 
 void TVarListWindow::EvChar(int ch) {
@@ -72,9 +70,7 @@ std::string TVarListWindow::CursorExpression(bool applies) {
         SysBeep();
         return {};
     }
-    char expression[LineBufferSize] = {};
-    ListLine(expression, static_cast<int>(CursorLine()) | ExpressionLine);
-    return expression;
+    return VarListExpression(List, CursorLine());
 }
 
 void TVarListWindow::InspectLine() {
@@ -92,18 +88,15 @@ void TVarListWindow::InspectLine() {
 void TVarListWindow::WatchLine() {
     const std::string expression = CursorExpression(MayWatch());
     if (expression.empty()) return;
-    CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, expression.c_str());
+    SetStartupCommandText(expression);
     PostRunKey(EvWatch);
 }
 
 // Watch window -------------------------------------------------------------------------------------------
 
-TWatchWindow::TWatchWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindWatch) {
+TWatchWindow::TWatchWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindWatch, VarList::Watch) {
     ApplyLayout(0);
 }
-
-void TWatchWindow::ListLine(char* buffer, int n) { GetWatchLine(buffer, n); }
-int TWatchWindow::ListLineState(int toggle, int n) { return WatchLineState(toggle, n); }
 
 uint16_t TWatchWindow::GetLine(int row, int line, char* buffer) {
     const uint16_t code = TVarListWindow::GetLine(row, line, buffer);
@@ -112,8 +105,8 @@ uint16_t TWatchWindow::GetLine(int row, int line, char* buffer) {
 }
 
 void TWatchWindow::UpdateList(int) {
-    ItemCount = static_cast<uint32_t>(BuildWatchList());
-    if (TargetRunState & 1) InvalidateTargetByteCache();
+    ItemCount = BuildWatchLines();
+    if (TargetIsRunning()) InvalidateTargetByteCache();
     if (PendingActivateKind && ItemCount != 0) {
         // A watch was just added: the cursor goes to the last line, which holds it.
         SavedCursorRow = static_cast<uint16_t>(std::min<uint32_t>(ItemCount, 0xFFFF));
@@ -125,21 +118,13 @@ void TWatchWindow::UpdateList(int) {
     TSubWindow::UpdateList(1);
 }
 
-bool TWatchWindow::MayInspect() { return WatchTable.Count != 0; }
+bool TWatchWindow::MayInspect() { return WatchCount() != 0; }
 
-// A watch's own line is a top line of the list (it shows the watch number
-// before "|"); the element lines of an expanded watch lie deeper.
-bool TWatchWindow::IsWatchLine(uint32_t line) const {
-    return line < VarLists.Watch.Count && VarLists.Watch.Lines[line].Depth <= 1;
-}
-
-bool TWatchWindow::MayWatch() {
-    return ItemCount != 0 && !IsWatchLine(CursorLine()) && WatchTable.Count >= 1 && WatchTable.Count < WatchMax;
-}
+bool TWatchWindow::MayWatch() { return MayWatchElement(ItemCount, CursorLine()); }
 
 void TWatchWindow::AddWatches() {
     if (!CheckNotRunning()) return;
-    if (WatchTable.Count >= WatchMax) {
+    if (WatchCount() >= WatchMax) {
         SysBeep();
         return;
     }
@@ -147,29 +132,24 @@ void TWatchWindow::AddWatches() {
         const std::string text = ListWindowDialogs.WatchString(this);
         if (text.empty()) return;
         TakeStatusWord();
-        CopyLineText(StartupCommandBuffer, sizeof StartupCommandBuffer, text.c_str());
+        SetStartupCommandText(text);
         PostRunKey(EvWatch);
         // The console windows' own turn: the code window's would hand the
         // activation to the command window and take it from this one.
         if (CurrentCodeWindow) CurrentCodeWindow->TMainWindow::RunCore();
         // A refused expression has left its status message: the dialog asks again.
-        if (StatusWord == 0) return;
+        if (PendingStatusWord() == 0) return;
     }
 }
 
 void TWatchWindow::CancelWatch(bool all) {
     if (!CheckNotRunning()) return;
-    if (WatchTable.Count == 0 || (!all && !IsWatchLine(CursorLine()))) {
+    if (WatchCount() == 0 || (!all && !IsWatchLine(CursorLine()))) {
         SysBeep();
         return;
     }
     // The watch number stands before the "|" of its line.
-    std::string number = "*";
-    if (!all) {
-        const std::string text = CursorText();
-        number = text.substr(0, text.find('|'));
-        number.erase(0, number.find_first_not_of(" +-"));
-    }
+    const std::string number = WatchCancelArgument(all ? std::string() : CursorText(), all);
     RunCoreService(number.c_str(), SvcWatch);
     UpdateList(1);
 }
@@ -188,13 +168,13 @@ bool TWatchWindow::DoCommand(int command) {
 
 ListCommandState TWatchWindow::QueryCommand(int command) {
     const bool stopped = TargetStopped();
-    const bool any = WatchTable.Count != 0;
+    const bool any = WatchCount() != 0;
     const bool element = ItemCount != 0 && !IsWatchLine(CursorLine());
     switch (command) {
     case CmInspectLine: return {stopped && any, false};
-    case CmWatchLine: return {stopped && element && WatchTable.Count >= 1 && WatchTable.Count < WatchMax, false};
+    case CmWatchLine: return {stopped && MayWatchElement(ItemCount, CursorLine()), false};
     case CmWatchExpand: return {stopped && any && Expandable(), false};
-    case CmWatchAdd: return {stopped && WatchTable.Count < WatchMax, false};
+    case CmWatchAdd: return {stopped && WatchCount() < WatchMax, false};
     case CmWatchCancel: return {stopped && any && ItemCount != 0 && !element, false};
     case CmWatchCancelAll: return {stopped && any, false};
     default: return TSubWindow::QueryCommand(command);
@@ -203,21 +183,14 @@ ListCommandState TWatchWindow::QueryCommand(int command) {
 
 // Local window ---------------------------------------------------------------------------------------------
 
-TLocalWindow::TLocalWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindLocal) {
+TLocalWindow::TLocalWindow(QWidget* parent, const QString& title) : TVarListWindow(parent, title, KindLocal, VarList::Local) {
     SetLocalLineOptions(ProjectValues.OptWin[OptWinLocal]);
     ApplyLayout(0);
 }
 
-void TLocalWindow::ListLine(char* buffer, int n) { GetLocalLine(buffer, n); }
-int TLocalWindow::ListLineState(int toggle, int n) { return LocalLineState(toggle, n); }
-
 void TLocalWindow::UpdateList(int) {
     // The builder remembers the position for the last functions shown.
-    VarLists.TopLine = static_cast<uint16_t>(SavedTopItem);
-    VarLists.CursorLine = SavedCursorRow;
-    ItemCount = static_cast<uint32_t>(BuildLocalList(static_cast<uint16_t>(SavedTopItem), SavedCursorRow));
-    SavedTopItem = VarLists.TopLine;
-    SavedCursorRow = VarLists.CursorLine;
+    ItemCount = BuildLocalLines(&SavedTopItem, &SavedCursorRow);
     TSubWindow::UpdateList(1);
 }
 
@@ -241,7 +214,7 @@ ListCommandState TLocalWindow::QueryCommand(int command) {
     case CmInspectLine:
     case CmWatchLine: return {enabled, false};
     case CmLocalExpand: return {enabled && Expandable(), false};
-    case CmLocalOffsets: return {enabled, (LocalWindowOptions & 1) != 0};
+    case CmLocalOffsets: return {enabled, (LocalLineOptions() & 1) != 0};
     default: return TSubWindow::QueryCommand(command);
     }
 }

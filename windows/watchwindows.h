@@ -2,22 +2,20 @@
 // structures and arrays expanded in place; inspect and watch requests to the
 // core, watches added through the dialog and cancelled.
 #pragma once
-#include "proginfo/varlists.h"
+#include "uilogic/varlistview.h"
 #include "windows/listwindow.h"
 #include "uilogic/commandids.h"
 
 // What the two windows share: the lines of one variable list.
 class TVarListWindow : public TSubWindow {
 public:
-    TVarListWindow(QWidget* parent, const QString& title, uint16_t kind);
+    TVarListWindow(QWidget* parent, const QString& title, uint16_t kind, VarList list);
 
     uint16_t GetLine(int row, int line, char* buffer) override;
     void EvLButtonDblClk(int x, int y, uint16_t modifiers) override;
     void EvChar(int ch) override;
 
-    // The text or (with bit 15 of n) the expression of a line.
-    virtual void ListLine(char* buffer, int n) = 0;
-    virtual int ListLineState(int toggle, int n) = 0;
+    const VarList List;
     virtual bool MayInspect() { return true; }
     virtual bool MayWatch() { return true; }
     std::string CursorExpression(bool applies);
@@ -37,8 +35,6 @@ public:
     const char* GetClassName() const override { return "WatchWindow"; }
     uint16_t GetLine(int row, int line, char* buffer) override;
     void UpdateList(int rescale) override;
-    void ListLine(char* buffer, int n) override;
-    int ListLineState(int toggle, int n) override;
     bool MayInspect() override;
     bool MayWatch() override;
     void OnIns() override { DoCommand(CmWatchAdd); }
@@ -49,7 +45,7 @@ public:
     bool DoCommand(int command) override;
     ListCommandState QueryCommand(int command) override;
 
-    bool IsWatchLine(uint32_t line) const;
+    bool IsWatchLine(uint32_t line) const { return IsWatchOwnLine(line); }
     void AddWatches();
     void CancelWatch(bool all);
 };
@@ -60,8 +56,6 @@ public:
 
     const char* GetClassName() const override { return "LocalWindow"; }
     void UpdateList(int rescale) override;
-    void ListLine(char* buffer, int n) override;
-    int ListLineState(int toggle, int n) override;
     void OnF6() override { DoCommand(CmInspectLine); }
     void OnF7() override { DoCommand(CmWatchLine); }
     void OnF9() override { DoCommand(CmLocalOffsets); }

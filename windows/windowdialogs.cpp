@@ -10,6 +10,7 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/strings.h"
+#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symbols.h"
 #include "uilogic/messagebox.h"
@@ -47,7 +48,7 @@ TOptDlg::TOptDlg(QWidget* parent) : ShellDialog(parent, "各種状態の設定",
     }
     Body->addWidget(group);
     CaseCheck = new QCheckBox(T("大文字/小文字判別(&C)"), this);
-    CaseCheck->setChecked(SymbolCaseSensitive != 0);
+    CaseCheck->setChecked(SymbolsCaseSensitive());
     Body->addWidget(CaseCheck);
 }
 
@@ -132,10 +133,10 @@ bool RunShellFindDialog(TDVWindow* owner, std::string* pattern) {
 // Line, frame and expression dialogs --------------------------------------------------
 
 CodeLineDialog::CodeLineDialog(QWidget* parent)
-    : ShellDialog(parent, "行番号", CodeViewMode == CodeViewSource ? 1063 : 1000) {
-    setWindowTitle(S(CodeViewMode == CodeViewSource ? 1014 : 1015));
+    : ShellDialog(parent, "行番号", CodeViewShowsSource() ? 1063 : 1000) {
+    setWindowTitle(S(CodeViewShowsSource() ? 1014 : 1015));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(S(CodeViewMode == CodeViewSource ? 1012 : 1013)));
+    row->addWidget(new QLabel(S(CodeViewShowsSource() ? 1012 : 1013)));
     Entry = new QLineEdit(this);
     LimitCp932Bytes(Entry, FieldTextLimit);
     row->addWidget(Entry, 1);

@@ -64,14 +64,20 @@ protected:
         Window = new FakeList(lines, header);
         Window->show();
         Window->resize(300, 200);
-        Spin(10);
+        WaitFor([this] { return Window->Canvas->height() > 0 && Window->VisibleRows > 0; });
         const int overhead = Window->height() - Window->Canvas->height();
         Window->resize(300, overhead + rows * Window->LineHeight + Window->LineHeight / 2);
-        Spin(10);
+        WaitFor([this, rows] { return Window->VisibleRows == rows; });
         Window->Active = 1;
         Window->UpdateList(1);
         EXPECT_EQ(Window->VisibleRows, rows);
         return Window;
+    }
+    // Runs the event loop until `done` holds; a wait that runs out fails the test.
+    template <class Done>
+    static void WaitFor(Done done, int ms = 5000) {
+        for (int t = 0; t < ms && !done(); t += 5) Spin(5);
+        if (!done()) ADD_FAILURE() << "the window did not settle within " << ms << " ms";
     }
     void Key(UiKey key, uint16_t modifiers = 0) {
         SetModifierState(modifiers);

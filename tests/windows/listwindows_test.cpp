@@ -28,6 +28,7 @@
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
 #include "platform/emulator/hvx.h"
+#include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
@@ -47,6 +48,7 @@
 #include "windows/registerwindow.h"
 #include "windows/stackwindows.h"
 #include "windows/watchwindows.h"
+#include "uilogic/stackview.h"
 
 namespace {
 
@@ -83,15 +85,29 @@ protected:
             TypeLine(("L " + elf).c_str());
             WaitForStop();
         }
+        const uint32_t pc = RegPc();
         TypeLine((std::string("G ") + function).c_str());
-        WaitForStop();
-        Spin(50);
+        // The stop's refresh of the windows is served before the core waits again.
+        EXPECT_TRUE(WaitUntil([pc] { return Stopped() && RegPc() != pc; })) << "no stop at " << function;
     }
     // The example's project keeps the list windows minimized.
     void OpenListWindows() {
-        for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak})
-            WindowTable[kind]->showNormal();
-        Spin(30);
+        static constexpr int kinds[] = {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak};
+        for (int kind : kinds) WindowTable[kind]->showNormal();
+        EXPECT_TRUE(WaitUntil([] {
+            return std::all_of(std::begin(kinds), std::end(kinds),
+                               [](int kind) { return !WindowTable[kind]->Minimized && WindowTable[kind]->VisibleRows > 1; });
+        }));
+    }
+    static bool Stopped() { return !(TargetRunState & 1) && !(CoreWaitState & 8); }
+    // Runs the event loop until `done` holds; false when `ms` ran out first.
+    template <class Done>
+    static bool WaitUntil(Done done, int ms = 5000) {
+        for (int t = 0; t < ms; t += 10) {
+            if (done()) return true;
+            Spin(10);
+        }
+        return done();
     }
     template <class W>
     W* Window(int kind) {
@@ -110,12 +126,12 @@ protected:
         for (uint32_t i = 0; i < w->ItemCount; ++i) all += Line(w, i) + "\n";
         return all;
     }
+    // F8 in the code window: one instruction traced, the windows refreshed.
     void Step() {
         Focus(KindCode);
+        const uint32_t pc = RegPc();
         QTest::keyClick(CanvasOf(KindCode), Qt::Key_F8);
-        Spin(60);
-        WaitForStop();
-        Spin(50);
+        EXPECT_TRUE(WaitUntil([pc] { return Stopped() && RegPc() != pc; })) << "F8 did not step";
     }
 };
 
@@ -135,6 +151,9 @@ TEST_F(ListWindowsTest, TheFrameCreatesTheListWindowClassesForTheirKinds) {
     EXPECT_EQ(static_cast<TSubWindow*>(WindowTable[KindStack])->ItemCount, 128u);
 }
 
+// What the lines show is the register view's (tests/uilogic); here the
+// window's routing: the step's refresh reaches the marks, the double click
+// edits the cursor's register, the commands keep the marks and the cursor.
 TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0Beeps) {
     StartAt("fill_path");
     auto* w = Window<TRegWindow>(KindRegister);
@@ -146,7 +165,8 @@ TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0
     w->TopItem = w->SavedTopItem = 0;
     char buffer[LineBufferSize];
     EXPECT_EQ(w->GetLine(RegRowPc - static_cast<int>(w->TopItem), RegRowPc, buffer), ColourEmphasis);
-    EXPECT_EQ(w->GetLine(1, 1, buffer), ColourText) << buffer;
+    EXPECT_EQ(w->GetLine(5, 5, buffer), ColourBar);
+    EXPECT_STREQ(w->CursorLineText, buffer);
     // A double click on r0 beeps and writes nothing.
     w->CursorRow = w->SavedCursorRow = 0;
     const uint32_t beeps = BeepCount;
@@ -154,37 +174,41 @@ TEST_F(ListWindowsTest, AfterAStepTheRegisterWindowMarksTheChangedRegistersAndR0
     w->EvChar(13);
     EXPECT_EQ(BeepCount, beeps + 1);
     EXPECT_EQ(RegisterImage[0], r0);
-    // The system group adds 11 lines and keeps the cursor on its line.
+    // An increment and the system group, each followed by the refresh the
+    // edit broadcasts, keep the step's marks; the group adds 11 lines and
+    // keeps the cursor on its line.
     w->CursorRow = w->SavedCursorRow = 3;
-    w->DoCommand(489);
+    for (int command : {456, 489}) {
+        w->DoCommand(command);
+        w->UpdateList(1);
+        EXPECT_TRUE(w->Changed(RegRowPc)) << command;
+    }
+    EXPECT_TRUE(w->Changed(3));
     EXPECT_EQ(w->ItemCount, 44u);
     EXPECT_EQ(w->CursorLine(), 3u);
     w->DoCommand(489);
 }
 
+// The lines and places are the memory view's (tests/uilogic); here the
+// window's routing: the letter keys switch units, the data dialog writes.
 TEST_F(ListWindowsTest, TheMemoryWindowShowsSixteenBytesSwitchesUnitsAndWritesTwoHalfwords) {
     StartAt("main");
     auto* w = Window<TMemoryWindow>(KindMemory);
     uint32_t first = 0, last = 0;
     ASSERT_TRUE(FindAccessibleRange(0xFFFFFFFF, &first, &last));
-    EXPECT_EQ(w->View.Start, first);
-    EXPECT_EQ(w->View.Items, 16u);
     char address[16];
     std::snprintf(address, sizeof address, "%08X", first);
-    const std::string line0 = Line(w, 0);
-    EXPECT_NE(line0.find(address), std::string::npos) << line0;
-    // Words keep the address of the top line.
+    EXPECT_EQ(Line(w, 0).find(address), 0u) << Line(w, 0);
+    // Words keep the address of the top line; a refused count changes nothing.
     ASSERT_EQ(w->SetAddress(first + 0x40, 0), 1);
-    const uint32_t top = w->View.Start + w->TopItem * w->LineBytes();
+    const uint32_t top = w->Mem.LineAddress(w->TopItem);
     w->EvChar('w');
-    EXPECT_EQ(w->View.UnitIndex, 1u);
-    EXPECT_EQ(w->View.Items, 8u);
-    EXPECT_EQ(w->View.Start + w->TopItem * w->LineBytes(), top);
-    // Too many units a line are refused; 32 bytes are not.
+    EXPECT_EQ(w->Mem.Dump.UnitIndex, 1u);
+    EXPECT_EQ(w->ColumnCount, 8u);
+    EXPECT_EQ(w->Mem.LineAddress(w->TopItem), top);
     w->EvChar('b');
     EXPECT_EQ(w->SetAddress(first, 33), 0);
-    EXPECT_EQ(w->SetAddress(first, 32), 1);
-    EXPECT_EQ(w->SetAddress(first, 16), 1);
+    EXPECT_EQ(w->ColumnCount, 16u);
     // The data dialog writes two halfwords and offers the unit after them.
     const uint32_t data = 0xFEDE0100;
     ASSERT_EQ(w->SetAddress(data, 0), 1);
@@ -240,14 +264,14 @@ TEST_F(ListWindowsTest, TheActivateRequestMovesTheMemoryWindowToTheAddressItCarr
         Spin(30);
         return ActiveWindowKind;
     };
-    const auto topAddress = [w] { return w->View.Start + w->TopItem * w->LineBytes(); };
+    const auto topAddress = [w] { return w->Mem.Dump.Start + w->TopItem * w->LineBytes(); };
     const uint32_t data = 0xFEDE0040;
     EXPECT_EQ(request(KindMemory, data, 8), KindMemory);
-    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(w->Mem.Dump.Items, 8u);
     EXPECT_EQ(topAddress(), data);
     // A count of 0 keeps the units a line, also when the window is the active one.
     EXPECT_EQ(request(KindMemory, data + 0x20, 0), KindMemory);
-    EXPECT_EQ(w->View.Items, 8u);
+    EXPECT_EQ(w->Mem.Dump.Items, 8u);
     EXPECT_EQ(topAddress(), data + 0x20);
     // An address outside the map is refused; another kind only activates its window.
     uint32_t first = 0, last = 0;
@@ -265,8 +289,7 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     int asked = 0;
     ListWindowDialogs.WatchString = [&](TDVWindow*) { return ++asked == 1 ? std::string("counter") : std::string(); };
     w->DoCommand(474);
-    Spin(100);
-    ASSERT_GE(w->ItemCount, 1u);
+    ASSERT_TRUE(WaitUntil([w] { return w->ItemCount >= 1; }));
     const std::string text = Line(w, w->CursorLine());
     EXPECT_NE(text.find("counter"), std::string::npos) << text;
     EXPECT_NE(text.find("= 0"), std::string::npos) << text;
@@ -276,15 +299,6 @@ TEST_F(ListWindowsTest, AWatchAddedThroughTheDialogAppearsWithItsValueAndTheCurs
     // Del on the watch's own line cancels it.
     w->DoCommand(472);
     EXPECT_EQ(w->ItemCount, 0u) << Line(w, 0) << "|" << text;
-}
-
-TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheStoppedFunction) {
-    StartAt("add_all", true);
-    auto* w = Window<TLocalWindow>(KindLocal);
-    ASSERT_GE(w->ItemCount, 2u);
-    const std::string all = AllLines(w);
-    EXPECT_NE(all.find(" i"), std::string::npos) << all;
-    EXPECT_NE(all.find(" s"), std::string::npos) << all;
 }
 
 TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktraceWindow) {
@@ -316,15 +330,14 @@ TEST_F(ListWindowsTest, TheLocalWindowShowsTheLocalsOfTheFrameChosenInTheBacktra
         bt->CursorRow = bt->SavedCursorRow = static_cast<uint16_t>(f.Frame);
         bt->TopItem = bt->SavedTopItem = 0;
         bt->JumpToFrame();
-        Spin(100);
+        EXPECT_TRUE(WaitUntil([&] { return AllLines(locals).find(f.Shown.front()) != std::string::npos; }));
         const std::string all = AllLines(locals);
         for (const char* shown : f.Shown) EXPECT_NE(all.find(shown), std::string::npos) << shown << " in\n" << all;
     }
     // A step goes back to the locals of the stopped function.
     bt->CursorRow = bt->SavedCursorRow = 2;
     bt->JumpToFrame();
-    Spin(100);
-    ASSERT_NE(AllLines(locals).find("q = "), std::string::npos);
+    ASSERT_TRUE(WaitUntil([locals] { return AllLines(locals).find("q = ") != std::string::npos; })) << AllLines(locals);
     Step();
     locals->UpdateList(1);
     const std::string after = AllLines(locals);
@@ -340,30 +353,24 @@ TEST_F(ListWindowsTest, TheBacktraceWindowJumpsTheCodeWindowToACaller) {
     EXPECT_NE(caller.find("main"), std::string::npos) << caller;
     w->CursorRow = w->SavedCursorRow = 1;
     w->JumpToFrame();
-    Spin(150);
     // The code window shows the caller's address at its cursor.
-    ASSERT_EQ(CodeViewMode, 1);
     const uint32_t target = static_cast<uint32_t>(std::strtoul(GuiCommandBuffer + 21, nullptr, 16));
     EXPECT_NE(target, 0u);
     EXPECT_NE(target, RegPc());
-    EXPECT_EQ(CodeView.RowTable[CodeCursorRow], target);
+    EXPECT_TRUE(WaitUntil([target] { return CodeViewMode == 1 && CodeView.RowTable[CodeCursorRow] == target; }))
+        << std::hex << target << " " << CodeView.RowTable[CodeCursorRow];
 }
 
 TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     StartFrame();
     OpenListWindows();
     TypeLine("BP fib");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return BreakPointTable.Count == 1; }));
     auto* w = Window<TBreakWindow>(KindBreak);
     w->UpdateList(1);
     ASSERT_EQ(w->ItemCount, 1u + 1u + 6u);
     EXPECT_EQ(w->BreakCount(), 1u);
-    const std::string bp = Line(w, 1);
-    EXPECT_NE(bp.find("fib"), std::string::npos) << bp;
     EXPECT_STREQ(w->ToggleText(), LoadString(1005));
-    std::string hardware;
-    for (uint32_t i = 2; i < w->ItemCount; ++i) hardware += Line(w, i) + "\n";
-    EXPECT_NE(hardware.find("ABP"), std::string::npos) << hardware;
     // Double-clicking the access-break heading does nothing.
     w->CursorRow = w->SavedCursorRow = 2;
     w->Repaint();
@@ -376,7 +383,7 @@ TEST_F(ListWindowsTest, TheBreakWindowListsUserAndHardwareBreaks) {
     w->Repaint();
     GuiRequest.Arg0 = 1;
     TypeLine("BP main");
-    Spin(50);
+    ASSERT_TRUE(WaitUntil([] { return BreakPointTable.Count == 2; }));
     EXPECT_EQ(w->CursorRow, 1);
     EXPECT_NE(Line(w, 1).find("fib"), std::string::npos) << Line(w, 1);
     TypeLine("BC *");   // the break points outlive the frame
@@ -388,13 +395,11 @@ TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     StartAt("add_all", true);
     TypeLine("N 10");   // "a" names the array, not the number 10
     TypeLine("INS a");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
+    ASSERT_TRUE(WaitUntil([] { return !InspectWindowList.empty(); })) << Boxes() << StatusWord;
+    ASSERT_EQ(InspectWindowList.size(), 1u);
     auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->ItemCount, 11u);
-    EXPECT_NE(Line(w, 0).find("a"), std::string::npos);
-    EXPECT_NE(Line(w, 4).find("= 9"), std::string::npos) << Line(w, 4);   // a[3]
     std::vector<std::string> offered;
     RunListDialog = [&](const DialogSpec& spec, std::vector<DialogField>& fields, const std::function<bool()>& ok) {
         EXPECT_EQ(spec.Resource, 101);
@@ -408,8 +413,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
     EXPECT_EQ(w->ItemCount, 4u);
     EXPECT_EQ(w->RangeStart, 2u);
     EXPECT_NE(Line(w, 1).find("= 4"), std::string::npos) << Line(w, 1);   // a[2]
-    Spin(50);
-    EXPECT_EQ(w->VisibleRows, 4);
+    EXPECT_TRUE(WaitUntil([w] { return w->VisibleRows == 4; })) << w->VisibleRows;
     // A range with first above last is refused.
     EXPECT_EQ(w->SetRange("5,3"), 0);
     EXPECT_EQ(w->ItemCount, 4u);
@@ -417,18 +421,6 @@ TEST_F(ListWindowsTest, AnInspectWindowOnAnArrayOfTenIntsNarrowsToARange) {
 
 // A structure lists one line per member below its heading, whatever notes
 // its members' values left while it was shown.
-TEST_F(ListWindowsTest, AnInspectWindowOnAStructureListsEachMember) {
-    StartAt("fill_path");
-    TypeLine("INS path[1]");
-    Spin(100);
-    ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes() << StatusWord;
-    auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->ItemCount, 3u) << AllLines(w);
-    EXPECT_NE(Line(w, 1).find("x"), std::string::npos) << AllLines(w);
-    EXPECT_NE(Line(w, 2).find("y"), std::string::npos) << AllLines(w);
-}
-
 // The core's inspect gives the cursor's cell, which the window side turns into
 // a point of the code window and then of the MDI client; the list windows' own
 // inspect (event 0x8100) comes with its point already in the MDI client.
@@ -636,6 +628,8 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
     }
     Spin(100);
     Step();
+    // The code window's timer shows the key guide of the window F8 was typed in.
+    EXPECT_TRUE(WaitUntil([] { return !(FKeyGuide & 0x4000); }));
     Focus(KindRegister);
     Spin(100);
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
@@ -739,9 +733,7 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
         w->Repaint();
         const std::string before = Line(w, row);
         w->DoCommand(462);
-        for (int t = 0; t < 100 && Line(w, row) == before; ++t) Spin(20);
-        ASSERT_NE(Line(w, row), before) << "the toggle was not served";
-        Spin(50);
+        ASSERT_TRUE(WaitUntil([&] { return Line(w, row) != before; })) << "the toggle was not served";
         EXPECT_EQ(w->CursorRow, row);
         EXPECT_EQ(w->BarLine(), row);
     }
@@ -749,42 +741,10 @@ TEST_F(ListWindowsTest, TogglingABreakPointKeepsTheCursorOnItsLineAndAddingOneGo
     ListWindowDialogs.BreakPoint = [](TDVWindow*) { return RunCoreService("square", SvcBreakPoint) == 0; };
     w->CursorRow = w->SavedCursorRow = 1;
     w->DoCommand(461);
-    for (int t = 0; t < 100 && w->BreakCount() != 4; ++t) Spin(20);
-    Spin(50);
-    EXPECT_EQ(w->BreakCount(), 4u);
-    EXPECT_EQ(w->CursorLine(), w->ItemCount - 1);
+    // The window counts the new break point at once; the core's answer moves the cursor.
+    EXPECT_TRUE(WaitUntil([w] { return w->BreakCount() == 4 && w->CursorLine() == w->ItemCount - 1; }))
+        << w->BreakCount() << " " << w->CursorLine();
     TypeLine("BC *");   // the break points outlive the frame
-}
-
-TEST_F(ListWindowsTest, RegisterMarksCompareWithTheStopBeforeSoEditsAndOptionsKeepThem) {
-    StartAt("fill_path");
-    auto* w = Window<TRegWindow>(KindRegister);
-    Step();
-    Step();
-    std::vector<int> marked;
-    for (int line = 0; line <= RegRowPc; ++line)
-        if (w->Changed(line)) marked.push_back(line);
-    ASSERT_FALSE(marked.empty());
-    ASSERT_NE(std::find(marked.begin(), marked.end(), RegRowPc), marked.end());
-    // Zero, increment and decrement a register that did not change, and
-    // toggle the options: the marks of the stop stay.
-    int plain = 1;
-    while (plain < RegRowPc && (w->Changed(plain) || RegisterImage[plain] == 0)) ++plain;
-    ASSERT_LT(plain, 20);
-    w->TopItem = w->SavedTopItem = 0;
-    w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(plain);
-    for (int command : {456, 457, 455, 458, 458, 489, 489}) {
-        SCOPED_TRACE(command);
-        w->DoCommand(command);
-        w->UpdateList(1);   // as the refresh broadcast after the edit
-        for (int line : marked) EXPECT_TRUE(w->Changed(line)) << line;
-    }
-    // The zeroed register differs from its value at the stop before.
-    EXPECT_TRUE(w->Changed(plain));
-    // The next stop compares with this one: the zeroed register is no longer marked.
-    Step();
-    EXPECT_FALSE(w->Changed(plain));
-    EXPECT_TRUE(w->Changed(RegRowPc));
 }
 
 // The register dialog's OK writes the register, and the register window
@@ -794,9 +754,7 @@ TEST_F(ListWindowsTest, ThePcChangedInTheRegisterDialogIsShownAndFollowedByTheCo
     StartAt("main");
     const uint32_t mainPc = RegisterImage[RegRowPc];
     TypeLine("G fill_path");
-    WaitForStop();
-    Spin(50);
-    ASSERT_NE(RegisterImage[RegRowPc], mainPc);
+    ASSERT_TRUE(WaitUntil([mainPc] { return Stopped() && RegPc() != mainPc; }));
     auto* w = Window<TRegWindow>(KindRegister);
     w->TopItem = w->SavedTopItem = 0;
     w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(RegRowPc);
@@ -976,7 +934,7 @@ TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch)
     StartAt("main");
     // A list window: its top line moves three lines a notch.
     auto* memory = Window<TMemoryWindow>(KindMemory);
-    ASSERT_EQ(memory->SetAddress(memory->View.Start + 0x100, 0), 1);
+    ASSERT_EQ(memory->SetAddress(memory->Mem.Dump.Start + 0x100, 0), 1);
     const uint32_t top = memory->TopItem;
     Wheel(memory, -1);
     EXPECT_EQ(memory->TopItem, top + 3);
@@ -1086,6 +1044,8 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
 
 namespace {
 
+// The columns each option keeps are the backtrace view's (tests/uilogic);
+// here the menu commands that toggle them and their marks.
 TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddress) {
     StartAt("add_all", true);
     auto* w = Window<TBtraceWindow>(KindBacktrace);
@@ -1093,11 +1053,6 @@ TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddres
     ASSERT_GE(w->ItemCount, 2u);
     BacktraceWindowOptions = 0;
     const std::string plain = Line(w, 1);
-    ASSERT_NE(plain.find("main"), std::string::npos) << plain;
-    uint32_t pc = 0;
-    ASSERT_TRUE(FramePcAt(1, &pc));
-    char address[16];
-    std::snprintf(address, sizeof address, "%08X", pc);
     const struct {
         int Command;       // the option toggled
         bool Source, Address;
@@ -1105,11 +1060,7 @@ TEST_F(ListWindowsTest, TheBacktraceOptionsShowEachFramesSourcePositionAndAddres
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Command);
         w->DoCommand(s.Command);
-        const std::string shown = Line(w, 1);
-        EXPECT_EQ(shown.find("LISTS.C:") != std::string::npos || shown.find("lists.c:") != std::string::npos, s.Source)
-            << shown;
-        EXPECT_EQ(shown.find(address) != std::string::npos, s.Address) << shown;
-        EXPECT_NE(shown.find(plain), std::string::npos) << shown;   // the frame itself stays
+        EXPECT_EQ(Line(w, 1), BacktraceRow(1, BacktraceWindowOptions, false).Text);
         EXPECT_EQ(w->QueryCommand(468).Checked, s.Source);
         EXPECT_EQ(w->QueryCommand(469).Checked, s.Address);
     }
@@ -1160,30 +1111,18 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
 
 namespace {
 
+// The lines with and without the locations are the local view's
+// (tests/uilogic); here the menu command that switches them.
 TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
     StartAt("add_all", true);
     auto* w = Window<TLocalWindow>(KindLocal);
     const std::string plain = AllLines(w);
     ASSERT_NE(plain.find(" s = "), std::string::npos) << plain;
     EXPECT_EQ(plain.find('['), std::string::npos) << plain;
+    EXPECT_FALSE(w->QueryCommand(476).Checked);
     w->DoCommand(476);
     EXPECT_TRUE(w->QueryCommand(476).Checked);
     const std::string located = AllLines(w);
-    // Every line of a local (depth 0) carries its location; the names stay.
-    size_t lines = 0;
-    for (uint32_t i = 0; i < w->ItemCount; ++i) {
-        const std::string line = Line(w, i);
-        if (line.size() > 2 && line[2] != ' ') {
-            ++lines;
-            EXPECT_EQ(line[2], '[') << line;
-            EXPECT_NE(line.find("] "), std::string::npos) << line;
-        }
-        char expression[LineBufferSize] = {};
-        GetLocalLine(expression, static_cast<int>(i | 0x8000));
-        EXPECT_EQ(std::string(expression).find('['), std::string::npos) << expression;
-    }
-    EXPECT_GE(lines, 2u) << located;
-    EXPECT_NE(located.find("[FP"), std::string::npos) << located;
     EXPECT_NE(located.find("] (int) s = "), std::string::npos) << located;
     w->showNormal();
     w->setGeometry(0, 0, 600, 200);
@@ -1205,8 +1144,7 @@ TEST_F(ListWindowsTest, F5SwitchesAnInspectWindowsRadix) {
     for (const char* array : {"bytes", "a"}) {
         SCOPED_TRACE(array);
         TypeLine((std::string("INS ") + array).c_str());
-        Spin(100);
-        ASSERT_FALSE(InspectWindowList.empty()) << Boxes() << StatusWord;
+        ASSERT_TRUE(WaitUntil([] { return !InspectWindowList.empty(); })) << Boxes() << StatusWord;
         auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.back());
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(InspectRadix, 10);
@@ -1223,6 +1161,6 @@ TEST_F(ListWindowsTest, F5SwitchesAnInspectWindowsRadix) {
         w->OnF5();
         EXPECT_EQ(Line(w, line), decimal);
         CloseInspectWindows();
-        Spin(30);
+        ASSERT_TRUE(WaitUntil([] { return InspectWindowList.empty(); }));
     }
 }

@@ -1,0 +1,39 @@
+// An inspect window's lines without a window: one C value as the last
+// evaluation described it (its expansion note), a heading line with the
+// expression and its value, and one line per member of a structure or
+// element of an array or pointer (from the first index of a range), each
+// formatted in the inspect windows' radix; the expression of each line for
+// an inspect deeper, a watch or a view.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "proginfo/evaluator.h"
+
+struct InspectView {
+    uint16_t ValueKind = 0;
+    uint32_t MemberCount = 0;
+    ExprValue Value{};
+    uint32_t ElementSize = 0;
+    uint32_t TotalSize = 0;
+    std::string ValueText;   // the heading's text; empty: formatted again when shown
+    std::string ExprText;
+    std::vector<std::string> MemberNames;
+
+    // The value the last evaluation described, with the heading text and
+    // the expression the request carried. Its line count: the heading and
+    // a line per member or element.
+    uint32_t Describe(const char* heading, const char* expression);
+    // The expression of line n (1 the first member or element) from element
+    // `rangeStart` on; empty past the members.
+    std::string ChildExpression(uint32_t n, uint32_t rangeStart) const;
+    // Line n in `radix`; empty when it has no expression.
+    std::string Line(uint32_t n, uint32_t rangeStart, uint16_t radix) const;
+    // The heading formatted again in `radix` when it has no text (false:
+    // the core reported an error, the text stays empty).
+    bool FormatHeading(uint16_t radix);
+};
+
+// Cuts an expression or a line to what the inspect windows keep.
+std::string InspectBounded(const std::string& text);

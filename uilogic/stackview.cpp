@@ -1,0 +1,105 @@
+#include "uilogic/stackview.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "proginfo/symbols.h"
+#include "hostlib/enginereads.h"
+#include "proginfo/modules.h"
+#include "target/breakpoints.h"
+#include "target/hwsettings.h"
+#include "target/unwinder.h"
+
+namespace {
+
+constexpr int LineTextSize = 1024;
+// The column of a backtrace line's address word, after the source column and its ":".
+constexpr size_t AddressWordColumn = 21;
+
+// The PC of frame n (0 the current one); the current PC when the chain ends before it.
+uint32_t FramePc(uint32_t n) {
+    uint32_t pc = 0;
+    if (!FramePcAt(n, &pc)) pc = CurrentPc();
+    return pc;
+}
+
+std::string LineText(const char* text) {
+    char line[LineTextSize];
+    CopyLineText(line, sizeof line, text);
+    return line;
+}
+
+bool HasAddressColumn(const char* line, size_t n) { return n > AddressWordColumn && line[AddressWordColumn - 2] == ':'; }
+
+}  // namespace
+
+ListRow StackRow(uint32_t line, bool cursor) {
+    char work[LineTextSize] = {};
+    FormatStackWindowLine(work, static_cast<int>(line));
+    return {LineText(work), cursor ? ColourBar : ColourText};
+}
+
+std::string BacktraceFullLine(uint32_t line) {
+    char frame[LineTextSize] = {};
+    GetBacktraceLine(frame, static_cast<int>(line));
+    const size_t n = strnlen(frame, sizeof frame - 1);
+    char out[LineTextSize];
+    if (n == 0 || HasAddressColumn(frame, n)) {
+        std::snprintf(out, sizeof out, "%s", frame);
+        return out;
+    }
+    const uint32_t pc = FramePc(line);
+    char source[LineTextSize] = {};
+    uint32_t sourceLine = 0;
+    if (const char* file = SourceLineOfAddress(pc, sourceLine))
+        std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
+    std::snprintf(out, sizeof out, "%-19.19s: %08X%s", source, pc, frame);
+    return out;
+}
+
+ListRow BacktraceRow(uint32_t line, uint16_t options, bool cursor) {
+    const std::string full = LineText(BacktraceFullLine(line).c_str());
+    const size_t n = full.size();
+    const uint16_t colour = cursor ? ColourBar : ColourText;
+    // A frame line without the source and address columns is shown whole.
+    if (!HasAddressColumn(full.c_str(), n)) return {full, colour};
+    std::string out;
+    if (options & BacktraceSourceColumn) out.append(full, 0, std::min<size_t>(n, 20));
+    if (n > 20) out += full[20];
+    if (n > 21) {
+        if (options & BacktraceAddressColumn) {
+            out.append(full, 21);
+        } else {
+            size_t at = 21;
+            while (at < n && static_cast<unsigned char>(full[at]) > ' ') ++at;
+            if (at < n) out.append(full, at + 1);
+        }
+    }
+    return {LineText(out.c_str()), colour};
+}
+
+std::string BacktraceJumpLine(uint32_t line) {
+    char text[LineTextSize] = {};
+    GetBacktraceLine(text, static_cast<int>(line));
+    // A line without its address column gets one: the frame's PC, unwound
+    // from the current frame, in the form the code view jumps to.
+    if (!HasAddressColumn(text, strnlen(text, sizeof text))) {
+        const std::string name(text);
+        std::snprintf(text, sizeof text, "  %-17.17s: %08X", name.c_str(), FramePc(line));
+    }
+    return text;
+}
+
+uint16_t BreakLineCountWord() { return static_cast<uint16_t>(BreakWindowLineCount()); }
+
+uint32_t BreakPointLines(uint32_t itemCount) {
+    return itemCount > 1u + HardwareBreakLines ? itemCount - 1 - HardwareBreakLines : 0;
+}
+
+ListRow BreakRow(int row, uint32_t line, uint32_t itemCount, bool cursor) {
+    if (itemCount <= 1 && line != 0) return {"", ColourText};
+    char work[LineTextSize] = {};
+    FormatBreakWindowLine(work, static_cast<int>(line));
+    return {LineText(work), cursor && row != 0 ? ColourBar : ColourText};
+}
