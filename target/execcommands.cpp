@@ -87,8 +87,10 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     PaintCodeCursor(0);
     CloseSourceFiles();
     const bool freeRun = !hasBreak && !wait;
+    // Every go records the trace: with a break address, the hot keys and a
+    // free run alike.
+    TargetRunState |= TargetRestartTrace;
     if (freeRun) {
-        TargetRunState |= TargetRestartTrace;
         CommandRunState = RunStateRun;
         if (!SysCallEntry) {
             GoMode = GoModeFree;

@@ -1,0 +1,102 @@
+// Journeys of the trace and the history window: every run records, a trace
+// of an earlier run says so, the window opens at the newest frame, and an
+// empty trace is no error.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "tests/e2e/delvaroapp.h"
+
+namespace e2e {
+namespace {
+
+constexpr Spot HistoryButton{824, 68};
+constexpr Spot WatchButton{266, 68};
+// Inside the command window's text (CommandSpot may fall on its edge when
+// another window is the active one).
+constexpr Spot CommandText{300, 480};
+
+// The example with the history window beside the code window, so that it
+// leaves the command window free.
+class TraceHistory : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string from = "History Window=[0,300,640,600]";
+        const size_t at = project.find(from);
+        ASSERT_NE(at, std::string::npos);
+        project.replace(at, from.size(), "History Window=[380,0,996,300]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+    // The history window's page (the window opened or brought up first).
+    std::string HistoryPage() {
+        Click(HistoryButton);
+        Settle(500);
+        std::string page;
+        WaitUntil([&] { return !(page = TryCopyPage()).empty() && page.find("Cycle ID") != std::string::npos; }, 10);
+        Click(CommandText);
+        return page;
+    }
+    // The range TD gives.
+    std::string TraceRange() {
+        std::smatch m;
+        const std::string out = Command({"TD", "Q"});
+        return std::regex_search(out, m, std::regex("Trace Data += (-?[0-9]+) to (-?[0-9]+)")) ? m[0].str() : out;
+    }
+};
+
+constexpr char EarlierRun[] = "前回の実行のトレース";
+
+// A go to an address records the trace as F5 does; the window opens at the
+// newest frame. After RESET and after 再ﾛｰﾄﾞ the heading names the trace an
+// earlier run's, and the reloaded program's run does not join the old one's.
+TEST_F(TraceHistory, EveryRunRecordsAndAnEarlierRunIsNamed) {
+    Command({"G main"});
+    const std::string firstRange = TraceRange();
+    ASSERT_NE(firstRange.find("Trace Data"), std::string::npos) << "G main records nothing:\n" << firstRange;
+    std::string page = HistoryPage();
+    Shot("history-after-go");
+    // The newest frame, 0, is on the page; the oldest (the start-up code) is not.
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\n +0 +0000"))) << page << See("history-not-at-end");
+    EXPECT_EQ(page.find("_start:"), std::string::npos) << page;
+    EXPECT_EQ(page.find(EarlierRun), std::string::npos) << page;
+
+    Command({"RESET"});
+    page = HistoryPage();
+    Shot("history-after-reset");
+    EXPECT_NE(page.substr(0, page.find('\n')).find(EarlierRun), std::string::npos) << page << See("reset-not-named");
+
+    Command({"T"});
+    page = HistoryPage();
+    EXPECT_EQ(page.find(EarlierRun), std::string::npos) << "a step records:\n" << page << See("step-still-earlier");
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\n +0 +00000000 "))) << page << See("step-not-newest");
+
+    Click(CodeSpot);
+    Menu(FileMenu, "r");
+    page = HistoryPage();
+    Shot("history-after-reload");
+    EXPECT_NE(page.substr(0, page.find('\n')).find(EarlierRun), std::string::npos) << page << See("reload-not-named");
+    Command({"G main"});
+    EXPECT_EQ(TraceRange(), firstRange) << "the reloaded program's run joins the old trace" << See("reload-appended");
+}
+
+// The history window open on an empty trace (nothing ran yet): the refresh
+// after a watch is added reads it without an error, so the status bar gets
+// no red text and the watch dialog closes after its one add.
+TEST_F(TraceHistory, AnEmptyTraceIsNoErrorAndTheWatchDialogClosesAfterAnAdd) {
+    HistoryPage();
+    Click(WatchButton);
+    Settle(400);
+    Key("Insert");
+    ASSERT_TRUE(WaitWindow("ｳｫｯﾁ設定", 5)) << See("no-watch-dialog");
+    Type("counter");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｳｫｯﾁ設定"); }, 5)) << See("watch-dialog-open");
+    Settle(1000);
+    EXPECT_FALSE(WindowShown("ｳｫｯﾁ設定")) << See("watch-dialog-reopened");
+    EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("watch-add-red");
+}
+
+}  // namespace
+}  // namespace e2e
