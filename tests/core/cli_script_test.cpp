@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "tests/proginfo/clianswer.h"
@@ -225,6 +226,27 @@ TEST(CliSourceTest, ASourceThatDoesNotOpenIsNamed) {
     const std::string all = Plain(r.Out) + r.Err;
     for (const char* name : {"SAMPLE.C", "nosuch.c"})
         EXPECT_NE(all.find(std::string("ソースファイルがオープンできません: ") + name), std::string::npos) << name << "\n" << all;
+}
+
+}  // namespace
+
+namespace {
+
+// ESC (Ctrl-C) breaking off a long source step, a step over a call that
+// spins: the code view stays in source view, on the line the PC is in, and
+// the stop is reported with the registers and the frame.
+TEST_F(CliScriptTest, ABrokenOffSourceStepStaysInSourceViewAndReportsTheStop) {
+    // The spin's rounds raised to 0x7F1E8480 (the high byte of the call's
+    // MOV immediate): it outlasts the half second before Ctrl-C.
+    const CliResult r =
+        RunCliInterrupted(dir, "V\nG .39\nFB 17D,17D,7F\nPRINTF '[&d]\\n',1\nP\nR\n", "[1]", 1, "-XG PROG.ELF");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    const std::string step = Answer(out, "P");
+    // Stopped in spin's loop, in its source.
+    EXPECT_NE(step.find("    PC:000000"), std::string::npos) << step;
+    EXPECT_TRUE(std::regex_search(step, std::regex("=>00(22|23)\\|"))) << step;
+    EXPECT_EQ(step.find("=>000000"), std::string::npos) << step;
 }
 
 }  // namespace

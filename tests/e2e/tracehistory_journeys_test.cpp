@@ -98,5 +98,46 @@ TEST_F(TraceHistory, AnEmptyTraceIsNoErrorAndTheWatchDialogClosesAfterAnAdd) {
     EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("watch-add-red");
 }
 
+
+// The user's program of the loop journeys (the reload fixture), whose spin
+// is made long enough to break off by hand.
+class BrokenOffStep : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures" / "reload";
+        fs::copy_file(fixtures / "RELOAD1.ELF", Dir / "PROG.ELF");
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        project.replace(project.find("SAMPLE.ELF"), 10, "PROG.ELF");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+};
+
+// F10 in source view over the call of a long spin, then ESC: the code window
+// stays in source view, on the line in spin where the run stopped, and the
+// command window reports the stop.
+TEST_F(BrokenOffStep, EscInASourceStepKeepsTheSourceViewAndReportsTheStop) {
+    // The spin's rounds raised to 0x7F1E8480 (the high byte of the call's
+    // MOV immediate).
+    Command({"V", "G .39", "FB 17D,17D,7F"});
+    Click(CommandSpot);
+    Type("> step.txt");
+    Key("Return");
+    Click(CodeSpot);
+    Key("F10");
+    Settle(800);
+    Key("Escape");
+    Settle(500);
+    Click(CommandSpot);
+    Type(">");
+    Key("Return");
+    const std::string report = RedirectedOutput("step.txt", 20);
+    Shot("broken-off-step");
+    EXPECT_NE(report.find("PC:000000"), std::string::npos) << "no stop report:\n" << report << See("no-report");
+    Click(CodeSpot);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("counter++"), std::string::npos) << page << See("not-source");
+    EXPECT_EQ(page.find("CMP "), std::string::npos) << page << See("disassembly");
+}
+
 }  // namespace
 }  // namespace e2e
