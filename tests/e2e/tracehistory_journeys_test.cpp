@@ -48,6 +48,12 @@ protected:
 
 constexpr char EarlierRun[] = "前回の実行のトレース";
 
+// The note's words in the command window's own code page (CP932), as the
+// redirected output has them: "ターゲット実行中に読んだ値" and its first part.
+const std::string RunningNote = "\x83\x5e\x81\x5b\x83\x51\x83\x62\x83\x67\x8e\xc0\x8d\x73\x92\x86"
+                                "\x82\xc9\x93\xc7\x82\xf1\x82\xbe\x92\x6c";
+const std::string TargetRuns = RunningNote.substr(0, 16);
+
 // A go to an address records the trace as F5 does; the window opens at the
 // newest frame. After RESET and after 再ﾛｰﾄﾞ the heading names the trace an
 // earlier run's, and the reloaded program's run does not join the old one's.
@@ -137,6 +143,41 @@ TEST_F(BrokenOffStep, EscInASourceStepKeepsTheSourceViewAndReportsTheStop) {
     const std::string page = CopyPage();
     EXPECT_NE(page.find("counter++"), std::string::npos) << page << See("not-source");
     EXPECT_EQ(page.find("CMP "), std::string::npos) << page << See("disassembly");
+}
+
+
+// The same program at full speed: a command file's free G outlasts the go
+// command's own short wait, and the file's next lines wait for its stop.
+class CommandFileRun : public BrokenOffStep {
+protected:
+    std::string SimMode() const override { return "interactive"; }
+};
+
+TEST_F(CommandFileRun, TheLinesAfterAFreeGoRunAtTheStop) {
+    const std::string out = RunCommandFile("aftergo", {"BP finish", "G", "? counter", "BC *", "BP"}, 60);
+    Shot("command-file-after-go");
+    EXPECT_NE(out.find("(int) 2000200 "), std::string::npos) << out << See("command-file-mid-run");
+    EXPECT_EQ(out.find(TargetRuns), std::string::npos) << "a line met the running target:\n" << out;
+    EXPECT_EQ(Pc(), static_cast<uint32_t>(0xE4)) << See("command-file-pc");   // at finish
+}
+
+
+using RunningValue = DelvaroApp;
+
+
+// "?" in the command window while the program runs: the answer says that it
+// was read from the running target; at the stop the same line does not.
+TEST_F(RunningValue, AValueReadWhileTheTargetRunsSaysSo) {
+    // No break point: the example ends in its halt loop and runs on.
+    const std::string running = Command({"G", "? counter"});
+    Shot("value-while-running");
+    const size_t answer = running.find("(int) ");
+    ASSERT_NE(answer, std::string::npos) << running;
+    EXPECT_NE(running.find(RunningNote, answer), std::string::npos) << running << See("no-running-note");
+    const std::string stopped = Command({"ESC", "? counter"});
+    const size_t value = stopped.rfind("(int) ");
+    ASSERT_NE(value, std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find(TargetRuns, value), std::string::npos) << stopped;
 }
 
 }  // namespace
