@@ -424,7 +424,8 @@ void MarkTraceOfEarlierRun(bool newProgram) {
     if (newProgram) {
         // Recording stops with the old program: the new program's first run
         // restarts it, and the frames there then are the old program's.
-        if (t.AcqState == TraceAcquiring && !TraceFunctionsOff()) TraceStop();
+        const bool unitTraces = (TargetCaps.CapabilityFlags & CapTrace) != 0;
+        if (unitTraces && t.AcqState == TraceAcquiring && !TraceFunctionsOff()) TraceStop();
         t.EarlierProgramFrames = -1;
     }
     HistoryRebuildFlag = 1;
