@@ -657,6 +657,17 @@ void ShowCodeAtPcNow() {
     ShowCodeAtPc(file ? name : nullptr, line);
 }
 
+bool ShowCodeInsideLine() {
+    if (CodeViewMode != CodeViewSource) return false;
+    uint32_t line = 0;
+    const char* file = SourceLineOfAddress(PcAddress(), line);
+    if (!file) return false;
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", file);
+    ShowCodeAtPc(name, line);
+    return true;
+}
+
 void ShowDisassemblyAt(uint32_t address) {
     SetCodeViewMode(CodeViewDisasm);
     CodeView.ViewAddress = address;

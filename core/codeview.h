@@ -108,6 +108,10 @@ void DrawSourceRow(int row);
 void ShowCodeAtPc(const char* file, uint32_t line);
 // The same with the PC's line looked up (service 7, stop reports).
 void ShowCodeAtPcNow();
+// In source view, the source line the PC lies inside (a step broken off in
+// the middle of a line): the view stays in source view on that line. False,
+// and nothing shown, when the PC lies in no line or the view is disassembly.
+bool ShowCodeInsideLine();
 void ShowDisassemblyAt(uint32_t address);
 // Shows line n of the current source file (service 8), the file's end
 // filling the window when n is near it.

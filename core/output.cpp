@@ -292,6 +292,8 @@ int ReadInputChar() {
     if (o.CommandFileTurn) {
         const int key = PollKey();
         if (key == Esc) {
+            // A run the file waits for is broken with it.
+            if (TargetRunState & TargetRunning) CmdEsc();
             CloseCommandFile();
             o.CommandFilePrev = 0;
             o.ScreenOutput = 1;
@@ -300,6 +302,10 @@ int ReadInputChar() {
         if (key == Ctrl_S) WaitForKeyPress();
         return 0;
     }
+    // The lines after a free go wait for its stop, which the caret's poll
+    // reports before the next line runs: no line of the file meets the
+    // running target or the stop's unwinding. ESC still breaks both.
+    if (TargetRunState & TargetRunning) return 0;
     uint8_t b = 0;
     if (FileRead(handle, &b, 1) != 1 || b == Ctrl_Z) {
         CloseCommandFile();

@@ -34,6 +34,7 @@
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
+#include "target/tracedisplay.h"
 
 LoaderStateRec LoaderState = {};
 ObjectReaderRec ObjectReader = {};
@@ -569,6 +570,8 @@ void LoadProgramFile(const char* name) {
         if (rebuilt) RestoreWatches(keptWatches);
     }
     LoaderState.Stamp = stamp;
+    // The trace's frames are the old program's: not shown as this one's.
+    MarkTraceOfEarlierRun(true);
     const std::string directory = DirectoryPart(name);
     std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s", directory.c_str());
     SetBaseDirectory(directory.c_str());

@@ -17,6 +17,7 @@
 #include "proginfo/types.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
+#include "target/runcontrol.h"
 #include "target/unwinder.h"
 
 ValueFetchRec ValueFetch;
@@ -906,8 +907,21 @@ uint32_t ParseScopeSuffix(char* text) {
     return scope;
 }
 
+namespace {
+
+// A value read while the target runs is a moment of a moving program (the
+// target paused for the read and runs on): the output says so, so that it is
+// not taken for the value at a stop.
+void NoteValueOfRunningTarget(bool whileRunning) {
+    static constexpr TextPair Note = {"  (ターゲット実行中に読んだ値)", "  (read while the target runs)"};
+    if (whileRunning) ConsolePuts(PairText(Note));
+}
+
+}  // namespace
+
 void CmdVAL() {
     const bool assignments = DispatcherBuffer[0] != '?';
+    const bool whileRunning = (TargetRunState & TargetRunning) != 0;
     char text[1024];
     std::strncpy(text, SkipBlanks(), sizeof text - 1);
     text[sizeof text - 1] = 0;
@@ -934,6 +948,7 @@ void CmdVAL() {
             ConsolePutc(' ');
             BeginListing();
             PrintValue(value);
+            NoteValueOfRunningTarget(whileRunning);
             RequestWindowRefresh();
             return;
         }
@@ -944,6 +959,7 @@ void CmdVAL() {
     }
     ConsolePutc('\n');
     if (ListMatchingVariables(expression, scope) == 0) ReportError(MsgNoVariable);
+    else NoteValueOfRunningTarget(whileRunning);
 }
 
 void PrintFunctionArgs(uint32_t functionScope) {

@@ -87,8 +87,10 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     PaintCodeCursor(0);
     CloseSourceFiles();
     const bool freeRun = !hasBreak && !wait;
+    // Every go records the trace: with a break address, the hot keys and a
+    // free run alike.
+    TargetRunState |= TargetRestartTrace;
     if (freeRun) {
-        TargetRunState |= TargetRestartTrace;
         CommandRunState = RunStateRun;
         if (!SysCallEntry) {
             GoMode = GoModeFree;
@@ -269,7 +271,11 @@ void StepCommand(int count, int kind, int hotKey) {
             if (PcStartsLine()) {
                 ShowCodeAtPcNow();
             } else {
-                ShowStopLocation(hotKey * GoFromHotKey);
+                // A step broken off (ESC) inside a line stays in source view
+                // on that line, and the command window says where it stopped,
+                // after a key as after the command.
+                if (failed && ShowCodeInsideLine()) PrintStopPlace();
+                else ShowStopLocation(hotKey * GoFromHotKey);
                 break;
             }
         } else {
@@ -397,17 +403,19 @@ void RunOrStepOnce(int step) {
 
 void ShowStopLocation(int flags) {
     ShowCodeAtPcNow();
-    if (!(flags & GoFromHotKey)) {
-        RegisterAccess(nullptr, 0, RegModePrint, -1);
-        int printed = 0;
-        if (StackAnalysisOn()) {
-            ResetUnwinder();
-            Unwinder.EndFlag = 0;
-            printed = UnwindFrame(UnwindPrintNewLine);
-        }
-        if (!printed) PrintStopInstruction(RegPc());
-    }
+    if (!(flags & GoFromHotKey)) PrintStopPlace();
     if (flags == 0) AfterStopHook();
+}
+
+void PrintStopPlace() {
+    RegisterAccess(nullptr, 0, RegModePrint, -1);
+    int printed = 0;
+    if (StackAnalysisOn()) {
+        ResetUnwinder();
+        Unwinder.EndFlag = 0;
+        printed = UnwindFrame(UnwindPrintNewLine);
+    }
+    if (!printed) PrintStopInstruction(RegPc());
 }
 
 void PrintStopInstruction(uint32_t address) {

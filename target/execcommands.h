@@ -39,6 +39,8 @@ void ContinueGoRun();
 int StepAndCheck();
 void RunOrStepOnce(int step);
 void ShowStopLocation(int flags);
+// The register line and the frame (or the instruction) of the stop.
+void PrintStopPlace();
 void ShowStopReason(int flags);
 void ReportAccessError(uint16_t code);
 void PrintCallDepthIndent();

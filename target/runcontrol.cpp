@@ -87,17 +87,22 @@ void RunTarget(int flags) {
     if (RunControl.HangWatchArmed) ResetHangTimer();
     MainSymbol = 0;
     if (AccessErrorCode) return;
+    const bool resumed = (flags & RunFlagResume) != 0;
     flags &= 0xFF;
-    if (flags == RunFlagRun) {
-        if (UnitHasTrace()) {
-            if (!RunControl.UserTraceStop && (TargetRunState & TargetRestartTrace)) {
-                TraceResume();
-                RunControl.HistoryTraceState = 2;
-                HistoryRebuildFlag = 1;
-            }
-        } else {
-            ArgParseState.ErrorFlag = 0;
+    // Every run of the program records the trace, whichever command or key
+    // started it: the go command always restarts it, a step when it is not
+    // recording (the history window or TD stopped it to read it). A run
+    // resumed after a memory access goes on with the trace as it was.
+    if (UnitHasTrace()) {
+        const bool restart = (TargetRunState & TargetRestartTrace) ||
+                             (flags == RunFlagStep && TraceDisplay.AcqState != TraceAcquiring);
+        if (!resumed && !RunControl.UserTraceStop && restart && !TraceFunctionsOff()) {
+            RestartTraceForRun();
+            RunControl.HistoryTraceState = 2;
+            HistoryRebuildFlag = 1;
         }
+    } else if (flags == RunFlagRun) {
+        ArgParseState.ErrorFlag = 0;
     }
     // While the target runs the PC is not where the last stop left it: the
     // code view shows no PC row until the next stop marks the new one.
@@ -301,6 +306,7 @@ void StartFreeRun() {
 
 void CmdReset() {
     TgtReset();
+    MarkTraceOfEarlierRun(false);
     TgtReloadRegisters();
     // The code view follows the PC as after any stop.
     ShowCodeAtPcNow();

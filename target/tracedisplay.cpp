@@ -21,11 +21,11 @@
 #include "target/targetinit.h"
 
 HistoryRecordRec HistoryRecord = {0, 0, 0, 0, 0, 2, nullptr, {}};
-TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0};
+TraceDisplayRec TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0, TraceOfThisRun, 0};
 
 void ResetTraceDisplay() {
     HistoryRecord = {0, 0, 0, 0, 0, 2, nullptr, {}};
-    TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0};
+    TraceDisplay = {0, 0, 0, TraceAcquiring, 2, 1, 0, 0, 0, 2, 0, nullptr, 0, 0, 0, 0, TraceOfThisRun, 0};
 }
 
 namespace {
@@ -371,9 +371,12 @@ void TraceResume() {
     TgtSetTrace(1);
 }
 
-void GetTraceRange(int32_t* first, int32_t* last) {
+namespace {
+
+// The unit's whole range; false when it holds no frame.
+bool ReadUnitTraceRange(int32_t* first, int32_t* last) {
     *first = *last = 0;
-    if (TraceFunctionsOff()) return;
+    if (TraceFunctionsOff()) return false;
     int32_t f = 0;
     const int32_t l = TgtReadTraceRange(&f);
     *first = f;
@@ -383,6 +386,49 @@ void GetTraceRange(int32_t* first, int32_t* last) {
     TraceCache.FirstFrame = *first;
     TraceCache.LastFrame = *last;
     TraceCache.FrameSpan = *last - *first;
+    // An empty trace reads as first == last == 0 with no frame 0.
+    HvxTraceFrame probe{};
+    return *first != 0 || *last != 0 || (TgtGetTraceFrame(0, 0, &probe) == 0 && probe.frameNumber != EmptyTraceFrame);
+}
+
+}  // namespace
+
+void GetTraceRange(int32_t* first, int32_t* last) {
+    const bool frames = ReadUnitTraceRange(first, last);
+    TraceDisplayRec& t = TraceDisplay;
+    if (!frames || t.EarlierProgramFrames <= 0) return;
+    const int32_t count = *last - *first + 1;
+    // A full trace has lost its oldest frames, the earlier program's first;
+    // how many is not known, so none are left out any more.
+    if (count >= TraceFrameCapacity) {
+        t.EarlierProgramFrames = 0;
+        return;
+    }
+    *first += t.EarlierProgramFrames;
+}
+
+void RestartTraceForRun() {
+    TraceDisplayRec& t = TraceDisplay;
+    if (t.EarlierProgramFrames < 0) {
+        int32_t first = 0, last = 0;
+        const int32_t count = ReadUnitTraceRange(&first, &last) ? last - first + 1 : 0;
+        t.EarlierProgramFrames = count < TraceFrameCapacity ? count : 0;
+    }
+    t.Epoch = TraceOfThisRun;
+    TraceResume();
+}
+
+void MarkTraceOfEarlierRun(bool newProgram) {
+    TraceDisplayRec& t = TraceDisplay;
+    t.Epoch = TraceOfEarlierRun;
+    if (newProgram) {
+        // Recording stops with the old program: the new program's first run
+        // restarts it, and the frames there then are the old program's.
+        const bool unitTraces = (TargetCaps.CapabilityFlags & CapTrace) != 0;
+        if (unitTraces && t.AcqState == TraceAcquiring && !TraceFunctionsOff()) TraceStop();
+        t.EarlierProgramFrames = -1;
+    }
+    HistoryRebuildFlag = 1;
 }
 
 int PollTraceState() {
@@ -403,10 +449,11 @@ int PollTraceState() {
 int ShowTraceRange() {
     HistoryRecordRec& h = HistoryRecord;
     GetTraceRange(&h.FirstFrame, &h.LastFrame);
-    // An empty trace reads as first == last == 0 with no frame 0.
+    // An empty trace reads as first == last == 0 with no frame 0; a trace of
+    // nothing but an earlier program's frames is empty too.
     HvxTraceFrame probe{};
-    if (h.FirstFrame == 0 && h.LastFrame == 0 &&
-        (TgtGetTraceFrame(0, 0, &probe) != 0 || probe.frameNumber == EmptyTraceFrame)) {
+    if (h.FirstFrame > h.LastFrame || (h.FirstFrame == 0 && h.LastFrame == 0 &&
+        (TgtGetTraceFrame(0, 0, &probe) != 0 || probe.frameNumber == EmptyTraceFrame))) {
         if (!TraceDisplay.InTD) ConsolePuts("\n No Trace Data");
         return 0;
     }
@@ -663,6 +710,11 @@ void FormatHistoryFrame(HistoryRecordRec* record) {
         const uint16_t saved = OutputState.HistoryCapture;
         OutputState.HistoryCapture = 1;
         PrintHeading(record->Flags);
+        // Frames from before a RESET or a load are not this run's.
+        if (t.Epoch == TraceOfEarlierRun) {
+            static constexpr TextPair EarlierRun = {"  (前回の実行のトレース)", "  (trace of an earlier run)"};
+            ConsolePuts(PairText(EarlierRun));
+        }
         OutputState.HistoryCapture = saved;
         HistCapturePutc('\n');
         record->LineCount = static_cast<uint16_t>(t.CaptureLines);

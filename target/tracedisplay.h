@@ -55,6 +55,11 @@ struct HistoryRecordRec {
 };
 extern HistoryRecordRec HistoryRecord;
 
+// Whose frames the trace holds.
+enum TraceRunEpoch : uint16_t { TraceOfThisRun = 0, TraceOfEarlierRun = 1 };
+// The most frames the trace range holds (-262143 to 0).
+constexpr int32_t TraceFrameCapacity = 0x40000;
+
 // Trace acquisition states.
 enum TraceAcqState : uint16_t { TraceAcquiring = 0, TraceStoppedByDebugger = 1, TraceEndedByUnit = 2 };
 
@@ -72,6 +77,12 @@ struct TraceDisplayRec {
     // History capture: the buffer lines are collected in.
     char* CaptureText;
     int CaptureSize, CaptureLen, CaptureColumn, CaptureLines;
+    // Whose frames the trace holds: after RESET or a load the trace is of an
+    // earlier run until a run records again (TraceRunEpoch).
+    uint16_t Epoch;
+    // Frames of an earlier program at the old end of the trace, left out of
+    // the range; -1: counted when the new program's first run records.
+    int32_t EarlierProgramFrames;
 };
 extern TraceDisplayRec TraceDisplay;
 
@@ -83,6 +94,12 @@ bool TraceFunctionsOff();
 
 void TraceStop();
 void TraceResume();
+// A run records: the trace restarts unless the user stopped it; the frames
+// of an earlier program are left out from now on.
+void RestartTraceForRun();
+// RESET (the same program) or a load (newProgram): the frames in the trace
+// are of an earlier run; a load's new frames do not join the old program's.
+void MarkTraceOfEarlierRun(bool newProgram);
 void GetTraceRange(int32_t* first, int32_t* last);
 int PollTraceState();
 int ShowTraceRange();

@@ -270,12 +270,25 @@ void THistoryWindow::Paint(const QRect& rect) {
     TSubWindow::Paint(QRect(rect.left(), 0, rect.width(), rect.bottom() + 1));
 }
 
+// The last page of the trace, the newest frame on its last row.
+void THistoryWindow::ShowTraceEnd() {
+    const int32_t last = HistoryLastFrame();
+    ItemCount = static_cast<uint32_t>(last + 16);
+    TopLine = 0;
+    int32_t line = 0;
+    const int32_t at = LastPage(&line);
+    SetPosition(at, line);
+}
+
 void THistoryWindow::UpdateList(int mode) {
     if (!IsTraceReadable()) {
         ItemCount = 1;
         SetTraceUpdateState(1);
         Sampling = true;
     } else if (mode == 2 || HistoryNeedsRebuild() || RebuildPending || (mode == 1 && ItemCount == 1)) {
+        // A new trace is shown from its newest frame, where the run stopped;
+        // a new display of the same trace (F3, time tags) where it was.
+        const bool newTrace = mode != 2;
         ForgetCache();
         TopLine = 0;
         LastTop = 0xFFFFFFFF;
@@ -286,13 +299,9 @@ void THistoryWindow::UpdateList(int mode) {
         // A trace the user stopped (F7) can be read while the target runs on.
         ItemCount = static_cast<uint32_t>(
             std::max(1, SetupHistoryRecordReading(UserStoppedTrace && TargetIsRunning())));
+        if (newTrace && ItemCount > 1) ShowTraceEnd();
     } else if (mode == 3) {
-        const int32_t last = HistoryLastFrame();
-        ItemCount = static_cast<uint32_t>(last + 16);
-        TopLine = 0;
-        int32_t line = 0;
-        const int32_t at = LastPage(&line);
-        SetPosition(at, line);
+        ShowTraceEnd();
     }
     ClearHistoryRebuild();
     if (ItemCount > 1) {

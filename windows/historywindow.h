@@ -71,6 +71,7 @@ private:
     void ForgetCache();
     void SetPosition(int32_t index, int32_t line);
     int32_t LastPage(int32_t* outLine);
+    void ShowTraceEnd();
 
 protected:
     void changeEvent(QEvent* e) override;

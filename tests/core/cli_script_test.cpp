@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "tests/proginfo/clianswer.h"
@@ -225,6 +226,57 @@ TEST(CliSourceTest, ASourceThatDoesNotOpenIsNamed) {
     const std::string all = Plain(r.Out) + r.Err;
     for (const char* name : {"SAMPLE.C", "nosuch.c"})
         EXPECT_NE(all.find(std::string("ソースファイルがオープンできません: ") + name), std::string::npos) << name << "\n" << all;
+}
+
+}  // namespace
+
+namespace {
+
+// ESC (Ctrl-C) breaking off a long source step, a step over a call that
+// spins: the code view stays in source view, on the line the PC is in, and
+// the stop is reported with the registers and the frame.
+TEST_F(CliScriptTest, ABrokenOffSourceStepStaysInSourceViewAndReportsTheStop) {
+    // The spin's rounds raised to 0x7F1E8480 (the high byte of the call's
+    // MOV immediate): it outlasts the half second before Ctrl-C.
+    const CliResult r =
+        RunCliInterrupted(dir, "V\nG .39\nFB 17D,17D,7F\nPRINTF '[&d]\\n',1\nP\nR\n", "[1]", 1, "-XG PROG.ELF");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    const std::string step = Answer(out, "P");
+    // Stopped in spin's loop, in its source.
+    EXPECT_NE(step.find("    PC:000000"), std::string::npos) << step;
+    EXPECT_TRUE(std::regex_search(step, std::regex("=>00(22|23)\\|"))) << step;
+    EXPECT_EQ(step.find("=>000000"), std::string::npos) << step;
+}
+
+}  // namespace
+
+namespace {
+
+// A command file's lines after a free G run once the target stopped: the
+// value after the whole spin, no refusal, no pause of the running target;
+// Ctrl-C while the file waits stops the run and the file.
+TEST_F(CliScriptTest, TheLinesOfACommandFileAfterAFreeGoWaitForTheStop) {
+    std::ofstream(dir / "AFTERGO.MCR", std::ios::binary) << "G\r\n? counter\r\nBC *\r\nBP\r\n";
+    const CliResult r = Run("BP finish\n<AFTERGO.MCR\n");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::string out = Plain(r.Out);
+    EXPECT_NE(Answer(out, "? counter").find("(int) 2000200 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
+    EXPECT_EQ(r.Err.find("CPU STOP"), std::string::npos) << r.Err;
+    EXPECT_EQ(Answer(out, "BP").find(" 1 "), std::string::npos) << out;   // BC * was taken
+
+    // No break point: the run would not end; Ctrl-C stops it and the file.
+    std::ofstream(dir / "FOREVER.MCR", std::ios::binary) << "PRINTF '[&d]\\n',1\r\nG\r\nPRINTF '[&d]\\n',2\r\n";
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult broken = RunCliInterrupted(dir, "<FOREVER.MCR\nR\n", "[1]", 1, "-XG PROG.ELF");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(broken.Status, 0) << broken.Err;
+    const std::string brokenOut = Plain(broken.Out);
+    EXPECT_EQ(brokenOut.find("[2]"), std::string::npos) << brokenOut;
+    EXPECT_NE(Answer(brokenOut, "R").find("    PC:"), std::string::npos) << brokenOut;
+    EXPECT_LT(seconds, 5) << "the run went on to the end of the input's wait";
 }
 
 }  // namespace

@@ -160,4 +160,30 @@ TEST_F(CliTerminalTest, TheCodeViewShowsBeforeTheNextPrompt) {
     EXPECT_EQ(WaitExit(), 0) << shown;
 }
 
+
+// "?" typed while the program runs reads the value of the moment (the target
+// pauses for the read and runs on): the answer says that the target runs, and
+// the same line at the stop has no such note.
+TEST_F(CliTerminalTest, AValueReadWhileTheTargetRunsSaysSo) {
+    Start("-XG SAMPLE.ELF");
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    Press("G\n");   // no break point: the program ends in its halt loop and runs on
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    Press("? counter\n");
+    ASSERT_TRUE(WaitFor("? counter")) << shown;
+    ASSERT_TRUE(WaitFor("(int) ")) << shown;
+    const size_t answer = seen;
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    EXPECT_NE(shown.substr(answer, seen - answer).find("ターゲット実行中に読んだ値"), std::string::npos) << shown;
+    Press("ESC\n");
+    ASSERT_TRUE(WaitFor("PC:")) << shown;
+    Press("? counter\n");
+    ASSERT_TRUE(WaitFor("(int) ")) << shown;
+    const size_t stopped = seen;
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    EXPECT_EQ(shown.substr(stopped, seen - stopped).find("ターゲット実行中"), std::string::npos) << shown;
+    Press("\x04");
+    EXPECT_EQ(WaitExit(), 0) << shown;
+}
+
 }  // namespace

@@ -227,26 +227,30 @@ TEST_F(ExecCliTest, AFreeRunsStopIsReportedWhenTheProgramGetsThere) {
     // G without a break address returns to the prompt while the program
     // runs; the stop is reported whenever it comes, also after the last line
     // of the input (delvaro-cli gives the core its turns while the target
-    // runs). In the second case the target reaches the break point only
-    // after the input has ended: it loops at _done until the PC is moved.
+    // runs). A line of the command file after the G runs once the stop has
+    // been reported: in the second case R shows the stop's PC.
     struct Case {
         const char* What;
         std::vector<std::string> Lines;
+        const char* Go;         // the line whose output holds the report
         const char* Pc;
         const char* Location;   // the frame line, or the label and instruction without one
     } cases[] = {
-        {"G as the last line", {"BP _done", "G =0"}, "    PC:0000000C", "\n_done()"},
-        {"the PC moved while the target runs", {"BP 2010", "G =0", "_PC=2000"}, "    PC:00002010",
-         "\tNOP     "},
+        {"G as the last line", {"BP _done", "G =0"}, "G =0", "    PC:0000000C", "\n_done()"},
+        {"a line after G waits for the stop", {"BP 2010", "G =2000", "R"}, "G =2000", "    PC:00002010", "\tNOP     "},
     };
     for (const Case& c : cases) {
         CliResult r = Run("fp", c.Lines);
         ASSERT_EQ(r.Status, 0) << c.What << r.Err;
-        const std::string report = From(r.Out, c.Lines.back());
+        const std::string report = From(r.Out, c.Go);
         EXPECT_NE(report.find("R 0- 7:00000000 "), std::string::npos) << c.What << "\n" << report;
         EXPECT_NE(report.find(c.Pc), std::string::npos) << c.What << "\n" << report;
         EXPECT_NE(report.find(c.Location), std::string::npos) << c.What << "\n" << report;
         EXPECT_NE(r.Err.find("ﾌﾞﾚｰｸ No.= 1"), std::string::npos) << c.What << "\n" << r.Err;
+        if (c.Lines.back() == "R") {
+            EXPECT_LT(report.find(c.Location), report.find(">R")) << c.What << "\n" << report;
+            EXPECT_NE(From(r.Out, "R").find(c.Pc), std::string::npos) << c.What << "\n" << r.Out;
+        }
     }
 }
 

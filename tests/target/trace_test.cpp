@@ -369,3 +369,46 @@ TEST_F(TraceDisplayTest, TenvEditsTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history window's heading as the trace display formats it.
+std::string HistoryHeading() {
+    HistoryRecordRec record{};
+    record.Flags = 2;
+    SetupHistoryRecord(&record);
+    FormatHistoryFrame(&record);
+    return record.Text;
+}
+
+// Every run records the trace, a go to an address and a step as a free go
+// does; after RESET the trace is named an earlier run's until a run records,
+// and after a load the old program's frames stay out of the new program's
+// trace.
+TEST_F(TraceDisplayTest, EveryRunRecordsAndAnEarlierRunsTraceIsNamed) {
+    struct Step {
+        const char* What;
+        const char* Line;       // typed; null: a load
+        const char* Range;      // what TD says afterwards
+        bool EarlierRun;        // the heading names the trace an earlier run's
+    } steps[] = {
+        {"a go to an address", "G 2008", "Trace Data  = -1 to 0", false},
+        {"a step after TD read the trace", "T", "Trace Data  = -2 to 0", false},
+        {"RESET", "RESET", "Trace Data  = -2 to 0", true},
+        {"a run after RESET joins the trace", "G =2000,2008", "Trace Data  = -4 to 0", false},
+        {"a load", nullptr, "Trace Data  = -4 to 0", true},
+        {"the new program's run", "G =2000,2008", "Trace Data  = -1 to 0", false},
+    };
+    for (const Step& s : steps) {
+        if (s.Line) Run(s.Line);
+        else MarkTraceOfEarlierRun(true);
+        const std::string range = Run("TD");
+        Run("Q");
+        EXPECT_NE(range.find(s.Range), std::string::npos) << s.What << "\n" << range;
+        const std::string heading = HistoryHeading();
+        EXPECT_EQ(heading.rfind(TraceHeadingDecoded, 0), 0u) << s.What << "\n" << heading;
+        EXPECT_EQ(heading.size() > std::strlen(TraceHeadingDecoded), s.EarlierRun) << s.What << "\n" << heading;
+    }
+}
+
+}  // namespace

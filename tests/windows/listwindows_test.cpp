@@ -564,6 +564,9 @@ TEST_F(ListWindowsTest, TheHistoryWindowFindsForwardOnlyFromItsPositionToTheEndO
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
     Spin(30);
+    // The window opened at the newest frame; the search starts at the first.
+    w->SavedTopItem = w->TopItem = 0;
+    w->CursorRow = w->SavedCursorRow = 1;
     w->UpdateList(2);
     ASSERT_GT(w->ItemCount, 1u);
     const auto cursorText = [w] {
