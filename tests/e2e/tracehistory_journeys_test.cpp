@@ -112,6 +112,9 @@ protected:
     void Prepare() override {
         const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures" / "reload";
         fs::copy_file(fixtures / "RELOAD1.ELF", Dir / "PROG.ELF");
+        // Its source beside it, as the user has it (the program records
+        // only the directory it was built in).
+        fs::copy_file(fixtures / "prog.c", Dir / "prog.c");
         std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
         project.replace(project.find("SAMPLE.ELF"), 10, "PROG.ELF");
         std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
