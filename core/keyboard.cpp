@@ -13,6 +13,7 @@
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
 #include "core/report.h"
+#include "core/startup.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/varlists.h"
@@ -799,6 +800,9 @@ void HotKeyRun(int kind) {
     KeyActionCalls.HotKey(kind, CodeViewMode == CodeViewSource);
     HotKeyRunning = 0;
     KeyState.KeyMapSet = 1;
+    // What the key reported (a stop place, a message) is followed by a new
+    // prompt, where the command line goes on; nothing printed, nothing new.
+    ShowPrompt();
 }
 
 void ToggleCodeFocus() {

@@ -142,6 +142,11 @@ TEST_F(BrokenOffStep, EscInASourceStepKeepsTheSourceViewAndReportsTheStop) {
     const std::string report = RedirectedOutput("step.txt", 20);
     Shot("broken-off-step");
     EXPECT_NE(report.find("PC:000000"), std::string::npos) << "no stop report:\n" << report << See("no-report");
+    // The report is followed by a new prompt: what the user types next does
+    // not go on the stop's instruction line.
+    EXPECT_EQ(report.find("0,r10>"), std::string::npos) << report << See("no-prompt-after-report");
+    EXPECT_TRUE(report.find("0,r10\r\n>") != std::string::npos || report.find("0,r10\n>") != std::string::npos)
+        << report << See("no-prompt-after-report");
     Click(CodeSpot);
     const std::string page = CopyPage();
     EXPECT_NE(page.find("counter++"), std::string::npos) << page << See("not-source");
