@@ -54,8 +54,12 @@ std::string BacktraceFullLine(uint32_t line) {
     uint32_t sourceLine = 0;
     if (const char* file = SourceLineOfAddress(pc, sourceLine))
         std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
-    std::snprintf(out, sizeof out, "%-19.19s: %08X%s", source, pc, frame);
-    return out;
+    char place[32];
+    std::snprintf(place, sizeof place, "%-19.19s: %08X", source, pc);
+    std::string full = std::string(place) + frame;
+    // As long as a line of the list can be.
+    if (full.size() > sizeof out - 1) full.resize(sizeof out - 1);
+    return full;
 }
 
 ListRow BacktraceRow(uint32_t line, uint16_t options, bool cursor) {
