@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The check that the windowed program's Qt side reads the engine's records
+# The check that the windowed program's user interface (its Qt side and the
+# UI-logic library's views below it) reads the engine's records
 # only through the named reads (hostlib/enginereads.h) and writes them only
 # through the named writes (hostlib/enginewrites.h).
 #
@@ -7,8 +8,8 @@
 #
 # A record is a data symbol (nm type B, D, R, V or u) that a library below the
 # Qt side defines: the engine, the I/O database, the host library or the
-# resources. No object of delvaro_qtbase, delvaro_windows or delvaro_shell may
-# reference one, except the protocol blocks the core and its host exchange
+# resources. No object of delvaro_uilogic, delvaro_qtbase, delvaro_windows or
+# delvaro_shell may reference one, except the protocol blocks the core and its host exchange
 # (GuiInputEvent, GuiRequest, CoreErrorCode) and the hooks the host installs
 # (HostHooks, IoViewHooks). Calling an engine procedure is fine: a named read
 # is one, not inline, so that it leaves a symbol here.
@@ -22,15 +23,9 @@ build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || { echo "enginereads: no CMake build in $build" >&2; exit 2; }
 
 lower=(delvaro_resources delvaro_engine delvaro_iodef delvaro_host)
-qtside=(delvaro_qtbase delvaro_windows delvaro_shell)
+qtside=(delvaro_uilogic delvaro_qtbase delvaro_windows delvaro_shell)
 allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks IoViewHooks)
 
-# Not yet converted: records a source still reads while it is being moved
-# behind the named reads on a branch of its own. Each entry is
-# `source: record ...`. This list only shrinks; when the windows' branches are
-# merged it is empty.
-not_yet_converted=(
-)
 
 out="$build/enginereads"
 rm -rf "$out"
@@ -63,30 +58,12 @@ for lib in "${qtside[@]}"; do
         n = split($1, p, ":"); obj = p[n - 1]; sub(/\.o$/, "", obj)
         print lib, folder "/" obj, $NF }'
 done | sort -k3,3 | join -1 3 -2 1 -o 1.1,1.2,1.3 - "$out/records.txt" \
-  | join -v 1 -1 3 -2 1 -o 1.1,1.2,1.3 - "$out/allowed.txt" | sort -u >"$out/references.txt"
-
-# What the list still allows, one `source record` a line.
-for entry in "${not_yet_converted[@]}"; do
-  src=${entry%%:*}
-  for record in ${entry#*:}; do echo "$src $record"; done
-done | sort -u >"$out/not-yet-converted.txt"
-
-awk 'NR == FNR { pending[$1 " " $2] = 1; next }
-     !(($2 " " $3) in pending) { print }' "$out/not-yet-converted.txt" "$out/references.txt" >"$out/offenders.txt"
-# Entries of the list whose source no longer reads the record: say so, so that
-# the list is kept short (this alone does not fail the check).
-awk 'NR == FNR { read[$2 " " $3] = 1; next }
-     !(($1 " " $2) in read) { print }' "$out/references.txt" "$out/not-yet-converted.txt" >"$out/stale.txt"
-if [ -s "$out/stale.txt" ]; then
-  echo "enginereads: $(wc -l <"$out/stale.txt") entries of the not-yet-converted list are no longer read (drop them):"
-  awk '{ s[$1] = s[$1] " " $2 } END { for (f in s) print "  " f ":" s[f] }' "$out/stale.txt" | sort
-fi
+  | join -v 1 -1 3 -2 1 -o 1.1,1.2,1.3 - "$out/allowed.txt" | sort -u >"$out/offenders.txt"
 
 if [ -s "$out/offenders.txt" ]; then
-  echo "enginereads: the Qt side reads $(awk '{ print $3 }' "$out/offenders.txt" | sort -u | wc -l)" \
+  echo "enginereads: the user interface reads $(awk '{ print $3 }' "$out/offenders.txt" | sort -u | wc -l)" \
        "engine record(s) directly; read them through hostlib/enginereads.h, write them through hostlib/enginewrites.h:" >&2
   awk '{ k = $1 ": " $2; s[k] = s[k] " " $3 } END { for (k in s) print "  " k ":" s[k] }' "$out/offenders.txt" | sort >&2
   exit 1
 fi
-echo "enginereads: ${qtside[*]} reference no engine record but ${allowed[*]}" \
-     "($(wc -l <"$out/not-yet-converted.txt") reads not yet converted)"
+echo "enginereads: ${qtside[*]} reference no engine record but ${allowed[*]}"
