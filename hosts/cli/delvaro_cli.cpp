@@ -43,6 +43,7 @@
 #include "core/plugin.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
+#include "core/macrolang.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
@@ -571,7 +572,8 @@ bool TargetRuns();
 
 // From a file or a pipe: whether the input has ended with no line left and a
 // target has been running since for the wait the end of the input gives it.
-// The input is looked at no more often than the timer ticks.
+// A command file still being read has lines left: its run is waited for as
+// any line's. The input is looked at no more often than the timer ticks.
 bool EndOfInputWaitOver() {
     static int64_t lastLook = 0, endSeen = 0;
     InputLinesRec& in = InputLines;
@@ -580,7 +582,7 @@ bool EndOfInputWaitOver() {
         lastLook = now;
         ReadInput(0);
     }
-    if (!in.Ended || !in.Buffer.empty() || !TargetRuns()) {
+    if (!in.Ended || !in.Buffer.empty() || !TargetRuns() || InterpreterState.CommandFileHandle > 0) {
         endSeen = 0;
         return false;
     }

@@ -277,6 +277,14 @@ TEST_F(CliScriptTest, TheLinesOfACommandFileAfterAFreeGoWaitForTheStop) {
     EXPECT_EQ(brokenOut.find("[2]"), std::string::npos) << brokenOut;
     EXPECT_NE(Answer(brokenOut, "R").find("    PC:"), std::string::npos) << brokenOut;
     EXPECT_LT(seconds, 5) << "the run went on to the end of the input's wait";
+
+    // The file is the input's last line: while it waits for its run, its
+    // lines are not at an end, so the end of the input's wait (5 s) does not
+    // break the run; the Ctrl-C after 6 s does.
+    const CliResult last = RunCliInterrupted(dir, "<FOREVER.MCR\n", "[1]", 1, "-XG PROG.ELF", 6000);
+    EXPECT_EQ(last.Status, 0) << last.Err;
+    EXPECT_EQ(last.Interrupts, 1) << "the end of the input broke the command file's run\n" << Plain(last.Out);
+    EXPECT_EQ(Plain(last.Out).find("[2]"), std::string::npos) << Plain(last.Out);
 }
 
 }  // namespace

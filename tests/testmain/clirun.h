@@ -19,6 +19,7 @@ struct CliResult {
     std::string Out, Err;
     int Status = -1;   // exit status; -1 when the program did not exit normally
     int Signal = 0;    // the signal that ended it, 0 when it exited
+    int Interrupts = 0;   // Ctrl-Cs pressed while it ran (RunCliInterrupted)
 };
 
 // The program beside the running test program.
@@ -58,10 +59,11 @@ inline CliResult RunCli(const std::filesystem::path& dir, const std::string& inp
 
 // Runs delvaro-cli in `dir` as RunCli does (no environment), and presses
 // Ctrl-C (SIGINT) `interrupts` times, 100 ms apart, once standard output
-// shows `shownFirst` and a further half second has passed. A run that does not
-// end within a minute is killed.
+// shows `shownFirst` and a further `afterMs` (half a second) have passed. A run
+// that does not end within a minute is killed.
 inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::string& input,
-                                   const std::string& shownFirst, int interrupts, const std::string& arguments = "") {
+                                   const std::string& shownFirst, int interrupts, const std::string& arguments = "",
+                                   int afterMs = 500) {
     using namespace std::chrono;
     std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
     std::filesystem::remove(dir / "stdout.txt");   // no earlier run's output counts
@@ -72,7 +74,6 @@ inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    CliResult r;
     const auto deadline = steady_clock::now() + seconds(60);
     int status = 0;
     bool ended = false;
@@ -83,10 +84,13 @@ inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::
     while (!poll() && steady_clock::now() < deadline &&
            ReadWholeFile(dir / "stdout.txt").find(shownFirst) == std::string::npos)
         std::this_thread::sleep_for(milliseconds(20));
-    std::this_thread::sleep_for(milliseconds(500));
+    const auto pressAt = steady_clock::now() + milliseconds(afterMs);
+    while (!poll() && steady_clock::now() < pressAt) std::this_thread::sleep_for(milliseconds(20));
+    CliResult r;
     for (int i = 0; i < interrupts && !poll(); ++i) {
         if (i) std::this_thread::sleep_for(milliseconds(100));
         kill(pid, SIGINT);
+        ++r.Interrupts;
     }
     while (!poll() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));
     if (!ended) {
