@@ -446,6 +446,13 @@ bool NextMember(TypeMemberWalk& walk, TypeMember& member) {
     return true;
 }
 
+std::string MemberOwnName(const TypeMember& member) {
+    std::string name(reinterpret_cast<const char*>(member.Name), member.NameLength);
+    const size_t q = name.rfind("::");
+    if (q != std::string::npos) name.erase(0, q + 2);
+    return name;
+}
+
 uint32_t FindStructByTag(const char* tag) {
     uint32_t length = static_cast<uint32_t>(std::strlen(tag));
     for (uint32_t i = 0; i < SymbolStore.TypeCount; ++i) {

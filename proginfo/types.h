@@ -42,6 +42,7 @@
 // a length byte and the text of a static member ("tag::name" is its symbol).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "proginfo/symstore.h"
 
@@ -127,6 +128,9 @@ struct TypeMemberWalk {
 };
 bool BeginMembers(uint32_t type, TypeMemberWalk& walk);
 bool NextMember(TypeMemberWalk& walk, TypeMember& member);
+// A member's own name: the text after the last "::" of a name a C++ compiler
+// gave with its scope.
+std::string MemberOwnName(const TypeMember& member);
 
 // Field decoders over a record's bytes; each returns the position after the
 // field, or null when the field runs past `end`.

@@ -271,9 +271,7 @@ void ExpandChildren(ListBuild& b, int parent, int depth, uint16_t kind, uint32_t
         TypeMember m;
         while (NextMember(walk, m)) {
             if (m.StaticName || !m.NameLength) continue;
-            std::string name(reinterpret_cast<const char*>(m.Name), m.NameLength);
-            const size_t q = name.rfind("::");
-            if (q != std::string::npos) name.erase(0, q + 2);
+            const std::string name = MemberOwnName(m);
             BuildMemberExpr(child, expr.c_str(), name.c_str());
             if (!AddLine(b, depth, child, name.c_str(), -1)) return;
         }

@@ -40,10 +40,7 @@ uint32_t InspectView::Describe(const char* heading, const char* expression) {
             TypeMember m;
             while (NextMember(walk, m)) {
                 if (m.StaticName || !m.NameLength) continue;
-                std::string name(reinterpret_cast<const char*>(m.Name), m.NameLength);
-                const size_t q = name.rfind("::");
-                if (q != std::string::npos) name.erase(0, q + 2);
-                MemberNames.push_back(name);
+                MemberNames.push_back(MemberOwnName(m));
             }
         }
     }
