@@ -89,7 +89,6 @@ constexpr uint32_t ScriptCrTicks = 15;   // PollKey gives CR this often while a 
 
 char TypedWordBuffer[256];  // the word at the code cursor, typed as type-ahead text
 
-bool TargetIsRunning() { return (TargetRunState & 1) != 0; }
 bool Prefixed() { return KeyState.PrefixState != 0; }
 bool CodeFocusSource() { return CodeFocus && CodeViewMode == CodeViewSource; }
 bool TypedCharacter() { return KeyState.Character != 0; }

@@ -30,9 +30,6 @@
 #include "target/tracedisplay.h"
 #include "target/unwinder.h"
 
-// --- Run state -------------------------------------------------------------
-bool TargetIsRunning() { return (TargetRunState & TargetRunning) != 0; }
-
 // --- The code view ---------------------------------------------------------
 bool CodeViewShowsSource() { return CodeViewMode == CodeViewSource; }
 
@@ -42,7 +39,6 @@ bool DebugWindowsExist() { return WindowsCreated != 0; }
 bool CoreEndedAbnormally() { return CoreEndedUnexpectedly != 0; }
 const char* CoreMessageText() { return MessageBuffer; }
 uint16_t PendingStatusWord() { return StatusWord; }
-bool TraceFunctionsAreOff() { return (HistoryRecord.Flags & HistTraceOff) != 0; }
 bool ProgramHasModules() { return ModuleTable.Count != 0; }
 bool SetupProgramRunsAfterStartError() { return StartupSettings.RunSetupAfterError && CoreWords.RunSetupAtExit; }
 bool ProgramLoadsAtFirstPaint() { return LoadAtFirstPaint != 0; }

@@ -11,9 +11,13 @@
 struct VersionInfoRec;
 struct ValueDisplayRec;
 
-// --- Run state -------------------------------------------------------------
+// --- The engine's own questions ---------------------------------------------
+// Asked by the engine too, answered where the record lives (run control, the
+// trace display); named here so that this header lists every read.
 // The target runs (a go or step command has it running).
 bool TargetIsRunning();
+// The trace functions are off (the project file's %TRC): no history window.
+bool TraceFunctionsOff();
 
 // --- The code view ---------------------------------------------------------
 // The code window shows source lines (not disassembly).
@@ -30,8 +34,6 @@ bool CoreEndedAbnormally();
 const char* CoreMessageText();
 // The status word the core posted that the frame has not taken yet (0: none).
 uint16_t PendingStatusWord();
-// The trace functions are off (the project file's %TRC): no history window.
-bool TraceFunctionsAreOff();
 // The program information has modules (a program with them is loaded).
 bool ProgramHasModules();
 // The set-up program is to run at the end after a start-up error (-Q, and the

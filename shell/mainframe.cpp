@@ -343,7 +343,7 @@ void DV_Frame::CreateDebugWindows() {
             [] { IdleHandshake = 1; });
     LoadProjectSection(SecTrc);
     // %TRC read: the trace functions are off and the history window hidden.
-    if (TraceFunctionsAreOff() && WindowTable[KindHistory]) {
+    if (TraceFunctionsOff() && WindowTable[KindHistory]) {
         WindowTable[KindHistory]->showMinimized();
         WindowTable[KindHistory]->hide();
     }

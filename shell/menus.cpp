@@ -156,7 +156,7 @@ EnableInputs CurrentEnableInputs() {
     in.TargetRunning = TargetIsRunning();
     in.CoreBusy = (CoreWaitState & 8) != 0;
     in.InspectOpen = !InspectWindowList.empty();
-    in.TraceOff = TraceFunctionsAreOff();
+    in.TraceOff = TraceFunctionsOff();
     in.LastFileKnown = *LastLoadedProgram() != 0;
     in.ModuleKnown = ProgramHasModules();
     in.ActiveKind = ActiveWindowKind;

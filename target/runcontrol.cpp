@@ -42,6 +42,8 @@ void ResetRunControl() {
     MainSymbol = 0;   // no first run to main is pending
 }
 
+bool TargetIsRunning() { return (TargetRunState & TargetRunning) != 0; }
+
 namespace {
 
 constexpr int EscapeKey = 27;

@@ -17,6 +17,8 @@ enum TargetRunStateValue : uint16_t {
     TargetIdle = 0, TargetRunning = 1, TargetStopSeen = 2, TargetPaused = 4, TargetResuming = 8,
     TargetRestartTrace = 0x80,
 };
+// The target runs (a go or step command has it running).
+bool TargetIsRunning();
 
 // The kind of the current run.
 extern uint16_t RunKind;

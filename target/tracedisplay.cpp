@@ -393,18 +393,19 @@ bool ReadUnitTraceRange(int32_t* first, int32_t* last) {
 
 }  // namespace
 
-void GetTraceRange(int32_t* first, int32_t* last) {
-    const bool frames = ReadUnitTraceRange(first, last);
+bool GetTraceRange(int32_t* first, int32_t* last) {
+    if (!ReadUnitTraceRange(first, last)) return false;
     TraceDisplayRec& t = TraceDisplay;
-    if (!frames || t.EarlierProgramFrames <= 0) return;
+    if (t.EarlierProgramFrames <= 0) return true;
     const int32_t count = *last - *first + 1;
     // A full trace has lost its oldest frames, the earlier program's first;
     // how many is not known, so none are left out any more.
     if (count >= TraceFrameCapacity) {
         t.EarlierProgramFrames = 0;
-        return;
+        return true;
     }
     *first += t.EarlierProgramFrames;
+    return *first <= *last;
 }
 
 void RestartTraceForRun() {
@@ -448,12 +449,7 @@ int PollTraceState() {
 
 int ShowTraceRange() {
     HistoryRecordRec& h = HistoryRecord;
-    GetTraceRange(&h.FirstFrame, &h.LastFrame);
-    // An empty trace reads as first == last == 0 with no frame 0; a trace of
-    // nothing but an earlier program's frames is empty too.
-    HvxTraceFrame probe{};
-    if (h.FirstFrame > h.LastFrame || (h.FirstFrame == 0 && h.LastFrame == 0 &&
-        (TgtGetTraceFrame(0, 0, &probe) != 0 || probe.frameNumber == EmptyTraceFrame))) {
+    if (!GetTraceRange(&h.FirstFrame, &h.LastFrame)) {
         if (!TraceDisplay.InTD) ConsolePuts("\n No Trace Data");
         return 0;
     }

@@ -100,7 +100,9 @@ void RestartTraceForRun();
 // RESET (the same program) or a load (newProgram): the frames in the trace
 // are of an earlier run; a load's new frames do not join the old program's.
 void MarkTraceOfEarlierRun(bool newProgram);
-void GetTraceRange(int32_t* first, int32_t* last);
+// The range of frames to show; false when there is none (an empty trace, or
+// one of nothing but an earlier program's frames).
+bool GetTraceRange(int32_t* first, int32_t* last);
 int PollTraceState();
 int ShowTraceRange();
 int PrintTraceFrames(uint16_t flags);

@@ -435,7 +435,7 @@ int ParseLayoutValues(int32_t* values, const char** text) {
 }
 
 void ApplyLayoutLine(int key, const char* text) {
-    if (TraceFunctionsAreOff() && key == 8) return;
+    if (TraceFunctionsOff() && key == 8) return;
     if (*text == '=') ++text;
     int32_t v[MaxGroupValues];
     auto group = [&](int count) { return ParseLayoutValues(v, &text) == count; };
