@@ -4,7 +4,8 @@
 # as NAME_CPU_OLEVEL.elf (CPU v850, e1, e2), and a few with plain -gdwarf-2
 # (names in .debug_str, newer line tables) as NAME_CPU_OLEVEL_plain.elf and
 # with -gdwarf-3 -gstrict-dwarf as NAME_CPU_OLEVEL_dwarf3.elf. The release
-# program (crt0.S + release.c + release_b.c) is built as users build theirs,
+# program (crt0.S + release_b.c + release.c: the global counter is read
+# before the static one) is built as users build theirs,
 # without -ffreestanding (so that optimised builds put main in .text.startup),
 # at -O0, -O1, -O2 and -Os.
 # The ELF files are committed: CI never runs this script. It needs the V850
@@ -52,11 +53,11 @@ for cpu in v850 e1 e2; do
     esac
     for level in O0 O1 O2 Os; do
         $CC $march -$level $RELEASE $CLASSIC $LDFLAGS \
-            -o "release_${cpu}_${level}.elf" crt0.S release.c release_b.c -lgcc
+            -o "release_${cpu}_${level}.elf" crt0.S release_b.c release.c -lgcc
     done
 done
 for level in O0 O2; do
     $CC -mv850e2 -$level $RELEASE -g -gdwarf-3 -gstrict-dwarf $LDFLAGS \
-        -o "release_e2_${level}_dwarf3.elf" crt0.S release.c release_b.c -lgcc
+        -o "release_e2_${level}_dwarf3.elf" crt0.S release_b.c release.c -lgcc
 done
-$CC -mv850e2 -O2 $RELEASE -g -gdwarf-2 $LDFLAGS -o release_e2_O2_plain.elf crt0.S release.c release_b.c -lgcc
+$CC -mv850e2 -O2 $RELEASE -g -gdwarf-2 $LDFLAGS -o release_e2_O2_plain.elf crt0.S release_b.c release.c -lgcc

@@ -1,4 +1,5 @@
-/* The global counter, named like a static function of release.c. */
+/* The global counter, named like a static function of release.c (linked
+   first, so that the global is known when the static one is read). */
 #define NOINLINE __attribute__((noinline))
 
 extern volatile int truth[16];
