@@ -995,6 +995,9 @@ struct LineState {
     bool SequenceStarted;   // the first address of the sequence was seen
     bool SequenceUsed;
     bool SequenceAtZero;    // the sequence starts at address 0: its rows wait for its end
+    bool IsStmt;            // the row is a statement's start
+    bool StmtRowSeen;       // a statement row of this sequence was emitted ...
+    uint32_t StmtAddress;   // ... at this address
 };
 
 // A row of a sequence that starts at address 0, kept until the sequence's
@@ -1010,6 +1013,7 @@ struct LineProgram {
     std::vector<std::string> Files;
     const char* CompDir;
     uint8_t MinInstLength;
+    bool DefaultIsStmt;
     int8_t LineBase;
     uint8_t LineRange;
     uint8_t OpcodeBase;
@@ -1061,8 +1065,16 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
     return true;
 }
 
-bool EmitRow(const LineProgram& prog, const LineState& st) {
+bool EmitRow(const LineProgram& prog, LineState& st) {
     if (!st.SequenceUsed) return true;
+    // Optimised code has rows that are no statement's start (another line's
+    // code scheduled in): at an address that starts a statement, the
+    // statement's line is the one shown.
+    if (!st.IsStmt && st.StmtRowSeen && st.StmtAddress == st.Address) return true;
+    if (st.IsStmt) {
+        st.StmtRowSeen = true;
+        st.StmtAddress = st.Address;
+    }
     if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
     if (st.SequenceAtZero) {
         PendingRows.push_back({st.Address, st.File, st.Line});
@@ -1081,6 +1093,7 @@ bool EndSequence(const LineProgram& prog, LineState& st) {
     if (st.SequenceAtZero) {
         LineState row = st;
         row.SequenceAtZero = false;
+        row.IsStmt = true;   // the rows kept were chosen when they were read
         if (st.Address > 0 && CodeHeldAtZero()) {
             for (const PendingRow& p : PendingRows) {
                 row.Address = p.Address, row.File = p.File, row.Line = p.Line;
@@ -1094,11 +1107,11 @@ bool EndSequence(const LineProgram& prog, LineState& st) {
     return true;
 }
 
-void ResetLineState(LineState& st) { st = {0, 1, 1, false, true, false}; }
+void ResetLineState(LineState& st, bool defaultIsStmt) { st = {0, 1, 1, false, true, false, defaultIsStmt, false, 0}; }
 
 bool RunLineProgram(Cursor& c, LineProgram& prog) {
     LineState st;
-    ResetLineState(st);
+    ResetLineState(st, prog.DefaultIsStmt);
     while (c.P < c.End) {
         uint32_t op = c.U8();
         if (op >= prog.OpcodeBase) {
@@ -1117,7 +1130,7 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
             uint32_t sub = c.U8();
             if (sub == 1) {
                 if (!EndSequence(prog, st)) return false;
-                ResetLineState(st);
+                ResetLineState(st, prog.DefaultIsStmt);
             } else if (sub == 2) {
                 if (length < 5) return Fail(Dwarf2BadFormat);
                 st.Address = c.U32();
@@ -1139,7 +1152,8 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
         case 3: st.Line += static_cast<uint32_t>(c.Sleb()); break;
         case 4: st.File = c.Uleb(); break;
         case 5: c.Uleb(); break;
-        case 6: case 7: break;
+        case 6: st.IsStmt = !st.IsStmt; break;
+        case 7: break;
         case 8: st.Address += (255 - prog.OpcodeBase) / prog.LineRange * prog.MinInstLength; break;
         case 9: st.Address += c.U16(); break;
         default:
@@ -1166,7 +1180,7 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
     const uint8_t* programStart = c.P + headerLength;
     LineProgram prog{};
     prog.MinInstLength = static_cast<uint8_t>(c.U8());
-    c.U8();   // default_is_stmt
+    prog.DefaultIsStmt = c.U8() != 0;
     prog.LineBase = static_cast<int8_t>(c.U8());
     prog.LineRange = static_cast<uint8_t>(c.U8());
     prog.OpcodeBase = static_cast<uint8_t>(c.U8());

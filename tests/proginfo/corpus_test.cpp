@@ -17,6 +17,7 @@
 
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
+#include "proginfo/modules.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
@@ -492,6 +493,29 @@ TEST_F(CorpusTest, ReleaseArgumentsAtTheEntry) {
             const std::string shown = Type(std::strcmp(function, "_pick") == 0 ? "? v" : "? a");
             EXPECT_NE(shown.find(IntText(static_cast<int32_t>(v))), std::string::npos) << shown;
         }
+    }
+}
+
+// Optimised code's line tables have rows that start no statement at
+// addresses where a statement starts (another line's code scheduled in):
+// the address shows the statement's line.
+TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
+    struct Case {
+        const char* Build;
+        uint32_t Address;
+        uint32_t StatementLine;   // the row that starts a statement there (another
+                                  // row at the address, of another line, does not)
+    };
+    const Case cases[] = {
+        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 69},     {"release_v850_O2", 0x120, 30},
+        {"calls_e2_O2_plain", 0x68, 29}, {"calls_e2_O2_plain", 0xF4, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Build) + " at " + Hex(c.Address));
+        Load(c.Build);
+        uint32_t line = 0;
+        ASSERT_NE(LineOfAddress(c.Address, line), nullptr);
+        EXPECT_EQ(line, c.StatementLine);
     }
 }
 
