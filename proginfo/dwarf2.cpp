@@ -551,11 +551,13 @@ bool AddRangesToScope(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t
 }
 
 // Whether the entry being read lies in code: inside a routine or block that
-// has an address range (a concrete instance), not in an abstract routine.
+// has an address range (a concrete instance), through blocks and inlined
+// calls without one; not in an abstract routine nor in a type (the
+// parameters of a function type).
 bool InsideCode() {
     for (auto f = R.Open.rbegin(); f != R.Open.rend(); ++f) {
         if (f->HasScope) return true;
-        if (f->Tag == TagSubprogram || f->Tag == TagCompileUnit) return false;
+        if (f->Tag != TagLexicalBlock && f->Tag != TagInlinedSubroutine) return false;
     }
     return false;
 }
