@@ -144,7 +144,7 @@ class VariablesOfACompiledProgram : public DelvaroApp {
 protected:
     void Prepare() override {
         const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures";
-        for (const char* folder : {"wide", "types2", "lines2"})
+        for (const char* folder : {"wide", "types2", "lines2", "control"})
             fs::copy(fixtures / folder, Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 };
@@ -174,6 +174,43 @@ TEST_F(VariablesOfACompiledProgram, WideArithmeticShowsWhatTheCompilerComputed) 
     EXPECT_NE(out.rfind(tenth), first) << out << See("gll-tenth-expected");
     EXPECT_EQ(out.find("inf"), std::string::npos) << out;
     EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+}
+
+// A structure with anonymous members: the inspect window lists each member
+// once (the union's float and int views of one word both), the watch window
+// shows them and a watch of an enumerator comparison C's answer, and "?"
+// takes enumerators and floating constants.
+TEST_F(VariablesOfACompiledProgram, AnonymousMembersAndEnumeratorsInTheWindows) {
+    Command({"L CONTROL.ELF", "BP done", "G"});
+    EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
+    std::string out;
+    for (char c : Command({"BC *", "? loop.mode == MODE_AUTO", "? loop.gain > 1.5", "? 1.0/3", "? MODE_MANUAL",
+                           "W ?loop", "W ?loop.mode == MODE_AUTO"}))
+        if (c != '\r') out += c;
+    for (const char* value : {"(int) 1 (0x1)\n(int) 1 (0x1)\n", "(double) 0.333333333333333\n",
+                              "(enum mode) MODE_MANUAL (1)"})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("question-answers");
+    Click(WindowBarButton("watch"));
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("MODE_AUTO = 1") != std::string::npos; }, 10))
+        << page << See("watch-enumerator");
+    EXPECT_NE(page.find("{tag=7,x=-3,y=12,f=2.5,i=1075838976,mode=MODE_AUTO,"), std::string::npos)
+        << page << See("watch-anonymous-members");
+    Shot("watch-anonymous-members");
+    Click(CommandSpot);
+    Type("INS loop");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.deep = ") != std::string::npos; }, 10))
+        << page << See("inspect-anonymous-members");
+    Shot("inspect-anonymous-members");
+    // Each member once, from its own offset and type.
+    for (const char* line : {"loop.tag = 7 ", "loop.x = -3 ", "loop.y = 12 ", "loop.f = 2.5", "loop.i = 1075838976 ",
+                             "loop.lo = ", "loop.wide = 129 ", "loop.deep = 99 "}) {
+        const size_t first = page.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "\n" << page << See("inspect-member");
+        EXPECT_EQ(page.find(line, first + 1), std::string::npos) << line << " twice\n" << page;
+    }
+    Key("Escape");
 }
 
 // A structure of bit fields in one word is a structure, a one-byte
