@@ -423,9 +423,13 @@ bool ReadFloatingConstant(ExprValue& v) {
     double value = 0;
     // Not strtod: the number reads the same whatever the host's locale.
     const std::from_chars_result r = std::from_chars(Cur, p, value);
-    if (r.ptr != p) {
-        if (r.ec != std::errc::result_out_of_range) return false;
-        value = *Cur == '0' || *Cur == '.' ? 0 : HUGE_VAL;   // too small: 0; too large: infinity
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond a double: infinity, or 0 below its smallest value.
+        const char* e = Cur;
+        while (e < p && *e != 'e' && *e != 'E') ++e;
+        value = e + 1 < p && e[1] == '-' ? 0 : HUGE_VAL;
+    } else if (r.ec != std::errc() || r.ptr != p) {
+        return false;
     }
     Cur = p;
     ArithKind kind = ArithDouble;

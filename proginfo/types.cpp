@@ -453,42 +453,47 @@ std::string MemberOwnName(const TypeMember& member) {
     return name;
 }
 
+namespace {
+
+// An enumeration record's own name, and the position of its first
+// enumerator (a name and a number each); false when the type number has no
+// enumeration record.
+bool BeginEnumerators(uint32_t type, const uint8_t*& name, uint32_t& nameLength, const uint8_t*& p, const uint8_t*& end) {
+    const TypeRecord r = FetchTypeRecord(type);
+    if (!r.Bytes || r.Bytes[0] != TypeEnumRec) return false;
+    end = r.Bytes + r.Length;
+    p = r.Bytes + 1;
+    if (p + 5 <= end && *p == TypeRefMark) p += 5;   // the base type
+    p = ReadNameField(p, end, name, nameLength);
+    return p != nullptr;
+}
+
+}  // namespace
+
 uint32_t FindEnumByTag(const char* tag) {
     const uint32_t length = static_cast<uint32_t>(std::strlen(tag));
-    for (uint32_t i = 0; i < SymbolStore.TypeCount; ++i) {
-        const TypeRecord r = FetchTypeRecord(i + FirstTypeNumber);
-        if (!r.Bytes || r.Bytes[0] != TypeEnumRec) continue;
-        const uint8_t* end = r.Bytes + r.Length;
-        const uint8_t* p = r.Bytes + 1;
-        if (p + 5 <= end && *p == TypeRefMark) p += 5;
-        const uint8_t* name = nullptr;
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        const uint8_t *name, *p, *end;
         uint32_t nameLength = 0;
-        if (ReadNameField(p, end, name, nameLength) && nameLength == length && std::memcmp(name, tag, length) == 0)
-            return i + FirstTypeNumber;
+        if (BeginEnumerators(type, name, nameLength, p, end) && nameLength == length && std::memcmp(name, tag, length) == 0)
+            return type;
     }
     return 0;
 }
 
 uint32_t FindEnumerator(const char* name, uint32_t& value) {
     const uint32_t length = static_cast<uint32_t>(std::strlen(name));
-    for (uint32_t i = 0; i < SymbolStore.TypeCount; ++i) {
-        const TypeRecord r = FetchTypeRecord(i + FirstTypeNumber);
-        if (!r.Bytes || r.Bytes[0] != TypeEnumRec) continue;
-        const uint8_t* end = r.Bytes + r.Length;
-        const uint8_t* p = r.Bytes + 1;
-        if (p + 5 <= end && *p == TypeRefMark) p += 5;
-        const uint8_t* text = nullptr;
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        const uint8_t *text, *p, *end;
         uint32_t textLength = 0;
-        p = ReadNameField(p, end, text, textLength);   // the enumeration's own name
+        if (!BeginEnumerators(type, text, textLength, p, end)) continue;
         while (p && p < end) {
             p = ReadNameField(p, end, text, textLength);
-            if (!p) break;
             uint32_t number = 0;
-            p = ReadNumberField(p, end, number);
-            if (!p) break;
-            if (textLength == length && std::memcmp(text, name, length) == 0) {
+            if (p) p = ReadNumberField(p, end, number);
+            if (p && textLength == length && std::memcmp(text, name, length) == 0) {
                 value = number;
-                return i + FirstTypeNumber;
+                return type;
             }
         }
     }

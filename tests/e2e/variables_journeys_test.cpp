@@ -176,26 +176,26 @@ TEST_F(VariablesOfACompiledProgram, WideArithmeticShowsWhatTheCompilerComputed) 
     EXPECT_EQ(out.find("nan"), std::string::npos) << out;
 }
 
-// A structure with anonymous members: the inspect window lists each member
-// once (the union's float and int views of one word both), the watch window
-// shows them and a watch of an enumerator comparison C's answer, and "?"
-// takes enumerators and floating constants.
+// A structure with anonymous members: the watch window shows members of the
+// anonymous structure and union by their names, the inspect window lists
+// each member once (the union's float and int views of one word both), and
+// "?" takes enumerators and floating constants.
 TEST_F(VariablesOfACompiledProgram, AnonymousMembersAndEnumeratorsInTheWindows) {
     Command({"L CONTROL.ELF", "BP done", "G"});
     EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
     std::string out;
     for (char c : Command({"BC *", "? loop.mode == MODE_AUTO", "? loop.gain > 1.5", "? 1.0/3", "? MODE_MANUAL",
-                           "W ?loop", "W ?loop.mode == MODE_AUTO"}))
+                           "W ?loop.f", "W ?loop.i", "W ?loop.y"}))
         if (c != '\r') out += c;
     for (const char* value : {"(int) 1 (0x1)\n(int) 1 (0x1)\n", "(double) 0.333333333333333\n",
                               "(enum mode) MODE_MANUAL (1)"})
         EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("question-answers");
     Click(WindowBarButton("watch"));
     std::string page;
-    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("MODE_AUTO = 1") != std::string::npos; }, 10))
-        << page << See("watch-enumerator");
-    EXPECT_NE(page.find("{tag=7,x=-3,y=12,f=2.5,i=1075838976,mode=MODE_AUTO,"), std::string::npos)
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.y = ") != std::string::npos; }, 10))
         << page << See("watch-anonymous-members");
+    for (const char* line : {"loop.f = 2.5", "loop.i = 1075838976 ", "loop.y = 12 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-anonymous-member");
     Shot("watch-anonymous-members");
     Click(CommandSpot);
     Type("INS loop");

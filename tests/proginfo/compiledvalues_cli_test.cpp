@@ -25,6 +25,14 @@ constexpr const char* NoVariable = "Ｃの変数が見つかりません";
 constexpr const char* FloatingOperand = "浮動小数点数には使えない演算子です";
 constexpr const char* ExpressionError = "Ｃの式計算エラー";
 
+// The value part of a "?" answer: what follows the type prefix "(...) ".
+std::string ValuePart(const std::string& answer) {
+    const std::string text = WithoutCodeView(answer);
+    const size_t close = text.find(") ");
+    if (text.rfind("(", 0) != 0 || close == std::string::npos) return "<" + text + ">";
+    return text.substr(close + 2);
+}
+
 class CompiledValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,24 +58,34 @@ protected:
         r.Out = Plain(r.Out);
         return r;
     }
+    // An expression and the global in which the program stored C's value of it.
+    struct Agreement {
+        const char* Expression;
+        const char* Expected;
+    };
+    // Runs the program to done() and compares "?" of each expression with
+    // "?" of its global (the value parts: the types may differ).
+    void ExpectAgreement(const std::string& folder, const std::string& program, const std::vector<Agreement>& cases) {
+        std::vector<std::string> lines = {"G done"};
+        for (const Agreement& c : cases) {
+            lines.push_back(std::string("? ") + c.Expression);
+            lines.push_back(std::string("? ") + c.Expected);
+        }
+        const CliResult r = Run(folder, program, lines);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        for (const Agreement& c : cases) {
+            const std::string expected = ValuePart(Answer(r.Out, std::string("? ") + c.Expected));
+            EXPECT_EQ(expected.find('<'), std::string::npos) << c.Expected << "\n" << r.Out;
+            EXPECT_EQ(ValuePart(Answer(r.Out, std::string("? ") + c.Expression)), expected) << c.Expression;
+        }
+    }
     fs::path dir;
 };
-
-// The value part of a "?" answer: what follows the type prefix "(...) ".
-std::string ValuePart(const std::string& answer) {
-    const std::string text = WithoutCodeView(answer);
-    const size_t close = text.find(") ");
-    if (text.rfind("(", 0) != 0 || close == std::string::npos) return "<" + text + ">";
-    return text.substr(close + 2);
-}
 
 TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
     // Each expression beside the global in which the program stored C's
     // result of it (fixtures/wide/wide.c).
-    struct Case {
-        const char* Expression;
-        const char* Expected;
-    } cases[] = {
+    ExpectAgreement("wide", "wide.elf", {
         {"gf*2", "e_gf_mul2"}, {"gd+0", "e_gd_add0"}, {"gll<0", "e_gll_lt0"}, {"gll+1", "e_gll_add1"},
         {"gll/10", "e_gll_div10"}, {"-gll", "e_gll_neg"}, {"gull>>32", "e_gull_shr32"},
         {"gull%1000", "e_gull_mod1000"}, {"(int)gf", "e_int_gf"}, {"(int)gd", "e_int_gd"},
@@ -78,19 +96,7 @@ TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
         {"!gll", "e_not_gll"}, {"~gll", "e_compl_gll"}, {"gd+gll", "e_gd_add_gll"},
         {"(unsigned int)gull", "e_uint_gull"}, {"(long long)gd", "e_ll_gd"}, {"(double)gi", "e_double_gi"},
         {"(float)gll", "e_float_gll"}, {"gd!=0", "e_gd_ne0"}, {"(int)(gs*gf)", "e_gs_mul_gf_int"},
-    };
-    std::vector<std::string> lines = {"G done"};
-    for (const Case& c : cases) {
-        lines.push_back(std::string("? ") + c.Expression);
-        lines.push_back(std::string("? ") + c.Expected);
-    }
-    const CliResult r = Run("wide", "wide.elf", lines);
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    for (const Case& c : cases) {
-        const std::string expected = ValuePart(Answer(r.Out, std::string("? ") + c.Expected));
-        EXPECT_EQ(expected.find('<'), std::string::npos) << c.Expected << "\n" << r.Out;
-        EXPECT_EQ(ValuePart(Answer(r.Out, std::string("? ") + c.Expression)), expected) << c.Expression;
-    }
+    });
 }
 
 TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments) {
@@ -132,10 +138,7 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
 TEST_F(CompiledValuesTest, AnonymousMembersEnumeratorsAndConstantsAgreeWithTheCompiler) {
     // Each expression beside the global in which the program stored C's
     // value of it (fixtures/control/control.c).
-    struct Case {
-        const char* Expression;
-        const char* Expected;
-    } cases[] = {
+    ExpectAgreement("control", "control.elf", {
         // Members of anonymous structures and unions, nested ones too.
         {"loop.x", "e_x"}, {"loop.y", "e_y"}, {"loop.f", "e_f"}, {"loop.i", "e_i"}, {"loop.lo", "e_lo"},
         {"loop.wide", "e_wide"}, {"loop.deep", "e_deep"}, {"(&loop)->f", "e_f"}, {"(&loop)->deep", "e_deep"},
@@ -148,19 +151,7 @@ TEST_F(CompiledValuesTest, AnonymousMembersEnumeratorsAndConstantsAgreeWithTheCo
         {"loop.limit * 2.5e-1", "e_limit_scaled"}, {"loop.gain/2.0f", "e_gain_half"}, {".5 + 0.0", "e_half"},
         {"3LL << 40", "e_ll"}, {"-1U", "e_u"}, {"0ULL - 1", "e_ull"}, {"-1 < 0U", "e_u_cmp"},
         {"-1LL < 0U", "e_ll_cmp"}, {"(int)(loop.x + loop.f)", "e_x_plus_f"},
-    };
-    std::vector<std::string> lines = {"G done"};
-    for (const Case& c : cases) {
-        lines.push_back(std::string("? ") + c.Expression);
-        lines.push_back(std::string("? ") + c.Expected);
-    }
-    const CliResult r = Run("control", "control.elf", lines);
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    for (const Case& c : cases) {
-        const std::string expected = ValuePart(Answer(r.Out, std::string("? ") + c.Expected));
-        EXPECT_EQ(expected.find('<'), std::string::npos) << c.Expected << "\n" << r.Out;
-        EXPECT_EQ(ValuePart(Answer(r.Out, std::string("? ") + c.Expression)), expected) << c.Expression;
-    }
+    });
 }
 
 TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
