@@ -1,10 +1,10 @@
 #include "proginfo/evaluator.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -289,8 +289,11 @@ uint32_t StepSize(uint32_t type) {
     return size ? size : 1;
 }
 
-// The type of a combination of two plain values.
+// The type of a combination of two plain values. An enumeration's value
+// takes part as an int, as C promotes it.
 uint32_t CombinedType(uint32_t a, uint32_t b) {
+    if (RecordKind(a) == TypeEnumRec) a = TypeInt;
+    if (RecordKind(b) == TypeEnumRec) b = TypeInt;
     if (a == TypeUnknown) return b;
     if (b == TypeUnknown) return a;
     if ((BaseOf(a) == BaseInt && BaseOf(b) == BaseLong64) || (BaseOf(a) == BaseLong64 && BaseOf(b) == BaseInt))

@@ -158,8 +158,8 @@ TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
     // At the end of settle(): its local copy of the record, and the global.
     const CliResult r = Run("control", "control.elf",
                             {"G .control.c:65", "? loop", "? copy", "W ?copy", "? c->y", "? ", "? MODE_MANUAL",
-                             "? (enum mode)3", "? loop.gain % 2", "? ~loop.f", "? done(1)", "? nosuch + 1",
-                             "? loop.nosuch", "? 1.5.3", "? 5 @ 3"});
+                             "? (enum mode)3", "? MODE_AUTO+1", "? loop.mode*2", "? loop.gain % 2", "? ~loop.f",
+                             "? done(1)", "? nosuch + 1", "? loop.nosuch", "? 1.5.3", "? 5 @ 3"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // Every member once, each from its own offset and type: the union's
     // float and int views of one word, and the nested anonymous members.
@@ -190,6 +190,9 @@ TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
     // An enumerator, and a value no enumerator has.
     EXPECT_NE(Answer(r.Out, "? MODE_MANUAL").find("(enum mode) MODE_MANUAL (1)"), std::string::npos) << r.Out;
     EXPECT_NE(Answer(r.Out, "? (enum mode)3").find("(enum mode)  (3)"), std::string::npos) << r.Out;
+    // In arithmetic an enumeration's value is an int, as C promotes it.
+    EXPECT_NE(Answer(r.Out, "? MODE_AUTO+1").find("(int) 3 (0x3)"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "? loop.mode*2").find("(int) 4 (0x4)"), std::string::npos) << r.Out;
     // What the evaluator cannot take is said as what it is.
     struct Refused {
         const char* Command;

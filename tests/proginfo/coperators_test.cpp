@@ -4,6 +4,7 @@
 // (tests/proginfo/fixtures/dwtypes.c).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -193,7 +194,9 @@ TEST_F(COperatorsTest, EveryOperatorAtTheBoundariesOfWideAndFloatingTypes) {
         // Floating arithmetic: float stays float, a double operand makes a double.
         C_ROW(1.0/3), C_ROW(1.0f/3), C_ROW(1e10), C_ROW(2.5e-1*4), C_ROW(.5+1), C_ROW(1.5f*2), C_ROW(1.5f*2.0),
         C_ROW(-1.5f-1), C_ROW(0.1f+0.2f), C_ROW(0.1+0.2), C_ROW(16777216.0f+1), C_ROW(-(0.5f)), C_ROW(1e308*10),
-        C_ROW(-7/2.0), C_ROW(3.40282347e+38f*2), C_ROW(1e400), C_ROW(-1e400), C_ROW(1e-400), C_ROW(0e999), C_ROW(1e-300/1e300), C_ROW((float)(long long)0x8000000000000000),
+        C_ROW(-7/2.0), C_ROW(3.40282347e+38f*2), C_ROW(0e999),
+        // Beyond a double (the host compiler refuses to write these).
+        {"1e400", HostShown(HUGE_VAL)}, {"-1e400", HostShown(-HUGE_VAL)}, {"1e-400", HostShown(0.0)}, C_ROW(1e-300/1e300), C_ROW((float)(long long)0x8000000000000000),
         C_ROW((double)0xFFFFFFFFFFFFFFFFULL), C_ROW((long long)-2.75), C_ROW((unsigned)3.99f), C_ROW((int)-0.5),
         // Suffixes of C constants (long has 4 bytes on the target).
         C_ROW(5U), C_ROW(5u-6), {"5L", HostShownInt(5)}, C_ROW(5LL), C_ROW(5ll*-1), C_ROW(5ULL), C_ROW(5LLU), C_ROW(5uLL-6),
