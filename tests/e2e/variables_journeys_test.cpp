@@ -184,22 +184,15 @@ TEST_F(VariablesOfACompiledProgram, AnonymousMembersAndEnumeratorsInTheWindows) 
     Command({"L CONTROL.ELF", "BP done", "G"});
     EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
     std::string out;
-    for (char c : Command({"BC *", "? loop.mode == MODE_AUTO", "? loop.gain > 1.5", "? 1.0/3", "? MODE_MANUAL",
-                           "W ?loop.f", "W ?loop.i", "W ?loop.y"}))
+    for (char c : Command({"BC *", "? loop.mode == MODE_AUTO", "? loop.gain > 1.5", "? 1.0/3", "? MODE_MANUAL"}))
         if (c != '\r') out += c;
-    for (const char* value : {"(int) 1 (0x1)\n(int) 1 (0x1)\n", "(double) 0.333333333333333\n",
+    for (const char* value : {"(int) 1 (0x1)\n>? loop.gain > 1.5\n(int) 1 (0x1)\n", "(double) 0.333333333333333\n",
                               "(enum mode) MODE_MANUAL (1)"})
         EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("question-answers");
-    Click(WindowBarButton("watch"));
-    std::string page;
-    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.y = ") != std::string::npos; }, 10))
-        << page << See("watch-anonymous-members");
-    for (const char* line : {"loop.f = 2.5", "loop.i = 1075838976 ", "loop.y = 12 "})
-        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-anonymous-member");
-    Shot("watch-anonymous-members");
     Click(CommandSpot);
     Type("INS loop");
     Key("Return");
+    std::string page;
     EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.deep = ") != std::string::npos; }, 10))
         << page << See("inspect-anonymous-members");
     Shot("inspect-anonymous-members");
@@ -211,6 +204,14 @@ TEST_F(VariablesOfACompiledProgram, AnonymousMembersAndEnumeratorsInTheWindows) 
         EXPECT_EQ(page.find(line, first + 1), std::string::npos) << line << " twice\n" << page;
     }
     Key("Escape");
+    // Watches of members of the anonymous union and structure, by their names.
+    RunCommandFile("watches", {"W ?loop.f", "W ?loop.i", "W ?loop.y"});
+    Click(WindowBarButton("watch"));
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.y = ") != std::string::npos; }, 10))
+        << page << See("watch-anonymous-members");
+    Shot("watch-anonymous-members");
+    for (const char* line : {"(float) loop.f = 2.5", "(int) loop.i = 1075838976 ", "(short) loop.y = 12 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-anonymous-member");
 }
 
 // A structure of bit fields in one word is a structure, a one-byte
