@@ -91,9 +91,14 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     return w;
 }
 
+// Whether the program shows its windows on a real display: the offscreen
+// platform's virtual screen (a scripted run without one) is no screen the
+// user's layout may be fitted to or saved from.
+bool OnARealDisplay() { return QGuiApplication::platformName() != "offscreen"; }
+
 // The real box of the platform, unless the program runs without a screen.
 int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
-    if (QGuiApplication::platformName() == "offscreen")
+    if (!OnARealDisplay())
         return (style & 0xF) == BoxYesNo ? AnswerYes : (style & 0xF) == BoxYesNoCancel ? AnswerCancel : AnswerOk;
     QMessageBox box;
     box.setWindowTitle(QString::fromUtf8(caption));
@@ -124,7 +129,7 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned sty
 }
 
 void PresentBeep() {
-    if (QGuiApplication::platformName() != "offscreen") QApplication::beep();
+    if (OnARealDisplay()) QApplication::beep();
 }
 
 void CloseInspectHook() { CloseInspectWindows(); }
@@ -213,8 +218,12 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
         ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
     }
     InstallMenusAndBars(this);
+    std::copy(std::begin(WindowLayouts), std::end(WindowLayouts), PlacesAsRead);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
-    if (r.Right > r.Left && r.Bottom > r.Top) {
+    if (r.Right > r.Left && r.Bottom > r.Top && !OnARealDisplay()) {
+        resize(r.Right - r.Left, r.Bottom - r.Top);
+        move(r.Left, r.Top);
+    } else if (r.Right > r.Left && r.Bottom > r.Top) {
         const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect(0, 0, 1920, 1080);
         // The rectangle's corner is that of the decorations, its size the
@@ -289,7 +298,7 @@ void DV_Frame::ShowFrame() {
 // and the icons at the foot of the client).
 void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
     constexpr int Attempts = 40, IntervalMs = 50;
-    if (Destroyed || windowState() != Qt::WindowNoState) return;
+    if (Destroyed || windowState() != Qt::WindowNoState || !OnARealDisplay()) return;
     const QRect inside = geometry(), outside = frameGeometry();
     if (inside == outside) {
         if (attempt < Attempts)
@@ -421,8 +430,19 @@ void DV_Frame::SaveWindowState() {
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
     StoreBarFlags();
+    KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
+}
+
+void DV_Frame::KeepPlacesOfARealDisplay() {
+    if (OnARealDisplay()) return;
+    for (int i = 0; i < LayoutCount; ++i) {
+        WinLayoutRec& now = WindowLayouts[i];
+        const WinLayoutRec& read = PlacesAsRead[i];
+        now.Left = read.Left, now.Top = read.Top, now.Right = read.Right, now.Bottom = read.Bottom;
+        now.ShowState = read.ShowState;
+    }
 }
 
 void DV_Frame::EvDestroy() {
@@ -469,6 +489,7 @@ void DV_Frame::SaveForLostDisplay() {
     if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
         memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty())
         memo->Editor->SaveTo(memo->Editor->FileName, false);
+    KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     SaveStateFile();
 }
