@@ -656,6 +656,28 @@ int FormatInspectLine(char* buffer, const char* text, int mode) {
 }
 }  // namespace
 
+uint16_t ExpressionAddress(const char* text, uint32_t* address) {
+    ExprValue v{};
+    const QuietReads quiet;
+    AccessErrorCode = 0;
+    const uint16_t error = EvalExpression(v, RegPc(), text, 0);
+    ArgParseState.ErrorFlag = 0;
+    if (error) return MsgNoVariable;
+    if (AccessErrorCode) return MsgBadAddress;
+    const uint32_t type = ResolveTypeRef(v.Type);
+    const TypeRecord r = FetchTypeRecord(type);
+    const bool pointerOrArray = IsBasicPointer(type) || (r.Bytes && (r.Bytes[0] == TypePointerRec || r.Bytes[0] == TypeArrayRec));
+    if (pointerOrArray || v.StorageClass < StorageStatic) {
+        *address = v.Value;   // where a pointer points, an array's start, a number
+        return 0;
+    }
+    // Any other object: where it is, as a variable's name names its address.
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    *address = ValueAddress(v, registerValue, isRegister);
+    return isRegister ? MsgBadAddress : 0;
+}
+
 int FormatVariableLine(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeFull); }
 
 int FormatArrayElement(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeCompact); }
