@@ -123,11 +123,15 @@ void RetakeOtherCodeSnapshot() {
     TCODEWindow* twin = code->Twin;
     // The other window shows the view it saved (or, after a new program,
     // the current one) drawn from memory as it is now: it takes the live
-    // pane for a moment and hands it back with its new snapshot.
+    // pane for a moment and hands it back with its new snapshot. A window
+    // without a saved view stays without one: taken into use, it shows the
+    // view as it is then.
     if (!twin->Minimized && CoreStarted() && TextScreenReady()) {
         const uint16_t kind = GuiInputEvent.WindowKind;
+        const bool saved = twin->SavedView.Valid != 0;
         twin->Activate();
         code->Activate();
+        if (!saved) twin->SavedView.Valid = 0;
         GuiInputEvent.WindowKind = kind;
     }
     twin->Repaint();
