@@ -91,14 +91,15 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     return w;
 }
 
-// Whether the program shows its windows on a real display: the offscreen
-// platform's virtual screen (a scripted run without one) is no screen the
-// user's layout may be fitted to or saved from.
-bool OnARealDisplay() { return QGuiApplication::platformName() != "offscreen"; }
+// The program runs on the offscreen platform (a scripted run without a
+// display): its virtual screen is no screen the user's layout may be fitted
+// to or saved from.
+bool ProgramWithoutDisplay = false;
+bool OnARealDisplay() { return !ProgramWithoutDisplay; }
 
 // The real box of the platform, unless the program runs without a screen.
 int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
-    if (!OnARealDisplay())
+    if (QGuiApplication::platformName() == "offscreen")
         return (style & 0xF) == BoxYesNo ? AnswerYes : (style & 0xF) == BoxYesNoCancel ? AnswerCancel : AnswerOk;
     QMessageBox box;
     box.setWindowTitle(QString::fromUtf8(caption));
@@ -129,7 +130,7 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned sty
 }
 
 void PresentBeep() {
-    if (OnARealDisplay()) QApplication::beep();
+    if (QGuiApplication::platformName() != "offscreen") QApplication::beep();
 }
 
 void CloseInspectHook() { CloseInspectWindows(); }
@@ -605,6 +606,7 @@ void SaveAtUnexpectedExit() {
 
 int OwlMain(int argc, char** argv) {
     TMDIApp app(argc, argv);
+    ProgramWithoutDisplay = QGuiApplication::platformName() == "offscreen";
     int exitCode = 0;
     DV_Frame* frame = StartDebugger(std::vector<std::string>(argv, argv + argc), &exitCode);
     if (!frame) return exitCode;
