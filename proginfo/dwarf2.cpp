@@ -942,8 +942,13 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
     return true;
 }
 
+// No source file has this many lines: a row beyond it comes from a damaged
+// line program (a line advanced below 1 wraps to four thousand million) and
+// is dropped, so that no line of the code view or of a break point names it.
+constexpr uint32_t MaxSourceLine = 0xFFFFFF;
+
 bool EmitRow(const LineProgram& prog, const LineState& st) {
-    if (!st.SequenceUsed) return true;
+    if (!st.SequenceUsed || st.Line > MaxSourceLine) return true;
     if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
     if (st.SequenceAtZero) {
         PendingRows.push_back({st.Address, st.File, st.Line});

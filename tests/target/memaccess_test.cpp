@@ -53,6 +53,39 @@ TEST_F(MemAccessTest, AccessesOutsideTheMapGiveAllOnesAndWriteNothing) {
     EXPECT_EQ(Count(NewLogLines(), "HvxRun"), 0);
 }
 
+// A value that would run past the top of the address space is outside the
+// map, with every address mapped too: it neither reads nor writes the bytes
+// at address 0 it would wrap to. A register range stops at the top.
+TEST_F(MemAccessTest, AccessesPastTheTopDoNotWrapToZero) {
+    WriteBytes(0, {1, 2, 3, 4});
+    WriteBytes(0xFFFFFFFC, {0xA, 0xB, 0xC, 0xD});
+    struct Case {
+        uint32_t Address;
+        int Size;
+        uint32_t Expected;
+        uint16_t Error;
+    } cases[] = {
+        {0xFFFFFFFC, 4, 0x0D0C0B0A, 0}, {0xFFFFFFFE, 2, 0x0D0C, 0}, {0xFFFFFFFF, 1, 0x0D, 0},
+        {0xFFFFFFFE, 4, 0xFFFFFFFF, 3}, {0xFFFFFFFF, 2, 0xFFFF, 3}, {0xFFFFFFFD, 4, 0xFFFFFFFF, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Address);
+        AccessErrorCode = 0;
+        EXPECT_EQ(c.Size == 1 ? ReadTargetByte(c.Address) : c.Size == 2 ? ReadTargetHalf(c.Address) : ReadTargetWord(c.Address),
+                  c.Expected);
+        EXPECT_EQ(AccessErrorCode, c.Error);
+    }
+    AccessErrorCode = 0;
+    WriteTargetWord(0xFFFFFFFE, 0x99999999);
+    EXPECT_EQ(AccessErrorCode, 3);
+    WriteTargetHalf(0xFFFFFFFF, 0x9999);
+    EXPECT_EQ(ReadBytes(0, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ReadBytes(0xFFFFFFFC, 4), (std::vector<uint8_t>{0xA, 0xB, 0xC, 0xD}));
+    AccessErrorCode = 0;
+    EXPECT_EQ(ClipToAccessibleRange(0xFFFFFFFE, 4, 0), 2u);
+    EXPECT_EQ(ClipToAccessibleRange(0xFFFFFFFC, 4, 0), 4u);
+}
+
 TEST_F(MemAccessTest, RunOfByteReadsWhileRunningIsOneSixteenByteRead) {
     LoadLoop();
     std::vector<uint8_t> bytes(16);

@@ -435,6 +435,36 @@ TEST_F(MemCommandsTest, LongMoveEndsOnEscape) {
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
+// Fill, search and compare over a long range work in blocks, keep the
+// window's turns and end on ESC: the fill stops short of the range's end.
+TEST_F(MemCommandsTest, LongBlockCommandsEndOnEscape) {
+    HostHooks.Ticks = SteppingClock;
+    for (const char* command : {"F 0,FFFFFF,55", "SB 0,FFFFF,12,34,56", "C 0,FFFFF,100000"}) {
+        CoreHost.ResumeLimit = 3;
+        Run(command);
+        EXPECT_FALSE(CoreWaitsForInput()) << command;
+        CoreHost.ResumeLimit = 100000;
+        HostTypeChar(27);
+        EXPECT_TRUE(CoreWaitsForInput()) << command;
+    }
+    EXPECT_EQ(ReadBytes(0xFFFFFF, 1), std::vector<uint8_t>{0});
+    // A fill to the top of the address space reaches its last byte.
+    const std::string out = Run("F FFFFF000,FFFFFFFF,AA");
+    EXPECT_FALSE(Has(out, "誤り")) << out;
+    EXPECT_EQ(ReadBytes(0xFFFFFFFE, 2), (std::vector<uint8_t>{0xAA, 0xAA}));
+}
+
+// A compare whose destination would run past the top of the address space
+// stops there with the map error instead of comparing with address 0.
+TEST_F(MemCommandsTest, CompareStopsAtTheTopOfTheAddressSpace) {
+    WriteBytes(0, {1, 2, 3, 4});
+    WriteBytes(0xFFFFFFFE, {1, 2});
+    const std::string out = Run("C 0,7,FFFFFFFE");
+    EXPECT_TRUE(Has(out, "バス／アドレス／マップエラー")) << out;
+    EXPECT_FALSE(Has(out, "00000002")) << out;
+    EXPECT_TRUE(Has(Run("D 0"), "01 02 03 04")) << "the debugger goes on";
+}
+
 TEST_F(MemCommandsTest, PortOutputWrites) {
     struct Case {
         const char* Command;
