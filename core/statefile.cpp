@@ -198,13 +198,15 @@ void SaveStateFile() {
     const bool special = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     if (special) reason = FileErrorText(EINVAL);
     else if (ReplaceFileContent(path, image.data(), image.size(), &reason)) {
-        StateFile.ReportedFailure.clear();
+        StateFile.ReportedFailure[0] = 0;
         return;
     }
     // A failure is reported once: the saves after it (before a reset of the
     // store, at the exit) fail the same way until one succeeds.
-    if (reason == StateFile.ReportedFailure) return;
-    StateFile.ReportedFailure = reason;
+    char failure[sizeof StateFile.ReportedFailure];
+    StrCopyCut(failure, sizeof failure, reason.c_str());
+    if (std::strcmp(failure, StateFile.ReportedFailure) == 0) return;
+    std::memcpy(StateFile.ReportedFailure, failure, sizeof failure);
     std::string text = std::string("Can't Write ") + StateFileName + "\n(" + reason + ")";
     constexpr unsigned StopIcon = 0x10;
     SysMessageBox(text.c_str(), "DELVARO ERROR", MbOk | StopIcon);

@@ -17,7 +17,6 @@
 // no file: the history and the function-key strings are cleared.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "proginfo/symstore.h"
@@ -39,9 +38,9 @@ struct StateFileRec {
     // The function-key texts this unit stored (FunctionKeyStrings points at
     // them), so that a reset of the store can forget them.
     const char* StoredKeyTexts[FunctionKeyCount];
-    // The reason of the last failed save, reported; empty after a save that
-    // succeeded.
-    std::string ReportedFailure;
+    // The reason of the last failed save, reported (cut to its room); empty
+    // after a save that succeeded.
+    char ReportedFailure[128];
 };
 extern StateFileRec StateFile;
 

@@ -19,6 +19,7 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
+#include "core/keyboard.h"
 #include "hostlib/corehost.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
@@ -191,6 +192,8 @@ TEST_F(SourceFilesTest, ESCGivesUpTheWayToAFarLine) {
     Write(FarFile, text);
     const auto hooks = HostHooks;
     HostHooks.Ticks = SteppingTicks;
+    SteppedTicks = 0;
+    ResetKeyboardState();   // the poll's clock starts afresh
     CoreHost.PollInput = [] { GuiInputEvent.Character = 27; };
     FarLineResult = -1;
     HostStartFunction(ReadFarLineInsideTheCore);
