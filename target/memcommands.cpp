@@ -559,7 +559,10 @@ void CompareBlock(uint32_t start, uint32_t end, uint32_t destination) {
             ReportError(MsgBusError);
             return;
         }
-        if (CheckBreakKey()) break;
+        if (CheckBreakKey()) {
+            stopped = true;
+            break;
+        }
         if (ReadTargetBlock(source, start + offset, n) || ReadTargetBlock(target, destination + offset, n)) break;
         for (uint16_t i = 0; i < n; ++i) {
             if (source[i] == target[i]) continue;
@@ -575,7 +578,8 @@ void CompareBlock(uint32_t start, uint32_t end, uint32_t destination) {
         remaining -= n;
         offset += n;
     }
-    PrintMessage(differs ? MsgCompareEnd : MsgCompareOk);
+    // A compare the break key ended before the range's end is no "OK".
+    PrintMessage(differs || stopped ? MsgCompareEnd : MsgCompareOk);
 }
 
 void CmdM() { BlockCommand(BlockMove); }

@@ -436,18 +436,32 @@ TEST_F(MemCommandsTest, LongMoveEndsOnEscape) {
 }
 
 // Fill, search and compare over a long range work in blocks, keep the
-// window's turns and end on ESC: the fill stops short of the range's end.
+// window's turns and end on ESC before the range's end: the fill leaves the
+// last byte, the search does not reach the match there, and the compare says
+// it ended, not that all was the same.
 TEST_F(MemCommandsTest, LongBlockCommandsEndOnEscape) {
     HostHooks.Ticks = SteppingClock;
-    for (const char* command : {"F 0,FFFFFF,55", "SB 0,FFFFF,12,34,56", "C 0,FFFFF,100000"}) {
+    WriteBytes(0xFFFF0, {0x12, 0x34, 0x56});
+    struct Case {
+        const char* Command;
+        const char* NotShown;   // what the command would show at its end
+    } cases[] = {
+        {"SB 0,FFFFF,12,34,56", "000FFFF0"},
+        {"C 0,FFFFF,100000", "Ｃｏｍｐａｒｅ ＯＫ"},
+        {"F 0,FFFFEF,55", nullptr},
+    };
+    for (const Case& c : cases) {
         CoreHost.ResumeLimit = 3;
-        Run(command);
-        EXPECT_FALSE(CoreWaitsForInput()) << command;
+        const size_t before = CoreHost.CommandOutput.size();
+        Run(c.Command);
+        EXPECT_FALSE(CoreWaitsForInput()) << c.Command;
         CoreHost.ResumeLimit = 100000;
         HostTypeChar(27);
-        EXPECT_TRUE(CoreWaitsForInput()) << command;
+        EXPECT_TRUE(CoreWaitsForInput()) << c.Command;
+        const std::string out = HostPlainText(CoreHost.CommandOutput.substr(before));
+        if (c.NotShown) { EXPECT_FALSE(Has(out, c.NotShown)) << c.Command << "\n" << out; }
     }
-    EXPECT_EQ(ReadBytes(0xFFFFFF, 1), std::vector<uint8_t>{0});
+    EXPECT_EQ(ReadBytes(0xFFFFEF, 1), std::vector<uint8_t>{0});
     // A fill to the top of the address space reaches its last byte.
     const std::string out = Run("F FFFFF000,FFFFFFFF,AA");
     EXPECT_FALSE(Has(out, "誤り")) << out;
