@@ -240,5 +240,50 @@ TEST_F(VariablesOfAnOptimisedProgram, TheFramesAndTheLocalWindowOfAnOptimisedFun
             << name << " = " << value << " in:\n" << page << See("optimised-locals");
 }
 
+// The same kind of program built as users build theirs at -O2: the compiler
+// made handle_set a clone of itself (its constant argument folded in, the
+// argument it never uses dropped) and removed variables of folded.
+class VariablesOfAReleaseBuild : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus" / "release_e2_O2.elf", Dir / "RELEASE.ELF",
+                      fs::copy_options::overwrite_existing);
+    }
+    // The local window's page once it shows `wanted`.
+    std::string LocalPageWith(const std::string& wanted) {
+        std::string page;
+        WaitUntil([&] { return (page = CopyPage()).find(wanted) != std::string::npos; }, 10);
+        return page;
+    }
+};
+
+// Back in the clone from its call of stop, the local window lists the clone's
+// parameters and locals by their names, the folded argument with its value
+// and the dropped one as not available.
+TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsAClonesVariables) {
+    const std::string loaded = Command({"L RELEASE.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    Command({"BP _stop", "G", "G @"});
+    Click(WindowBarButton("local"));
+    const std::string page = LocalPageWith("mode = 2");
+    Shot("release-clone-locals");
+    for (const char* line : {"len = ", "i = ", "acc = ", "mode = 2", "unused = ????"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("clone-locals");
+}
+
+// Back in folded from its call of stop: the constant the compiler put in
+// place of k shows, and gone, never computed, is not available.
+TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsVariablesTheCompilerRemoved) {
+    const std::string loaded = Command({"L RELEASE.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    ASSERT_NE(Command({"BP _stop", "G", "G", "G"}).find("_stop(id=3)"), std::string::npos) << See("not-at-stop-3");
+    Command({"G @"});
+    Click(WindowBarButton("local"));
+    const std::string page = LocalPageWith("k = 42");
+    Shot("release-removed-locals");
+    for (const char* line : {"k = 42", "gone = ????"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("removed-locals");
+}
+
 }  // namespace
 }  // namespace e2e
