@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
@@ -60,9 +62,26 @@ int CreateReplacementFile(const std::string& temporary, int* error) {
     if (fd < 0) *error = errno;
     return fd;
 }
+
+// The new file for the file at path (links resolved): the name with ".new",
+// or, when that would be longer than a name may be (a file whose own name
+// already has the greatest legal length), a short name of its own in the
+// same folder made from the name's hash, so that the same file always gets
+// the same new file and a stale one is found again.
+std::string TemporaryFor(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    constexpr size_t LongestName = NAME_MAX;
+    if (path.size() - nameStart + 4 <= LongestName) return path + ".new";
+    uint64_t hash = 14695981039346656037ull;   // FNV-1a over the file's own name
+    for (size_t i = nameStart; i < path.size(); ++i) hash = (hash ^ static_cast<unsigned char>(path[i])) * 1099511628211ull;
+    char shortName[32];
+    std::snprintf(shortName, sizeof shortName, ".%016llx.new", static_cast<unsigned long long>(hash));
+    return path.substr(0, nameStart) + shortName;
+}
 }  // namespace
 
-std::string ReplacementName(const std::string& name) { return ResolveLinks(name) + ".new"; }
+std::string ReplacementName(const std::string& name) { return TemporaryFor(ResolveLinks(name)); }
 
 bool BeginReplacement(FileReplacement& r, const std::string& name, std::string* reason) {
     r = FileReplacement{};
@@ -87,7 +106,7 @@ bool BeginReplacement(FileReplacement& r, const std::string& name, std::string* 
         mode = old.st_mode & 07777;
     }
     r.Mode = mode;
-    r.Temporary = r.Path + ".new";
+    r.Temporary = TemporaryFor(r.Path);
     int error = 0;
     r.Fd = CreateReplacementFile(r.Temporary, &error);
     if (r.Fd < 0) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -200,7 +201,21 @@ void SaveStateFile() {
     char path[1024];
     ResolveFileName(StateFileName, path, sizeof path);
     std::string reason;
-    if (ReplaceFileContent(path, image.data(), image.size(), &reason)) return;
+    // The state must come back at the next start: a device or a FIFO the
+    // name stands for (a link to /dev/zero) would swallow it unread.
+    struct stat st;
+    const bool special = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (special) reason = FileErrorText(EINVAL);
+    else if (ReplaceFileContent(path, image.data(), image.size(), &reason)) {
+        StateFile.ReportedFailure[0] = 0;
+        return;
+    }
+    // A failure is reported once: the saves after it (before a reset of the
+    // store, at the exit) fail the same way until one succeeds.
+    char failure[sizeof StateFile.ReportedFailure];
+    StrCopyCut(failure, sizeof failure, reason.c_str());
+    if (std::strcmp(failure, StateFile.ReportedFailure) == 0) return;
+    std::memcpy(StateFile.ReportedFailure, failure, sizeof failure);
     std::string text = std::string("Can't Write ") + StateFileName + "\n(" + reason + ")";
     constexpr unsigned StopIcon = 0x10;
     SysMessageBox(text.c_str(), "DELVARO ERROR", MbOk | StopIcon);

@@ -38,6 +38,9 @@ struct StateFileRec {
     // The function-key texts this unit stored (FunctionKeyStrings points at
     // them), so that a reset of the store can forget them.
     const char* StoredKeyTexts[FunctionKeyCount];
+    // The reason of the last failed save, reported (cut to its room); empty
+    // after a save that succeeded.
+    char ReportedFailure[128];
 };
 extern StateFileRec StateFile;
 
@@ -51,7 +54,8 @@ void LoadStateFile();
 void ForgetStoredStateStrings();
 // At the end of the program and before a reset of the store: writes the state
 // file (a new file renamed over the old one when complete). A failure is
-// reported in a box naming the file and the reason; the old file stays.
+// reported in a box naming the file and the reason, once for saves that
+// fail alike; the old file stays. A name that stands for a device is refused.
 void SaveStateFile();
 
 // The file's image as SaveStateFile writes it; TakeStateImage takes an image

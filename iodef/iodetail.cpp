@@ -38,6 +38,7 @@ constexpr OwnErrorRow OwnErrorTexts[] = {
     {IoErrNoSize, "size の指定がありません"},
     {IoErrSymbolsFull, "#define が多過ぎます (記号は100個、名前は合わせて8192バイトまで)"},
     {IoErrPoolsLost, "プログラムのロードでI/O定義を退避できませんでした。定義ファイルを読み込み直してください"},
+    {IoErrFieldWidth, "レジスタのサイズを超えるビットがあります"},
 };
 constexpr const char* Utf8HintText = " (ファイルはUTF-8のようです。シフトJIS(CP932)で保存してください)";
 

@@ -374,6 +374,7 @@ int ParseAttribute(uint16_t node) {
 struct DetailCursor {
     uint16_t row = 4;
     uint16_t overflow = 0;
+    uint16_t size = 4;   // the register's width in bytes
 };
 
 IoDefFieldRec* NewField() {
@@ -389,9 +390,20 @@ IoDefFieldRec* NewField() {
 // The bit list, name and "=" of a flag or value field; in the detail pass
 // `f` receives the new field record.
 int ParseFieldHead(DetailCursor& cur, uint16_t kind, IoDefFieldRec*& f) {
-    uint32_t mask = ParseBitList();
+    const uint32_t line = S.TokenLine;
+    const uint32_t bits = ParseBitList();
     std::string name;
-    if (Failed() || NeedText(IoTokString, name) || ExpectIOToken('=')) return -1;
+    if (Failed()) return -1;
+    // A field is a part of its register: bits beyond the register's width
+    // could be shown but never written. The file is refused at the field's
+    // line when it is loaded.
+    if (cur.size < 4 && (bits >> (8 * cur.size)) != 0) {
+        S.TokenLine = line;
+        SetIODefError(IoErrFieldWidth, 0);
+        return -1;
+    }
+    const uint32_t mask = S.StructuralPass ? 0 : bits;
+    if (NeedText(IoTokString, name) || ExpectIOToken('=')) return -1;
     if (S.StructuralPass) return 0;
     if (!(f = NewField())) return -1;
     f->Kind = kind;
@@ -623,7 +635,7 @@ uint32_t ParseBitList() {
         if (ExpectIOToken(')')) return 0;
         break;
     }
-    return S.StructuralPass ? 0 : mask;
+    return mask;
 }
 
 int ParseIORegister(uint16_t node, uint16_t level) {
@@ -644,6 +656,7 @@ int ParseIORegister(uint16_t node, uint16_t level) {
     }
     if (ExpectIOToken('}') || ExpectIOToken(',') || ExpectIOToken('{')) return -1;
     DetailCursor cur;
+    cur.size = IoDefNodePtr(node)->Size;
     if (!S.StructuralPass) {
         S.LineKnown = 1;
         S.FieldCounter = 0;

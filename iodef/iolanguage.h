@@ -39,6 +39,7 @@ enum IoDefErrorCode : uint16_t {
     IoErrNoSize = 101,        // a register without "size"
     IoErrSymbolsFull = 102,   // more #define symbols or symbol text than the preprocessor holds
     IoErrPoolsLost = 103,     // the definitions could not be kept across a program load
+    IoErrFieldWidth = 104,    // a field with bits beyond its register's width
 };
 
 constexpr int IoTokenTextMax = 128;

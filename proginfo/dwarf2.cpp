@@ -1077,8 +1077,13 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
     return true;
 }
 
+// No source file has this many lines: a row beyond it comes from a damaged
+// line program (a line advanced below 1 wraps to four thousand million) and
+// is dropped, so that no line of the code view or of a break point names it.
+constexpr uint32_t MaxSourceLine = 0xFFFFFF;
+
 bool EmitRow(const LineProgram& prog, LineState& st) {
-    if (!st.SequenceUsed) return true;
+    if (!st.SequenceUsed || st.Line > MaxSourceLine) return true;
     // Optimised code has rows that are no statement's start (another line's
     // code scheduled in): at an address that starts a statement, the
     // statement's line is the one shown.

@@ -52,6 +52,7 @@ void ResetReader() {
     s.Fill = s.Pos = 0;
     s.BufferOffset = 0;
     s.AtEnd = 0;
+    s.LineBytes = 0;
 }
 
 // Refills the buffer when it is used up; false at the end of the file.
@@ -63,6 +64,8 @@ bool FillBuffer() {
     s.Pos = 0;
     const int32_t n = FileRead(s.Handle, s.Buffer, sizeof s.Buffer);
     s.Fill = n > 0 ? static_cast<uint32_t>(n) : 0;
+    // Line offsets are 32-bit: what lies beyond 4 GB is not read.
+    if (s.Fill > 0xFFFFFFFFu - s.BufferOffset) s.Fill = 0;
     return s.Fill > 0;
 }
 
@@ -240,6 +243,7 @@ int ReadSourceLineText(uint32_t line, const char* fileName) {
             SeekReader(k ? IndexEntry(index, k - 1) : 0);
             s.NextLine = SourceIndexStep * k;
         }
+        uint32_t skipped = 0;
         while (s.NextLine < line - 1) {
             NoteLineOffset(index, s.NextLine, ReaderOffset());
             if (!SkipLine()) {
@@ -247,6 +251,15 @@ int ReadSourceLineText(uint32_t line, const char* fileName) {
                 return 0;
             }
             ++s.NextLine;
+            // A long way into a large file keeps the break key: ESC gives up
+            // the line. A window may read a line while the core polls (the
+            // reader is shared); the walk goes on only from where it was.
+            if (CoreActive && ++skipped % SourceSkipPollLines == 0) {
+                const uint32_t next = s.NextLine, offset = ReaderOffset();
+                if (CheckBreakKey() || s.NextLine != next || ReaderOffset() != offset || s.Handle <= 0 ||
+                    !SameNoCase(fileName, s.FileName))
+                    return 0;
+            }
         }
     }
     if (s.Handle <= 0 || NextIsEnd()) {
@@ -428,13 +441,15 @@ int32_t OpenOnSearchPath(const char* name, const char* variable, int slotNumber)
 
 int ReadSourceChar() {
     SourceFilesRec& s = SourceFiles;
-    if (!FillBuffer() || (s.Buffer[s.Pos] == EndOfFile && !s.RawData)) {
+    if (!FillBuffer() || (s.Buffer[s.Pos] == EndOfFile && !s.RawData) || s.LineBytes >= SourceLineBytesMax) {
         s.AtEnd = 1;
         if (s.Handle > 0) FileClose(s.Handle);
         s.Handle = 0;
         return EndOfFile;
     }
-    return s.Buffer[s.Pos++];
+    const int c = s.Buffer[s.Pos++];
+    s.LineBytes = c == '\n' ? 0 : s.LineBytes + 1;
+    return c;
 }
 
 void CloseSourceFiles() {

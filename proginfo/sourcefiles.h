@@ -11,6 +11,10 @@ constexpr int SourceNameSlots = 8;
 constexpr int SourcePathSize = 256;
 constexpr int SourceReadBufferSize = 4096;
 constexpr int SourceLineMax = 1023;        // characters kept of one line
+// No source line is this long: a file with a longer one (a data file, or
+// gigabytes without a line feed) is read up to it, and ends there.
+constexpr uint32_t SourceLineBytesMax = 1u << 20;
+constexpr uint32_t SourceSkipPollLines = 256;   // lines skipped between two polls of the break key
 constexpr int SourceIndexStep = 20;        // the line index holds every 20th line
 constexpr uint32_t SourceLineUnknownEnd = 32767;
 constexpr int SourceCacheLines = 155;
@@ -39,6 +43,7 @@ struct SourceFilesRec {
     uint32_t BufferOffset;          // file offset of Buffer[0]
     uint16_t AtEnd;
     uint16_t RawData;               // byte 26 is data, not the end
+    uint32_t LineBytes;             // bytes given since the last line feed
     // The current file.
     char FileName[SourcePathSize];
     uint32_t NextLine;              // 0-based number of the next line to read

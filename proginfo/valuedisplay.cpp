@@ -1,5 +1,6 @@
 #include "proginfo/valuedisplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -381,7 +382,10 @@ void FormatArray(const ExprValue& v, const TypeRecord& r, int mode) {
         return;
     }
     ConsolePutc('{');
-    for (uint32_t i = 0; i < count; ++i) {
+    // A damaged bound can give thousands of millions of elements: a full
+    // listing ends after the first MaxListedElements with a note.
+    const uint32_t listed = mode == FormatModeFull ? std::min(count, MaxListedElements) : count;
+    for (uint32_t i = 0; i < listed; ++i) {
         ExprValue item{};
         item.StorageClass = StorageMemory;
         item.Where = address + i * elementSize;
@@ -395,6 +399,10 @@ void FormatArray(const ExprValue& v, const TypeRecord& r, int mode) {
             if (i) ConsolePutc(',');
             FormatValue(item, FormatModeCompact);
         }
+    }
+    if (listed < count) {
+        if (ListPause()) return;
+        ScrPrintf("  ... %lu of %lu elements listed", listed, count);
     }
     if (mode == FormatModeFull && count && ListPause()) return;
     ConsolePutc('}');

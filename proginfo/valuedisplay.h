@@ -57,6 +57,10 @@ ExprValue ScopeVariableValue(uint32_t n);
 // structure held in registers takes the member from its own register's bits.
 void MoveToMember(ExprValue& v, uint32_t offset, uint32_t bitField);
 
+// Elements of one array that a full listing shows; a longer one (a damaged
+// bound) ends with a note after them.
+constexpr uint32_t MaxListedElements = 4096;
+
 void FormatValue(ExprValue value, int mode);
 // Compact mode in an inline list, else full mode.
 void PrintValue(const ExprValue& value);

@@ -58,9 +58,17 @@ uint8_t CachedByte(uint32_t address) {
     return c.Bytes[address - c.Base];
 }
 
+// A value whose last byte would lie past the top of the address space: the
+// access would wrap to address 0, so it is outside the map.
+bool PastTheTop(uint32_t address, int size) {
+    if (address <= 0xFFFFFFFFu - static_cast<uint32_t>(size - 1)) return false;
+    AccessErrorCode = AccessErrorOutsideMap;
+    return true;
+}
+
 // Reads `size` bytes low first: from the cache while the target runs.
 uint32_t ReadChecked(uint32_t address, int size, uint32_t outside) {
-    if (!IsAccessibleAddress(address)) return outside;
+    if (!IsAccessibleAddress(address) || PastTheTop(address, size)) return outside;
     if (!Running()) return MemReadValue(address, size);
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i) value = value << 8 | CachedByte(address + static_cast<uint32_t>(i));
@@ -75,7 +83,7 @@ void WriteRunningByte(uint32_t address, uint8_t value) {
 
 void WriteChecked(uint32_t address, uint32_t value, int size) {
     InvalidateTargetByteCache();
-    if (!IsAccessibleAddress(address)) return;
+    if (!IsAccessibleAddress(address) || PastTheTop(address, size)) return;
     if (!Running()) {
         MemWriteValue(address, value, size);
         return;

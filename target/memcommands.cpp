@@ -25,6 +25,10 @@ MemCommandStateRec MemCommandState = {};
 namespace {
 
 constexpr uint32_t ComparePiece = 1024;
+// The block commands work on a range in blocks of at most this many bytes
+// and poll the break key between two blocks.
+constexpr uint32_t BlockPiece = 0x10000;
+constexpr uint32_t SearchPiece = 4096;   // S reads its range in blocks of this size
 constexpr int FillUnitByte = 0, FillUnitHalf = 1, FillUnitWord = 2;
 
 // Bytes of one unit of a width letter.
@@ -456,7 +460,18 @@ void FillBlock(uint32_t start, uint32_t end, const uint64_t* values, int count) 
     uint32_t items[MaxValueList];
     for (int i = 0; i < count; ++i) items[i] = static_cast<uint32_t>(values[i]);
     const int unit = width == 'W' ? FillUnitHalf : width == 'D' ? FillUnitWord : FillUnitByte;
-    MemFill(start, end - start + 1, count, items, unit);
+    // In blocks of whole patterns, so that each block starts the pattern
+    // afresh; a fill may cover the whole address space, and ESC ends it
+    // between two blocks.
+    const uint32_t pattern = UnitBytes(width) * static_cast<uint32_t>(count);
+    const uint32_t block = BlockPiece / pattern * pattern;
+    uint64_t remaining = uint64_t{end} - start + 1;
+    for (uint32_t address = start; remaining > 0;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(remaining, block));
+        if (MemFill(address, n, count, items, unit) || CheckBreakKey()) break;
+        address += n;
+        remaining -= n;
+    }
     TargetMemoryChanged();
     RefreshWindowsUnlessScripted();
     FlashBufSync(2);
@@ -467,11 +482,33 @@ void SearchBlock(uint32_t start, uint32_t end, const uint64_t* values, int count
     const uint32_t unit = UnitBytes(width);
     const uint32_t mask = unit == 1 ? 0xFFu : unit == 2 ? 0xFFFFu : 0xFFFFFFFFu;
     const uint32_t step = unit == 1 ? 1 : 2;
+    // The range is read in blocks; the break key is polled before each.
+    // A unit outside the map is read alone, which reports it.
+    uint8_t buffer[SearchPiece];
+    uint32_t bufferStart = 0, bufferLength = 0;
+    bool stopped = false;
+    const auto readUnit = [&](uint32_t a) -> uint32_t {
+        if (a - bufferStart >= bufferLength || bufferLength - (a - bufferStart) < unit) {
+            bufferLength = 0;
+            if (CheckBreakKey()) {
+                stopped = true;
+                return 0;
+            }
+            const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{end} - a + 1, SearchPiece));
+            const uint32_t n = AccessibleLength(a, want);
+            if (n >= unit && !ReadTargetBlock(buffer, a, static_cast<uint16_t>(n))) {
+                bufferStart = a;
+                bufferLength = n;
+            }
+        }
+        if (a - bufferStart >= bufferLength || bufferLength - (a - bufferStart) < unit)
+            return unit == 1 ? ReadTargetByte(a) : unit == 2 ? ReadTargetHalf(a) : ReadTargetWord(a);
+        uint32_t value = 0;
+        for (uint32_t i = unit; i-- > 0;) value = value << 8 | buffer[a - bufferStart + i];
+        return value;
+    };
     // A whole unit from a lies inside the range (no wrap past the top).
     const auto unitFits = [&](uint32_t a) { return a >= start && a <= end && end - a >= unit - 1; };
-    const auto readUnit = [&](uint32_t a) -> uint32_t {
-        return unit == 1 ? ReadTargetByte(a) : unit == 2 ? ReadTargetHalf(a) : ReadTargetWord(a);
-    };
     bool found = false;
     uint32_t address = start;
     for (;;) {
@@ -488,6 +525,7 @@ void SearchBlock(uint32_t start, uint32_t end, const uint64_t* values, int count
                 break;
             }
         }
+        if (stopped) return;
         if (rangeEnded || AccessErrorCode) break;
         if (match) {
             if (ListPause()) return;
@@ -513,6 +551,18 @@ void CompareBlock(uint32_t start, uint32_t end, uint32_t destination) {
     uint32_t offset = 0;
     while (remaining && !stopped) {
         const uint16_t n = static_cast<uint16_t>(std::min<uint64_t>(remaining, ComparePiece));
+        // The compared range ends at the top of the address space: a
+        // destination past it would wrap to address 0.
+        if (uint64_t{destination} + offset + n > 0x100000000ull) {
+            AccessErrorCode = 0;
+            ConsolePutc('\n');
+            ReportError(MsgBusError);
+            return;
+        }
+        if (CheckBreakKey()) {
+            stopped = true;
+            break;
+        }
         if (ReadTargetBlock(source, start + offset, n) || ReadTargetBlock(target, destination + offset, n)) break;
         for (uint16_t i = 0; i < n; ++i) {
             if (source[i] == target[i]) continue;
@@ -528,7 +578,8 @@ void CompareBlock(uint32_t start, uint32_t end, uint32_t destination) {
         remaining -= n;
         offset += n;
     }
-    PrintMessage(differs ? MsgCompareEnd : MsgCompareOk);
+    // A compare the break key ended before the range's end is no "OK".
+    PrintMessage(differs || stopped ? MsgCompareEnd : MsgCompareOk);
 }
 
 void CmdM() { BlockCommand(BlockMove); }

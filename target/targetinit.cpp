@@ -363,6 +363,8 @@ uint32_t MapRunLength(uint32_t address, uint32_t length, bool* mapped) {
 
 uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError) {
     const uint32_t word = IsAccessibleAddress(start);
+    // A range ends at the top of the address space; it never wraps to 0.
+    length = static_cast<uint32_t>(std::min<uint64_t>(length, 0x100000000ull - start));
     if (!word || length == 0) return word ? length : 0;
     if (IsAccessibleAddress(start + length - 1)) return length;
     if (!keepError) AccessErrorCode = 0;

@@ -191,10 +191,14 @@ void TMainWindow::EvSize(int sizeType) {
 }
 
 void TMainWindow::EvKeyDown(UiKey key, int letter) {
+    // A key while pasted text is still being typed drops the rest of it and
+    // is swallowed; ESC also goes on to break the command the text started.
     if (TypeAheadPending()) {
         DropTypeAhead();
-        KeyModifiers = ModCtrlAlt;   // swallowed: no character follows
-        return;
+        if (key != HkEscape) {
+            KeyModifiers = ModCtrlAlt;   // swallowed: no character follows
+            return;
+        }
     }
     TDVWindow::EvKeyDown(key, letter);
     if (KeyModifiers == ModCtrlAlt) return;

@@ -618,8 +618,13 @@ void DeliverPolledKey() {
         // an address never reached) is broken after the wait.
         if (EndOfInputWaitOver()) key = EscKey;
     } else {
-        if (InputLines.Buffer.empty() && !InputLines.Ended) ReadInput(0);
-        if (!InputLines.Buffer.empty()) {
+        if (!InputLines.Ended) ReadInput(0);
+        // ESC anywhere in what was typed ahead breaks the running command
+        // now: the keys before it were typed to that command and go with it.
+        if (const size_t esc = InputLines.Buffer.find(static_cast<char>(EscKey)); esc != std::string::npos) {
+            InputLines.Buffer.erase(0, esc + 1);
+            key = EscKey;
+        } else if (!InputLines.Buffer.empty()) {
             key = static_cast<unsigned char>(InputLines.Buffer[0]);
             InputLines.Buffer.erase(0, 1);
             if (key == '\n') key = '\r';

@@ -375,10 +375,7 @@ int32_t HvxFillMemory(uint32_t handle, const HvxMemDesc* desc, uint32_t length, 
         return call.Done(HVX_E_NOMEM, "addr=0x%08X length=%u", desc->address, length);
     if (MemInFlash(desc->address, length))
         return call.Done(HVX_E_FLASHWRITE, "addr=0x%08X length=%u", desc->address, length);
-    std::vector<uint8_t> bytes(length);
-    const auto* p = static_cast<const uint8_t*>(pattern);
-    for (uint32_t i = 0; i < length; ++i) bytes[i] = p[i % patternLength];
-    MemWriteRaw(desc->address, bytes.data(), length);
+    MemFillRaw(desc->address, static_cast<const uint8_t*>(pattern), patternLength, length);
     return call.Done(HVX_OK, "addr=0x%08X length=%u pattern=%u", desc->address, length, patternLength);
 }
 

@@ -39,8 +39,20 @@ bool Overlaps(const std::vector<SimHole>& ranges, uint32_t address, uint32_t cou
     return false;
 }
 
-// What memory that was never written holds: 0xFF in flash areas, else 0.
+// The fill pattern a page without memory keeps, or nullptr.
+const SimFillPattern* PagePattern(uint32_t address) {
+    if (SimMemory.pagePattern.empty()) return nullptr;
+    const uint32_t index = SimMemory.pagePattern[address >> SimPageBits];
+    return index ? &SimMemory.fillPatterns[index - 1] : nullptr;
+}
+
+// What memory that was never written holds: the pattern of a fill that
+// covered its page, 0xFF in flash areas, else 0.
 void FillUnwritten(uint32_t address, uint8_t* out, uint32_t count) {
+    if (const SimFillPattern* p = PagePattern(address)) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = p->bytes[((address & SimPageMask) + i) % p->length];
+        return;
+    }
     std::memset(out, 0, count);
     for (const SimHole& r : SimMemory.flash)
         for (uint32_t i = 0; i < count; ++i) {
@@ -59,6 +71,9 @@ void MemClear() {
     SimMemory.hasHoles = false;
     UpdateSpecial();
     SimMemory.pageCount = 0;
+    SimMemory.pagePattern.clear();
+    SimMemory.pagePattern.shrink_to_fit();
+    SimMemory.fillPatterns.clear();
 }
 
 SimPage* MemPageAlloc(uint32_t address) {
@@ -142,6 +157,48 @@ void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count) {
     }
     // The decoded code of the page before may reach into the written bytes.
     if (hadCode || (start & SimPageMask) < 8) MemInvalidateDecode(start, total);
+}
+
+namespace {
+
+// The index (1-based) of a pattern record with these bytes, added when new.
+// A fill adds at most one record for each phase of its pattern, so the
+// records stay few however much a fill covers.
+uint32_t PatternIndex(const uint8_t* bytes, uint32_t length) {
+    std::vector<SimFillPattern>& all = SimMemory.fillPatterns;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].length == length && std::memcmp(all[i].bytes, bytes, length) == 0) return static_cast<uint32_t>(i + 1);
+    SimFillPattern p{};
+    p.length = static_cast<uint8_t>(length);
+    std::memcpy(p.bytes, bytes, length);
+    all.push_back(p);
+    return static_cast<uint32_t>(all.size());
+}
+
+}  // namespace
+
+void MemFillRaw(uint32_t address, const uint8_t* pattern, uint32_t patternLength, uint32_t count) {
+    const uint32_t start = address, total = count;
+    uint32_t phase = 0;   // index in the pattern of the byte at address
+    std::vector<uint8_t> bytes;
+    while (count > 0) {
+        const uint32_t offset = address & SimPageMask;
+        const uint32_t piece = std::min(count, SimPageSize - offset);
+        if (piece == SimPageSize && !MemPageIfPresent(address)) {
+            uint8_t rotated[64];
+            for (uint32_t i = 0; i < patternLength; ++i) rotated[i] = pattern[(phase + i) % patternLength];
+            if (SimMemory.pagePattern.empty()) SimMemory.pagePattern.assign(size_t{1} << (32 - SimPageBits), 0);
+            SimMemory.pagePattern[address >> SimPageBits] = PatternIndex(rotated, patternLength);
+        } else {
+            bytes.resize(piece);
+            for (uint32_t i = 0; i < piece; ++i) bytes[i] = pattern[(phase + i) % patternLength];
+            MemWriteRaw(address, bytes.data(), piece);
+        }
+        phase = (phase + piece) % patternLength;
+        address += piece;
+        count -= piece;
+    }
+    MemInvalidateDecode(start, total);
 }
 
 void MemInvalidateDecode(uint32_t address, uint32_t count) {

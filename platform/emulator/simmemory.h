@@ -39,8 +39,21 @@ struct SimHole {
     uint32_t last;  // inclusive
 };
 
+// The repeating bytes of a page that a fill covered whole while it had no
+// memory of its own: byte n of the page is bytes[n % length].
+struct SimFillPattern {
+    uint8_t length;
+    uint8_t bytes[64];
+};
+
 struct SimMemoryRec {
     std::array<std::unique_ptr<SimPageDir>, 1024> dirs;
+    // For each page without memory that a fill covered whole: 1 + its index
+    // in fillPatterns, else 0 (present once a fill has left a pattern). A fill
+    // of the whole 4 GB space thus costs 4 MB, not 4 GB; the page gets its
+    // memory, holding the pattern, at its first other write.
+    std::vector<uint32_t> pagePattern;
+    std::vector<SimFillPattern> fillPatterns;
     std::vector<SimHole> holes;
     std::vector<SimHole> flash;  // flash areas
     bool hasHoles = false;   // fast test before any hole search
@@ -83,6 +96,10 @@ void MemEraseFlash(uint32_t address, uint32_t count);
 // invalidate decoded instructions that overlap the written bytes.
 void MemReadRaw(uint32_t address, void* buffer, uint32_t count);
 void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count);
+// Fills [address, address + count) with the pattern repeated from its first
+// byte (patternLength 1..64), without the hole check. A page the fill covers
+// whole that has no memory yet keeps only the pattern.
+void MemFillRaw(uint32_t address, const uint8_t* pattern, uint32_t patternLength, uint32_t count);
 
 // Marks the decoded instructions that may overlap [address, address+count)
 // as undecoded, including those that start up to 8 bytes before.

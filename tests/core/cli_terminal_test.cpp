@@ -123,6 +123,22 @@ TEST_F(CliTerminalTest, PromptsShowBeforeTypingAndAQuestionTakesOneKey) {
     }
 }
 
+// Keys typed while a long listing runs reach it as they come; ESC among them
+// breaks it at once, however many keys were typed before it (they went to
+// the listing), and the prompt takes the next line.
+TEST_F(CliTerminalTest, EscAfterTypedKeysBreaksARunningListing) {
+    Start("-XG SAMPLE.ELF");
+    ASSERT_TRUE(WaitFor(">")) << shown;
+    Press("PIB 0,FFFFF\n");
+    ASSERT_TRUE(WaitFor("00000100")) << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+    // A key poll takes one key at a time: these would keep the listing going
+    // for minutes before the ESC behind them was taken.
+    Press(std::string(2000, 'x') + "\x1b\n");
+    Press("PRINTF '[&d]',7\n");
+    ASSERT_TRUE(WaitFor("[7]")) << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+    EXPECT_EQ(shown.find("000fffff"), std::string::npos);
+}
+
 // A fatal signal while the program waits for a single key leaves the
 // terminal in its line mode.
 TEST_F(CliTerminalTest, AFatalSignalDuringAQuestionRestoresTheTerminal) {

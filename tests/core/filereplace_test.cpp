@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +91,32 @@ TEST_F(FileReplaceTest, AStaleNewFileIsRemoved) {
     RemoveStaleReplacement(file_);
     EXPECT_FALSE(fs::exists(ReplacementName(file_)));
     EXPECT_EQ(Read(file_), "kept");
+}
+
+// A file whose name has the greatest legal length is replaced too: its new
+// file has a short name of its own in the same folder (one name can take no
+// suffix), both whole and piece by piece, and a stale one is found again.
+TEST_F(FileReplaceTest, ANameOfTheGreatestLengthIsReplaced) {
+    const std::string longest = (dir_ / std::string(NAME_MAX, 'L')).string();
+    std::ofstream(longest) << "old";
+    ASSERT_TRUE(fs::exists(longest));
+    std::string reason;
+    EXPECT_TRUE(ReplaceFileContent(longest, std::string("new"), &reason)) << reason;
+    EXPECT_EQ(Read(longest), "new");
+    FileReplacement r;
+    ASSERT_TRUE(BeginReplacement(r, longest, &reason)) << reason;
+    EXPECT_EQ(fs::path(r.Temporary).parent_path(), dir_);
+    ASSERT_TRUE(WriteReplacement(r, "newer", 5, &reason)) << reason;
+    ASSERT_TRUE(CommitReplacement(r, &reason)) << reason;
+    EXPECT_EQ(Read(longest), "newer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "no new file is left";
+    // A name one shorter keeps the usual new file's name.
+    const std::string shorter = (dir_ / std::string(NAME_MAX - 4, 'S')).string();
+    EXPECT_EQ(ReplacementName(shorter), shorter + ".new");
+    std::ofstream(ReplacementName(longest)) << "half";
+    RemoveStaleReplacement(longest);
+    EXPECT_FALSE(fs::exists(ReplacementName(longest)));
+    EXPECT_NE(ReplacementName(longest), ReplacementName((dir_ / std::string(NAME_MAX, 'M')).string()));
 }
 
 // A link planted under the new file's name is removed, never followed: the

@@ -274,6 +274,37 @@ TEST_F(StateFileTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(StateBoxes[1], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(" + FileErrorText(EACCES) + ")");
 }
 
+// A state file that stands for a device (a link to /dev/zero) is not a save:
+// it is reported. Saves that fail alike are reported once, until a save
+// succeeds; a save that fails another way is reported again.
+TEST_F(StateFileTest, FailedSavesAreReportedOnceEach) {
+    StateBoxes.clear();
+    const auto hooks = HostHooks;
+    HostHooks.MessageBox = RecordBox;
+    FillState();
+    fs::create_symlink("/dev/zero", dir / StateFileName);
+    SaveStateFile();
+    SaveStateFile();
+    ASSERT_EQ(StateBoxes.size(), 1u);
+    EXPECT_EQ(StateBoxes[0], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(" + FileErrorText(EINVAL) + ")");
+    fs::remove(dir / StateFileName);
+    SaveStateFile();
+    EXPECT_EQ(ReadBytes(dir / StateFileName), BuildStateImage());
+    // Read-only: the save before a reset of the store and the one at the
+    // exit fail alike, and one box says so.
+    fs::permissions(dir / StateFileName, fs::perms::owner_read);
+    SaveStateFile();
+    SaveStateFile();
+    fs::permissions(dir / StateFileName, fs::perms::owner_read | fs::perms::owner_write);
+    SaveStateFile();
+    fs::permissions(dir / StateFileName, fs::perms::owner_read);
+    SaveStateFile();
+    HostHooks = hooks;
+    ASSERT_EQ(StateBoxes.size(), 3u);
+    EXPECT_EQ(StateBoxes[1], "DELVARO ERROR|Can't Write DLVV850E2T.DAT\n(" + FileErrorText(EACCES) + ")");
+    EXPECT_EQ(StateBoxes[2], StateBoxes[1]) << "reported again after a save that succeeded";
+}
+
 TEST_F(StateFileTest, StartRemovesCutOffWritesAndADirectoryMemoIsReadOnly) {
     WriteBytes(dir / (std::string(StateFileName) + ".new"), {1, 2, 3});
     WriteBytes(dir / (std::string(MemoFileName) + ".new"), {4});

@@ -4,6 +4,8 @@
 // user's key, and the help.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -37,6 +39,25 @@ TEST_F(CommandWindow, WaitAndAListingsPagePauseWaitForAKey) {
     EXPECT_EQ(page.find("_main"), std::string::npos) << page << See("listed-past-the-pause");
     const std::string after = Command({"PRINTF '[&d]',7"});
     EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("prompt-after-pause");
+}
+
+// Pasted lines are typed one after another: ESC while the first line's long
+// listing runs breaks it at once (not only the rest of the paste), and the
+// pasted line after it is not run.
+TEST_F(CommandWindow, EscBreaksAListingThatPastedTextStarted) {
+    std::ofstream(Dir / "paste.txt", std::ios::binary) << "PIB 0,FFFFF\r\nPRINTF '[&d]',8\r\n";
+    ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "paste.txt").string())));
+    Click(CommandSpot);
+    Key("shift+Insert");
+    Settle(1000);
+    Shot("pasted-listing");
+    Key("Escape");
+    const std::string after = Command({"PRINTF '[&d]',7"});
+    EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("listing-not-broken");
+    Click(CommandSpot);
+    const std::string page = CopyPage();
+    EXPECT_EQ(page.find("[8]"), std::string::npos) << page << See("rest-of-paste-run");
+    EXPECT_EQ(page.find("000fffff "), std::string::npos) << page << See("listing-ran-to-its-end");
 }
 
 // HELP in the command window lists the command names (no help file comes

@@ -4,6 +4,7 @@
 // of flash areas.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
 
@@ -127,16 +128,17 @@ TEST_F(MemoryAndRegisters, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
 }
 
 // Memory and image commands at the edges of the example's map: a move over
-// most of the address space, records outside the map or past 4 GB, and a
-// write of the whole 4 GB all end with the map error at once, and the window
-// goes on answering.
+// most of the address space, records outside the map or past 4 GB, a write
+// of the whole 4 GB and a compare with a range past 4 GB all end with the map
+// error at once, and the window goes on answering.
 TEST_F(MemoryAndRegisters, MemoryCommandsEndAtTheEdgesOfTheMap) {
     std::ofstream(Dir / "FAR.S", std::ios::binary) << "S30950000000010203049C\r\nS70500000000FA\r\n";
     std::ofstream(Dir / "TOP.S", std::ios::binary) << "S311FFFFFFF80102030405060708090A0B0CAB\r\nS70500000000FA\r\n";
     const std::string before = Command({"D 0,F"});
     // The error line is the window's own (not in the redirected output): the
     // page shows it under each command's line.
-    for (const std::string line : {"M 10,FFFFFFFF,FFFFFFFF", "RD FAR.S", "RD TOP.S", "WR ALL.BIN,0,FFFFFFFF"}) {
+    for (const std::string line :
+         {"M 10,FFFFFFFF,FFFFFFFF", "RD FAR.S", "RD TOP.S", "WR ALL.BIN,0,FFFFFFFF", "C 0,7,FFFFFFFE"}) {
         const std::string out = Command({line}, 30);
         EXPECT_EQ(out.find("Complete"), std::string::npos) << out << See("no-complete");
         Click(CommandSpot);
@@ -155,6 +157,41 @@ TEST_F(MemoryAndRegisters, MemoryCommandsEndAtTheEdgesOfTheMap) {
     // The reset vector is as it was, and the debugger answers.
     const std::string after = Command({"D 0,F"});
     EXPECT_EQ(after.substr(after.find("00000000")), before.substr(before.find("00000000"))) << after;
+}
+
+// The example with the whole address space mapped, as a board whose memory
+// map is not known yet is set up.
+class MemoryMappedWhole : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::ofstream(Dir / "DLVV850E2T.CFG", std::ios::binary)
+            << "MAP 00000000,FFFFFFFF\r\nINIT_PC 00000000\r\nINIT_SP FEDFFFF0\r\nBASE_PIO FFFFF000\r\n";
+    }
+};
+
+// A search of the whole address space keeps the window's turns: ESC ends it
+// and the window answers the next command; and while one runs, a log-out
+// (SIGTERM) ends the program in order, its state file written.
+TEST_F(MemoryMappedWhole, ASearchOfTheWholeSpaceEndsOnEscAndOnSigterm) {
+    const std::string search = "S 0,FFFFFFFE,12,34,56";
+    Click(CommandSpot);
+    Type(search);
+    Key("Return");
+    Settle(1000);
+    Shot("searching");
+    Key("Escape");
+    const std::string after = Command({"PRINTF '[&d]',7"});
+    EXPECT_NE(after.find("[7]"), std::string::npos) << after << See("search-not-ended");
+
+    fs::remove(Dir / "DLVV850E2T.DAT");
+    Click(CommandSpot);
+    Type(search);
+    Key("Return");
+    Settle(1000);
+    ASSERT_EQ(kill(Pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-during-search");
+    Pid = -1;
+    EXPECT_NE(ReadFile(Dir / "DLVV850E2T.DAT").find(search), std::string::npos);
 }
 
 // The example with a flash area in its internal ROM, kept in the host-side

@@ -125,6 +125,34 @@ TEST_F(IoDefLimitsTest, ARegisterWithoutSizeIsRefusedAtItsLine) {
     EXPECT_EQ(Load({"%L : \"l\" = { \"text\", str(0, 4), };"}), 0);
 }
 
+// A field's bits lie inside its register's width; one beyond it is refused
+// at the field's line when the file is loaded.
+TEST_F(IoDefLimitsTest, AFieldBeyondItsRegistersWidthIsRefusedAtItsLine) {
+    struct Case {
+        const char* Size;
+        const char* Field;
+        int Result;
+    } cases[] = {
+        {"byte", "value (7-0) \"V\" = put : [%x];", 0},
+        {"byte", "value (15-8) \"V\" = put : [%x];", -1},
+        {"byte", "flag (8) \"F\" = 0 : \"a\", 1 : \"b\";", -1},
+        {"byte", "flag (0, 9) \"F\" = 0 : \"a\", 1 : \"b\";", -1},
+        {"word", "value (15-8) \"V\" = put : [%x];", 0},
+        {"word", "value (16) \"V\" = put : [%x];", -1},
+        {"long", "value (31-0) \"V\" = put : [%x];", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Size) + " " + c.Field);
+        EXPECT_EQ(Load({"$G : \"g\" = {", std::string("  R : \"r\" = { size ") + c.Size + "; address 10; }, {",
+                        std::string("    ") + c.Field, "  };", "};"}),
+                  c.Result);
+        if (c.Result) {
+            EXPECT_EQ(IoDefState.ErrorCode, IoErrFieldWidth);
+            EXPECT_EQ(IoDefState.ErrorLine, 3u);
+        }
+    }
+}
+
 TEST_F(IoDefLimitsTest, ALastLineWithoutALineEndIsRead) {
     EXPECT_EQ(LoadBytes("$G : \"g\" = {\nR : \"r\" = { size byte; }, { };\n};"), 0)
         << IoDefState.ErrorCode << " line " << IoDefState.ErrorLine;

@@ -129,7 +129,7 @@ TEST_F(IoLanguageTest, ScannerDetails) {
 
 TEST_F(IoLanguageTest, RegisterDetailFillsFieldsAndValues) {
     const Lines file = {
-        "R : \"Reg\" = { size byte; }, {",
+        "R : \"Reg\" = { size long; }, {",
         "  flag : Select (7-4, 0) \"MODE\" = 0 : \"OFF\", 1 : \"ON\", 2 : \"AUTO\";",
         "  help = \"mode help\", \"second line\";",
         "  flag (4-7) \"A_VERY_LONG_FIELD_NAME\" = title : \"T1\", \"T2\", 3 : \"X\";",

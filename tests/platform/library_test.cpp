@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "simfixture.h"
 
 namespace {
@@ -191,6 +193,52 @@ TEST_F(LibraryTest, FillRepeatsThePattern) {
     uint8_t long_pattern[65] = {};
     EXPECT_EQ(HvxFillMemory(h, &d, 8, 65, long_pattern), HVX_E_PARAM);
     EXPECT_EQ(HvxFillMemory(h, &d, 8, 0, long_pattern), HVX_E_PARAM);
+}
+
+// Resident memory of this process in bytes.
+uint64_t ResidentBytes() {
+    std::ifstream in("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A fill of 256 MB keeps its pattern for the pages it covers whole instead of
+// memory for each: the process grows by far less than the range, and every
+// byte reads back as the pattern, before and after a write into such a page.
+TEST_F(LibraryTest, ALargeFillKeepsThePatternNotThePages) {
+    constexpr uint32_t Start = 0x40000001, Length = 0x10000000;
+    const uint8_t pattern[3] = {0x12, 0x34, 0x56};
+    const uint64_t before = ResidentBytes();
+    for (uint32_t done = 0; done < Length; done += 0x10000) {
+        HvxMemDesc d{1, 0, Start + done};
+        // Each piece starts where the pattern stands after the one before.
+        uint8_t phased[3];
+        for (int i = 0; i < 3; ++i) phased[i] = pattern[(done + i) % 3];
+        ASSERT_EQ(HvxFillMemory(h, &d, 0x10000, 3, phased), 0);
+    }
+    EXPECT_LT(ResidentBytes() - before, uint64_t{32} << 20);
+    const auto expected = [&](uint32_t a) { return pattern[(a - Start) % 3]; };
+    for (uint32_t a : {Start - 1, Start, Start + 0xFFE, Start + 0xFFF, Start + 0x123457, Start + Length - 1, Start + Length}) {
+        uint8_t b = 0xEE;
+        ASSERT_EQ(Read(a, &b, 1), 0);
+        EXPECT_EQ(b, a < Start || a >= Start + Length ? 0 : expected(a)) << std::hex << a;
+    }
+    const uint8_t one = 0x99;
+    ASSERT_EQ(Write(0x48000010, &one, 1), 0);
+    uint8_t around[3];
+    ASSERT_EQ(Read(0x4800000F, around, 3), 0);
+    EXPECT_EQ(around[0], expected(0x4800000F));
+    EXPECT_EQ(around[1], 0x99);
+    EXPECT_EQ(around[2], expected(0x48000011));
+    // A smaller fill over those pages changes only its own bytes.
+    HvxMemDesc d{1, 0, 0x48000020};
+    const uint8_t zero = 0;
+    ASSERT_EQ(HvxFillMemory(h, &d, 2, 1, &zero), 0);
+    ASSERT_EQ(Read(0x4800001F, around, 3), 0);
+    EXPECT_EQ(around[0], expected(0x4800001F));
+    EXPECT_EQ(around[1], 0);
+    EXPECT_EQ(around[2], 0);
 }
 
 TEST_F(LibraryTest, RegisterNumbersAndTheRegisterBlock) {

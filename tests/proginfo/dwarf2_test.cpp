@@ -467,6 +467,14 @@ struct Bytes {
         } while (v);
         return *this;
     }
+    Bytes& sleb(int32_t v) {
+        for (;;) {
+            const uint8_t b = v & 0x7F;
+            v >>= 7;
+            if ((v == 0 && !(b & 0x40)) || (v == -1 && (b & 0x40))) return u8(b);
+            u8(b | 0x80);
+        }
+    }
     Bytes& str(const char* s) {
         while (*s) u8(static_cast<uint8_t>(*s++));
         return u8(0);
@@ -785,6 +793,11 @@ TEST_F(DwarfTest, LineProgramEdges) {
         {"a file number past the table", 10, 2, [](Bytes& b) { b.u8(4).uleb(3).u8(1); }, 2, 0},
         {"an extended opcode running past the end", 10, 2, [](Bytes& b) { b.u8(0).uleb(40).u8(2); }, 2, 0},
         {"line 0 adds no row", 10, 2, [](Bytes& b) { b.u8(0).uleb(5).u8(2).u32(0x100).u8(3).uleb(static_cast<uint32_t>(-1) & 0x7F).u8(1); }, 0, 0},
+        // A line advanced below 1 wraps past any source file's length: that
+        // row is dropped, the rows around it stay.
+        {"a line past any source file", 10, 2, [](Bytes& b) { b.u8(0).uleb(5).u8(2).u32(0x100).u8(1)
+                                                               .u8(3).sleb(-65000).u8(9).u16(2).u8(1)
+                                                               .u8(3).sleb(65009).u8(9).u16(2).u8(1); }, 0, 2},
         // The tool chain's start-up code at address 0 has no lines.
         {"a sequence at 0", 10, 2, [](Bytes& b) { b.u8(0).uleb(5).u8(2).u32(0).u8(1).u8(0).uleb(1).u8(1)
                                                    .u8(0).uleb(5).u8(2).u32(0x20).u8(1); }, 0, 1},

@@ -16,6 +16,11 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "core/codeview.h"
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/hosthooks.h"
+#include "core/keyboard.h"
+#include "hostlib/corehost.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
@@ -149,6 +154,10 @@ TEST_F(SourceFilesTest, LinesAreReadWithTabsExpandedAndLongLinesCut) {
         {"CR at the very end", "a\r\nb\r", 8, {"a", "b"}},
         {"Ctrl-Z ends the file", "a\nb\x1A" "c\n", 8, {"a", "b"}},
         {"a 2000-character line keeps 1023", longLine + "\nnext\n", 8, {longLine.substr(0, 1023), "next"}},
+        // No source has a line this long (a data file, gigabytes without a
+        // line feed): the file is read up to it and ends with it, cut.
+        {"a line past the longest a source has", "first\n" + std::string(SourceLineBytesMax + 5, 'y') + "\nlast\n", 8,
+         {"first", std::string(1023, 'y')}},
     };
     for (const Case& c : cases) {
         ResetSourceFiles();
@@ -162,6 +171,39 @@ TEST_F(SourceFilesTest, LinesAreReadWithTabsExpandedAndLongLinesCut) {
         ReadSourceLineText(static_cast<uint32_t>(c.Lines.size()), file.string().c_str());
         EXPECT_EQ(SourceFiles.LineEndsFile, 1) << c.What;
     }
+}
+
+// The way to a far line of a large file keeps the break key: the core polls
+// it between blocks of lines, and ESC gives the line up without taking it
+// for the file's end.
+uint32_t SteppedTicks = 0;
+uint32_t SteppingTicks() { return SteppedTicks += 10; }
+std::string FarFile;
+int FarLineResult = -1;
+void ReadFarLineInsideTheCore() {
+    FarLineResult = ReadSourceLineText(30000, FarFile.c_str());
+    CoreHalt();
+}
+
+TEST_F(SourceFilesTest, ESCGivesUpTheWayToAFarLine) {
+    FarFile = (root / "BIG.C").string();
+    std::string text;
+    for (int i = 1; i <= 32000; ++i) text += "int line" + std::to_string(i) + ";\n";
+    Write(FarFile, text);
+    const auto hooks = HostHooks;
+    HostHooks.Ticks = SteppingTicks;
+    SteppedTicks = 0;
+    ResetKeyboardState();   // the poll's clock starts afresh
+    CoreHost.PollInput = [] { GuiInputEvent.Character = 27; };
+    FarLineResult = -1;
+    HostStartFunction(ReadFarLineInsideTheCore);
+    CoreHost.PollInput = nullptr;
+    HostShutdown();
+    HostHooks = hooks;
+    EXPECT_EQ(FarLineResult, 0);
+    EXPECT_LT(SourceFiles.NextLine, 30000u - 1);
+    EXPECT_EQ(Line(30000, FarFile), "int line30000;");
+    EXPECT_EQ(Line(32000, FarFile), "int line32000;");
 }
 
 TEST_F(SourceFilesTest, LineIndexOfTheModuleLeadsBackIntoTheFile) {

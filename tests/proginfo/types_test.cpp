@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/coroutine.h"
+#include "core/guiprotocol.h"
+#include "core/macrolang.h"
+#include "core/syslayer.h"
+#include "hostlib/corehost.h"
 #include "printcapture.h"
+#include "proginfo/valuedisplay.h"
+#include "target/targetinit.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 #include "storefixture.h"
@@ -279,6 +290,57 @@ TEST_F(TypesTest, DamagedBitFieldsAreNoMembers) {
         v.Type = type;
         EXPECT_EQ(FindMember(v, c.Name), c.Taken) << c.Name;
     }
+}
+
+// A damaged array bound (100,000 ints where the program has a few) lists its
+// first MaxListedElements elements and a note; a break ends it sooner. The
+// listing goes to a redirection file, where no page pause stops it, and the
+// elements lie outside the map, so that nothing is read.
+ExprValue HugeArray{};
+void ListHugeArrayInsideTheCore() {
+    BeginListing();
+    FormatValue(HugeArray, FormatModeFull);
+    CoreHalt();
+}
+
+TEST_F(TypesTest, AnArrayOfADamagedBoundListsABoundedPartWithANote) {
+    const std::string redirect = ::testing::TempDir() + "huge_array_" + std::to_string(getpid()) + ".txt";
+    const auto listed = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t p = out.find("] = "); p != std::string::npos; p = out.find("] = ", p + 1)) ++n;
+        return n;
+    };
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken" : "whole");
+        HostReset();
+        AllocSymbolTables();
+        TypeVariant = TypeVariantDwarf;
+        HugeArray = {};
+        HugeArray.StorageClass = StorageMemory;
+        HugeArray.Where = 0x10000;
+        HugeArray.Type = Add(Rec().u8(TypeArrayRec).size(100000).ref(BasicType(BaseInt)));
+        AccessibleRangeMap.Pairs[0] = {0, 0xFF};
+        AccessibleRangeMap.UsedWords = 2;
+        InterpreterState.RedirectHandle = FileCreate(redirect.c_str());
+        ASSERT_GT(InterpreterState.RedirectHandle, 0);
+        if (broken) CoreHost.PollInput = [] { GuiInputEvent.Character = 27; };
+        HostStartFunction(ListHugeArrayInsideTheCore);
+        CoreHost.PollInput = nullptr;
+        FileClose(InterpreterState.RedirectHandle);
+        InterpreterState.RedirectHandle = 0;
+        const std::string out = HostCommandOutput();
+        if (broken) {
+            EXPECT_LT(listed(out), MaxListedElements);
+        } else {
+            EXPECT_EQ(listed(out), MaxListedElements);
+            EXPECT_NE(out.find("[4095] = "), std::string::npos);
+            EXPECT_NE(out.find("  ... 4096 of 100000 elements listed"), std::string::npos) << out.substr(out.size() - 200);
+        }
+    }
+    HostReset();
+    AllocSymbolTables();
+    std::remove(redirect.c_str());
+    AccessibleRangeMap = AccessibleRangeMapRec{};
 }
 
 }  // namespace

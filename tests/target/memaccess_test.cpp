@@ -10,18 +10,32 @@ namespace {
 
 using MemAccessTest = TargetTest;
 
+// Value reads of 1, 2 or 4 bytes: what each gives and the error word after it.
+struct ReadCase {
+    uint32_t Address;
+    int Size;
+    uint32_t Expected;
+    uint16_t Error;
+};
+void ExpectReads(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.Address);
+        AccessErrorCode = 0;
+        const uint32_t value = c.Size == 1   ? ReadTargetByte(c.Address)
+                               : c.Size == 2 ? ReadTargetHalf(c.Address)
+                                             : ReadTargetWord(c.Address);
+        EXPECT_EQ(value, c.Expected);
+        EXPECT_EQ(AccessErrorCode, c.Error);
+    }
+}
+
 TEST_F(MemAccessTest, AccessesOutsideTheMapGiveAllOnesAndWriteNothing) {
     AccessibleRangeMap.Pairs[0] = {0x0000, 0xFFFF};
     AccessibleRangeMap.Pairs[1] = {0xFEDE0000, 0xFEDFFFFF};
     AccessibleRangeMap.UsedWords = 4;
     WriteBytes(0x20000, {0x11, 0x22, 0x33, 0x44});
     WriteBytes(0x100, {0x78, 0x56, 0x34, 0x12});
-    struct Case {
-        uint32_t Address;
-        int Size;
-        uint32_t Expected;
-        uint16_t Error;
-    } cases[] = {
+    ExpectReads({
         {0x100, 1, 0x78, 0},
         {0x100, 2, 0x5678, 0},
         {0x100, 4, 0x12345678, 0},
@@ -31,16 +45,7 @@ TEST_F(MemAccessTest, AccessesOutsideTheMapGiveAllOnesAndWriteNothing) {
         {0x20000, 4, 0xFFFFFFFF, 3},
         {0xFEDE0010, 4, 0, 0},
         {0xFEE00000, 1, 0xFF, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Address);
-        AccessErrorCode = 0;
-        const uint32_t value = c.Size == 1   ? ReadTargetByte(c.Address)
-                               : c.Size == 2 ? ReadTargetHalf(c.Address)
-                                             : ReadTargetWord(c.Address);
-        EXPECT_EQ(value, c.Expected);
-        EXPECT_EQ(AccessErrorCode, c.Error);
-    }
+    });
 
     AccessErrorCode = 0;
     WriteTargetWord(0x20000, 0xAABBCCDD);
@@ -51,6 +56,27 @@ TEST_F(MemAccessTest, AccessesOutsideTheMapGiveAllOnesAndWriteNothing) {
     NewLogLines();
     StartFreeRun();
     EXPECT_EQ(Count(NewLogLines(), "HvxRun"), 0);
+}
+
+// A value that would run past the top of the address space is outside the
+// map, with every address mapped too: it neither reads nor writes the bytes
+// at address 0 it would wrap to. A register range stops at the top.
+TEST_F(MemAccessTest, AccessesPastTheTopDoNotWrapToZero) {
+    WriteBytes(0, {1, 2, 3, 4});
+    WriteBytes(0xFFFFFFFC, {0xA, 0xB, 0xC, 0xD});
+    ExpectReads({
+        {0xFFFFFFFC, 4, 0x0D0C0B0A, 0}, {0xFFFFFFFE, 2, 0x0D0C, 0}, {0xFFFFFFFF, 1, 0x0D, 0},
+        {0xFFFFFFFE, 4, 0xFFFFFFFF, 3}, {0xFFFFFFFF, 2, 0xFFFF, 3}, {0xFFFFFFFD, 4, 0xFFFFFFFF, 3},
+    });
+    AccessErrorCode = 0;
+    WriteTargetWord(0xFFFFFFFE, 0x99999999);
+    EXPECT_EQ(AccessErrorCode, 3);
+    WriteTargetHalf(0xFFFFFFFF, 0x9999);
+    EXPECT_EQ(ReadBytes(0, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ReadBytes(0xFFFFFFFC, 4), (std::vector<uint8_t>{0xA, 0xB, 0xC, 0xD}));
+    AccessErrorCode = 0;
+    EXPECT_EQ(ClipToAccessibleRange(0xFFFFFFFE, 4, 0), 2u);
+    EXPECT_EQ(ClipToAccessibleRange(0xFFFFFFFC, 4, 0), 4u);
 }
 
 TEST_F(MemAccessTest, RunOfByteReadsWhileRunningIsOneSixteenByteRead) {

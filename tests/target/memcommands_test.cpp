@@ -435,6 +435,50 @@ TEST_F(MemCommandsTest, LongMoveEndsOnEscape) {
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
+// Fill, search and compare over a long range work in blocks, keep the
+// window's turns and end on ESC before the range's end: the fill leaves the
+// last byte, the search does not reach the match there, and the compare says
+// it ended, not that all was the same.
+TEST_F(MemCommandsTest, LongBlockCommandsEndOnEscape) {
+    HostHooks.Ticks = SteppingClock;
+    WriteBytes(0xFFFF0, {0x12, 0x34, 0x56});
+    struct Case {
+        const char* Command;
+        const char* NotShown;   // what the command would show at its end
+    } cases[] = {
+        {"SB 0,FFFFF,12,34,56", "000FFFF0"},
+        {"C 0,FFFFF,100000", "Ｃｏｍｐａｒｅ ＯＫ"},
+        {"F 0,FFFFEF,55", nullptr},
+    };
+    for (const Case& c : cases) {
+        CoreHost.ResumeLimit = 3;
+        const size_t before = CoreHost.CommandOutput.size();
+        Run(c.Command);
+        EXPECT_FALSE(CoreWaitsForInput()) << c.Command;
+        CoreHost.ResumeLimit = 100000;
+        HostTypeChar(27);
+        EXPECT_TRUE(CoreWaitsForInput()) << c.Command;
+        const std::string out = HostPlainText(CoreHost.CommandOutput.substr(before));
+        if (c.NotShown) { EXPECT_FALSE(Has(out, c.NotShown)) << c.Command << "\n" << out; }
+    }
+    EXPECT_EQ(ReadBytes(0xFFFFEF, 1), std::vector<uint8_t>{0});
+    // A fill to the top of the address space reaches its last byte.
+    const std::string out = Run("F FFFFF000,FFFFFFFF,AA");
+    EXPECT_FALSE(Has(out, "誤り")) << out;
+    EXPECT_EQ(ReadBytes(0xFFFFFFFE, 2), (std::vector<uint8_t>{0xAA, 0xAA}));
+}
+
+// A compare whose destination would run past the top of the address space
+// stops there with the map error instead of comparing with address 0.
+TEST_F(MemCommandsTest, CompareStopsAtTheTopOfTheAddressSpace) {
+    WriteBytes(0, {1, 2, 3, 4});
+    WriteBytes(0xFFFFFFFE, {1, 2});
+    const std::string out = Run("C 0,7,FFFFFFFE");
+    EXPECT_TRUE(Has(out, "バス／アドレス／マップエラー")) << out;
+    EXPECT_FALSE(Has(out, "00000002")) << out;
+    EXPECT_TRUE(Has(Run("D 0"), "01 02 03 04")) << "the debugger goes on";
+}
+
 TEST_F(MemCommandsTest, PortOutputWrites) {
     struct Case {
         const char* Command;
