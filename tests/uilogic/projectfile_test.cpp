@@ -335,7 +335,8 @@ TEST_F(ProjectFileTest, WhatTheFileLacksTakesTheDefaults) {
         LoadProjectSection(SecSys);
         EXPECT_EQ(FillMissingLayouts(), c.NoLayout);
         // With a watch-window layout the others copy it when their windows are made.
-        for (int kind : c.NoLayout ? std::vector<int>{0, 7, 11} : std::vector<int>{0}) {
+        // The inspect windows (9) use their own layout in every case.
+        for (int kind : c.NoLayout ? std::vector<int>{0, 7, 9, 11} : std::vector<int>{0, 9}) {
             EXPECT_EQ(WindowLayouts[kind].Colour1, 0xFFFFFFu) << kind;
             EXPECT_EQ(WindowLayouts[kind].Colour2, 0u) << kind;
         }
