@@ -292,12 +292,16 @@ TEST_F(StateFileTest, FailedSavesAreReportedOnceEach) {
     EXPECT_EQ(ReadBytes(dir / StateFileName), BuildStateImage());
     // Read-only: the save before a reset of the store and the one at the
     // exit fail alike, and one box says so.
+    // (Each save has something new to write: a file that holds the state
+    // already needs no write.)
     fs::permissions(dir / StateFileName, fs::perms::owner_read);
+    HistoryAdd("R");
     SaveStateFile();
     SaveStateFile();
     fs::permissions(dir / StateFileName, fs::perms::owner_read | fs::perms::owner_write);
     SaveStateFile();
     fs::permissions(dir / StateFileName, fs::perms::owner_read);
+    HistoryAdd("T");
     SaveStateFile();
     HostHooks = hooks;
     ASSERT_EQ(StateBoxes.size(), 3u);
