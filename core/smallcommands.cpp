@@ -34,7 +34,20 @@ void CmdPrmpt() {
 
 void CmdVer() { PrintBanner(); }
 
+int RequestedExitStatus = -1;
+
 void CmdExit() {
+    // "EXIT n" names the program's exit status (decimal), for a script run
+    // in a build: an argument that is no number of 0 to 255 is an error, and
+    // the program goes on.
+    if (*SkipBlanks()) {
+        const uint32_t status = ParseDecimalValue();
+        if (ArgParseState.ErrorFlag || status > 255 || *SkipBlanks()) {
+            ReportError(MsgBadData);
+            return;
+        }
+        RequestedExitStatus = static_cast<int>(status);
+    }
     // The flash sector buffer is written back first; the frame then asks for
     // confirmation (and warns of sectors left unwritten) and ends the
     // program, or resumes the core when the user declines.

@@ -440,6 +440,10 @@ void ShowStopReason(int flags) {
         if (e.Command && !flags) FetchName(e.Command, PendingBreakCommand, sizeof PendingBreakCommand);
     }
     if (StopHasCause) std::strncat(text, HvxErrorText, sizeof text - std::strlen(text) - 1);
+    // A fault of the program (an access outside the memory map) is part of
+    // the run's report in the command window too, not only for a moment on
+    // the status bar.
+    if (StopHasCause && StopCause == UnmappedAccessCause) PrintMessage(MsgBusError);
     if (text[0]) {
         ReportTextMsg(0, text);
         RunControl.StopNotice = 1;

@@ -78,6 +78,38 @@ TEST_F(CliScriptTest, ARunStillGoingAtTheEndOfTheInputIsStopped) {
     }
 }
 
+// A run limit of the host's options stops a run that goes on longer, as the
+// break key would, says so as an error and lets the next line run: a free
+// run that ends in the start-up code's halt loop by seconds (the halted CPU
+// executes no instructions), the spin by instructions, long before the
+// program's end; a script that goes to the program's end within the limit
+// is no error.
+TEST_F(CliScriptTest, ARunLimitStopsTheRunAndTheScriptGoesOn) {
+    struct Case {
+        const char* What;
+        const char* Limit;
+        const char* Environment;
+    } cases[] = {
+        {"seconds", "--run-seconds=1", ""},
+        {"instructions", "--run-instructions=20000", "HVXSIM_MODE=step:1000"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli(dir, "G\nPF '\\nNEXT &d\\n',counter\n", std::string(c.Limit) + " -XG PROG.ELF",
+                                   c.Environment);
+        EXPECT_EQ(r.Status, 1) << c.What << r.Err;
+        EXPECT_NE(r.Err.find("DELVARO ERROR: 実行の制限"), std::string::npos) << c.What << r.Err;
+        const std::string out = Plain(r.Out);
+        EXPECT_NE(out.find("\nNEXT "), std::string::npos) << c.What << out;
+        EXPECT_NE(out.find("    PC:000000"), std::string::npos) << c.What << out;
+    }
+    // Within the limit the spin is not broken off.
+    const CliResult r = RunCli(dir, "G finish\nPF '\\nNEXT &d\\n',counter\n", "--run-seconds=50 -XG PROG.ELF",
+                               "HVXSIM_MODE=step:100000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("実行の制限"), std::string::npos) << r.Err;
+    EXPECT_NE(Plain(r.Out).find("_finish(sum="), std::string::npos) << r.Out;
+}
+
 TEST_F(CliScriptTest, ASourceStepOffTheEndOfMainStopsInTheStartUpCode) {
     // At finish, in source view: out of finish, to main's closing line, out of
     // main into the start-up code, which has no line information.
