@@ -110,6 +110,16 @@ TEST_F(CliScriptTest, ARunLimitStopsTheRunAndTheScriptGoesOn) {
     EXPECT_NE(Plain(r.Out).find("_finish(sum="), std::string::npos) << r.Out;
 }
 
+// The README's conditional break: the break point's command is a macro that
+// goes on with G unless the condition holds, so the run stops at the first
+// arrival where it does.
+TEST_F(CliScriptTest, ABreakCommandThatGoesOnUnlessAConditionHoldsStopsThere) {
+    const CliResult r = Run("{STOPAT\nIF{ VAL(v)!=2\nG\n}\n}\nBP twice,1,STOPAT\nG\n? v\n",
+                            "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(Plain(r.Out), "? v").find("(int) 2 "), std::string::npos) << r.Out;
+}
+
 TEST_F(CliScriptTest, ASourceStepOffTheEndOfMainStopsInTheStartUpCode) {
     // At finish, in source view: out of finish, to main's closing line, out of
     // main into the start-up code, which has no line information.
