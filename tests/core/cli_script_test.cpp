@@ -177,8 +177,14 @@ TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
         if (c.Stops) {
             EXPECT_NE(r.Err.find("access to unmapped memory"), std::string::npos) << what << "\n" << r.Err;
             EXPECT_NE(registers.find("    PC:0000002E"), std::string::npos) << what << "\n" << out;
+            // The run's report in the command window says why, in the system's words.
+            EXPECT_NE(out.find(std::string(">") + c.Run + "\n"), std::string::npos) << what << "\n" << out;
+            EXPECT_NE(out.find("バス／アドレス／マップエラー", out.find(std::string(">") + c.Run + "\n")),
+                      std::string::npos)
+                << what << "\n" << out;
         } else {
             EXPECT_EQ(r.Err.find("unmapped"), std::string::npos) << what << "\n" << r.Err;
+            EXPECT_EQ(out.find("バス／アドレス／マップエラー"), std::string::npos) << what << "\n" << out;
             EXPECT_NE(registers.find("    PC:00000032"), std::string::npos) << what << "\n" << out;
         }
     }
