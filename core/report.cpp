@@ -40,6 +40,7 @@ void CopyToMessageBuffer(const char* text) {
 
 // Without a host the box goes to the error stream (as UTF-8), answered OK.
 int DefaultMessageBox(const char* text, const char* title, unsigned) {
+    ++ErrorReports;
     std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(title).c_str(), Cp932ToUtf8(text).c_str());
     return IdOk;
 }

@@ -778,4 +778,5 @@ void ResetLoaderState() {
     CloseObjectFile();
     LoaderState = {};
     ObjectReader = {};
+    UnwrittenSections.clear();
 }

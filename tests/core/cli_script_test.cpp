@@ -244,7 +244,7 @@ TEST(CliTraceTest, AnEmptyTraceIsNoErrorOfTheUnit) {
     const fs::path dir = ExampleCopy("delvaro_cli_trace_");
     const CliResult r = RunCli(dir, "TD\nT\nTD\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
     fs::remove_all(dir);
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(Answer(Plain(r.Out), "TD").find("トレースデータがありません"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Err.find("no trace data"), std::string::npos) << r.Err;
 }

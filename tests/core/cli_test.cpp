@@ -77,11 +77,12 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
         const char* Out;   // expected in standard output, or null
         const char* Err;   // expected in standard error, or null
     } cases[] = {
-        {"an option error is a box and start-up goes on", "-Zq", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -ZQ"},
-        {"the argument file's options", "@opts.txt", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -Z"},
-        {"an argument file that cannot be opened", "@nofile.txt", 0, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
+        // An error box or an error of init.mcr makes the status 1.
+        {"an option error is a box and start-up goes on", "-Zq", 1, ">", "DELVARO ERROR: 不正なオプション指定 : -ZQ"},
+        {"the argument file's options", "@opts.txt", 1, ">", "DELVARO ERROR: 不正なオプション指定 : -Z"},
+        {"an argument file that cannot be opened", "@nofile.txt", 1, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
         {"a quote without its end ends the program", "'-d\"work'", 1, nullptr, "OPTION ERROR"},
-        {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 0, "<init.mcr", nullptr},
+        {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 1, "<init.mcr", nullptr},
         {"a directory without the configuration file ends the start-up with -1",
          Quote("-d" + (dir / "Empty").string()), 255, nullptr, nullptr},
     };
@@ -96,7 +97,7 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
 TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     std::ofstream(dir / "keys.txt", std::ios::binary) << "JJ\nN 8\n";
     CliResult r = Run("", "-KEYKEYS.TXT");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;   // the script's lines failed
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
 }
 
@@ -110,7 +111,7 @@ TEST_F(CliTest, SpecialFilesInPlaceOfItsFilesAreNotFound) {
     fs::create_symlink("/dev/zero", dir / "IMAGE.S");
     const auto started = std::chrono::steady_clock::now();
     CliResult r = Run("RD IMAGE.S\nN 8\n", "-KEYKEYS.TXT PROG.ELF");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(r.Out.find(">RD IMAGE.S\n 指定ファイルがありません"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(">N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -139,7 +140,7 @@ TEST_F(CliTest, TheDirectorysLockIsTakenOrTheStartRefused) {
     EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
     close(held);
 
-    r = Run("N 8\n");   // free again: the session runs, and gives the lock up at its end
+    r = Run("N 10\n");   // free again: the session runs, and gives the lock up at its end
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
     EXPECT_FALSE(fs::exists(lock));
@@ -270,7 +271,7 @@ namespace {
 // bytes a key, the character last.
 TEST_F(CliTest, TheKeyLogRecordsEveryTypedKey) {
     const CliResult r = Run("N 8\nJJ\n", "-LOGKEYS.LOG");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     const std::string log = ReadWholeFile(dir / "KEYS.LOG");
     std::string typed;
     for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
@@ -358,7 +359,7 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
     const CliResult r = RunCli(dir, input, "SAMPLE.ELF", "HVXSIM_MODE=step:1000");
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;   // N 8's error
     const std::string out = Plain(r.Out);
     struct Case {
         const char* Command;

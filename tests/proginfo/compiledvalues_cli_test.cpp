@@ -99,7 +99,7 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
                              "IF{ VAL(gull>>63)", "PRINTF '[top bit]'", "}",
                              // Last: a failed command ends the command file.
                              "PRINTF '[&d]',VAL(gll)"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     struct Case {
         const char* Command;
         std::string Answer;   // what the answer's value part is, or an error's text
@@ -171,7 +171,7 @@ TEST_F(CompiledValuesTest, LineTablesKeepDirectoriesCopiesAndTheCodeAtZero) {
     CliResult r = RunCli(dir, input + "D .a/conf.h:4\nD .b/conf.h:5\nD .conf.h:4\nD unused_a\n", "-XG lines2.elf",
                          "HVXSIM_MODE=step:1000");
     r.Out = Plain(r.Out);
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     for (const Case& c : cases) {
         const std::string view = Answer(r.Out, c.Command);
         EXPECT_NE(view.find(std::string(c.Row) + "\n"), std::string::npos) << c.Command << "\n" << view;

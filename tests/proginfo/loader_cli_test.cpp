@@ -90,7 +90,7 @@ TEST_F(LoaderCliTest, ProgramForAnotherMachineIsBadFormat) {
     // delvaro-cli itself: an ELF file, but not one for the V850.
     fs::copy_file(CliPath(), dir / "HOST.ELF", fs::copy_options::overwrite_existing);
     const CliResult r = RunCli(dir, "L HOST.ELF\nVER\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     const size_t load = r.Out.find(">L ");
     ASSERT_NE(load, std::string::npos) << r.Out;
     const std::string answer = r.Out.substr(load, r.Out.find(">VER") - load);

@@ -402,7 +402,9 @@ TEST_F(ProjectFileTest, TheCommandLinesOptionsAndProgramWinOverTheProjects) {
         EXPECT_STREQ(settings.LastProgramName, c.Program) << StartupCommandBuffer;
         EXPECT_EQ(settings.ToolchainKind, c.Toolchain) << StartupCommandBuffer;
         EXPECT_EQ(settings.KeyLogOn != 0, *c.KeyLog != 0) << StartupCommandBuffer;
-        if (*c.KeyLog) EXPECT_STREQ(settings.KeyFileName, c.KeyLog) << StartupCommandBuffer;
+        if (*c.KeyLog) {
+            EXPECT_STREQ(settings.KeyFileName, c.KeyLog) << StartupCommandBuffer;
+        }
     }
 }
 
