@@ -46,6 +46,16 @@ protected:
         WatchExpressionText(n, text, sizeof text);
         return text;
     }
+    // A program loaded with its ELF symbols and without its debug
+    // information: break points and main by name, the code in memory.
+    void ExpectSymbolsWithoutDebugInformation(const TestElf& elf, const std::string& what) {
+        EXPECT_EQ(SymbolValue("_main"), elf.FindSymbol("_main")->Value) << what;
+        EXPECT_NE(MainSymbol, 0) << what;
+        Type("BP twice");
+        EXPECT_EQ(PreviousLineError, 0) << what;
+        EXPECT_EQ(HasLineInfo, 0) << what;
+        ExpectSectionsInMemory(elf, what);
+    }
     // The user's state that a reload or a failed load must keep.
     void SetUpSession(const fs::path& program) {
         Type("L " + program.string());
@@ -175,13 +185,7 @@ TEST_F(ReloadTest, LaterDwarfVersionsAreNamedAndTheElfSymbolsKept) {
         EXPECT_NE(box.find(c.Version), std::string::npos) << box;
         EXPECT_NE(box.find("DWARF 1 と 2"), std::string::npos) << box;
         EXPECT_NE(box.find("-gdwarf-2 -gstrict-dwarf"), std::string::npos) << box;
-        // The symbols, and with them break points and main.
-        EXPECT_EQ(SymbolValue("_main"), elf.FindSymbol("_main")->Value) << c.File;
-        EXPECT_NE(MainSymbol, 0) << c.File;
-        Type("BP twice");
-        EXPECT_EQ(PreviousLineError, 0) << c.File;
-        EXPECT_EQ(HasLineInfo, 0) << c.File;
-        ExpectSectionsInMemory(elf, c.File);
+        ExpectSymbolsWithoutDebugInformation(elf, c.File);
     }
     // A DWARF 2 program after them says nothing of versions.
     CoreHost.MessageBoxes.clear();
@@ -215,12 +219,7 @@ TEST_F(ReloadTest, DamagedDebugInformationIsNamedAndTheElfSymbolsKept) {
         const std::string& box = CoreHost.MessageBoxes[0].Text;
         EXPECT_NE(box.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << box;
         EXPECT_NE(box.find(c.Section), std::string::npos) << box;
-        EXPECT_EQ(SymbolValue("_main"), good.FindSymbol("_main")->Value) << c.Section;
-        EXPECT_NE(MainSymbol, 0) << c.Section;
-        Type("BP twice");
-        EXPECT_EQ(PreviousLineError, 0) << c.Section;
-        EXPECT_EQ(HasLineInfo, 0) << c.Section;
-        ExpectSectionsInMemory(good, c.Section);
+        ExpectSymbolsWithoutDebugInformation(good, c.Section);
     }
 }
 
