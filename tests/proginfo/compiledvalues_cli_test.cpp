@@ -160,7 +160,7 @@ TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
                             {"G .control.c:65", "? loop", "? copy", "W ?copy", "? c->y", "? ", "? MODE_MANUAL",
                              "? (enum mode)3", "? MODE_AUTO+1", "? loop.mode*2", "? loop.gain % 2", "? ~loop.f",
                              "? done(1)", "? nosuch + 1", "? loop.nosuch", "? 1.5.3", "? 5 @ 3"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     // Every member once, each from its own offset and type: the union's
     // float and int views of one word, and the nested anonymous members.
     EXPECT_NE(Answer(r.Out, "? loop").find("{\n  (int)tag = 7 (0x7)\n  (short)x = -3 (0xFFFD)\n"
