@@ -58,7 +58,8 @@ TEST_F(CommandWindow, AnOverlongPastedLineIsRefusedWhole) {
     Click(CommandSpot);
     Type("> " + file);
     Key("Return");
-    ASSERT_TRUE(X.Run("printf %s " + Quote(line) + " | xclip -selection clipboard -i"));
+    std::ofstream(Dir / "line.txt", std::ios::binary) << line;
+    ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "line.txt").string())));
     Key("shift+Insert");
     Settle(1000);
     Key("Return");

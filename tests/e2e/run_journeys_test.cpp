@@ -88,17 +88,17 @@ TEST_F(RunAndStep, ResetMovesTheCodeWindowToThePc) {
 TEST_F(RunAndStep, AnAccessFaultStopIsReportedInTheCommandWindow) {
     Command({"R R29", "20000000", ".", "R PC", "2E", "T"});
     Shot("access-fault");
-    EXPECT_EQ(Pc(), 0x2Eu);
     Click(CommandSpot);
     std::string page;
     EXPECT_TRUE(WaitUntil(
         [&] {
             page = CopyPage();
-            const size_t at = page.rfind(">T");
+            const size_t at = page.rfind("PC:0000002E");
             return at != std::string::npos && page.find("バス／アドレス／マップエラー", at) != std::string::npos;
         },
         10))
         << page << See("access-fault-report");
+    EXPECT_EQ(Pc(), 0x2Eu);   // stopped at the store
 }
 
 // A stop in main with the source view shown (F3 switches).
