@@ -29,6 +29,9 @@ struct HostHooksRec {
     // command or code window asks nothing of it, the rows are only marked
     // for repainting.
     bool NoWindowImages;
+    // The host has no memo window (a terminal): the state file's start
+    // creates no memo file for it.
+    bool NoMemo;
     // The load and download progress dialog.
     ProgressDialogRec ProgressDialog;
     // The option dialog over a table of option items with the procedure

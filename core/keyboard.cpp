@@ -574,6 +574,9 @@ int PlayKeyScript() {
     }
 }
 
+
+}  // namespace
+
 // Writes the key log whole. A failure is reported with the file's name and
 // reason and turns logging off; the file keeps what was last written.
 void CommitKeyLog() {
@@ -589,8 +592,6 @@ void CommitKeyLog() {
     const std::string text = std::string("Can't Write ") + KeyFiles.Name + ": " + reason;
     ShowErrorBox(0, text.c_str());
 }
-
-}  // namespace
 
 const KeyAction KeyActionTable[KeyActionCount] = {
     ActNone,           ActInsert,        ActDelete,        ActUp,           ActDown,            // 0-4

@@ -170,6 +170,9 @@ extern const KeyAction KeyActionTable[KeyActionCount];
 // file cannot be written.
 bool StartKeyLog();
 void WriteKeyLog(int modifiers, int keyCode, int character);
+// Writes the keys logged so far to the file now (a host that waits for its
+// input commits them there, so that a session ended by force keeps them).
+void CommitKeyLog();
 void CloseKeyLog();
 void CloseKeyScript();
 // Puts the key reader back to its start-up state (tests and a new core).

@@ -74,6 +74,7 @@ struct EditSession {
     bool InitialShown;     // the initial text is shown in reverse
     bool Walking;          // a history walk is going on
     bool TrailPending;     // the last byte inserted was a lead byte
+    bool Overlong;         // the command line was typed past its maximum: refused at its end
     char WalkPrefix[EditLineMax + 1];
 };
 
@@ -190,6 +191,22 @@ void FinalEcho(EditSession& s, uint32_t mark) {
     for (int i = 0; i < s.Length; ++i) EchoByte(static_cast<uint8_t>(s.Text[i]), true);
     LineEditor.HeldLead = 0;
     LineEditor.CursorAtEnd = 1;
+}
+
+// The line's beginning is echoed with "..." and the error follows; nothing of it runs.
+constexpr TextPair OverlongLineText = {"\n コマンド行が長過ぎます（最大1023文字）。実行しません",
+                                       "\n Command line too long (1023 characters at most): not executed"};
+
+void RefuseOverlongLine(EditSession& s, uint32_t mark) {
+    constexpr int EchoedLength = 40;
+    int n = 0;
+    while (n < s.Length && n + CharLength(s, n) <= EchoedLength) n += CharLength(s, n);
+    s.Length = n;
+    s.Text[n] = 0;
+    FinalEcho(s, mark);
+    for (const char* p = "..."; *p; ++p) EchoByte(static_cast<uint8_t>(*p), true);
+    ReportErrorText(PairText(OverlongLineText));
+    TypeAheadText = nullptr;   // as after any line in error, the rest of a pasted text goes
 }
 
 void ClampToMax(EditSession& s) {
@@ -557,6 +574,11 @@ int EditLine(char* buffer, int maxLength, int flags) {
                 DrawLine(s);
                 continue;
             }
+            if (s.Overlong) {
+                RefuseOverlongLine(s, mark);
+                buffer[0] = 0;
+                return 1;
+            }
             FinalEcho(s, mark);
             HistoryAdd(s.Text);
             std::memcpy(buffer, s.Text, static_cast<size_t>(s.Length + 1));
@@ -580,8 +602,17 @@ int EditLine(char* buffer, int maxLength, int flags) {
             // redrawn below with the normal attribute
         } else if (c >= 0x20 || c == Tab) {
             s.Walking = false;
+            if ((flags & EditNoCancel) && s.Length >= s.Max && (LineEditor.InsertMode || s.Cursor >= s.Length)) {
+                // A command line is never cut into pieces: the rest of a line
+                // longer than it holds would run as a command of its own (a
+                // value written, a break point command taken as another
+                // command). The keys up to the line's end are dropped and the
+                // line is refused whole.
+                s.Overlong = true;
+                continue;
+            }
             TypeByte(s, c);
-            if (s.Length >= s.Max) {
+            if (s.Length >= s.Max && !(flags & EditNoCancel)) {
                 FinalEcho(s, mark);
                 std::memcpy(buffer, s.Text, static_cast<size_t>(s.Length + 1));
                 return 1;

@@ -21,6 +21,7 @@ uint16_t HotKeyRunning = 0;
 uint16_t ExitRequested = 0;
 uint16_t CommandRunState = 0;
 uint16_t LanguageFlag = 1;
+uint32_t ErrorReports = 0;
 
 namespace {
 
@@ -39,6 +40,7 @@ void CopyToMessageBuffer(const char* text) {
 
 // Without a host the box goes to the error stream (as UTF-8), answered OK.
 int DefaultMessageBox(const char* text, const char* title, unsigned) {
+    ++ErrorReports;
     std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(title).c_str(), Cp932ToUtf8(text).c_str());
     return IdOk;
 }
@@ -65,6 +67,17 @@ void ReportError(uint16_t n) {
         }
     } else {
         CoreErrorCode = static_cast<uint16_t>(n + 1);
+    }
+    ++ErrorReports;
+    ArgParseState.ErrorFlag = 1;
+}
+
+void ReportErrorText(const char* text) {
+    if (CoreActive && !HotKeyRunning) {
+        ConsolePuts(text);
+        ++ErrorReports;
+    } else {
+        ShowErrorBox(0, text);
     }
     ArgParseState.ErrorFlag = 1;
 }
@@ -106,6 +119,7 @@ const char* LoadMessageString(uint16_t n) {
 }
 
 void ShowErrorBox(uint16_t id, const char* text) {
+    ++ErrorReports;
     if (id == 0 && text) CopyToMessageBuffer(text);
     else if (id == 0) LoadMessageString(InternalErrorMessage);
     else if (id == 0xFFFF) CopyToMessageBuffer(EmulatorStatusText());

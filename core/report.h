@@ -17,6 +17,10 @@ extern uint16_t ExitRequested;
 extern uint16_t CommandRunState;
 // 1 Japanese messages (the default), 0 English.
 extern uint16_t LanguageFlag;
+// Errors reported since the start (a numbered error message, an error text
+// of the command window, an error box): a host that runs a script ends with
+// a status that says whether any came.
+extern uint32_t ErrorReports;
 
 // CommandRunState values.
 enum CommandRunStateValue : uint16_t {
@@ -48,6 +52,8 @@ enum StatusKind : int {
 };
 
 void ReportError(uint16_t n);
+// As ReportError, with a text of its own (code page 932) instead of a numbered message.
+void ReportErrorText(const char* text);
 void PrintMessage(uint16_t n);
 const char* LoadMessageString(uint16_t n);
 // id 0 with a text: that text; id 0 without: message 114; 0xFFFF: the emulator

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/commandcodes.h"
 #include "core/coroutine.h"
 #include "core/definitions.h"
 #include "core/guiprotocol.h"
@@ -34,7 +35,20 @@ void CmdPrmpt() {
 
 void CmdVer() { PrintBanner(); }
 
+int RequestedExitStatus = -1;
+
 void CmdExit() {
+    // "EXIT n" names the program's exit status (decimal), for a script run
+    // in a build: an argument that is no number of 0 to 255 is an error, and
+    // the program goes on.
+    if (*SkipBlanks()) {
+        const uint32_t status = ParseDecimalValue();
+        if (ArgParseState.ErrorFlag || status > 255 || *SkipBlanks()) {
+            ReportError(MsgBadData);
+            return;
+        }
+        RequestedExitStatus = static_cast<int>(status);
+    }
     // The flash sector buffer is written back first; the frame then asks for
     // confirmation (and warns of sectors left unwritten) and ends the
     // program, or resumes the core when the user declines.
@@ -60,6 +74,43 @@ void CmdOption() {
 }
 
 void CmdMem() {}
+
+namespace {
+
+// The forms of the commands, as HELP with a command word prints them under
+// the command's names.
+struct CommandSyntaxRow {
+    uint8_t Code;
+    const char* Line;
+};
+constexpr CommandSyntaxRow CommandSyntax[] = {
+    {CodeBP, "BP                            list the break points"},
+    {CodeBP, "BP addr[,pass][,command]      addr: name, name+offset, .FILE.C:line or a number;"},
+    {CodeBP, "                              stop at the pass-th arrival (decimal, 0 removes);"},
+    {CodeBP, "                              command: the rest of the line, run at the stop"},
+    {CodeBreakSwitch, "BE n[,n..] | BE *              enable break points"},
+    {CodeBreakSwitch, "BD n[,n..] | BD *              disable break points"},
+    {CodeBreakSwitch, "BC n[,n..] | BC *              clear break points"},
+    {CodeBreakSwitch, "BS | BL                        save the break points (as given) | set them again"},
+    {CodeBH, "BH                            list the access breaks ABP1 to ABP4"},
+    {CodeBH, "BH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]] [IE|DR|DW|DA] [/B|/W|/D|/A]"},
+    {CodeBH, "   [!INV|INVA|INVD|INVB] [ASID n|!ASID] [OR1|AFTER1|OR2|AFTER2]"},
+    {CodeG, "G [=start][,address | @][,/C][,/W]   run (to address; @ the caller)"},
+    {CodeT, "T [n]                         trace n instructions or source lines (into calls)"},
+    {CodeP, "P [n]                         step n instructions or source lines (over calls)"},
+    {CodeVal, "? expr[,scope]                a C expression's value (no side effects)"},
+    {CodeVal, "VAL expr[,scope]              the same, assignments allowed"},
+    {CodeW, "W ?expr | W start[,[end][,count]]   watch a C expression | memory (D's form)"},
+    {CodeD, "D[width] [start][,[end][,count]][,/O | ,/D | ,/H]   width: B, W, D, S, L"},
+    {CodeE, "E[width] [address][,value-list]"},
+    {CodeTD, "TD                            page through the trace; then, at the * prompt:"},
+    {CodeTD, "   Enter next page | . or Q leave | B first | -B last | P [n] | -P | N n"},
+    {CodeTD, "   L or U [start][,end] decoded | D [start][,end] raw | T time display"},
+    {CodeL, "L[S|A] [file]                  load (LS symbols only, LA add symbols)"},
+    {CodeExit, "EXIT [status]                 end (delvaro-cli ends with the status, decimal)"},
+};
+
+}  // namespace
 
 void CmdHelp() {
     const char* word = SkipBlanks();
@@ -87,4 +138,9 @@ void CmdHelp() {
     }
     ConsolePutc('\n');
     ConsolePuts(line.c_str());
+    for (const CommandSyntaxRow& row : CommandSyntax) {
+        if (!topic || row.Code != topic + 0x80u) continue;
+        ConsolePutc('\n');
+        ConsolePuts(row.Line);
+    }
 }

@@ -5,7 +5,10 @@
 
 void CmdPrmpt();   // PRMPT c: the prompt character
 void CmdVer();     // VER: the banner
-void CmdExit();    // EXIT: asks the frame to close the program
+void CmdExit();    // EXIT [status]: asks the frame to close the program
+// The exit status an EXIT command gave (decimal 0 to 255), -1 when none did;
+// the host ends the program with it.
+extern int RequestedExitStatus;
 void CmdTime();    // TIME [CLR]: time stamp and lap time
 void CmdOption();  // OPTION ON|OFF: case distinction of symbol names
 void CmdMem();     // MEM: nothing

@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "core/argparse.h"
@@ -271,15 +272,17 @@ void SetStartupDefaults(StartupSettingsRec& s) {
     s.PromptChar = '>';
 }
 
-int ParseStartupOptions(const char* text, StartupSettingsRec& s, char* pathBuffer) {
+int ParseStartupOptions(const char* text, StartupSettingsRec& s, char* pathBuffer, size_t* programAt) {
     pathBuffer[0] = 0;
     const char* p = text;
     int error = -1;
+    if (programAt) *programAt = std::strlen(text);
     for (;;) {
         while (*p && static_cast<unsigned char>(*p) <= 0x20) ++p;
         if (!*p) break;
         if (*p != '-') {
             // The first word without "-" and the whole rest: the program file.
+            if (programAt) *programAt = static_cast<size_t>(p - text);
             size_t n = std::strlen(p);
             while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= 0x20) --n;
             if (n >= sizeof s.LastProgramName) n = sizeof s.LastProgramName - 1;
@@ -297,6 +300,15 @@ int ParseStartupOptions(const char* text, StartupSettingsRec& s, char* pathBuffe
     uint32_t blocks = s.StoreSize / StoreSizeUnit;
     s.StoreBlockLimit = blocks < MinStoreBlocks ? MinStoreBlocks : blocks;
     return error;
+}
+
+size_t StartupProgramOffset(const char* text) {
+    StartupSettingsRec scratch;
+    SetStartupDefaults(scratch);
+    std::vector<char> path(StartupCommandBufferSize);
+    size_t at = 0;
+    ParseStartupOptions(text, scratch, path.data(), &at);
+    return at;
 }
 
 void PrintBanner() {

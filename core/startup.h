@@ -1,5 +1,6 @@
 // CoreMain: the core's start-up, its start-up options and the main loop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int LastProgramNameSize = 1024;
@@ -54,7 +55,12 @@ void SetStartupDefaults(StartupSettingsRec& settings);
 // Parses the start-up options of `text` into `settings`. The -SD path text goes
 // to `pathBuffer` (StartupCommandBufferSize bytes). Returns -1, or on an
 // option error the offset in `text` of the offending option (parsing stops there).
-int ParseStartupOptions(const char* text, StartupSettingsRec& settings, char* pathBuffer);
+int ParseStartupOptions(const char* text, StartupSettingsRec& settings, char* pathBuffer,
+                        size_t* programAt = nullptr);
+// Where the program file's name begins in a start-up text (the first word
+// that is not an option or an option's argument), the text's length when it
+// names none (or an option error stops the parse first).
+size_t StartupProgramOffset(const char* text);
 
 // Prints the banner (also the VER command's text).
 void PrintBanner();

@@ -8,6 +8,7 @@
 
 #include "core/bytereader.h"
 #include "core/filereplace.h"
+#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/report.h"
@@ -39,6 +40,7 @@ bool TreatAsDamaged() {
 // memo is read-only.
 // A memo that is no regular file (a directory in its place) is read-only too.
 void EnsureMemoFile() {
+    if (HostHooks.NoMemo) return;
     char path[1024];
     ResolveFileName(MemoFileName, path, sizeof path);
     struct stat st;

@@ -105,7 +105,7 @@ const EngineResetRow EngineResets[] = {
     {"HistoryRecord TraceDisplay", ResetTraceDisplay},
     {"AssemblerState", ResetAssembler},
     {"HvxErrorText EmulatorCommandBuffer TargetLostFlag TargetStarted StopHasCause SourceStepState "
-     "TargetRunningFlag SysCallEntry TraceCache RunningTargetPc RunningTargetPcKnown", ResetCallLayer},
+     "TargetRunningFlag SysCallEntry TraceCache RunningTargetPc RunningTargetPcKnown StopCause", ResetCallLayer},
     {"AbpSettingsState EventSettingsState EventPointSettingsState HardwareSettings", ResetHardwareSettings},
     {"BreakPointTable BreakHitNumber BreakAddressMask BreakPointSaveHandle PendingBreakCommand", ResetBreakPoints},
     {"TargetLittleEndian MemCommandState", ResetMemCommands},
@@ -122,7 +122,7 @@ const EngineResetRow EngineResets[] = {
     {"Progress ProgressFlashSync", ResetProgress},
     {"Unwinder BacktraceLineArray StackWindowOptions FrameScopeSkip", ResetUnwinderState},
     {"AccessErrorCode TargetByteCache LastAccessInFlash FlashRouter", ResetMemAccess},
-    {"LoaderState ObjectReader", ResetLoaderState},
+    {"LoaderState ObjectReader UnwrittenSections", ResetLoaderState},
     {"Dwarf1Reader", ResetDwarf1Reader},
     {"Dwarf2Reader", ResetDwarf2Reader},
     {"ElfHeader ElfSections SegmentMap RomCopySymbols ElfDebugReaders", ResetElfLoader},
@@ -160,6 +160,9 @@ const KeptRecordRow KeptRecords[] = {
      "the saved machine contexts of the two stacks, written by every switch before they are read"},
     {"CoreEndedUnexpectedly",
      "the process's record that a core ended by an uncaught exception, read for the exit status when it ends"},
+    {"ErrorReports RequestedExitStatus",
+     "the session's record of errors reported and of the status EXIT gave, read for the exit status when the "
+     "program ends"},
 };
 const size_t KeptRecordCount = sizeof KeptRecords / sizeof KeptRecords[0];
 

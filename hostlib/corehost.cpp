@@ -126,12 +126,13 @@ void HostReset() {
     GuiInputEvent.CommandColumns = 80;
     InstallHostHooks();
     InstallTerminalRequestHandlers();
-    const bool echo = CoreHost.Echo;
+    const bool echo = CoreHost.Echo, noMemo = CoreHost.NoMemo;
     const std::string config = CoreHost.ConfigFile;
     void (*afterResume)() = CoreHost.AfterResume;
     void (*pollInput)() = CoreHost.PollInput;
     CoreHost = CoreHostRec{};
     CoreHost.Echo = echo;
+    CoreHost.NoMemo = HostHooks.NoMemo = noMemo;
     CoreHost.ConfigFile = config;
     CoreHost.AfterResume = afterResume;
     CoreHost.PollInput = pollInput;

@@ -28,6 +28,7 @@ struct CoreHostRec {
     uint32_t ResumeLimit = 100000;       // resumptions per HostRunCore before giving up
     uint32_t Resumes = 0;                // resumptions of the last HostRunCore
     bool Echo = false;                   // print command output on stdout as it comes (terminal host)
+    bool NoMemo = false;                 // the host shows no memo: no memo file is made (kept by HostReset)
     // The target's configuration file for the cores this host starts (kept
     // across HostReset); empty: a file without MAP lines made by the host.
     // The terminal host names the program's own, DLVV850E2T.CFG.

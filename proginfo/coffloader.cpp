@@ -633,7 +633,9 @@ int LoadCoffSection(uint32_t index, bool download) {
     if (!InObjectFile(contents, size)) return LoadBadFormat;
     if (!download) return LoadOk;
     const uint32_t address = IsLowAddress(vaddr) ? vaddr : paddr;
-    return DownloadObjectBytes(HandleStrings, contents, size, address, DownloadPiece);
+    char name[9] = {};
+    std::memcpy(name, b, 8);
+    return DownloadObjectBytes(HandleStrings, contents, size, address, DownloadPiece, name);
 }
 
 int ReadCoffSymbols() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -74,8 +75,8 @@ int ReadProgramHeader(uint32_t index, ElfProgramHeader& p) {
 
 // `size` bytes of the file from `offset` into target memory at `address`, in
 // pieces through handle 2.
-int DownloadBytes(uint32_t offset, uint32_t size, uint32_t address) {
-    return DownloadObjectBytes(HandleContents, offset, size, address, DownloadPiece);
+int DownloadBytes(uint32_t offset, uint32_t size, uint32_t address, const char* what) {
+    return DownloadObjectBytes(HandleContents, offset, size, address, DownloadPiece, what);
 }
 
 bool NameIs(const char* name, const char* a, const char* b = nullptr) {
@@ -134,7 +135,7 @@ int DownloadSection(const char* name, const ElfSectionHeader& s) {
         if (EndsWith(name, "_ram")) return LoadOk;
         address = RomImageAddress(address);
     }
-    return DownloadBytes(s.Offset, s.Size, address);
+    return DownloadBytes(s.Offset, s.Size, address, name);
 }
 
 // The PC, in the register image and in the unit.
@@ -239,6 +240,8 @@ int LoadElfBody(const char* name, uint16_t flags) {
             ElfSections.UnreadDwarfVersion = version;
             dwarf2 = false;
         }
+        const bool skipDebug = flags & ElfSkipDebugInfo;
+        if (skipDebug) dwarf2 = false;
         if (!(dwarf2 && ToolchainKind == ToolchainC)) r = ReadElfSymbols();
         if (ToolchainKind == ToolchainG && !r) {
             RomCopySymbols = {};
@@ -249,14 +252,20 @@ int LoadElfBody(const char* name, uint16_t flags) {
             r = ScanElfSections(1);
         }
         // (The second scan of kind 4 recorded the debug sections again.)
-        if (ElfSections.UnreadDwarfVersion)
+        if (ElfSections.UnreadDwarfVersion || skipDebug)
             ElfSections.DebugKind = static_cast<uint16_t>(ElfSections.DebugKind & ~(DebugHasDwarf2 | DebugHasLine));
-        if (!r) {
+        // From here on a failure is one of the debug information: the part
+        // is named, and the load can be made again with the symbols only.
+        const bool symbolsRead = !r;
+        const char* part = nullptr;
+        if (!r && !skipDebug) {
             if (ToolchainKind == ToolchainN) {
                 ObjectReader.TypeKeyMode = TypeKeyVDebug;
                 TypeVariant = TypeVariantVDebug;
+                part = ".vdebug";
                 if (ElfDebugReaders.ReadVDebugInfo) r = ElfDebugReaders.ReadVDebugInfo();
             } else if (dwarf2) {
+                part = ".debug_info";
                 r = ReadDwarf2Info();
                 if (!r && ToolchainKind == ToolchainC) {
                     SortSymbolsByAddress();
@@ -267,17 +276,25 @@ int LoadElfBody(const char* name, uint16_t flags) {
                     r = ReadElfSymbols();
                 }
             } else if (ElfDebugReaders.ReadDwarf1Info && !ElfSections.UnreadDwarfVersion) {
+                part = ".debug";
                 r = ElfDebugReaders.ReadDwarf1Info();
             }
         }
-        if (!r && ToolchainKind == ToolchainN && ElfDebugReaders.ReadVLineSection) r = ElfDebugReaders.ReadVLineSection();
-        if (!r && (ElfSections.DebugKind & DebugHasLine)) {
+        if (!r && !skipDebug && ToolchainKind == ToolchainN && ElfDebugReaders.ReadVLineSection) {
+            part = ".vline";
+            r = ElfDebugReaders.ReadVLineSection();
+        }
+        if (!r && !skipDebug && (ElfSections.DebugKind & DebugHasLine)) {
+            part = ".debug_line";
             r = ReadDwarf2Lines();
             if (ToolchainKind == ToolchainC) PlainCNames = 1;
         }
-        if (!r && ToolchainKind == ToolchainG && ElfSections.DebugSrcInfo.Size && ElfSections.DebugSfnames.Size &&
-            ElfDebugReaders.ReadDwarf1SrcInfo)
+        if (!r && !skipDebug && ToolchainKind == ToolchainG && ElfSections.DebugSrcInfo.Size &&
+            ElfSections.DebugSfnames.Size && ElfDebugReaders.ReadDwarf1SrcInfo) {
+            part = ".debug_srcinfo";
             r = ElfDebugReaders.ReadDwarf1SrcInfo();
+        }
+        if (r == LoadBadFormat && symbolsRead && part) ElfSections.DamagedDebugPart = part;
         if (r) return r;
     }
 
@@ -358,7 +375,9 @@ int LoadElfSegments() {
     for (uint32_t i = 0; i < ElfHeader.PhNum; ++i) {
         ElfProgramHeader p;
         int r = ReadProgramHeader(i, p);
-        if (r == LoadOk && !Progress.Cancelled) r = DownloadBytes(p.Offset, p.FileSz, p.VAddr);
+        char what[32];
+        std::snprintf(what, sizeof what, "segment %u", static_cast<unsigned>(i));
+        if (r == LoadOk && !Progress.Cancelled) r = DownloadBytes(p.Offset, p.FileSz, p.VAddr, what);
         if (r || Progress.Cancelled) return r;
     }
     return LoadOk;

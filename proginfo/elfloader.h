@@ -66,6 +66,9 @@ struct ElfSectionsRec {
     // the readers take versions 2 and 3 only (today's compilers write 5 by
     // default); 0 when there was none. The ELF symbols are read all the same.
     uint16_t UnreadDwarfVersion;
+    // The debug information that could not be read (a damaged section): the
+    // part's name, null when none failed.
+    const char* DamagedDebugPart;
 };
 extern ElfSectionsRec ElfSections;
 
@@ -89,6 +92,7 @@ extern RomCopySymbolsRec RomCopySymbols;
 
 // Flags of LoadElfFile.
 constexpr uint16_t ElfReadSymbols = 1;       // symbols and debug information
+constexpr uint16_t ElfSkipDebugInfo = 2;     // the symbols only (the debug information was found damaged)
 constexpr uint16_t ElfHandlesOpen = 0x8000;  // the caller opened the four handles
 
 // The readers of the older debug formats (proginfo/vdebug.h and

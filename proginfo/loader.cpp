@@ -140,6 +140,36 @@ void ReportUnreadDwarf(uint16_t version) {
     ShowErrorBox(0, text);
 }
 
+// A box, as for any error of the load: the debug information's part that
+// failed, and that the program runs with its ELF symbols.
+void ReportDamagedDebugInfo(const char* part) {
+    static constexpr TextPair Text = {
+        "デバッグ情報のフォーマットが不正です (%s)。ELF のシンボルだけを読み込みました",
+        "The debug information is damaged (%s). Only the ELF symbols were loaded"};
+    char text[512];
+    std::snprintf(text, sizeof text, PairText(Text), part);
+    ShowErrorBox(0, text);
+}
+
+// The sections the download could not write, named in one error box.
+void ReportUnwrittenSections() {
+    if (UnwrittenSections.empty()) return;
+    static constexpr TextPair Text = {"ターゲットのメモリに書き込めなかったセクションがあります:",
+                                      "Sections not written into target memory:"};
+    std::string text = PairText(Text);
+    for (const std::string& line : UnwrittenSections) text += "\n" + line;
+    UnwrittenSections.clear();
+    ShowErrorBox(0, text.c_str());
+}
+
+// A file that no loader takes for a program (a text file, say).
+void ReportNotAProgram(const char* name) {
+    static constexpr TextPair Text = {"\n %s: プログラムのファイルではありません", "\n %s: not a program file"};
+    char text[1200];
+    std::snprintf(text, sizeof text, PairText(Text), name);
+    ReportErrorText(text);
+}
+
 uint32_t FindMainSymbol() {
     const uint32_t n = FindSymbolByName("main", LookupExact);
     return n ? n : FindSymbolByName("_main", LookupExact);
@@ -462,7 +492,7 @@ int32_t CheckProgramFile(const char* name) {
     // The header readers of the loaders: what they refuse, the load refuses.
     int32_t r = elf ? ReadElfHeader() : ToolchainKind == ToolchainN ? LoadBadFormat : ReadCoffHeader();
     CloseObjectFile();
-    return r;
+    return !elf && r == LoadBadFormat ? LoadNotAProgram : r;
 }
 
 ProgramFileStamp ProgramFileStampOf(const char* name) {
@@ -497,6 +527,7 @@ void ReportLoadResult(int32_t result) {
     case LoadTargetError: return;
     case LoadNotOpened: ReportError(MsgFileNotFound); return;
     case LoadBufferTooSmall: ReportError(MsgDiskFull); return;
+    case LoadNotAProgram: ReportError(MsgFileFormat); return;
     // LoadNoDebugInfo, LoadBadFormat and LoadStoreFull have the three
     // debug-information messages in the same order.
     default: ReportError(static_cast<uint16_t>(MsgNoDebugInfo + (result - LoadNoDebugInfo))); return;
@@ -511,8 +542,10 @@ void LoadProgramFile(const char* name) {
     const ProgramFileStamp stamp = ProgramFileStampOf(name);
     const bool rebuilt = LoadMode == LoadModeReload && !(stamp == LoaderState.Stamp);
     ElfSections.UnreadDwarfVersion = 0;
+    UnwrittenSections.clear();
     std::vector<KeptWatch> keptWatches;
     const bool keptBreaks = rebuilt && UserBreakPointCount() > 0;
+    const char* damagedPart = nullptr;
     if (rebuilt) {
         TipPlugin.TipNtcStsChg(TipProgramLoaded);
         keptWatches = KeepWatches();
@@ -540,8 +573,21 @@ void LoadProgramFile(const char* name) {
             HasLineInfo = 0;
         }
         CodeRangeToEnd();
-        const int32_t r = RunLoader(name, ElfReadSymbols);
+        int32_t r = RunLoader(name, ElfReadSymbols);
         CodeRangeToLength();
+        damagedPart = ElfSections.DamagedDebugPart;
+        if (r == LoadBadFormat && damagedPart && LoadMode != LoadModeAdd) {
+            // Damaged debug information: what was read of it is dropped and
+            // the program is loaded again with its ELF symbols only, which
+            // still serve break points and G by function name.
+            ResetProgramInfo();
+            ProgramCodeRange = {0, 0};
+            CodeRangeToEnd();
+            r = RunLoader(name, ElfReadSymbols | ElfSkipDebugInfo);
+            CodeRangeToLength();
+        } else {
+            damagedPart = nullptr;
+        }
         if (r) {
             ReportLoadResult(r);
             if (r == LoadStoreFull) SymbolStore.Overflow = 1;   // no scope searches on a partial store
@@ -586,6 +632,8 @@ void LoadProgramFile(const char* name) {
         ShowDisassemblyView();
     RequestWindowRefresh();
     if (ElfSections.UnreadDwarfVersion) ReportUnreadDwarf(ElfSections.UnreadDwarfVersion);
+    if (damagedPart) ReportDamagedDebugInfo(damagedPart);
+    ReportUnwrittenSections();
 }
 
 void LoadProgramCommand() {
@@ -635,7 +683,8 @@ void LoadProgramCommand() {
     // loaded now is discarded: a mistyped name or a file that is no program
     // leaves the session as it was, the last load's name included.
     if (const int32_t check = CheckProgramFile(name.c_str()); check != LoadOk) {
-        ReportLoadResult(check);
+        if (check == LoadNotAProgram) ReportNotAProgram(name.c_str());
+        else ReportLoadResult(check);
         LoadFailed = 1;
         ArgParseState.ErrorFlag = 1;
         CloseProgress(ArgParseState.ErrorFlag);
@@ -668,9 +717,31 @@ void CmdL() {
     }
 }
 
-int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece) {
+std::vector<std::string> UnwrittenSections;
+
+namespace {
+void NoteUnwritten(const char* what, uint32_t first, uint32_t last, const TextPair& why) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %08lX-%08lX%s", what && *what ? what : "?", static_cast<unsigned long>(first),
+                  static_cast<unsigned long>(last), PairText(why));
+    UnwrittenSections.push_back(text);
+}
+constexpr TextPair WrapsText = {" (FFFFFFFF を越えます)", " (wraps past FFFFFFFF)"};
+constexpr TextPair UnmappedText = {" (メモリマップの外)", " (outside the memory map)"};
+}  // namespace
+
+int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece,
+                        const char* what) {
     if (!InObjectFile(offset, size)) return LoadBadFormat;
     if (!size) return LoadOk;
+    // A section that runs past the top of the address space would go on at
+    // address 0, over whatever lies there: it is refused whole.
+    if (uint64_t{address} + size > 0x100000000ull) {
+        NoteUnwritten(what, address, static_cast<uint32_t>(address + size - 1), WrapsText);
+        return LoadOk;
+    }
+    uint32_t unmappedFirst = 0, unmappedLast = 0;
+    bool unmapped = false;
     if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
     // The bytes come through one buffer in large reads: fresh memory for a
     // whole section costs more than the copy.
@@ -690,10 +761,16 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
                 if (CoreActive) ReportError(MsgEmulatorText);   // the emulator's own text
                 return LoadTargetError;
             }
+            if (!mapped && n) {
+                if (!unmapped) unmappedFirst = address + done + at;
+                unmapped = true;
+                unmappedLast = address + done + at + n - 1;
+            }
             at += n;
         }
         done += chunk;
     }
+    if (unmapped) NoteUnwritten(what, unmappedFirst, unmappedLast, UnmappedText);
     return LoadOk;
 }
 
@@ -701,4 +778,5 @@ void ResetLoaderState() {
     CloseObjectFile();
     LoaderState = {};
     ObjectReader = {};
+    UnwrittenSections.clear();
 }

@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/startup.h"
@@ -39,6 +40,7 @@ enum LoadResult : int32_t {
     LoadNoDebugInfo = 1,
     LoadBadFormat = 2,
     LoadStoreFull = 3,
+    LoadNotAProgram = 4,   // neither an ELF file nor a COFF file (a text file, say)
     LoadNotOpened = -7,
     LoadBufferTooSmall = 0xFFFE,
     // A write to the target failed during the download; the call layer has
@@ -178,7 +180,14 @@ bool InObjectFile(uint32_t offset, uint32_t size);
 // read, LoadTargetError when the target refused a write (its text reported
 // inside the core).
 constexpr uint32_t DownloadPieceMax = 2048;
-int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece);
+// `what` names the bytes (a section) in the report of what a load could not
+// write: a section that would wrap past 0xFFFFFFFF is not written at all,
+// bytes outside the memory map are left out.
+int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t address, uint32_t piece,
+                        const char* what = nullptr);
+// What the load in progress could not write into target memory, one text a
+// section ("name start-end" and why); reported as an error at the load's end.
+extern std::vector<std::string> UnwrittenSections;
 
 // The sliding buffer: allocated once, its usable size returned (0 when no
 // memory could be had). ReleaseLoadBuffer keeps it.

@@ -568,8 +568,10 @@ TMDIApp::~TMDIApp() {
 void TMDIApp::InitMainWindow() {}
 
 namespace {
-// SIGTERM and SIGHUP reach the frame through a pipe: the handler only writes
-// a byte, the event loop closes the frame.
+// SIGTERM, SIGHUP and SIGINT (Ctrl+C in the terminal that started the
+// program) reach the frame through a pipe: the handler only writes a byte,
+// the event loop closes the frame as the orderly exit does, without the
+// question.
 int EndSignalPipe[2] = {-1, -1};
 
 void OnEndSignal(int) {
@@ -595,6 +597,7 @@ void WatchEndSignals(QObject* owner) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 // The display's connection lost: the platform ends the program with exit(),

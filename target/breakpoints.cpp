@@ -10,6 +10,7 @@
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/strings.h"
 #include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
@@ -90,11 +91,44 @@ void FetchCommandText(const BreakPointEntry& e, char* out, uint32_t size) {
     if (e.Command) FetchName(e.Command, out, size);
 }
 
-// BP's arguments at the parse pointer: address[,pass][,command].
-void BreakPointArguments() {
+// The address text of BP's arguments at p: up to the first "," outside
+// brackets, parentheses and quotes, without its blanks at either end.
+std::string AddressText(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = p;
+    int depth = 0;
+    char quote = 0;
+    for (; *end; ++end) {
+        const char c = *end;
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(' || c == '[') {
+            ++depth;
+        } else if ((c == ')' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            break;
+        }
+    }
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    return std::string(p, end);
+}
+
+// BP's arguments at the parse pointer: address[,pass][,command]. A saved
+// list being replayed (`replaying`) names a location that no longer
+// resolves (the program was rebuilt without it) in its message.
+void BreakPointArguments(bool replaying = false) {
+    const std::string origin = AddressText(ArgParseState.Ptr);
     const uint32_t address = ParseAddress();
     if (ArgParseState.ErrorFlag) {
-        ReportError(MsgBadAddress);
+        if (replaying) {
+            const std::string text = std::string(LoadString(MsgBadAddress + 1)) + ": " + origin;
+            ReportErrorText(text.c_str());
+        } else {
+            ReportError(MsgBadAddress);
+        }
         return;
     }
     uint32_t pass = 1;
@@ -125,8 +159,13 @@ void BreakPointArguments() {
         ReportError(MsgBadData);
         return;
     }
-    if (pass == 0) RemoveBreakPoint(address);
-    else AddBreakPoint(address, static_cast<uint16_t>(pass), withCommand);
+    if (pass == 0) {
+        RemoveBreakPoint(address);
+        return;
+    }
+    AddBreakPoint(address, static_cast<uint16_t>(pass), withCommand);
+    if (const int i = FindUserEntry(address); i >= 0 && !origin.empty())
+        BreakPointTable.Entries[i].Origin = StoreName(origin.c_str());
 }
 
 // Entry numbers of BE, BD and BC: "*" for all, else 1-based decimal numbers
@@ -181,8 +220,10 @@ void SwitchEntries(char which) {
 }
 
 void BuildSavedLine(std::string& text, const BreakPointEntry& e) {
+    // The location as the user gave it, else as the address reads now.
     char location[LocationTextSize];
-    FormatBreakLocation(location, e.Address, LocationSaved);
+    if (!e.Origin || !FetchName(e.Origin, location, sizeof location) || !location[0])
+        FormatBreakLocation(location, e.Address, LocationSaved);
     char line[SavedLineSize];
     SPrintf(line, "%c %s,%u", e.State ? 'E' : 'D', location, e.PassCount);
     text += line;
@@ -376,14 +417,20 @@ void FormatBreakLocation(char* text, uint32_t address, int form) {
         if (const char* file = LineOfAddress(address, line)) {
             std::string fileName = PathFileName(file);
             uint32_t firstLine = 0;
-            if (function[0] && LineOfAddress(functionStart, firstLine))
+            // The line relative to the function holds only within the
+            // function's own file and after its first line: the symbol
+            // before the address may be another file's function (a static
+            // function has no symbol of its own in the index).
+            const char* functionFile = function[0] ? LineOfAddress(functionStart, firstLine) : nullptr;
+            const std::string functionFileName = functionFile ? PathFileName(functionFile) : std::string();
+            if (functionFile && functionFileName == fileName && (line & 0x7FFF) >= (firstLine & 0x7FFF))
                 SPrintf(symbol, ".%s+%d", function, (line & 0x7FFF) - (firstLine & 0x7FFF));
             else
                 SPrintf(symbol, ".%s:%d", fileName.c_str(), line & 0x7FFF);
         } else if (function[0]) {
             SPrintf(symbol, "%s+0x%lx", function, address - functionStart);
         } else {
-            SPrintf(symbol, "0x%lx", address);
+            SPrintf(symbol, "$%lx", address);   // hexadecimal whatever the default radix
         }
     }
     if (form == LocationWithAddress) SPrintf(text, "%s (%lx)", symbol, address);
@@ -485,7 +532,7 @@ void ReplaySavedBreakPoints() {
         ArgParseState.Ptr = DispatcherBuffer;
         ArgParseState.ErrorFlag = 0;
         const int before = UserCount();
-        BreakPointArguments();
+        BreakPointArguments(true);
         if (!ArgParseState.ErrorFlag && letter == 'D' && UserCount() > 0 && UserCount() >= before) {
             BreakPointEntry& e = BreakPointTable.Entries[UserCount() - 1];
             e.State = BreakDisabled;

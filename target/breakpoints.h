@@ -19,6 +19,9 @@ struct BreakPointEntry {
     uint8_t State;        // BreakPointState
     uint32_t Command;     // NameHandle of the command text, 0 none
     uint32_t LineIndex;   // source view: the line position found for the line
+    uint32_t Origin;      // NameHandle of the address as BP was given it (a name, name+offset,
+                          // file:line, a number), 0 for one set at an address (the code view);
+                          // saved as it stands so that a rebuilt program finds it again
 };
 
 struct BreakPointTableRec {

@@ -25,6 +25,7 @@ uint8_t EmulatorCommandBuffer[EmulatorCommandBufferSize];
 uint16_t TargetLostFlag = 0;
 uint32_t TargetStarted = 0;
 uint16_t StopHasCause = 0;
+int32_t StopCause = 0;
 uint16_t SourceStepState = 0;
 uint16_t TargetRunningFlag = 0;
 uint16_t StopNoticePending = 0;
@@ -365,6 +366,7 @@ int TgtPollBreak() {
     if (!breakStatus) {
         if (!StatusWord) HvxErrorText[0] = 0;
         StopHasCause = 0;
+        StopCause = 0;
         return 1;
     }
     int bit = 5;
@@ -375,9 +377,11 @@ int TgtPollBreak() {
         // stop is matched against the break points by the whole address.
         BreakAddressMask = 0xFFFFFFFFu;
         StopHasCause = 0;
+        StopCause = 0;
     } else {
         FetchErrorText(cause);
         StopHasCause = 1;
+        StopCause = cause;
         if (SourceStepState) SourceStepState = 16;
     }
     return 1;
@@ -570,6 +574,7 @@ void ResetCallLayer() {
     TargetLostFlag = 0;
     TargetStarted = 0;
     StopHasCause = 0;
+    StopCause = 0;
     SourceStepState = 0;
     TargetRunningFlag = 0;
     SysCallEntry = 0;

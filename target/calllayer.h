@@ -33,6 +33,9 @@ extern uint8_t EmulatorCommandBuffer[EmulatorCommandBufferSize];
 extern uint16_t TargetLostFlag;     // 1 after a result 101 or 117 until the next success
 extern uint32_t TargetStarted;      // 1 from TgtRunOrStep until TgtPollBreak sees the stop
 extern uint16_t StopHasCause;       // the last stop had a break cause (text in HvxErrorText)
+extern int32_t StopCause;           // that cause's code (HVX_CAUSE_BASE + its bit), 0 none
+// The cause of a stop by an access of the program outside the memory map.
+constexpr int32_t UnmappedAccessCause = HVX_CAUSE_BASE + 22;
 extern uint16_t SourceStepState;    // owned by source-line stepping; 16: a cause ended the step
 extern uint16_t TargetRunningFlag;  // 1 while the target runs (plug-in callback table)
 // The PC the running target last published in its status block (TgtPollBreak),

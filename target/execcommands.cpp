@@ -9,6 +9,7 @@
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/strings.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "proginfo/loader.h"
@@ -440,6 +441,14 @@ void ShowStopReason(int flags) {
         if (e.Command && !flags) FetchName(e.Command, PendingBreakCommand, sizeof PendingBreakCommand);
     }
     if (StopHasCause) std::strncat(text, HvxErrorText, sizeof text - std::strlen(text) - 1);
+    // A fault of the program (an access outside the memory map) is part of
+    // the run's report in the command window too, not only for a moment on
+    // the status bar.
+    if (StopHasCause && StopCause == UnmappedAccessCause) {
+        const char* fault = LoadString(MsgBusError + 1);
+        while (*fault == '\n' || *fault == ' ') ++fault;
+        ScrPrintf("\n %s", fault);
+    }
     if (text[0]) {
         ReportTextMsg(0, text);
         RunControl.StopNotice = 1;

@@ -18,6 +18,7 @@
 #include "core/filereplace.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
+#include "core/startup.h"
 #include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
@@ -212,7 +213,17 @@ bool ReadLayoutLines(const std::string& text, size_t at, int argument) {
 
 // Places a text before the start-up command text, within the buffer.
 void PutOptTextInFront(const std::string& body) {
-    std::string text = body + " " + StartupCommandText();
+    // The project's options first and the command line's after them, so that
+    // the command line's win; a program file named on the command line
+    // replaces the project's. The program's name, which takes the whole rest
+    // of the text, goes last.
+    const std::string line = StartupCommandText();
+    const size_t projectProgram = StartupProgramOffset(body.c_str());
+    const size_t lineProgram = StartupProgramOffset(line.c_str());
+    const std::string program = lineProgram < line.size() ? line.substr(lineProgram) : body.substr(projectProgram);
+    std::string text;
+    for (const std::string& part : {body.substr(0, projectProgram), line.substr(0, lineProgram), program})
+        if (!part.empty()) text += (text.empty() ? "" : " ") + part;
     if (text.size() >= static_cast<size_t>(StartupCommandBufferSize)) {
         size_t keep = StartupCommandBufferSize - 1;
         // Never cut a double-byte character in two.

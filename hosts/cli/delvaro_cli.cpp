@@ -15,7 +15,13 @@
 // seconds first, so that a script ending in G shows the stop.
 //
 // The command line is the program's: "-D" directory, "@" argument file and
-// the core's start-up options.
+// the core's start-up options, after the host's own options (below).
+//
+// The program ends with status 0 when nothing reported an error, 1 when a
+// command (or the start-up) did, or the status an EXIT command gave; a
+// session ended by SIGTERM, SIGHUP or a second Ctrl-C ends as at the end of
+// the input (the state file written, the lock given up) with 128 + the
+// signal's number.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -46,6 +52,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/report.h"
+#include "core/smallcommands.h"
 #include "core/startup.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
@@ -82,6 +89,54 @@ std::chrono::milliseconds RunningTargetWait() {
         return std::chrono::milliseconds(ms);
     }();
     return wait;
+}
+
+constexpr int ErrorStatus = 1;   // a command of the input reported an error
+constexpr int SignalStatusBase = 128;
+
+// The host's own options, before the program's command line.
+struct HostOptionsRec {
+    bool ErrorStatus = true;      // "--no-error-status" ends with 0 after errors too
+    int64_t RunSeconds = 0;       // "--run-seconds=N": a run is stopped after N seconds (0: no limit)
+    uint64_t RunInstructions = 0; // "--run-instructions=N": ... after N instructions of the simulated unit
+};
+HostOptionsRec HostOptions;
+
+// Takes the host's options ("--name" or "--name=value") out of the
+// arguments; false with a message for one it does not know.
+bool TakeHostOptions(int* argc, char** argv) {
+    int kept = 1;
+    bool ok = true;
+    for (int i = 1; i < *argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+        char* end = nullptr;
+        const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+        const bool isNumber = !value.empty() && end && *end == 0 && value[0] != '-';
+        if (name == "no-error-status" && value.empty()) {
+            HostOptions.ErrorStatus = false;
+        } else if (name == "run-seconds" && isNumber) {
+            HostOptions.RunSeconds = static_cast<int64_t>(number);
+        } else if (name == "run-instructions" && isNumber) {
+            HostOptions.RunInstructions = number;
+        } else {
+            std::fprintf(stderr,
+                         "delvaro-cli: unknown option %s\n"
+                         "usage: delvaro-cli [--no-error-status] [--run-seconds=N] [--run-instructions=N] "
+                         "[-D DIR] [@FILE] [start-up options] [PROGRAM]\n",
+                         arg.c_str());
+            ok = false;
+        }
+    }
+    *argc = kept;
+    argv[kept] = nullptr;
+    return ok;
 }
 
 void ShowBox(const std::string& caption, const std::string& text) {
@@ -504,7 +559,7 @@ void SaveTerminal() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &SavedTerminal) != 0) return;
     TerminalSaved = true;
     std::atexit(RestoreTerminal);
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) {
         struct sigaction action{};
         action.sa_handler = OnFatalSignal;
         sigemptyset(&action.sa_mask);
@@ -513,12 +568,26 @@ void SaveTerminal() {
     }
 }
 
-void OnInterrupt(int) {
-    const int64_t now = NowMs();
-    if (now - LastInterruptMs < SecondInterruptMs) {
+// SIGTERM, SIGHUP and a second Ctrl-C end the session as the end of the
+// input does: what runs is broken, the state file, the project's files and
+// the key log are written and the lock given up. When the core does not come
+// back to the host (a hang), a further such signal ends the program at once.
+volatile sig_atomic_t EndSignal = 0;
+
+void OnEndSignal(int sig) {
+    if (EndSignal) {
         RestoreTerminal();
-        signal(SIGINT, SIG_DFL);
-        raise(SIGINT);
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    EndSignal = sig;   // a command that runs is broken at its next poll
+}
+
+void OnInterrupt(int sig) {
+    const int64_t now = NowMs();
+    if (EndSignal || now - LastInterruptMs < SecondInterruptMs) {
+        OnEndSignal(sig);
         return;
     }
     LastInterruptMs = now;
@@ -531,6 +600,9 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;   // no restart: a wait for input returns to deliver the key
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = OnEndSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 bool TakeInterrupt() {
@@ -571,7 +643,7 @@ bool ReadInput(int timeoutMs) {
     int ready;
     do {
         ready = poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR && !InterruptPending);
+    } while (ready < 0 && errno == EINTR && !InterruptPending && !EndSignal);
     if (ready <= 0) return false;
     char buffer[4096];
     ssize_t got;
@@ -605,13 +677,52 @@ bool EndOfInputWaitOver() {
     return now - endSeen >= RunningTargetWait().count();
 }
 
+// The run limit of the host's options: a run (free or to an address) that
+// goes on longer is stopped as the break key stops it, and said so as an
+// error. A run is timed from when the host first sees the target running.
+struct RunLimitRec {
+    bool Timing = false;
+    int64_t StartMs = 0;
+    uint64_t StartCycles = 0;
+};
+RunLimitRec RunLimit;
+
+uint64_t SimulatedCycles() {
+    HvxStatusBlock status{};
+    if (!HvxHandle || HvxCallInfo(HvxHandle, &status) != 0) return 0;
+    return (static_cast<uint64_t>(status.cyclesHigh) << 32) | status.cyclesLow;
+}
+
+bool RunLimitReached() {
+    RunLimitRec& l = RunLimit;
+    if (!HostOptions.RunSeconds && !HostOptions.RunInstructions) return false;
+    if (!TargetRuns()) {
+        l.Timing = false;
+        return false;
+    }
+    if (!l.Timing) {
+        l = {true, NowMs(), HostOptions.RunInstructions ? SimulatedCycles() : 0};
+        return false;
+    }
+    std::string what;
+    if (HostOptions.RunSeconds && NowMs() - l.StartMs >= HostOptions.RunSeconds * 1000)
+        what = std::to_string(HostOptions.RunSeconds) + " 秒";
+    else if (HostOptions.RunInstructions && SimulatedCycles() - l.StartCycles >= HostOptions.RunInstructions)
+        what = std::to_string(HostOptions.RunInstructions) + " 命令";
+    if (what.empty()) return false;
+    l.Timing = false;
+    ShowBox("DELVARO ERROR", "実行の制限 (" + what + ") に達したのでターゲットを停止しました");
+    ++ErrorReports;
+    return true;
+}
+
 // The key for a polling core: ESC after Ctrl-C; at a terminal, the next byte
 // typed (keys reach a running command as they would from the keyboard; a
 // line feed is the return key). Lines from a pipe or a file are commands and
 // stay for the prompt.
 void DeliverPolledKey() {
     int key = 0;
-    if (TakeInterrupt()) {
+    if (TakeInterrupt() || RunLimitReached() || (EndSignal && !LineEditor.Editing)) {
         key = EscKey;
     } else if (AnswerPagePauses) {
         // A command still running the target at the end of the input (G to
@@ -795,6 +906,7 @@ int main(int argc, char** argv) {
     // message) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     LoadStringTable();
+    if (!TakeHostOptions(&argc, argv)) return StartupFailedStatus;
     // The boxes of the start-up text go to the error stream: no host hooks yet.
     if (!BuildStartupCommandText(Utf8ToCp932(JoinArguments(argc, argv)))) return 1;
     const std::string startup = StartupCommandBuffer;
@@ -814,6 +926,7 @@ int main(int argc, char** argv) {
         CollectListEntry();
         ShowCoreOutput(false);
     };
+    CoreHost.NoMemo = true;   // no memo window, no memo file
     HostStartCore(Cp932ToUtf8(startup));
     static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest},
                                                         {ReqMayFollowPc, ServeFollowPc},
@@ -849,6 +962,7 @@ int main(int argc, char** argv) {
     CoreHost.PollInput = DeliverPolledKey;
     std::string line;
     while (CoreAlive() && !CoreHost.FrameClosed) {
+        if (EndSignal) break;
         // Ctrl-C while the core waits for a key (a pause, WAIT, a question).
         if (TakeInterrupt()) {
             TypeByte(EscKey);
@@ -871,6 +985,7 @@ int main(int argc, char** argv) {
             SettleCore();
             if (!CoreAlive()) break;
             PrintCodeViewChange();
+            if (RunLimitReached()) StopRunningTarget();
             usleep(TimerTickMs * 1000);
             HostTimerTurn();
             if (!TargetRuns()) {
@@ -892,12 +1007,19 @@ int main(int argc, char** argv) {
         PrintCodeViewChange();
         // Without a running target the next line is waited for as long as
         // it takes; with one, the timer gives the core its turns meanwhile.
+        // The keys typed so far are in the key log before the wait.
+        if (KeyFiles.LogHandle > 0 && KeyState.LogDirty) CommitKeyLog();
+        if (TargetRuns() && RunLimitReached()) StopRunningTarget();
         if (!ReadInput(TargetRuns() ? TimerTickMs : -1)) HostTimerTurn();
     }
 
+    // An end signal ends what still runs at once.
+    TakeInterrupt();
     SettleCore();
     const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait();
-    while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
+    while (!EndSignal && CoreAlive() && !CoreHost.FrameClosed && TargetRuns() &&
+           std::chrono::steady_clock::now() < waitEnd) {
+        if (RunLimitReached()) break;
         usleep(TimerTickMs * 1000);
         HostTimerTurn();
     }
@@ -916,5 +1038,8 @@ int main(int argc, char** argv) {
     ShowCoreOutput(true);
     std::fputc('\n', stdout);
     CloseTarget();
-    return CoreEndedUnexpectedly ? UnexpectedEndStatus : 0;
+    if (CoreEndedUnexpectedly) return UnexpectedEndStatus;
+    if (EndSignal) return SignalStatusBase + EndSignal;
+    if (RequestedExitStatus >= 0) return RequestedExitStatus;
+    return HostOptions.ErrorStatus && ErrorReports ? ErrorStatus : 0;
 }

@@ -79,6 +79,48 @@ TEST_F(CliScriptTest, ARunStillGoingAtTheEndOfTheInputIsStopped) {
     }
 }
 
+// A run limit of the host's options stops a run that goes on longer, as the
+// break key would, says so as an error and lets the next line run: a free
+// run that ends in the start-up code's halt loop by seconds (the halted CPU
+// executes no instructions), the spin by instructions, long before the
+// program's end; a script that goes to the program's end within the limit
+// is no error.
+TEST_F(CliScriptTest, ARunLimitStopsTheRunAndTheScriptGoesOn) {
+    struct Case {
+        const char* What;
+        const char* Limit;
+        const char* Environment;
+    } cases[] = {
+        {"seconds", "--run-seconds=1", ""},
+        {"instructions", "--run-instructions=20000", "HVXSIM_MODE=step:1000"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = RunCli(dir, "G\nPF '\\nNEXT &d\\n',counter\n", std::string(c.Limit) + " -XG PROG.ELF",
+                                   c.Environment);
+        EXPECT_EQ(r.Status, 1) << c.What << r.Err;
+        EXPECT_NE(r.Err.find("DELVARO ERROR: 実行の制限"), std::string::npos) << c.What << r.Err;
+        const std::string out = Plain(r.Out);
+        EXPECT_NE(out.find("\nNEXT "), std::string::npos) << c.What << out;
+        EXPECT_NE(out.find("    PC:000000"), std::string::npos) << c.What << out;
+    }
+    // Within the limit the spin is not broken off.
+    const CliResult r = RunCli(dir, "G finish\nPF '\\nNEXT &d\\n',counter\n", "--run-seconds=50 -XG PROG.ELF",
+                               "HVXSIM_MODE=step:100000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("実行の制限"), std::string::npos) << r.Err;
+    EXPECT_NE(Plain(r.Out).find("_finish(sum="), std::string::npos) << r.Out;
+}
+
+// The README's conditional break: the break point's command is a macro that
+// goes on with G unless the condition holds, so the run stops at the first
+// arrival where it does.
+TEST_F(CliScriptTest, ABreakCommandThatGoesOnUnlessAConditionHoldsStopsThere) {
+    const CliResult r = Run("{STOPAT\nIF{ VAL(v)!=2\nG\n}\n}\nBP twice,1,STOPAT\nG\n? v\n",
+                            "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Answer(Plain(r.Out), "? v").find("(int) 2 "), std::string::npos) << r.Out;
+}
+
 TEST_F(CliScriptTest, ASourceStepOffTheEndOfMainStopsInTheStartUpCode) {
     // At finish, in source view: out of finish, to main's closing line, out of
     // main into the start-up code, which has no line information.
@@ -136,8 +178,14 @@ TEST(CliMapTest, AStoreOutsideTheMapStopsTheRunAtTheStore) {
         if (c.Stops) {
             EXPECT_NE(r.Err.find("access to unmapped memory"), std::string::npos) << what << "\n" << r.Err;
             EXPECT_NE(registers.find("    PC:0000002E"), std::string::npos) << what << "\n" << out;
+            // The run's report in the command window says why, in the system's words.
+            EXPECT_NE(out.find(std::string(">") + c.Run + "\n"), std::string::npos) << what << "\n" << out;
+            EXPECT_NE(out.find("バス／アドレス／マップエラー", out.find(std::string(">") + c.Run + "\n")),
+                      std::string::npos)
+                << what << "\n" << out;
         } else {
             EXPECT_EQ(r.Err.find("unmapped"), std::string::npos) << what << "\n" << r.Err;
+            EXPECT_EQ(out.find("バス／アドレス／マップエラー"), std::string::npos) << what << "\n" << out;
             EXPECT_NE(registers.find("    PC:00000032"), std::string::npos) << what << "\n" << out;
         }
     }
@@ -197,7 +245,7 @@ TEST(CliTraceTest, AnEmptyTraceIsNoErrorOfTheUnit) {
     const fs::path dir = ExampleCopy("delvaro_cli_trace_");
     const CliResult r = RunCli(dir, "TD\nT\nTD\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
     fs::remove_all(dir);
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(Answer(Plain(r.Out), "TD").find("トレースデータがありません"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Err.find("no trace data"), std::string::npos) << r.Err;
 }

@@ -116,7 +116,7 @@ TEST_F(CliTerminalTest, PromptsShowBeforeTypingAndAQuestionTakesOneKey) {
     ASSERT_TRUE(WaitFor(">")) << shown;
     // The end of the input (Ctrl-D) ends it, with the modes as they were.
     Press("\x04");
-    EXPECT_EQ(WaitExit(), 0) << shown;
+    EXPECT_EQ(WaitExit(), 1) << shown;
     termios after{};
     if (tcgetattr(master, &after) == 0) {
         EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hostlib/corehost.h"
+#include "hostlib/instancelock.h"
 #include "tests/proginfo/clianswer.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ TEST_F(CliTest, TypedLinesShowTheirResultsAndTheEndOfInputExits) {
     };
     for (const Case& c : cases) {
         CliResult r = Run(c.Input);
-        EXPECT_EQ(r.Status, 0) << c.Input << r.Err;
+        EXPECT_EQ(r.Status, *c.Input ? 1 : 0) << c.Input << r.Err;   // the errors give status 1
         EXPECT_NE(r.Out.find(c.Shown), std::string::npos) << c.Input << "\n---\n" << r.Out;
         EXPECT_EQ(r.Err.find("DELVARO"), std::string::npos) << c.Input << r.Err;   // no box
     }
@@ -76,11 +77,12 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
         const char* Out;   // expected in standard output, or null
         const char* Err;   // expected in standard error, or null
     } cases[] = {
-        {"an option error is a box and start-up goes on", "-Zq", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -ZQ"},
-        {"the argument file's options", "@opts.txt", 0, ">", "DELVARO ERROR: 不正なオプション指定 : -Z"},
-        {"an argument file that cannot be opened", "@nofile.txt", 0, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
+        // An error box or an error of init.mcr makes the status 1.
+        {"an option error is a box and start-up goes on", "-Zq", 1, ">", "DELVARO ERROR: 不正なオプション指定 : -ZQ"},
+        {"the argument file's options", "@opts.txt", 1, ">", "DELVARO ERROR: 不正なオプション指定 : -Z"},
+        {"an argument file that cannot be opened", "@nofile.txt", 1, ">", "DELVARO ERROR: Can't Open NOFILE.TXT"},
         {"a quote without its end ends the program", "'-d\"work'", 1, nullptr, "OPTION ERROR"},
-        {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 0, "<init.mcr", nullptr},
+        {"the working directory runs its init.mcr", Quote("-d" + (dir / "Work Dir").string()), 1, "<init.mcr", nullptr},
         {"a directory without the configuration file ends the start-up with -1",
          Quote("-d" + (dir / "Empty").string()), 255, nullptr, nullptr},
     };
@@ -95,7 +97,7 @@ TEST_F(CliTest, CommandLineOfTheProgram) {
 TEST_F(CliTest, AKeyScriptTypesInsteadOfTheInput) {
     std::ofstream(dir / "keys.txt", std::ios::binary) << "JJ\nN 8\n";
     CliResult r = Run("", "-KEYKEYS.TXT");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;   // the script's lines failed
     EXPECT_NE(r.Out.find(">JJ\n コマンド エラー\n>N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
 }
 
@@ -109,7 +111,7 @@ TEST_F(CliTest, SpecialFilesInPlaceOfItsFilesAreNotFound) {
     fs::create_symlink("/dev/zero", dir / "IMAGE.S");
     const auto started = std::chrono::steady_clock::now();
     CliResult r = Run("RD IMAGE.S\nN 8\n", "-KEYKEYS.TXT PROG.ELF");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(r.Out.find(">RD IMAGE.S\n 指定ファイルがありません"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(">N 8\n データ指定が誤りです"), std::string::npos) << r.Out;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
@@ -138,7 +140,7 @@ TEST_F(CliTest, TheDirectorysLockIsTakenOrTheStartRefused) {
     EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
     close(held);
 
-    r = Run("N 8\n");   // free again: the session runs, and gives the lock up at its end
+    r = Run("N 10\n");   // free again: the session runs, and gives the lock up at its end
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(fs::exists(dir / "DLVV850E2T.DAT"));
     EXPECT_FALSE(fs::exists(lock));
@@ -224,13 +226,13 @@ TEST_F(CliTest, CtrlCIsTheBreakKeyOfWhatRuns) {
     };
     for (const Case& c : cases) {
         const CliResult r = RunCliInterrupted(dir, StartedThen(c.Command), "[1]", 1);
-        EXPECT_EQ(r.Status, 0) << c.What << " signal " << r.Signal << "\n" << r.Out.substr(0, 2000) << r.Err;
+        EXPECT_EQ(r.Status, 1) << c.What << " signal " << r.Signal << "\n" << r.Out.substr(0, 2000) << r.Err;
         EXPECT_NE(r.Out.find("[2]"), std::string::npos) << c.What << "\n" << r.Out.substr(0, 2000);
     }
     // A second Ctrl-C within a second ends the program (the first one ends
-    // the first wait).
+    // the first wait), in order: see EndSignalsEndTheSessionKeepingItsFiles.
     const CliResult r = RunCliInterrupted(dir, StartedThen("WAIT FFFF\nWAIT FFFF"), "[1]", 2);
-    EXPECT_EQ(r.Signal, SIGINT) << r.Out.substr(0, 2000) << r.Err;
+    EXPECT_EQ(r.Status, 128 + SIGINT) << r.Signal << r.Out.substr(0, 2000) << r.Err;
     EXPECT_EQ(r.Out.find("[2]"), std::string::npos) << r.Out.substr(0, 2000);
 }
 
@@ -269,7 +271,7 @@ namespace {
 // bytes a key, the character last.
 TEST_F(CliTest, TheKeyLogRecordsEveryTypedKey) {
     const CliResult r = Run("N 8\nJJ\n", "-LOGKEYS.LOG");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     const std::string log = ReadWholeFile(dir / "KEYS.LOG");
     std::string typed;
     for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
@@ -357,7 +359,7 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
     const CliResult r = RunCli(dir, input, "SAMPLE.ELF", "HVXSIM_MODE=step:1000");
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;   // N 8's error
     const std::string out = Plain(r.Out);
     struct Case {
         const char* Command;
@@ -394,6 +396,111 @@ TEST_F(CliTest, CommandsOfTheWindowsPrintTheirText) {
     // listing is a listing of its own.
     EXPECT_EQ(Answer(out, "N 8").find("=>"), std::string::npos) << out;
     EXPECT_EQ(Answer(out, "UX 100,102"), "00000100 0001        MOV     r1,r0\n00000102 525E        ADD     -2,r10") << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A line longer than the command line holds is refused whole: no piece of it
+// runs (here the rest of a comment line would be a command of its own), the
+// message says so, the next line runs; a line of exactly 1023 characters is
+// taken whole. A key log types the line key by key: the same.
+TEST_F(CliTest, AnOverlongLineIsRefusedWholeAndNothingOfItRuns) {
+    const std::string comment = "* " + std::string(1021, 'c');   // 1023 characters
+    const std::string full = "PF '\\n" + std::string(1014, 'F') + "\\n'";
+    ASSERT_EQ(full.size(), 1023u);
+    for (const char* arguments : {"", "-LOGKEYS.LOG"}) {
+        const CliResult r = Run(comment + "PF 'TAIL RAN\\n'\n" + full + "\nPF '\\nNEXT\\n'\n", arguments);
+        EXPECT_EQ(r.Status, 1) << arguments << r.Err;
+        EXPECT_EQ(r.Out.find("TAIL RAN"), std::string::npos) << arguments << r.Out;
+        EXPECT_NE(r.Out.find(">* ccc"), std::string::npos) << arguments << r.Out;
+        EXPECT_NE(r.Out.find("コマンド行が長過ぎます"), std::string::npos) << arguments << r.Out;
+        EXPECT_NE(r.Out.find("\n" + std::string(1014, 'F') + "\n"), std::string::npos) << arguments;
+        EXPECT_NE(r.Out.find("\nNEXT\n"), std::string::npos) << arguments << r.Out;
+    }
+}
+
+// The exit status for a build's script: 0 without errors, 1 after any
+// command reported one, EXIT's own status; --no-error-status keeps 0.
+TEST_F(CliTest, TheExitStatusSaysWhetherACommandFailed) {
+    struct Case {
+        const char* Input;
+        const char* Arguments;
+        int Status;
+    } cases[] = {
+        {"N 10\nPF 'ok\\n'\n", "", 0},
+        {"N 8\nN 10\n", "", 1},                 // an error, then none: still 1
+        {"JJ\n", "", 1},
+        {"N 8\nEXIT 0\n", "", 0},
+        {"EXIT 3\nPF 'not reached\\n'\n", "", 3},
+        {"EXIT 300\nPF '\\ngoes on\\n'\n", "", 1},   // no status: an error, the program goes on
+        {"N 8\n", "--no-error-status", 0},
+        {"", "--no-such-option", 255},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run(c.Input, c.Arguments);
+        EXPECT_EQ(r.Status, c.Status) << c.Input << c.Arguments << "\n" << r.Out << r.Err;
+    }
+    EXPECT_NE(Run("EXIT 300\nPF '\\ngoes on\\n'\n").Out.find("\ngoes on\n"), std::string::npos);
+    // The terminal has no memo window: no memo file appears.
+    EXPECT_FALSE(fs::exists(dir / "Memo.DV"));
+}
+
+// SIGTERM, SIGHUP and a second Ctrl-C end the session as the end of the
+// input does: the command that runs is broken, the state file (with the
+// lines typed) and the key log are written, the lock is given up, and the
+// status says which signal it was.
+TEST_F(CliTest, EndSignalsEndTheSessionKeepingItsFiles) {
+    struct Case {
+        int Signal;
+        int Count;
+    } cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGINT, 2}};
+    for (const Case& c : cases) {
+        fs::remove(dir / "DLVV850E2T.DAT");
+        fs::remove(dir / "KEYS.LOG");
+        const CliResult r = RunCliInterrupted(dir, StartedThen("WAIT FFFF") + "WAIT FFFF\nPF 'never'\n", "[1]", c.Count,
+                                              "-LOGKEYS.LOG", 500, c.Signal);
+        EXPECT_EQ(r.Status, 128 + c.Signal) << c.Signal << " " << r.Signal << r.Err;
+        EXPECT_EQ(r.Out.find("never"), std::string::npos) << r.Out;
+        EXPECT_NE(ReadWholeFile(dir / "DLVV850E2T.DAT").find("PRINTF '[&d]"), std::string::npos) << c.Signal;
+        const std::string log = ReadWholeFile(dir / "KEYS.LOG");
+        std::string typed;
+        for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
+        EXPECT_NE(typed.find("{M\r"), std::string::npos) << c.Signal << " " << typed;
+        EXPECT_FALSE(fs::exists(dir / InstanceLockFileName)) << c.Signal;
+    }
+}
+
+// While it waits for the next line the host has written the keys typed so
+// far to the key log: a session killed outright keeps them.
+TEST_F(CliTest, TheKeyLogIsOnDiskWhileTheHostWaitsForInput) {
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[1]);
+        const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl(CliPath().c_str(), "delvaro-cli", "-LOGKEYS.LOG", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    ASSERT_EQ(write(in[1], "N 10\n", 5), 5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadWholeFile(dir / "KEYS.LOG").size() < 15 && std::chrono::steady_clock::now() < deadline)
+        usleep(20000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(in[1]);
+    const std::string log = ReadWholeFile(dir / "KEYS.LOG");
+    std::string typed;
+    for (size_t i = 2; i < log.size(); i += 3) typed += log[i];
+    EXPECT_EQ(typed, "N 10\r");
+    fs::remove(dir / InstanceLockFileName);   // the killed session's
 }
 
 }  // namespace

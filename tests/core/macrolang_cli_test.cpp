@@ -32,9 +32,9 @@ protected:
 
     // Runs the program in the test's directory with these input lines; its
     // standard output.
-    std::string Run(const std::string& input) {
+    std::string Run(const std::string& input, int status = 0) {
         const CliResult r = RunCli(dir, input);
-        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Status, status) << r.Err;
         return r.Out;
     }
     ScopedWorkDir work{"delvaro_macrocli_"};
@@ -79,7 +79,7 @@ TEST_F(MacroCliTest, SixteenNestedMacroCallsAreRefused) {
     for (int level = 1; level <= 16; ++level)
         input += "{M" + std::to_string(level) + "\n" + (level < 16 ? "M" + std::to_string(level + 1) : "N 10") + "\n}\n";
     input += "M1\n";
-    const std::string out = Run(input);
+    const std::string out = Run(input, 1);
     EXPECT_NE(out.find("マクロが１６レベル以上入れ子になっています"), std::string::npos) << out;
 }
 

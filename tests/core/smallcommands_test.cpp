@@ -122,8 +122,14 @@ TEST_F(SmallCommandsHostTest, HelpListsTheCommandNamesOrThoseOfTheKeyword) {
         const char* Shown;   // in the output
         bool All;            // every name listed
     } cases[] = {
-        {"HELP DB", "\nD DB DW DL DS DD DT", false},
+        {"HELP DB", "\nD DB DW DL DS DD DT\nD[width] [start][,[end][,count]]", false},
         {"HELP db 100", "\nD DB DW DL DS DD DT", false},
+        // The command's forms under its names: what each argument is.
+        {"HELP BP", "\nBP\nBP                            list the break points\nBP addr[,pass][,command]", false},
+        {"HELP BH", "\nBH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]]", false},
+        {"HELP W", "\nW ?expr | W start", false},
+        {"HELP VAL", "\n? expr[,scope]", false},
+        {"HELP TD", "\n   L or U [start][,end]", false},
         {"HELP MLIST", "\nMLIST", false},
         {"HELP", "\nWHILE{ DO{ ", true},
         {"HELP JJ", "\nWHILE{ DO{ ", true},   // no keyword: all names

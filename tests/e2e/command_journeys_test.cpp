@@ -70,5 +70,32 @@ TEST_F(CommandWindow, HelpListsTheCommandNames) {
     EXPECT_FALSE(WindowShown("DELVARO")) << See("help-box");
 }
 
+// A pasted line longer than the command line holds is refused whole: its
+// rest never runs as a command of its own (here the rest of a comment line
+// would print [TAIL]), the window says so, and the next line runs.
+TEST_F(CommandWindow, AnOverlongPastedLineIsRefusedWhole) {
+    const std::string line = "* " + std::string(1021, 'c') + "PRINTF '[TAIL]'";
+    const std::string file = "overlong.txt";
+    Click(CommandSpot);
+    Type("> " + file);
+    Key("Return");
+    std::ofstream(Dir / "line.txt", std::ios::binary) << line;
+    ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "line.txt").string())));
+    Key("shift+Insert");
+    Settle(1000);
+    Key("Return");
+    Type("PRINTF '[&d]',9");
+    Key("Return");
+    Type(">");
+    Key("Return");
+    const std::string out = RedirectedOutput(file, 20);
+    Shot("overlong-line");
+    EXPECT_EQ(out.find("[TAIL]"), std::string::npos) << out << See("overlong-tail-ran");
+    EXPECT_NE(out.find("[9]"), std::string::npos) << out << See("overlong-next-line");
+    Click(CommandSpot);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("コマンド行が長過ぎます"), std::string::npos) << page << See("overlong-message");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -83,12 +83,14 @@ TEST_F(ProjectAndLayout, ExitThroughTheMenuWritesTheProjectAndStateFiles) {
     EXPECT_NE(project.find("fib"), std::string::npos) << "the break point is saved:\n" << project;
 }
 
-// A log-out or shut-down (SIGTERM, then SIGHUP) ends the program in order
-// without its question: the typed memo, the state file (the command history)
-// and the project file (a break point) are all kept.
-TEST_F(ProjectAndLayout, SigtermAndSighupEndTheProgramKeepingItsFiles) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        const std::string label = signal == SIGTERM ? "term" : "hup";
+// A log-out or shut-down (SIGTERM, SIGHUP) and Ctrl+C in the terminal that
+// started the program (SIGINT) end it in order without its question: the
+// typed memo, the state file (the command history) and the project file (a
+// break point) are all kept, and the directory's lock and the I/O window's
+// work file are gone.
+TEST_F(ProjectAndLayout, EndSignalsEndTheProgramKeepingItsFiles) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string label = signal == SIGTERM ? "term" : signal == SIGINT ? "int" : "hup";
         fs::remove(Dir / "DLVV850E2T.DAT");
         fs::remove(Dir / "Memo.DV");
         Command({"BP fib"});
@@ -102,7 +104,9 @@ TEST_F(ProjectAndLayout, SigtermAndSighupEndTheProgramKeepingItsFiles) {
         EXPECT_NE(ReadFile(Dir / "DLVV850E2T.DAT").find("BP fib"), std::string::npos) << label;
         EXPECT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find("fib"), std::string::npos) << label;
         EXPECT_NE(ReadFile(Dir / "Memo.DV").find("kept " + label), std::string::npos) << ReadFile(Dir / "Memo.DV");
-        if (signal == SIGTERM) {
+        EXPECT_FALSE(fs::exists(Dir / ".DELVARO-V850E2-XS.lock")) << label;
+        EXPECT_FALSE(fs::exists(Dir / "ifdef$.$$$")) << label;
+        if (signal != SIGHUP) {
             StartProgram();
             if (HasFatalFailure()) return;
             Command({"BC *"});

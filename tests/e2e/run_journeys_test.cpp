@@ -82,6 +82,25 @@ TEST_F(RunAndStep, ResetMovesTheCodeWindowToThePc) {
     EXPECT_EQ(Pc(), 0u);
 }
 
+// A store through a pointer outside the example's map stops the run at the
+// store: the command window's report of the run says why, in Japanese, and
+// stays there after the status bar's message has gone.
+TEST_F(RunAndStep, AnAccessFaultStopIsReportedInTheCommandWindow) {
+    Command({"R R29", "20000000", ".", "R PC", "2E", "T"});
+    Shot("access-fault");
+    Click(CommandSpot);
+    std::string page;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            page = CopyPage();
+            const size_t at = page.rfind("PC:0000002E");
+            return at != std::string::npos && page.find("バス／アドレス／マップエラー", at) != std::string::npos;
+        },
+        10))
+        << page << See("access-fault-report");
+    EXPECT_EQ(Pc(), 0x2Eu);   // stopped at the store
+}
+
 // A stop in main with the source view shown (F3 switches).
 class RunFromMain : public DelvaroApp {
 protected:

@@ -85,7 +85,7 @@
     X(FlashAreaTable) X(FlashSectorLayouts) X(FlashTableSent) X(SysCallState) X(LastDumpState) \
     X(AccessibleRangeMap) X(TargetConfig) X(TargetCaps) X(ConfigFilePath) X(ProjectBase) X(EnvSettings) \
     X(HistoryRecord) X(TraceDisplay) X(AssemblerState) X(HvxErrorText) X(EmulatorCommandBuffer) \
-    X(TargetLostFlag) X(TargetStarted) X(StopHasCause) X(SourceStepState) X(TargetRunningFlag) X(SysCallEntry) \
+    X(TargetLostFlag) X(TargetStarted) X(StopHasCause) X(StopCause) X(SourceStepState) X(TargetRunningFlag) X(SysCallEntry) \
     X(TraceCache) X(RunningTargetPc) X(RunningTargetPcKnown) X(AbpSettingsState) X(EventSettingsState) \
     X(EventPointSettingsState) X(HardwareSettings) X(BreakPointTable) X(BreakHitNumber) X(BreakAddressMask) \
     X(BreakPointSaveHandle) X(PendingBreakCommand) X(TargetLittleEndian) X(MemCommandState) X(CpuOptionWord) \
@@ -94,7 +94,7 @@
     X(PendingEscape) X(RunControl) X(FlashAbortFlag) X(FlashDeviceFileMessage) X(ExecState) X(CodeListing) \
     X(TraceSettingsState) X(MemImage) X(AsciiCellState) X(OptionParse) X(OptionDialogServices) X(Progress) \
     X(ProgressFlashSync) X(Unwinder) X(BacktraceLineArray) X(StackWindowOptions) X(FrameScopeSkip) \
-    X(AccessErrorCode) X(TargetByteCache) X(LastAccessInFlash) X(FlashRouter) X(LoaderState) X(ObjectReader) \
+    X(AccessErrorCode) X(TargetByteCache) X(LastAccessInFlash) X(FlashRouter) X(LoaderState) X(ObjectReader) X(UnwrittenSections) \
     X(Dwarf1Reader) X(Dwarf2Reader) X(ElfHeader) X(ElfSections) X(SegmentMap) X(RomCopySymbols) \
     X(ElfDebugReaders) X(CoffLoader) X(Evaluator) X(LineRefFile) X(VarLists) X(LocalWindowOptions) \
     X(InspectExpressionText) X(TypeVariant) X(ValueFetch) X(ValueDisplay) X(WatchTable) X(SourceFiles) \

@@ -351,7 +351,10 @@ TEST_F(CoffLoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {
         Type("L " + good.string());
         const uint32_t symbols = SymbolTable.Count;
         const std::string out = Type("L " + Write(bytes, "bad.out").string());
-        EXPECT_NE(out.find(BadFormatText), std::string::npos) << d.What << ": " << out;
+        // A file whose headers no loader takes is no program; damage behind
+        // good headers is the debug information's format.
+        EXPECT_NE(out.find(d.Kept ? "bad.out: プログラムのファイルではありません" : BadFormatText), std::string::npos)
+            << d.What << ": " << out;
         EXPECT_EQ(PreviousLineError, 1) << d.What;
         if (d.Kept) {
             EXPECT_EQ(SymbolTable.Count, symbols) << d.What;

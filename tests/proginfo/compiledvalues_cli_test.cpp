@@ -108,7 +108,7 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
                              "IF{ VAL(gull>>63)", "PRINTF '[top bit]'", "}",
                              // Last: a failed command ends the command file.
                              "PRINTF '[&d]',VAL(gll)"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     struct Case {
         const char* Command;
         std::string Answer;   // what the answer's value part is, or an error's text
@@ -160,7 +160,7 @@ TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
                             {"G .control.c:65", "? loop", "? copy", "W ?copy", "? c->y", "? ", "? MODE_MANUAL",
                              "? (enum mode)3", "? MODE_AUTO+1", "? loop.mode*2", "? loop.gain % 2", "? ~loop.f",
                              "? done(1)", "? nosuch + 1", "? loop.nosuch", "? 1.5.3", "? 5 @ 3"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     // Every member once, each from its own offset and type: the union's
     // float and int views of one word, and the nested anonymous members.
     EXPECT_NE(Answer(r.Out, "? loop").find("{\n  (int)tag = 7 (0x7)\n  (short)x = -3 (0xFFFD)\n"
@@ -252,7 +252,7 @@ TEST_F(CompiledValuesTest, LineTablesKeepDirectoriesCopiesAndTheCodeAtZero) {
     CliResult r = RunCli(dir, input + "D .a/conf.h:4\nD .b/conf.h:5\nD .conf.h:4\nD unused_a\n", "-XG lines2.elf",
                          "HVXSIM_MODE=step:1000");
     r.Out = Plain(r.Out);
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     for (const Case& c : cases) {
         const std::string view = Answer(r.Out, c.Command);
         EXPECT_NE(view.find(std::string(c.Row) + "\n"), std::string::npos) << c.Command << "\n" << view;

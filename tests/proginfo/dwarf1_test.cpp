@@ -11,6 +11,7 @@
 #include "dwarf1writer.h"
 #include "printcapture.h"
 #include "proginfo/dwarf1.h"
+#include "hostlib/corehost.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
@@ -41,7 +42,7 @@ TEST_F(Dwarf1LoadTest, ProgramLoadsWithSymbolsLinesScopesAndValues) {
     ExpectClassicProgram();
 }
 
-TEST_F(Dwarf1LoadTest, MalformedProgramGivesBadFormatAndTheNextLoadWorks) {
+TEST_F(Dwarf1LoadTest, MalformedDebugInformationIsNamedAndTheNextLoadWorks) {
     // The first entry claims more bytes than ".debug" has.
     ClassicSections s = ClassicDwarf1();
     s.Debug[0] = '\xFF';
@@ -49,9 +50,13 @@ TEST_F(Dwarf1LoadTest, MalformedProgramGivesBadFormatAndTheNextLoadWorks) {
     elfwriter::Elf elf = classic::Program();
     elf.Sections.push_back({".debug", elfwriter::ProgBits, 0, 0, s.Debug});
     const std::string bad = WriteProgram("bad1.elf", elf.Build());
+    // The program loads with its symbols; a box names the damaged part.
+    CoreHost.MessageBoxes.clear();
     const std::string out = Type("L " + bad);
-    EXPECT_NE(out.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << out;
-    EXPECT_EQ(LoadFailed, 1u);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u) << out;
+    EXPECT_NE(CoreHost.MessageBoxes[0].Text.find("デバッグ情報のフォーマットが不正です (.debug)"), std::string::npos)
+        << CoreHost.MessageBoxes[0].Text;
+    EXPECT_EQ(LoadFailed, 0u);
 
     const std::string good = WriteProgram("classic1.elf", ClassicDwarf1Elf());
     ASSERT_NE(Type("L " + good).find("Complete"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/proginfo/elfwriter.h"
 #include "tests/proginfo/loaderfixture.h"
 #include "tests/testmain/clirun.h"
 
@@ -41,9 +42,31 @@ TEST_F(LoaderCliTest, ProgramOfTheCommandLineLoadsAtTheFirstPaint) {
 
 TEST_F(LoaderCliTest, MissingProgramIsReportedAndTheDebuggerGoesOn) {
     const CliResult r = RunCli(dir, "VER\n", "-XG NOSUCH.ELF", "HVXSIM_MODE=step:1000");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;   // the load's error
     EXPECT_NE((r.Out + r.Err).find("指定ファイルがありません"), std::string::npos) << r.Out << r.Err;
     EXPECT_NE(r.Out.find(">VER\n\nDELVARO"), std::string::npos) << r.Out;
+}
+
+// A section that would run past FFFFFFFF is not written (it would go on at
+// address 0), and a section outside the memory map cannot be: the load says
+// so by section name and range, as an error, and writes the rest.
+TEST_F(LoaderCliTest, SectionsThatCannotBeWrittenAreNamed) {
+    elfwriter::Elf elf;
+    elf.Sections.push_back({".text", elfwriter::ProgBits, elfwriter::FlagAlloc | elfwriter::FlagExec, 0x100,
+                            std::string(16, '\x11')});
+    elf.Sections.push_back({".wrap", elfwriter::ProgBits, elfwriter::FlagAlloc, 0xFFFFFFF0u, std::string(32, '\xEE')});
+    elf.Sections.push_back({".far", elfwriter::ProgBits, elfwriter::FlagAlloc, 0x40000000u, std::string(16, '\x22')});
+    elf.Symbols.push_back({"_start", 0x100, 0x12});
+    std::ofstream(dir / "W.ELF", std::ios::binary) << elf.Build();
+    const CliResult r = RunCli(dir, "DB 0,F\nDB 100,10F\n", "-XG W.ELF", "HVXSIM_MODE=step:1000");
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_NE(r.Err.find("DELVARO ERROR: ターゲットのメモリに書き込めなかったセクションがあります"), std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find(".wrap FFFFFFF0-0000000F (FFFFFFFF を越えます)"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(".far 40000000-4000000F (メモリマップの外)"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find(".text"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("EE"), std::string::npos) << r.Out;   // nothing of .wrap at 0
+    EXPECT_NE(r.Out.find("11 11 11 11"), std::string::npos) << r.Out;
 }
 
 TEST_F(LoaderCliTest, TheProgramIsLoadedBeforeTheStartUpMacroAndTheKeyScript) {
@@ -67,7 +90,7 @@ TEST_F(LoaderCliTest, ProgramForAnotherMachineIsBadFormat) {
     // delvaro-cli itself: an ELF file, but not one for the V850.
     fs::copy_file(CliPath(), dir / "HOST.ELF", fs::copy_options::overwrite_existing);
     const CliResult r = RunCli(dir, "L HOST.ELF\nVER\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
-    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Status, 1) << r.Err;
     const size_t load = r.Out.find(">L ");
     ASSERT_NE(load, std::string::npos) << r.Out;
     const std::string answer = r.Out.substr(load, r.Out.find(">VER") - load);

@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* BadFormatText = "デバッグ情報のフォーマットが不正です";
 constexpr const char* NoFileText = "指定ファイルがありません";
+constexpr const char* NotAProgramText = "bad.elf: プログラムのファイルではありません";
 
 // Every allocated PROGBITS section of the file is in target memory byte for byte.
 void ExpectSectionsInMemory(const TestElf& elf, const std::string& what) {
@@ -285,9 +286,9 @@ void Put16(std::string& b, uint32_t at, uint16_t v) {
 }
 
 const Corruption Corruptions[] = {
-    {"empty file", [](std::string& b, const TestElf&) { b.clear(); }, BadFormatText, true},
+    {"empty file", [](std::string& b, const TestElf&) { b.clear(); }, NotAProgramText, true},
     {"truncated header", [](std::string& b, const TestElf&) { b.resize(30); }, BadFormatText, true},
-    {"bad magic", [](std::string& b, const TestElf&) { b[2] = 'X'; }, BadFormatText, true},
+    {"bad magic", [](std::string& b, const TestElf&) { b[2] = 'X'; }, NotAProgramText, true},
     {"64-bit class", [](std::string& b, const TestElf&) { b[4] = 2; }, BadFormatText, true},
     {"big-endian data", [](std::string& b, const TestElf&) { b[5] = 2; }, BadFormatText, true},
     {"another machine", [](std::string& b, const TestElf&) { Put16(b, 18, 62); }, BadFormatText, true},
@@ -396,7 +397,7 @@ TEST(LoadResultMessages, EachResultHasItsMessage) {
     };
     const Case cases[] = {
         {LoadNoDebugInfo, 44}, {LoadBadFormat, 45}, {LoadStoreFull, 46}, {LoadNotOpened, 36},
-        {LoadBufferTooSmall, 41}, {LoadOk, 0}, {LoadTargetError, 0},
+        {LoadBufferTooSmall, 41}, {LoadNotAProgram, 39}, {LoadOk, 0}, {LoadTargetError, 0},
     };
     for (const Case& c : cases) {
         CoreErrorCode = 0;

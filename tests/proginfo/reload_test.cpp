@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"
+#include "proginfo/symstore.h"
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"
 #include "tests/proginfo/loaderfixture.h"
@@ -43,6 +45,16 @@ protected:
         char text[256];
         WatchExpressionText(n, text, sizeof text);
         return text;
+    }
+    // A program loaded with its ELF symbols and without its debug
+    // information: break points and main by name, the code in memory.
+    void ExpectSymbolsWithoutDebugInformation(const TestElf& elf, const std::string& what) {
+        EXPECT_EQ(SymbolValue("_main"), elf.FindSymbol("_main")->Value) << what;
+        EXPECT_NE(MainSymbol, 0) << what;
+        Type("BP twice");
+        EXPECT_EQ(PreviousLineError, 0) << what;
+        EXPECT_EQ(HasLineInfo, 0) << what;
+        ExpectSectionsInMemory(elf, what);
     }
     // The user's state that a reload or a failed load must keep.
     void SetUpSession(const fs::path& program) {
@@ -95,6 +107,40 @@ TEST_F(ReloadTest, AReloadOfARebuiltProgramReadsItAgainKeepingBreakPointsAndWatc
     EXPECT_EQ(SymbolValue("MYSYM"), 0x56u);
 }
 
+// A break point is saved as the user gave its place (a name, a name and an
+// offset, a number) and found again by that text in the rebuilt program; a
+// place that no longer resolves is named, and the others are kept.
+TEST_F(ReloadTest, BreakPointsAreSavedAsGivenAndFoundAgainAfterARebuild) {
+    const fs::path program = Build("RELOAD1.ELF");
+    Type("L " + program.string());
+    ASSERT_EQ(PreviousLineError, 0);
+    for (const char* line : {"BP twice+4", "BP 100", "BP fill", "BP finish,3,PF 'x'"}) {
+        Type(line);
+        ASSERT_EQ(PreviousLineError, 0) << line;
+    }
+    Type("BS");
+    ASSERT_NE(BreakPointSaveHandle, 0u);
+    char saved[1024];
+    FetchName(BreakPointSaveHandle, saved, sizeof saved);
+    EXPECT_STREQ(saved, "E twice+4,1\r\nE 100,1\r\nE fill,1\r\nE finish,3,PF 'x'\r\n");
+
+    Build("RELOAD2.ELF");
+    const TestElf rebuilt = ReadTestElf(program);
+    EXPECT_EQ(RunCoreService(("LP " + program.string()).c_str(), SvcLoad), 0);
+    ASSERT_EQ(UserBreakPointCount(), 4);
+    EXPECT_EQ(BreakPointTable.Entries[0].Address, rebuilt.FindSymbol("_twice")->Value + 4);
+    EXPECT_EQ(BreakPointTable.Entries[1].Address, 0x100u);
+    EXPECT_EQ(BreakPointTable.Entries[3].PassCount, 3);
+
+    // A list that names a function the program no longer has.
+    BreakPointSaveHandle = StoreName("E nosuchfn,1\r\nE twice,1\r\n");
+    Type("BC *");
+    const std::string out = Type("BL");
+    EXPECT_NE(out.find("アドレス指定が誤りです: nosuchfn"), std::string::npos) << out;
+    ASSERT_EQ(UserBreakPointCount(), 1);
+    EXPECT_EQ(BreakPointTable.Entries[0].Address, rebuilt.FindSymbol("_twice")->Value);
+}
+
 TEST_F(ReloadTest, ALoadThatFindsNoProgramKeepsTheSession) {
     const fs::path program = Build("RELOAD1.ELF");
     SetUpSession(program);
@@ -104,7 +150,7 @@ TEST_F(ReloadTest, ALoadThatFindsNoProgramKeepsTheSession) {
         const char* Message;
     } cases[] = {
         {"L " + (dir / "NOSUCH.ELF").string(), "指定ファイルがありません"},
-        {"L " + (dir / "NOTES.TXT").string(), "デバッグ情報のフォーマットが不正です"},
+        {"L " + (dir / "NOTES.TXT").string(), "NOTES.TXT: プログラムのファイルではありません"},
         {"LP " + (dir / "NOSUCH.ELF").string(), "指定ファイルがありません"},
     };
     for (const Case& c : cases) {
@@ -139,19 +185,42 @@ TEST_F(ReloadTest, LaterDwarfVersionsAreNamedAndTheElfSymbolsKept) {
         EXPECT_NE(box.find(c.Version), std::string::npos) << box;
         EXPECT_NE(box.find("DWARF 1 と 2"), std::string::npos) << box;
         EXPECT_NE(box.find("-gdwarf-2 -gstrict-dwarf"), std::string::npos) << box;
-        // The symbols, and with them break points and main.
-        EXPECT_EQ(SymbolValue("_main"), elf.FindSymbol("_main")->Value) << c.File;
-        EXPECT_NE(MainSymbol, 0) << c.File;
-        Type("BP twice");
-        EXPECT_EQ(PreviousLineError, 0) << c.File;
-        EXPECT_EQ(HasLineInfo, 0) << c.File;
-        ExpectSectionsInMemory(elf, c.File);
+        ExpectSymbolsWithoutDebugInformation(elf, c.File);
     }
     // A DWARF 2 program after them says nothing of versions.
     CoreHost.MessageBoxes.clear();
     Type("L " + Build("RELOAD1.ELF").string());
     EXPECT_TRUE(CoreHost.MessageBoxes.empty());
     EXPECT_NE(HasLineInfo, 0);
+}
+
+// Damaged debug information: the load names the part that failed in an
+// error box and keeps the program's ELF symbols, so that break points and G
+// by function name still work.
+TEST_F(ReloadTest, DamagedDebugInformationIsNamedAndTheElfSymbolsKept) {
+    struct Case {
+        const char* Section;
+        uint32_t At;   // the bytes overwritten, from the section's start
+    } cases[] = {
+        {".debug_info", 0},   // the first unit's length beyond the section
+        {".debug_line", 0},
+    };
+    for (const Case& c : cases) {
+        const fs::path program = Build("RELOAD1.ELF");
+        const TestElf good = ReadTestElf(program);
+        std::string bytes = good.Bytes;
+        const TestElf::Section* section = good.Find(c.Section);
+        ASSERT_NE(section, nullptr) << c.Section;
+        for (int i = 0; i < 4; ++i) bytes[section->Offset + c.At + i] = i == 3 ? '\x7f' : '\xf0';
+        std::ofstream(program, std::ios::binary | std::ios::trunc) << bytes;
+        CoreHost.MessageBoxes.clear();
+        const std::string out = Type("L " + program.string());
+        ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u) << c.Section << ": " << out;
+        const std::string& box = CoreHost.MessageBoxes[0].Text;
+        EXPECT_NE(box.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << box;
+        EXPECT_NE(box.find(c.Section), std::string::npos) << box;
+        ExpectSymbolsWithoutDebugInformation(good, c.Section);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
 TEST_F(ValuesCliTest, SourceLinesAreAddresses) {
     const CliResult r = Run("values.elf", {"D .main", "D .47", "D .VALUES.C:49", "D .fib+1", "D .99",
                                            "G .41", "BP .values.c:50", "G"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     struct Case {
         const char* Command;
         std::string Start;   // what the answer begins with
@@ -119,7 +119,7 @@ TEST_F(ValuesCliTest, EightByteIntegersAndSignedBitFieldsShowTheirValues) {
 TEST_F(ValuesCliTest, EmptyPatternListsEveryVariableInView) {
     // Into a file: the listing is longer than a page.
     const CliResult r = Run("values.elf", {"G .35", ">list.txt", "?", ">", "? x?"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     std::string list;
     for (char c : Plain(ReadWholeFile(dir / "list.txt")))
         if (c != '\r') list += c;
@@ -163,7 +163,7 @@ TEST_F(ValuesCliTest, BadExpressionsAreTheCommandsOwnErrors) {
     // an operator is read no further than its text. The next command runs.
     const CliResult r = Run("values.elf", {"? mixed.small[1", "? (mixed.small", "D 100[", "D 100(",
                                            "? 1111111111111111+", "D 1111111111111111+", "VER"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     EXPECT_EQ(Answer(r.Out, "? mixed.small[1"), Answer(r.Out, "? (mixed.small"));
     EXPECT_EQ(Answer(r.Out, "? mixed.small[1").find("フォーマット"), std::string::npos) << r.Out;
     EXPECT_EQ(Answer(r.Out, "D 100["), std::string(" ") + AddressError);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classicload.h"
+#include "hostlib/corehost.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/scopes.h"
 #include "proginfo/types.h"
@@ -48,14 +49,18 @@ TEST_F(VDebugLoadTest, ProgramLoadsWithSymbolsLinesScopesAndValues) {
     ExpectClassicProgram();
 }
 
-TEST_F(VDebugLoadTest, MalformedProgramGivesBadFormatAndTheNextLoadWorks) {
+TEST_F(VDebugLoadTest, MalformedDebugInformationIsNamedAndTheNextLoadWorks) {
     // A line marker outside every unit.
     ClassicSections s = ClassicVDebug();
     Patch32(s.Line, 4, 0x00800000);
     const std::string bad = WriteProgram("bad3.elf", ClassicVDebugElf(s));
+    // The program loads with its symbols; a box names the damaged part.
+    CoreHost.MessageBoxes.clear();
     const std::string out = Type("L " + bad);
-    EXPECT_NE(out.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << out;
-    EXPECT_EQ(LoadFailed, 1u);
+    ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u) << out;
+    EXPECT_NE(CoreHost.MessageBoxes[0].Text.find("デバッグ情報のフォーマットが不正です (.vline)"), std::string::npos)
+        << CoreHost.MessageBoxes[0].Text;
+    EXPECT_EQ(LoadFailed, 0u);
 
     const std::string good = WriteProgram("classic3.elf", ClassicVDebugElf());
     ASSERT_NE(Type("L " + good).find("Complete"), std::string::npos);

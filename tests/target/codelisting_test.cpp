@@ -248,7 +248,7 @@ TEST(UxListingCliTest, InstructionsAtTheEndOfTheMap) {
         std::filesystem::copy_file(program, work.Dir / program.filename());
         std::ofstream(work.Dir / "DLVV850E2T.CFG") << "MAP 00000000,000000" << c.MapEnd << "\n";
         const CliResult r = RunCli(work.Dir, "UX 1C,30\n", program.filename().string());
-        ASSERT_EQ(r.Status, 0) << r.Err;
+        ASSERT_EQ(r.Status, 1) << r.Err;
         std::string expected = "DWTYPES.C:0038:\n";
         for (const char* line : c.Lines) expected += std::string(line) + "\n";
         const size_t at = r.Out.find(">UX 1C,30\n");

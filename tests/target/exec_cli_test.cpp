@@ -100,7 +100,7 @@ TEST_F(ExecCliTest, TheTableHoldsFifteenBreakPoints) {
     for (int i = 1; i <= 16; ++i) lines.push_back("BP " + std::to_string(2 * i));
     lines.push_back("BP");
     CliResult r = Run("fp", lines);
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(Answer(r.Out, "BP 32").find("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）"), std::string::npos) << r.Out;
     const std::string list = Answer(r.Out, "BP");
     EXPECT_NE(list.find("15  E  00000030"), std::string::npos) << list;
@@ -109,7 +109,7 @@ TEST_F(ExecCliTest, TheTableHoldsFifteenBreakPoints) {
 
 TEST_F(ExecCliTest, ClearDisableSaveAndReplayKeepNumbersAndStates) {
     CliResult r = Run("fp", {"BP 10", "BP 20", "BP 30", "BC 2", "BD 2", "BE 3", "BS", "BC *", "BL", "BP"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(Answer(r.Out, "BE 3").find("番号指定が誤りです"), std::string::npos) << r.Out;
     const std::string list = Answer(r.Out, "BP");
     EXPECT_NE(list.find(" 1  E  00000010 "), std::string::npos) << list;
@@ -143,7 +143,7 @@ TEST_F(ExecCliTest, ReturnStopsAtTheCallersNextInstruction) {
 TEST_F(ExecCliTest, ReturnWithoutACallerIsAnAddressError) {
     // At _start no function called the program: no return address.
     CliResult r = Run("nofp", {"G =0,4", "G @"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(Answer(r.Out, "G @").find("アドレス指定が誤りです"), std::string::npos) << r.Out;
 }
 
@@ -205,7 +205,7 @@ TEST_F(ExecCliTest, RegisterWritesTouchOnlyTheNamedRegister) {
 
 TEST_F(ExecCliTest, RegisterNamesAndAliases) {
     CliResult r = Run("fp", {"G =0,_leaf", "STAT", "STAT 5", "20", "R sp", "FEDF0000", ".", "R r0", "R"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     const std::string stat = Answer(r.Out, "STAT");
     EXPECT_NE(stat.find("PSW(5)          = 00000020   NP:0 EP:0 ID:1 SAT:0 C:0 O:0 S:0 Z:0"), std::string::npos)
         << stat;
@@ -310,7 +310,7 @@ TEST_F(ExecCliTest, RegisterGroupsThisCpuLacks) {
     // NDP names the floating-point group, which has no registers here; CPR
     // is not available.
     CliResult r = Run("fp", {"NDP", "CPR"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(r.Status, 1) << r.Err;
     EXPECT_NE(r.Out.find(">NDP\n>CPR\n コマンド エラー\n>"), std::string::npos) << r.Out;
 }
 

@@ -59,11 +59,12 @@ inline CliResult RunCli(const std::filesystem::path& dir, const std::string& inp
 
 // Runs delvaro-cli in `dir` as RunCli does (no environment), and presses
 // Ctrl-C (SIGINT) `interrupts` times, 100 ms apart, once standard output
-// shows `shownFirst` and a further `afterMs` (half a second) have passed. A run
-// that does not end within a minute is killed.
+// shows `shownFirst` and a further `afterMs` (half a second) have passed; or
+// sends `signal` that often instead. A run that does not end within a minute
+// is killed.
 inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::string& input,
                                    const std::string& shownFirst, int interrupts, const std::string& arguments = "",
-                                   int afterMs = 500) {
+                                   int afterMs = 500, int signal = SIGINT) {
     using namespace std::chrono;
     std::ofstream(dir / "stdin.txt", std::ios::binary) << input;
     std::filesystem::remove(dir / "stdout.txt");   // no earlier run's output counts
@@ -89,7 +90,7 @@ inline CliResult RunCliInterrupted(const std::filesystem::path& dir, const std::
     CliResult r;
     for (int i = 0; i < interrupts && !poll(); ++i) {
         if (i) std::this_thread::sleep_for(milliseconds(100));
-        kill(pid, SIGINT);
+        kill(pid, signal);
         ++r.Interrupts;
     }
     while (!poll() && steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));

@@ -10,6 +10,7 @@
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
+#include "core/startup.h"
 #include "core/report.h"
 #include "core/windowkind.h"
 #include "target/tracedisplay.h"
@@ -409,7 +410,7 @@ TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
     std::strcpy(StartupCommandBuffer, "  PROG.ELF ");
     WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n-XG\r\n-Z\r\n%DIR\r\n%END\r\n\x1a");
     LoadProjectSection(SecOpt);
-    EXPECT_STREQ(StartupCommandBuffer, "-XG\r\n-Z   PROG.ELF ");
+    EXPECT_STREQ(StartupCommandBuffer, "-XG\r\n-Z    PROG.ELF ");
     EXPECT_EQ(ProjectValues.KeptOptText, "-XG\r\n-Z");
 
     const std::string huge(StartupCommandBufferSize + 100, 'A');
@@ -424,6 +425,38 @@ TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
     LoadProjectSection(SecOpt);
     EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
     EXPECT_EQ(dir.Boxes(), "");
+}
+
+// The command line's options come after the project's and win; a program
+// named on the command line replaces the project's, which stays otherwise.
+TEST_F(ProjectFileTest, TheCommandLinesOptionsAndProgramWinOverTheProjects) {
+    struct Case {
+        const char* Project;
+        const char* Line;
+        const char* Program;
+        uint16_t Toolchain;
+        const char* KeyLog;   // the key log's name, empty for none
+    } cases[] = {
+        {"-XG SAMPLE.ELF", "-XG OTHER.ELF", "OTHER.ELF", ToolchainG, ""},
+        {"-XG SAMPLE.ELF", "-LOG KEYS.LOG", "SAMPLE.ELF", ToolchainG, "KEYS.LOG"},
+        {"-XG\r\n-LOG A.LOG", "-XN -LOGB.LOG PROG.ELF", "PROG.ELF", ToolchainN, "B.LOG"},
+        {"-XG SAMPLE.ELF", "", "SAMPLE.ELF", ToolchainG, ""},
+    };
+    for (const Case& c : cases) {
+        std::strcpy(StartupCommandBuffer, c.Line);
+        WriteFileBytes(dir.Dir / ProjectFileName, std::string("%SYS\r\n%OPT\r\n") + c.Project + "\r\n%END\r\n\x1a");
+        LoadProjectSection(SecOpt);
+        StartupSettingsRec settings;
+        SetStartupDefaults(settings);
+        std::vector<char> path(StartupCommandBufferSize);
+        EXPECT_EQ(ParseStartupOptions(StartupCommandBuffer, settings, path.data()), -1) << StartupCommandBuffer;
+        EXPECT_STREQ(settings.LastProgramName, c.Program) << StartupCommandBuffer;
+        EXPECT_EQ(settings.ToolchainKind, c.Toolchain) << StartupCommandBuffer;
+        EXPECT_EQ(settings.KeyLogOn != 0, *c.KeyLog != 0) << StartupCommandBuffer;
+        if (*c.KeyLog) {
+            EXPECT_STREQ(settings.KeyFileName, c.KeyLog) << StartupCommandBuffer;
+        }
+    }
 }
 
 // The cut at the buffer's end never splits a double-byte character: a lead
