@@ -3,6 +3,9 @@
 # and -mv850e2 at -O0, -O1 and -O2 with the usual classic DWARF 2 options,
 # as NAME_CPU_OLEVEL.elf (CPU v850, e1, e2), and a few with plain -gdwarf-2
 # (names in .debug_str, newer line tables) as NAME_CPU_OLEVEL_plain.elf.
+# The frames program is built at -Os too, and also with the compiler's
+# default calling convention (RH850: every structure returned in memory,
+# structures passed by value) as frames_CPU_OLEVEL_rh.elf.
 # The ELF files are committed: CI never runs this script. It needs the V850
 # tool chain in /opt/v850/bin (or V850_BIN). -mdisable-callt: the prologue
 # routines called through CALLT need a CALLT table and CTBP set-up that this
@@ -30,5 +33,19 @@ for prog in calls values; do
     for level in O0 O2; do
         $CC -mv850e2 -$level $COMMON -g -gdwarf-2 $LDFLAGS \
             -o "${prog}_e2_${level}_plain.elf" crt0.S "$prog.c" -lgcc
+    done
+done
+
+for cpu in v850 e1 e2; do
+    case $cpu in
+        v850) march=-mv850 ;;
+        e1) march=-mv850e1 ;;
+        e2) march=-mv850e2 ;;
+    esac
+    for level in O0 O1 O2 Os; do
+        $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}.elf" crt0.S frames.c -lgcc
+        $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c -lgcc
     done
 done
