@@ -16,6 +16,7 @@
 
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
+#include "proginfo/callframes.h"
 #include "proginfo/modules.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
@@ -343,6 +344,7 @@ TEST_F(CorpusTest, TheFrameAddressIsTheStackPointerAtTheEntry) {
     std::vector<std::pair<std::string, std::string>> runs;
     for (const char* build : CallsBuilds) runs.push_back({build, "_three"});
     for (const char* build : FramesBuilds) runs.push_back({build, "_compute"});
+    for (const char* build : FramesBuilds) runs.push_back({build, "_branchy"});
     for (const auto& [build, function] : runs) {
         SCOPED_TRACE(build);
         Load(build);
@@ -411,11 +413,14 @@ TEST_F(CorpusTest, StructureResultsAndArgumentsAtTheEntry) {
 
 // A recursive function whose optimised prologue clears a global (a store of
 // r0) before it saves lp: K lists main, each call once and stop; G @ climbs
-// one frame at a time.
+// one frame at a time. The same without the call-frame information (as for
+// a program built without it), where the prologue alone tells.
 TEST_F(CorpusTest, APrologueStoringR0KeepsTheChain) {
-    for (const char* build : FramesBuilds) {
+    for (const char* build : FramesBuilds) for (const bool rules : {true, false}) {
         SCOPED_TRACE(build);
+        SCOPED_TRACE(rules ? "with call-frame information" : "from the prologue");
         Load(build);
+        if (!rules) ResetCallFrames();
         Type("BP _stop");
         ASSERT_TRUE(RunToStop(4));
         Type("BC *");
@@ -436,6 +441,31 @@ TEST_F(CorpusTest, APrologueStoringR0KeepsTheChain) {
             ExpectWholeChain(frames, "_eval");
             EXPECT_EQ(frames.size(), static_cast<size_t>(5 - up)) << Joined(frames);
         }
+    }
+}
+
+// branchy's prologue begins with a branch, where reading it stops; its
+// call-frame information says where lp and r29 are: K runs from _main to
+// stop, and G @ climbs to branchy and on to main.
+TEST_F(CorpusTest, AFrameOnlyTheCallFrameInformationDescribes) {
+    for (const char* build : FramesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(8));
+        Type("BC *");
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_stop(id=8)");
+        ASSERT_EQ(frames.size(), 3u) << Joined(frames);
+        EXPECT_EQ(frames[1].rfind("_branchy+", 0), 0u) << Joined(frames);
+        Type("G @");
+        frames = Frames();
+        ExpectWholeChain(frames, "_branchy+");
+        EXPECT_EQ(frames.size(), 2u) << Joined(frames);
+        Type("G @");
+        frames = Frames();
+        EXPECT_EQ(frames.size(), 1u) << Joined(frames);
+        ExpectWholeChain(frames, "_main+");
     }
 }
 

@@ -44,8 +44,8 @@ for cpu in v850 e1 e2; do
     esac
     for level in O0 O1 O2 Os; do
         $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
-            -o "frames_${cpu}_${level}.elf" crt0.S frames.c -lgcc
+            -o "frames_${cpu}_${level}.elf" crt0.S frames.c branchy.S -lgcc
         $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
-            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c -lgcc
+            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c branchy.S -lgcc
     done
 done

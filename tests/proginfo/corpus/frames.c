@@ -4,7 +4,8 @@
    whose first work is clearing a global (optimised code stores r0 in the
    middle of its prologue), a line with two calls, and a frame whose saved
    return address the program overwrites. Each function writes what it got
-   into truth[] and then calls stop(id): the tests break in stop and compare
+   into truth[] and then calls stop(id) (branchy.S is a function whose
+   prologue only its call-frame information describes): the tests break in stop and compare
    what the debugger shows with what the program wrote. */
 #define NOINLINE __attribute__((noinline))
 
@@ -58,6 +59,11 @@ NOINLINE int lvl4(struct big b, int k) {
     return b.a + b.c + k;
 }
 
+NOINLINE int sq(int v) {
+    sq_calls++;
+    return v * v;
+}
+
 NOINLINE int eval(const char *s, int depth) {
     errors = 0;
     if (*s == 0 || depth == 0) {
@@ -65,12 +71,7 @@ NOINLINE int eval(const char *s, int depth) {
         stop(4);
         return 1;
     }
-    return eval(s + 1, depth - 1) + *s;
-}
-
-NOINLINE int sq(int v) {
-    sq_calls++;
-    return v * v;
+    return eval(s + 1, depth - 1) + sq(*s);
 }
 
 NOINLINE int vsum(int a, int b) {
@@ -85,6 +86,8 @@ NOINLINE int compute(int a, int b) {
     truth[2] = r;
     return r;
 }
+
+int branchy(int n);   /* branchy.S */
 
 NOINLINE void smash(volatile int *p, int n) {
     int i;
@@ -107,6 +110,7 @@ int main(void) {
     r = lvl4(b, 9) + p.x;
     r += eval("abc", 3);
     r += compute(4, 6);
+    r += branchy(3);
     if (crash > 0) r += victim();
     truth[15] = r;
     stop(99);
