@@ -67,6 +67,7 @@ struct ElfSectionsRec {
     FileRange DebugSrcInfo, DebugSfnames, DebugLine, DebugInfo, DebugAbbrev, DebugLoc;
     FileRange DebugStr;         // ".debug_str", for the DW_FORM_strp of newer compilers
     FileRange DebugFrame;       // ".debug_frame": the compiler's call-frame information
+    FileRange DebugRanges;      // ".debug_ranges": code of blocks and inlined calls in pieces
     uint16_t DebugKind;
     uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
     uint16_t CodeAtZero;        // an executable section holds code at address 0

@@ -604,6 +604,15 @@ ExprValue ScopeVariableValue(uint32_t n) {
             v.StorageClass = StorageUnavailable;
             return v;
         }
+        if (place.Kind == ScopeConstant) {
+            // A value the compiler folded into a constant: shown, not written.
+            v.StorageClass = StorageUnavailable;
+            v.Flags = ValuePlain;
+            v.Value = place.Where;
+            v.ValueHigh = place.Extra ? 0xFFFFFFFFu : 0;
+            v.BaseRegister = 0;
+            return v;
+        }
         v.StorageClass = static_cast<uint8_t>(place.Kind);
         v.Where = place.Where;
         v.BaseRegister = place.Extra;
