@@ -23,10 +23,12 @@ struct CallFrameFde {
     uint32_t Start, End;
     uint32_t Cie;                          // offset of its CIE in the section
     uint32_t Instructions, InstructionsEnd;
+    bool operator==(const CallFrameFde&) const = default;
 };
 struct CallFramesRec {
     std::vector<uint8_t> Section;          // the section's bytes, kept for the look-ups
     std::vector<CallFrameFde> Fdes;        // in the order of their start addresses
+    bool operator==(const CallFramesRec&) const = default;
 };
 extern CallFramesRec CallFrames;
 

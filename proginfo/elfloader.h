@@ -83,6 +83,7 @@ extern ElfSectionsRec ElfSections;
 // from one load to the next added to it, emptied by every other load.
 struct CodeSectionRec {
     uint32_t Start, End;
+    bool operator==(const CodeSectionRec&) const = default;
 };
 extern std::vector<CodeSectionRec> ProgramCodeSections;
 // Whether address lies in one of them; any address does while none is known
