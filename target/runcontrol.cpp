@@ -283,7 +283,10 @@ int ErrorIfRunning() {
 }
 
 int EscapeRequested() {
-    if (PollKey() == EscapeKey) PendingEscape = 1;
+    // Another key is kept for the prompt: a line typed meanwhile is not lost.
+    const int key = PollKey();
+    if (key == EscapeKey) PendingEscape = 1;
+    else KeepTypedKey(key);
     if (!PendingEscape) return 0;
     PendingEscape = 0;
     DrainKeysForEscape();
@@ -291,6 +294,7 @@ int EscapeRequested() {
 }
 
 void DrainKeysForEscape() {
+    DropTypedKeys();
     for (int c; (c = PollKey()) != 0;)
         if (c == EscapeKey) CommandRunState = RunStateStopRequested;
 }

@@ -61,7 +61,7 @@ TEST_F(MemoryAndRegisters, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
 TEST_F(MemoryAndRegisters, APcChangedInTheRegisterDialogMovesTheCodeWindow) {
     const uint32_t mainAt = AddressOf("main");
     ASSERT_NE(mainAt, 0xFFFFFFFFu);
-    Command({"BP fib", "G"});
+    Command({"G fib"}, 60);   // a G that waits for its stop: the next line meets no running target
     ASSERT_NE(Pc(), mainAt);
     Click(RegisterButton);
     Settle(400);

@@ -375,6 +375,31 @@ TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
     EXPECT_EQ(dir.Boxes(), "");
 }
 
+// The cut at the buffer's end never splits a double-byte character: a lead
+// byte that would be the last byte kept goes with its trail byte; a pair
+// that ends exactly at the limit stays whole.
+TEST_F(ProjectFileTest, OptionTextCutAtTheBufferKeepsDoubleByteCharactersWhole) {
+    const size_t limit = StartupCommandBufferSize - 1;
+    const std::string pair = "\x82\xA0";   // a double-byte character
+    struct Case {
+        const char* What;
+        std::string Body;
+        std::string Kept;
+    } cases[] = {
+        {"single bytes", std::string(limit + 10, 'A'), std::string(limit, 'A')},
+        {"a lead byte last", std::string(limit - 1, 'A') + pair + "AAAA", std::string(limit - 1, 'A')},
+        {"a pair ending at the limit", std::string(limit - 2, 'A') + pair + "AAAA", std::string(limit - 2, 'A') + pair},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        StartupCommandBuffer[0] = 0;
+        WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n" + c.Body + "\r\n%END\r\n\x1a");
+        LoadProjectSection(SecOpt);
+        EXPECT_EQ(std::string(StartupCommandBuffer).size(), c.Kept.size());
+        EXPECT_TRUE(std::string(StartupCommandBuffer) == c.Kept);
+    }
+}
+
 TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {
     WriteFileBytes(dir.Dir / ProjectFileName,
                    "%SYS\r\nHistory Window=[1,1,9,9],0,5,[0,0,0],0,[0,0,0,0,0,0,0,0,0],X\r\n"
