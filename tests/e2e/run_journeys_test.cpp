@@ -5,6 +5,7 @@
 // off the end of main and RESET.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "tests/e2e/delvaroapp.h"
@@ -38,6 +39,40 @@ TEST_F(RunAndStep, CtrlF5ReturnsToTheCaller) {
     Key("ctrl+F5");
     const std::string cli = Cli("G fill_path\nG @\nR\n");
     EXPECT_EQ(WaitPcMoved(fillAt), PcOf(cli.substr(cli.rfind(">R")))) << See("ctrl-f5");
+}
+
+// A program of the user's own at -O2 (the tests' corpus) in source view:
+// Ctrl+F5 in vsum returns into compute's line "int r = vsum(a, b) + sq(b);"
+// and runs the rest of it, stepping over the call of sq, to compute's next
+// line; the code window shows that line and K names compute as the frame.
+class ReturnInSourceView : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const fs::path corpus = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus";
+        fs::copy_file(corpus / "frames_v850_O2.elf", Dir / "FRAMES.ELF", fs::copy_options::overwrite_existing);
+        fs::copy_file(corpus / "frames.c", Dir / "frames.c", fs::copy_options::overwrite_existing);
+    }
+};
+
+TEST_F(ReturnInSourceView, CtrlF5FinishesTheCallersLineOverItsOtherCalls) {
+    const std::string loaded = Command({"L FRAMES.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    Command({"V", "G _vsum"});
+    const uint32_t vsum = AddressOf("_vsum");
+    ASSERT_EQ(Pc(), vsum) << See("at-vsum");
+    Click(CodeSpot);
+    Key("ctrl+F5");
+    const uint32_t back = WaitPcMoved(vsum);
+    EXPECT_GE(back, AddressOf("_compute")) << See("ctrl-f5");
+    EXPECT_LT(back, AddressOf("_smash")) << See("ctrl-f5");
+    Shot("return-finishes-the-line");
+    const std::string k = Command({"K"});
+    EXPECT_NE(k.find("_compute+"), std::string::npos) << k << See("frames");
+    EXPECT_EQ(k.find("_sq"), std::string::npos) << k << See("frames");
+    EXPECT_NE(Command({"? sq_calls"}).find("(int) 1 (0x1)"), std::string::npos) << See("sq-ran");
+    Click(CodeSpot);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("truth[2] = r;"), std::string::npos) << page << See("code-window");
 }
 
 // ESC stops a run that waits for its break: fib(40) returning into the

@@ -58,6 +58,10 @@ for cpu in v850 e1 e2; do
     for level in O0 O1 O2 Os; do
         $CC $march -$level $RELEASE $CLASSIC $LDFLAGS \
             -o "release_${cpu}_${level}.elf" crt0.S release_b.c release.c -lgcc
+        $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}.elf" crt0.S frames.c branchy.S -lgcc
+        $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c branchy.S -lgcc
     done
 done
 for level in O0 O2; do
@@ -65,17 +69,3 @@ for level in O0 O2; do
         -o "release_e2_${level}_dwarf3.elf" crt0.S release_b.c release.c -lgcc
 done
 $CC -mv850e2 -O2 $RELEASE -g -gdwarf-2 $LDFLAGS -o release_e2_O2_plain.elf crt0.S release_b.c release.c -lgcc
-
-for cpu in v850 e1 e2; do
-    case $cpu in
-        v850) march=-mv850 ;;
-        e1) march=-mv850e1 ;;
-        e2) march=-mv850e2 ;;
-    esac
-    for level in O0 O1 O2 Os; do
-        $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
-            -o "frames_${cpu}_${level}.elf" crt0.S frames.c branchy.S -lgcc
-        $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
-            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c branchy.S -lgcc
-    done
-done
