@@ -52,24 +52,32 @@ protected:
         fs::copy_file(corpus / "frames_v850_O2.elf", Dir / "FRAMES.ELF", fs::copy_options::overwrite_existing);
         fs::copy_file(corpus / "frames.c", Dir / "frames.c", fs::copy_options::overwrite_existing);
     }
+    // A symbol's address from the windowed program's own break list.
+    uint32_t SymbolAt(const std::string& symbol) {
+        const std::string out = Command({"BP " + symbol, "BP", "BC *"});
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex("\\n *1 +E +([0-9A-F]{8})"))) return 0xFFFFFFFF;
+        return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
 };
 
 TEST_F(ReturnInSourceView, CtrlF5FinishesTheCallersLineOverItsOtherCalls) {
     const std::string loaded = Command({"L FRAMES.ELF"});
     ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    const uint32_t vsum = SymbolAt("_vsum"), compute = SymbolAt("_compute"), smash = SymbolAt("_smash");
     Command({"V", "G _vsum"});
-    const uint32_t vsum = AddressOf("_vsum");
     ASSERT_EQ(Pc(), vsum) << See("at-vsum");
     Click(CodeSpot);
     Key("ctrl+F5");
     const uint32_t back = WaitPcMoved(vsum);
-    EXPECT_GE(back, AddressOf("_compute")) << See("ctrl-f5");
-    EXPECT_LT(back, AddressOf("_smash")) << See("ctrl-f5");
+    EXPECT_GE(back, compute) << See("ctrl-f5");
+    EXPECT_LT(back, smash) << See("ctrl-f5");
     Shot("return-finishes-the-line");
     const std::string k = Command({"K"});
     EXPECT_NE(k.find("_compute+"), std::string::npos) << k << See("frames");
     EXPECT_EQ(k.find("_sq"), std::string::npos) << k << See("frames");
-    EXPECT_NE(Command({"? sq_calls"}).find("(int) 1 (0x1)"), std::string::npos) << See("sq-ran");
+    // eval called sq three times before; compute once more.
+    EXPECT_NE(Command({"? sq_calls"}).find("(int) 4 (0x4)"), std::string::npos) << See("sq-ran");
     Click(CodeSpot);
     const std::string page = CopyPage();
     EXPECT_NE(page.find("truth[2] = r;"), std::string::npos) << page << See("code-window");
