@@ -17,8 +17,9 @@ using Variables = DelvaroApp;
 // A number cast to a narrower type shows that type's value in the command
 // window: the decimal and the hexadecimal form agree.
 TEST_F(Variables, QuestionShowsACastNumberInItsTypesWidth) {
-    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300"});
-    Shot("cast-values");
+    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300", "? (char)0"});
+    Shot("cast-values");   // the character's '\0' shows its backslash
+    EXPECT_NE(out.find("(char) '\\0'"), std::string::npos) << out << See("char");
     EXPECT_NE(out.find("(short) 4464 (0x1170)"), std::string::npos) << out << See("short");
     EXPECT_NE(out.find("(ushort) 65535 (0xFFFF)"), std::string::npos) << out << See("ushort");
     EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
@@ -112,6 +113,57 @@ TEST_F(Variables, InspectWindowsShowMembersAndUnreadableMemory) {
     // No second report: nothing to wait for but the time one would take.
     Settle(1000);
     EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+}
+
+// An inspect window opened from another (a structure element of an array
+// inspected deeper): F10 on a member offers its value in the change dialog,
+// and ESC goes back to the window it was opened from, closing it.
+TEST_F(Variables, AnInspectWindowOpenedFromAnotherGoesBackToIt) {
+    Command({"G fill_path", "G @"});
+    Click(CommandSpot);
+    Type("INS path");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("path[1]") != std::string::npos; }, 5))
+        << page << See("no-array-window");
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("path[1].x = ") != std::string::npos; }, 5))
+        << page << See("no-element-window");
+    Shot("inspect-chain");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, std::regex("path\\[1\\]\\.x = (-?[0-9]+) \\(0x([0-9a-fA-F]+)\\)"))) << page;
+    Key("F10");
+    ASSERT_TRUE(WaitWindow("ﾃﾞｰﾀ変更", 5)) << See("no-change-dialog");
+    const std::string offered = ClipboardAfter("ctrl+a ctrl+c");
+    Shot("change-dialog");
+    EXPECT_TRUE(offered == m[1].str() || offered == "0x" + m[2].str()) << offered << See("change-dialog-value");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾃﾞｰﾀ変更"); }, 5)) << See("change-dialog-open");
+    Key("Escape");
+    Settle(500);
+    page = TryCopyPage();
+    Shot("inspect-chain-back");
+    EXPECT_EQ(page.find("path[1].x = "), std::string::npos) << page << See("escape-stayed");
+    EXPECT_NE(page.find("path[1]"), std::string::npos) << page << See("escape-not-to-the-array");
+}
+
+// A structure in memory outside the map: each member line shows the one
+// unreadable mark, its pointer member as its numbers.
+TEST_F(Variables, EveryMemberThatCannotBeReadShowsTheUnreadableMark) {
+    fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures" / "dwarf_classic.elf",
+                  Dir / "DWTYPES.ELF");
+    Command({"L DWTYPES.ELF"});
+    Click(CommandSpot);
+    Type("INS *(struct node*)0xFEE00000");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("wide = ") != std::string::npos; }, 5))
+        << page << See("no-members");
+    Shot("unreadable-members");
+    for (const char* member : {"value", "next", "wide"})
+        EXPECT_NE(page.find(std::string(member) + " = ????"), std::string::npos) << member << "\n" << page << See("unreadable-member");
+    EXPECT_EQ(page.find("*FFFFFFFF"), std::string::npos) << page << See("unreadable-pointer");
 }
 
 // Inspect windows are titled by where their values live: zoomed (F1), the

@@ -75,16 +75,27 @@ TEST(WindowCreation, ARankAbove13IsCreatedAsTheLast) {
     }
 }
 
-TEST(WindowCreation, WithoutAnyRankEveryWindowIsStillCreated) {
+// A first project: every window is created; the code window comes last (on
+// top) with the command window beside it, neither overlapping the other, and
+// every other window starts as an icon with a place for when it is opened.
+TEST(WindowCreation, WithoutAnyRankTheCodeWindowIsInFront) {
     WinLayoutRec layouts[LayoutCount] = {};
     int order[RankCount];
     PlanWindowCreation(layouts, order);
     for (int s = 0; s < RankCount; ++s) {
         ASSERT_GE(order[s], 0);
         EXPECT_NE(order[s], KindInspect);
-        EXPECT_GT(layouts[order[s]].Right, layouts[order[s]].Left);
+        const WinLayoutRec& r = layouts[order[s]];
+        EXPECT_GT(r.Right, r.Left);
+        const bool shown = order[s] == KindCode || order[s] == KindCommand;
+        EXPECT_EQ(r.ShowState, shown ? 0 : 1) << order[s];
     }
-    EXPECT_EQ(order[RankCount - 1], KindCode1);
+    EXPECT_EQ(order[RankCount - 1], KindCode);
+    EXPECT_EQ(order[RankCount - 2], KindCommand);
+    const WinLayoutRec &code = layouts[KindCode], &command = layouts[KindCommand];
+    const bool apart = code.Bottom <= command.Top || command.Bottom <= code.Top || code.Right <= command.Left ||
+                       command.Right <= code.Left;
+    EXPECT_TRUE(apart);
 }
 
 TEST(KeyTranslation, KeysBecomePc9801KeyCodes) {
