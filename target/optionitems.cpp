@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/hosthooks.h"
 #include "core/report.h"
 
 OptionParseRec OptionParse = {0, 0, 0, 1};
@@ -514,4 +515,25 @@ void DialogSetControlText(void* dialog, uint16_t control, const char* text) {
 void ResetOptionItems() {
     OptionParse = {0, 0, 0, 1};
     OptionDialogServices = {};
+}
+
+uint32_t RunSettingsForms(void* dialog, uint16_t mode, const SettingsForms& f, uint32_t otherwise) {
+    switch (mode) {
+    case SettingsCommand: {
+        if (!f.Read()) return 0;
+        SkipBlanks();
+        const uint32_t result = IsInputEnd() ? 1 : ParseOptionItems(f.Count, f.Table);
+        if (result) f.List();
+        return result;
+    }
+    case SettingsDialog:
+        if (!(f.DialogRead ? f.DialogRead : f.Read)()) return 0;
+        return RunHostOptionDialog(dialog, f.Resource, f.Count, f.Table, f.Proc) ? 1 : 0;
+    case SettingsPrint:
+        if (!f.Read()) return 0;
+        f.List();
+        return 1;
+    default:
+        return otherwise;
+    }
 }
