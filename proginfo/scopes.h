@@ -106,7 +106,7 @@ struct ScopeLocationRec {
     uint32_t Where;
     uint32_t Extra;       // frame variables: base register + 1; register
                           // variables: the register of the value's second word + 1;
-                          // constants: 1 when the value is below 0
+                          // constants: the value's upper 32 bits
 };
 constexpr uint32_t ScopeLocationSize = 17;
 constexpr uint32_t ScopeLocationMax = 64;

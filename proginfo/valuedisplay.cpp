@@ -616,7 +616,7 @@ ExprValue ScopeVariableValue(uint32_t n) {
             v.StorageClass = StorageUnavailable;
             v.Flags = ValuePlain;
             v.Value = place.Where;
-            v.ValueHigh = place.Extra ? 0xFFFFFFFFu : 0;
+            v.ValueHigh = place.Extra;
             v.BaseRegister = 0;
             return v;
         }

@@ -16,6 +16,7 @@
 #include "proginfo/scopes.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
+#include "target/abiregisters.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/disassembler.h"
@@ -50,7 +51,6 @@ bool TakeGoOptions(char* text) {
 
 bool HasLineInformation() { return ModuleTable.Count != 0; }
 
-constexpr int StackPointerRegister = 3;   // r3, sp
 
 bool PcStartsLine() {
     uint32_t line = 0;
@@ -269,7 +269,7 @@ uint32_t CallReturnAddress(uint32_t pc) {
     // A jump through a register is a call when the link register already
     // holds its fall-through address (GCC's "jarl .+4, lp; add 4, lp; jmp
     // [reg]"); a JARL that lands on its own fall-through calls nothing.
-    const bool linked = link != 0 || CurrentRegister(LinkRegisterNumber) == fallThrough;
+    const bool linked = link != 0 || CurrentRegister(LinkRegister) == fallThrough;
     return linked && (target & ~1u) != fallThrough ? fallThrough : 0;
 }
 
@@ -354,7 +354,7 @@ int StepSourceLine(int over) {
     // A jump into a shared epilogue routine (libgcc's __return_...) is still
     // the function's way out: only the return itself leaves it.
     const bool fromLines = HasLinesAt(RegPc());
-    const uint32_t startSp = RegisterImage[StackPointerRegister];
+    const uint32_t startSp = RegisterImage[SpRegister];
     SourceStepState = 1;
     int result = 0;
     for (;;) {
@@ -362,8 +362,7 @@ int StepSourceLine(int over) {
         const int failed = StepOverInstruction(over);
         if (SourceStepState == 1) SourceStepState = 2;
         if (PcStartsLine() || SourceStepState == 16) break;
-        if (fromLines && returning && !failed && !HasLinesAt(RegPc()) &&
-            CurrentRegister(StackPointerRegister) > startSp)
+        if (fromLines && returning && !failed && !HasLinesAt(RegPc()) && CurrentRegister(SpRegister) > startSp)
             break;
         if (CheckBreakKey() || failed || ExecState.StopAll) {
             result = 1;

@@ -36,7 +36,6 @@ int StepOverInstruction(int over);
 // fall-through address in a link register (or a jump finds it already in
 // r31) and goes elsewhere. 0 for anything that is not a call.
 uint32_t CallReturnAddress(uint32_t pc);
-constexpr int LinkRegisterNumber = 31;
 void RunToAddress(uint32_t address);
 void ContinueGoRun();
 int StepAndCheck();

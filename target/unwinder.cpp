@@ -17,6 +17,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
+#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
 #include "target/linecapture.h"
@@ -31,8 +32,6 @@ uint16_t FrameScopeSkip = 0;
 
 namespace {
 
-constexpr int SpRegister = 3;
-constexpr int LinkRegister = 31;
 constexpr int PrologueMaxSteps = 64;
 constexpr int PrologueMaxSaves = 48;
 constexpr int CandidateWordLimit = 32;
@@ -199,7 +198,7 @@ int PassOverInstruction(uint16_t h1, uint16_t h2, PrologueScan& s) {
     const int reg2 = h1 >> 11;
     const int opcode = (h1 >> 5) & 0x3F;
     const auto harmless = [&](int reg) {
-        return reg != SpRegister && reg != LinkRegister && (reg != 29 || s.Saved(29));
+        return reg != SpRegister && reg != LinkRegister && (reg != FpRegister || s.Saved(FpRegister));
     };
     if ((opcode & 0x3C) == 0x2C) return 0;  // bcond (0x0580..0x05FF)
     if (opcode < 0x30) {  // 16-bit formats

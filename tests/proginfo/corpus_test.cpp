@@ -644,6 +644,14 @@ TEST_F(CorpusTest, ReleaseShapesInEveryReader) {
         Type("G @");
         ASSERT_EQ(RegPc(), foldedRet);
         EXPECT_NE(Type("PRINTF '&d\\n',VAL(k)").find("42"), std::string::npos);
+        // Constants of 8 bytes, whole.
+        const std::string ratio = Type("? ratio"), big = Type("? big");
+        ExpectValue(build, ratio, "(double) 1.5", ") ????");
+        ExpectValue(build, big, "(long long) 4886718345 (0x123456789)", ") ????");
+        if (clone) {
+            EXPECT_NE(ratio.find("(double) 1.5"), std::string::npos) << ratio;
+            EXPECT_NE(big.find("(long long) 4886718345 (0x123456789)"), std::string::npos) << big;
+        }
         Type("W ?k");
         Type("W ?gone");
         const std::vector<std::string> watches = WatchLines();
@@ -729,7 +737,7 @@ TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
                                   // row at the address, of another line, does not)
     };
     const Case cases[] = {
-        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 69},     {"release_v850_O2", 0x120, 30},
+        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 71},     {"release_v850_O2", 0x120, 30},
         {"calls_e2_O2_plain", 0x68, 29}, {"calls_e2_O2_plain", 0xF4, 49},
     };
     for (const Case& c : cases) {
