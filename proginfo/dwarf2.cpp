@@ -14,6 +14,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
+#include "target/abiregisters.h"
 #include "target/progress.h"
 #include "target/unwinder.h"
 
@@ -645,8 +646,8 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
 // (r29 when the frame register is sp, as in the prologue patterns).
 bool IsFrameBaseRegister(uint32_t reg) {
     const int16_t frame = StartupSettings.FrameRegister;
-    const uint32_t copy = frame > 0 && frame < 32 && frame != 3 ? static_cast<uint32_t>(frame) : 29;
-    return reg == 3 || reg == copy;
+    const uint32_t copy = frame > 0 && frame < 32 && frame != SpRegister ? static_cast<uint32_t>(frame) : FpRegister;
+    return reg == SpRegister || reg == copy;
 }
 
 // The place of a variable at an offset from its function's frame base. The
