@@ -188,6 +188,15 @@ void LoadStateFile() {
 void SaveStateFile() {
     CloseSourceFiles();
     const std::vector<uint8_t> image = BuildStateImage();
+    // The state is saved around every load and at every exit; where the file
+    // already holds this image, writing it again would only cost a flush to
+    // the disk (a script's start and its end wait for it).
+    if (const int32_t handle = FileOpen(StateFileName, 0); handle > 0) {
+        std::vector<uint8_t> held(image.size() + 1);
+        const int32_t got = FileRead(handle, held.data(), static_cast<uint32_t>(held.size()));
+        FileClose(handle);
+        if (got == static_cast<int32_t>(image.size()) && std::memcmp(held.data(), image.data(), image.size()) == 0) return;
+    }
     char path[1024];
     ResolveFileName(StateFileName, path, sizeof path);
     std::string reason;

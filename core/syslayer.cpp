@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/coroutine.h"
 #include "core/hosthooks.h"
@@ -82,57 +85,98 @@ bool SameNameNoCase(const char* a, const char* b) {
     }
 }
 
-// The last searches of FindNoCase. The windows open the same source again
-// for each line they show (the history window at every step), and the search
-// reads the whole directory. An answer holds while the directory's change
-// time is the one it had, and is kept only when that time was two seconds old
-// at the search: a change within the clock's granularity of the search could
-// otherwise leave the time as it was.
-struct NoCaseSearch {
-    std::string Dir, Component, Found;
-    bool Ok = false;
+// The directories FindNoCase read last, each as its entries' names. The
+// windows open the same source again for each line they show (the history
+// window at every step), and a listing opens one source after another from
+// the same directory: each search would read the whole directory. A listing
+// holds while the directory's change time is the one it had, and is kept only
+// when that time was old enough at the reading that a change within the
+// clock's granularity cannot leave the time as it was: two seconds where the
+// file system keeps whole seconds only, a tenth of a second where it keeps
+// finer times.
+struct DirectoryNames {
+    std::string Dir;
+    // (upper-case form, the name as the directory spells it), sorted by the first
+    std::vector<std::pair<std::string, std::string>> Names;
     timespec Changed{};
+    uint64_t LastUse = 0;
 };
-constexpr size_t NoCaseSearchSlots = 16;
-NoCaseSearch NoCaseSearches[NoCaseSearchSlots];
-size_t NextNoCaseSearch = 0;
+constexpr size_t DirectoryNameSlots = 8;
+DirectoryNames DirectoryNameCache[DirectoryNameSlots];
+uint64_t DirectoryNameUses = 0;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+std::string UpperAscii(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return upper;
+}
+
+bool OldEnough(const timespec& changed, const timespec& now) {
+    const int64_t ageNs = (static_cast<int64_t>(now.tv_sec) - changed.tv_sec) * 1000000000LL + (now.tv_nsec - changed.tv_nsec);
+    return ageNs >= (changed.tv_nsec == 0 ? 2000000000LL : 100000000LL);
+}
+
+// The first entry, in the directory's own order, whose name matches
+// `component` without regard to case; the directory is read whole.
+bool ReadDirectoryNoCase(const char* name, const std::string& component, std::string& found,
+                         std::vector<std::string>* names) {
+    DIR* d = opendir(name);
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (!ok && SameNameNoCase(e->d_name, component.c_str())) {
+            found = e->d_name;
+            ok = true;
+            if (!names) break;
+        }
+        if (names) names->emplace_back(e->d_name);
+    }
+    closedir(d);
+    return ok;
+}
 
 // The entry of `dir` whose name matches `component` without regard to case.
 bool FindNoCase(const std::string& dir, const std::string& component, std::string& found) {
     const char* name = dir.empty() ? "." : dir.c_str();
     struct stat st;
-    const bool dated = stat(name, &st) == 0;
-    if (dated) {
-        for (const NoCaseSearch& s : NoCaseSearches) {
-            if (s.Dir == dir && s.Component == component && SameTime(s.Changed, st.st_ctim)) {
-                if (s.Ok) found = s.Found;
-                return s.Ok;
-            }
+    if (stat(name, &st) != 0) return ReadDirectoryNoCase(name, component, found, nullptr);
+    const std::string key = UpperAscii(component);
+    const auto lookUp = [&](const DirectoryNames& n) {
+        // Names equal without regard to case sit side by side; the first of
+        // them in the directory's order is the one a reading would find.
+        auto at = std::lower_bound(n.Names.begin(), n.Names.end(), key,
+                                   [](const auto& entry, const std::string& k) { return entry.first < k; });
+        if (at == n.Names.end() || at->first != key) return false;
+        found = at->second;
+        return true;
+    };
+    for (DirectoryNames& n : DirectoryNameCache) {
+        if (n.Dir == dir && SameTime(n.Changed, st.st_ctim)) {
+            n.LastUse = ++DirectoryNameUses;
+            return lookUp(n);
         }
     }
-    DIR* d = opendir(name);
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        if (SameNameNoCase(e->d_name, component.c_str())) {
-            found = e->d_name;
-            ok = true;
-            break;
-        }
-    }
-    closedir(d);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (dated && now.tv_sec - st.st_ctim.tv_sec >= 2) {
-        NoCaseSearch& s = NoCaseSearches[NextNoCaseSearch++ % NoCaseSearchSlots];
-        s.Dir = dir;
-        s.Component = component;
-        s.Found = ok ? found : std::string();
-        s.Ok = ok;
-        s.Changed = st.st_ctim;
-    }
+    if (!OldEnough(st.st_ctim, now)) return ReadDirectoryNoCase(name, component, found, nullptr);
+    std::vector<std::string> names;
+    const bool ok = ReadDirectoryNoCase(name, component, found, &names);
+    // Sorted stably by the upper-case form, so the directory's own order
+    // decides between names that differ only in case.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (std::string& n : names) keyed.emplace_back(UpperAscii(n), std::move(n));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    DirectoryNames* slot = &DirectoryNameCache[0];
+    for (DirectoryNames& n : DirectoryNameCache)
+        if (n.LastUse < slot->LastUse) slot = &n;
+    slot->Dir = dir;
+    slot->Changed = st.st_ctim;
+    slot->LastUse = ++DirectoryNameUses;
+    slot->Names = std::move(keyed);
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "proginfo/dwarf2.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -36,8 +37,9 @@ enum Dwarf2Attr : uint32_t {
     AtLocation = 0x02, AtName = 0x03, AtByteSize = 0x0B, AtBitOffset = 0x0C, AtBitSize = 0x0D,
     AtStmtList = 0x10, AtLowPc = 0x11, AtHighPc = 0x12, AtCompDir = 0x1B, AtConstValue = 0x1C,
     AtInline = 0x20, AtUpperBound = 0x2F, AtAbstractOrigin = 0x31, AtCount = 0x37,
-    AtDataMemberLocation = 0x38, AtEncoding = 0x3E, AtExternal = 0x3F, AtFrameBase = 0x40,
-    AtSpecification = 0x47, AtType = 0x49, AtVirtuality = 0x4C, AtVtableElemLocation = 0x4D,
+    AtDataMemberLocation = 0x38, AtDeclaration = 0x3C, AtEncoding = 0x3E, AtExternal = 0x3F,
+    AtFrameBase = 0x40, AtSpecification = 0x47, AtType = 0x49, AtVirtuality = 0x4C,
+    AtVtableElemLocation = 0x4D, AtRanges = 0x55,
     // Names of later DWARF versions are decoded and dropped, so that the
     // usual output of compilers that mix them into version 2 units reads.
     AtLastStandard = 0x8C, AtVendorFirst = 0x2000, AtVendorLast = 0x3FF0,
@@ -73,6 +75,12 @@ bool Fail(int failure) { return FailReading(R.Result, failure); }
 bool CodeHeldAtZero() { return ElfSections.CodeAtZero != 0; }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
+
+// Whether the global symbol of that name is the one at that address.
+bool GlobalSymbolAt(const char* name, uint32_t address) {
+    const uint32_t n = FindSymbolByName(name, LookupLoose);
+    return n && GlobalSymbolRecord(n - 1)->Value == address;
+}
 
 // The program type number of a unit-relative entry offset, given out when
 // the slot is still empty; 0 after an error.
@@ -326,8 +334,11 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         if (v.Kind == FormValue::Constant) {
             e.Attr2 = v.Value;
             e.ConstNegative = v.Negative;
+            e.ConstSeen = name == AtConstValue;
         }
         break;
+    case AtDeclaration: e.Declaration = v.Value != 0; break;
+    case AtRanges: if (v.Kind == FormValue::Constant) e.Ranges = v.Value; break;
     case AtStmtList: e.StmtList = v.Value; break;
     case AtInline: e.Inline = v.Value + 1; break;
     case AtType:
@@ -355,7 +366,11 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
         // code): the places are kept relative to that.
         R.FrameBaseAtEntry = !frame.LocationUnusable && frame.Scope.Kind != ScopeRegisterVar && frame.BaseRegister &&
                              IsFrameBaseRegister(frame.BaseRegister - 1);
-        if (frame.LocationUnusable) {
+        if (frame.CallFrameCfa && !frame.LocationUnusable) {
+            // The call frame address (DWARF 3) is that stack pointer itself.
+            R.FrameBaseAtEntry = true;
+            R.FrameBaseRegister = 3 + 1;
+        } else if (frame.LocationUnusable) {
             R.FrameBaseRegister = 0;
         } else if (frame.Scope.Kind == ScopeRegisterVar) {
             R.FrameBaseRegister = frame.Scope.Where + 1;
@@ -371,35 +386,46 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
     return !R.Result;
 }
 
-// The name of the entry at a unit-relative offset, or of the entry it is
-// defined through in turn; null when there is none. A damaged entry names
-// nothing here: the walk reports it where it stands.
-const char* NameOfEntryAt(uint32_t offset, int depth = 0) {
+// What an entry defined through another one (an abstract origin: the
+// instance of an inlined or cloned routine and its variables; a
+// specification) takes from it: the name, the type and whether it is
+// external, each from the nearest entry of the chain that has it.
+struct OriginRec {
+    const char* Name = nullptr;
+    uint32_t TypeOffset = None;   // unit-relative offset of the type entry
+    bool External = false;
+};
+
+// Reads the entry at a unit-relative offset, and the entries it is defined
+// through in turn, into `origin`. A damaged entry gives nothing here: the
+// walk reports it where it stands.
+void ReadOriginAt(uint32_t offset, OriginRec& origin, int depth = 0) {
     constexpr int OriginChainLimit = 4;
-    if (depth > OriginChainLimit || offset >= R.UnitEnd - R.UnitBase) return nullptr;
+    if (depth > OriginChainLimit || offset >= R.UnitEnd - R.UnitBase) return;
     const Dwarf2Section& s = R.Sections.Info;
     Cursor c{s.Data + R.UnitBase + offset, s.Data + R.UnitEnd};
     const uint32_t code = c.Uleb();
-    if (!c.Ok || code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return nullptr;
+    if (!c.Ok || code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return;
     const Dwarf2Section& a = R.Sections.Abbrev;
     Cursor ab{a.Data + R.AbbrevIndex[code], a.Data + a.Size};
     ab.Uleb();  // tag
     ab.U8();    // children
     const int savedResult = R.Result;
-    const char* name = nullptr;
-    uint32_t origin = None;
+    uint32_t next = None;
     for (;;) {
         const uint32_t attribute = ab.Uleb(), form = ab.Uleb();
         if (!ab.Ok || (attribute == 0 && form == 0)) break;
         FormValue v;
         if (!DecodeForm(c, form, v)) break;
-        if (attribute == AtName && v.Text) name = v.Text;
+        if (attribute == AtName && v.Text && !origin.Name) origin.Name = v.Text;
+        if (attribute == AtType && v.Kind == FormValue::Reference && origin.TypeOffset == None)
+            origin.TypeOffset = v.Value;
+        if (attribute == AtExternal && v.Value) origin.External = true;
         if ((attribute == AtAbstractOrigin || attribute == AtSpecification) && v.Kind == FormValue::Reference)
-            origin = v.Value;
+            next = v.Value;
     }
     R.Result = savedResult;
-    if (name) return name;
-    return origin == None ? nullptr : NameOfEntryAt(origin, depth + 1);
+    if (next != None) ReadOriginAt(next, origin, depth + 1);
 }
 
 void ResetEntry() {
@@ -412,6 +438,7 @@ void ResetEntry() {
     e.LowPc = e.HighPc = e.Size = None;
     e.StmtList = None;
     e.TypeAttr = None;
+    e.Ranges = None;
 }
 
 bool AddScope(uint16_t kind, uint32_t where, uint32_t type, uint32_t length, const char* name, uint32_t extra) {
@@ -494,8 +521,48 @@ bool Push(Dwarf2OpenEntry&& f) {
     return true;
 }
 
+// The code of an entry given as a list of address ranges (DWARF 3:
+// ".debug_ranges"), counted from the unit's base address as location lists
+// are; false when the list runs past its section.
+bool ReadRanges(uint32_t offset, std::vector<std::pair<uint32_t, uint32_t>>& pieces) {
+    constexpr size_t RangesLimit = 256;
+    const Dwarf2Section& s = R.Sections.Ranges;
+    if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
+    Cursor c{s.Data + offset, s.Data + s.Size};
+    uint32_t base = R.UnitLowPc;
+    for (;;) {
+        const uint32_t begin = c.U32(), end = c.U32();
+        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (begin == None) {
+            base = end;
+            continue;
+        }
+        if (begin == 0 && end == 0) return true;
+        if (end > begin && pieces.size() < RangesLimit) pieces.emplace_back(base + begin, base + end);
+    }
+}
+
+// Gives the scope record just added (0-based n) the code of the entry's
+// range list.
+bool AddRangesToScope(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t>>& pieces) {
+    for (const auto& [from, to] : pieces)
+        if (AddScopeCodeRange(n, from, to)) return Fail(Dwarf2StoreFull);
+    return true;
+}
+
+// Whether the entry being read lies in code: inside a routine or block that
+// has an address range (a concrete instance), not in an abstract routine.
+bool InsideCode() {
+    for (auto f = R.Open.rbegin(); f != R.Open.rend(); ++f) {
+        if (f->HasScope) return true;
+        if (f->Tag == TagSubprogram || f->Tag == TagCompileUnit) return false;
+    }
+    return false;
+}
+
 // The routine entries: a function type record, and for routines with code
-// the symbol, a label when it is no global symbol, and a block record.
+// the symbol, a label when it is no global symbol, and a block record. An
+// inlined call is a block of its caller, named after the routine.
 bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     Dwarf2EntryRec& e = R.Entry;
     f.TypeNumber = own;
@@ -505,6 +572,16 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     f.Record.push_back(0);
     if (tag == TagSubroutineType) return true;
     const char* name = PlainCNames ? e.Name : WithoutUnderscore(e.Name);
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    if (e.LowPc == None && e.Ranges != None) {
+        if (!ReadRanges(e.Ranges, pieces)) return false;
+        if (!pieces.empty()) {
+            // The routine starts where its first range starts (its entry).
+            e.LowPc = pieces.front().first;
+            e.HighPc = pieces.front().second;
+            for (const auto& piece : pieces) e.HighPc = std::max(e.HighPc, piece.second);
+        }
+    }
     if (e.LowPc == None) {
         if (e.Inline && name) {
             // An abstract instance: the record names the routine.
@@ -520,19 +597,27 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
         f.Record.clear();
         return true;
     }
-    if (name) {
+    if (name && tag == TagSubprogram) {
         if (ToolchainKind == ToolchainC) {
             if (AddGlobalSymbol(name, e.LowPc, own)) return Fail(Dwarf2StoreFull);
-        } else if (!SetGlobalSymbolType(own, e.LowPc, name)) {
-            // Not a global symbol (a static function): a label in the scopes.
+        } else if (!SetGlobalSymbolType(own, e.LowPc, name) || !GlobalSymbolAt(name, e.LowPc)) {
+            // Not a global symbol (a static function, perhaps named like a
+            // global one elsewhere): a label in the scopes, found by its
+            // address.
             if (AddScopeSymbol(ScopeStatic, e.LowPc, own, name)) return Fail(Dwarf2StoreFull);
         }
     }
     uint32_t high = e.HighPc == None || e.HighPc < e.LowPc ? e.LowPc : e.HighPc;
-    if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) return false;
+    if (!pieces.empty()) {
+        if (!AddScope(ScopeBlock, 0, own, 0, name, R.FrameBaseRegister)) return false;
+        if (!AddRangesToScope(ScopeTable.Count - 1, pieces)) return false;
+    } else if (!AddScope(ScopeBlock, e.LowPc, own, high - e.LowPc, name, R.FrameBaseRegister)) {
+        return false;
+    }
+    f.HasScope = true;
+    if (tag == TagInlinedSubroutine) return true;   // its caller's code
     R.RoutineLowPc = e.LowPc;
     R.RoutineHighPc = high;
-    f.HasScope = true;
     // A routine outside its unit's range (main in a section of its own at
     // -O2, which a DWARF 2 unit cannot list) widens the unit's range.
     const ScopeEntry* unit = ScopeRecord(R.UnitRecord);
@@ -570,14 +655,32 @@ void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
     if (!StackAnalysisOn() || !IsFrameBaseRegister(reg - 1)) extra = reg;
 }
 
+// A variable of code that the compiler keeps nowhere (optimised away, or
+// described only by a computed value) is still the program's variable: it
+// shows its constant value where the compiler gave one, else it is not
+// available at any PC (a location list without places).
+bool ReadRemovedVariable() {
+    Dwarf2EntryRec& e = R.Entry;
+    const ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstNegative ? 1u : 0u};
+    const uint32_t list = StoreScopeLocations(&constant, e.ConstSeen ? 1 : 0);
+    if (!list) return Fail(Dwarf2StoreFull);
+    return AddScope(ScopeFrameVar, 0, e.TypeAttr, list, e.Name, 0);
+}
+
 bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
     Dwarf2EntryRec& e = R.Entry;
     Dwarf2OpenEntry* parent = Innermost();
-    if (tag == TagFormalParameter && parent && IsRoutine(parent->Tag)) ++parent->ParamCount;
+    // The parameters are those before the routine's first other variable:
+    // an optimised instance (a clone) lists the parameters it dropped after
+    // its locals.
+    if (parent && IsRoutine(parent->Tag)) {
+        if (tag != TagFormalParameter) parent->LocalSeen = true;
+        else if (!parent->LocalSeen) ++parent->ParamCount;
+    }
     if (e.TypeAttr == None) return true;
-    // Optimised code describes some variables by computed values: they have
-    // no place to show, and are left out.
-    if (e.LocationUnusable) return true;
+    const bool placeless = e.LocationUnusable || !e.LocationSeen || e.CallFrameCfa;
+    if (placeless && !e.Declaration && e.Name && e.Attr1 != ExternalMark && InsideCode()) return ReadRemovedVariable();
+    if (e.LocationUnusable || e.CallFrameCfa) return true;
     if (!e.LocationSeen) {
         // A declaration: a record that abstract origins refer to.
         std::vector<uint8_t> rec;
@@ -701,6 +804,12 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
         if (R.Open.size() >= 2 && e.LowPc != None) {
             uint32_t high = e.HighPc == None || e.HighPc < e.LowPc ? e.LowPc : e.HighPc;
             if (!AddScope(ScopeBlock, e.LowPc, 0, high - e.LowPc, nullptr, 0)) return false;
+            f.HasScope = true;
+        } else if (R.Open.size() >= 2 && e.Ranges != None && InsideCode()) {
+            std::vector<std::pair<uint32_t, uint32_t>> pieces;
+            if (!ReadRanges(e.Ranges, pieces)) return false;
+            if (!AddScope(ScopeBlock, 0, 0, 0, nullptr, 0) || !AddRangesToScope(ScopeTable.Count - 1, pieces))
+                return false;
             f.HasScope = true;
         }
         break;
@@ -832,9 +941,19 @@ bool ReadEntry(Cursor& c) {
         if (name == AtHighPc && form != FormAddr) highPcIsOffset = true;
     }
     if (highPcIsOffset && R.Entry.LowPc != None) R.Entry.HighPc += R.Entry.LowPc;
-    // An entry defined through another record takes that record's name.
-    if (R.Entry.Name == OriginName && OriginOffset != None)
-        if (const char* name = NameOfEntryAt(OriginOffset)) R.Entry.Name = name;
+    // An entry defined through another record takes what it does not say
+    // itself from that record: the name, the type, external.
+    if (OriginOffset != None) {
+        OriginRec origin;
+        ReadOriginAt(OriginOffset, origin);
+        Dwarf2EntryRec& e = R.Entry;
+        if (e.Name == OriginName && origin.Name) e.Name = origin.Name;
+        if (e.TypeAttr == None && origin.TypeOffset != None) {
+            e.TypeAttr = MapType(origin.TypeOffset);
+            if (!e.TypeAttr) return false;
+        }
+        if (origin.External && (tag == TagVariable || tag == TagSubprogram)) e.Attr1 = ExternalMark;
+    }
     return ReadEntryByTag(tag, children, entryOffset);
 }
 
@@ -876,6 +995,9 @@ struct LineState {
     bool SequenceStarted;   // the first address of the sequence was seen
     bool SequenceUsed;
     bool SequenceAtZero;    // the sequence starts at address 0: its rows wait for its end
+    bool IsStmt;            // the row is a statement's start
+    bool StmtRowSeen;       // a statement row of this sequence was emitted ...
+    uint32_t StmtAddress;   // ... at this address
 };
 
 // A row of a sequence that starts at address 0, kept until the sequence's
@@ -891,6 +1013,7 @@ struct LineProgram {
     std::vector<std::string> Files;
     const char* CompDir;
     uint8_t MinInstLength;
+    bool DefaultIsStmt;
     int8_t LineBase;
     uint8_t LineRange;
     uint8_t OpcodeBase;
@@ -942,8 +1065,16 @@ bool BeginFileModule(const LineProgram& prog, const char* file) {
     return true;
 }
 
-bool EmitRow(const LineProgram& prog, const LineState& st) {
+bool EmitRow(const LineProgram& prog, LineState& st) {
     if (!st.SequenceUsed) return true;
+    // Optimised code has rows that are no statement's start (another line's
+    // code scheduled in): at an address that starts a statement, the
+    // statement's line is the one shown.
+    if (!st.IsStmt && st.StmtRowSeen && st.StmtAddress == st.Address) return true;
+    if (st.IsStmt) {
+        st.StmtRowSeen = true;
+        st.StmtAddress = st.Address;
+    }
     if (st.File == 0 || st.File >= prog.Files.size()) return Fail(Dwarf2BadFormat);
     if (st.SequenceAtZero) {
         PendingRows.push_back({st.Address, st.File, st.Line});
@@ -962,6 +1093,7 @@ bool EndSequence(const LineProgram& prog, LineState& st) {
     if (st.SequenceAtZero) {
         LineState row = st;
         row.SequenceAtZero = false;
+        row.IsStmt = true;   // the rows kept were chosen when they were read
         if (st.Address > 0 && CodeHeldAtZero()) {
             for (const PendingRow& p : PendingRows) {
                 row.Address = p.Address, row.File = p.File, row.Line = p.Line;
@@ -975,11 +1107,11 @@ bool EndSequence(const LineProgram& prog, LineState& st) {
     return true;
 }
 
-void ResetLineState(LineState& st) { st = {0, 1, 1, false, true, false}; }
+void ResetLineState(LineState& st, bool defaultIsStmt) { st = {0, 1, 1, false, true, false, defaultIsStmt, false, 0}; }
 
 bool RunLineProgram(Cursor& c, LineProgram& prog) {
     LineState st;
-    ResetLineState(st);
+    ResetLineState(st, prog.DefaultIsStmt);
     while (c.P < c.End) {
         uint32_t op = c.U8();
         if (op >= prog.OpcodeBase) {
@@ -998,7 +1130,7 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
             uint32_t sub = c.U8();
             if (sub == 1) {
                 if (!EndSequence(prog, st)) return false;
-                ResetLineState(st);
+                ResetLineState(st, prog.DefaultIsStmt);
             } else if (sub == 2) {
                 if (length < 5) return Fail(Dwarf2BadFormat);
                 st.Address = c.U32();
@@ -1020,7 +1152,8 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
         case 3: st.Line += static_cast<uint32_t>(c.Sleb()); break;
         case 4: st.File = c.Uleb(); break;
         case 5: c.Uleb(); break;
-        case 6: case 7: break;
+        case 6: st.IsStmt = !st.IsStmt; break;
+        case 7: break;
         case 8: st.Address += (255 - prog.OpcodeBase) / prog.LineRange * prog.MinInstLength; break;
         case 9: st.Address += c.U16(); break;
         default:
@@ -1047,7 +1180,7 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
     const uint8_t* programStart = c.P + headerLength;
     LineProgram prog{};
     prog.MinInstLength = static_cast<uint8_t>(c.U8());
-    c.U8();   // default_is_stmt
+    prog.DefaultIsStmt = c.U8() != 0;
     prog.LineBase = static_cast<int8_t>(c.U8());
     prog.LineRange = static_cast<uint8_t>(c.U8());
     prog.OpcodeBase = static_cast<uint8_t>(c.U8());
@@ -1118,6 +1251,9 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
         // DW_OP_stack_value, the value a register had at the routine's entry)
         // is no place to read or write.
         case 0x9E: case 0x9F: case 0xA3: case 0xF3: return Dwarf2LocationUnsupported;
+        // DW_OP_call_frame_cfa: the stack pointer the routine was entered
+        // with. A frame base of DWARF 3; the frame base reading follows it.
+        case 0x9C: entry.CallFrameCfa = 1; break;
         // Operations of later versions whose operands must be stepped over.
         case 0x98: c.Skip(2); break;
         case 0x99: case 0x9A: c.Skip(4); break;
@@ -1188,7 +1324,7 @@ namespace {
 
 // The debug sections read whole from the object file for one reader call.
 struct Dwarf2BuffersRec {
-    ObjectBytes Info, Abbrev, Loc, Line, Str;
+    ObjectBytes Info, Abbrev, Loc, Line, Str, Ranges;
 };
 Dwarf2BuffersRec Dwarf2Buffers;
 
@@ -1204,7 +1340,8 @@ int ReadDwarf2Info() {
              std::tuple{&ElfSections.DebugInfo, &Dwarf2Buffers.Info, &s.Info},
              std::tuple{&ElfSections.DebugAbbrev, &Dwarf2Buffers.Abbrev, &s.Abbrev},
              std::tuple{&ElfSections.DebugLoc, &Dwarf2Buffers.Loc, &s.Loc},
-             std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str}}) {
+             std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str},
+             std::tuple{&ElfSections.DebugRanges, &Dwarf2Buffers.Ranges, &s.Ranges}}) {
         if (!result) result = ReadDebugSection(*range, *buffer, *section);
     }
     if (!result) result = ReadDwarf2InfoFrom(s);

@@ -1,5 +1,5 @@
-// The DWARF 2 reader: turns ".debug_info" (with ".debug_abbrev", ".debug_loc"
-// and ".debug_str") and ".debug_line" of the loaded ELF file into scopes,
+// The DWARF 2 reader: turns ".debug_info" (with ".debug_abbrev", ".debug_loc",
+// ".debug_ranges" and ".debug_str") and ".debug_line" of the loaded ELF file into scopes,
 // types, global symbols, modules and line records. The ELF loader calls it
 // after it has recorded the sections' places (ElfSections,
 // proginfo/elfloader.h); the file is read through the loader's machinery
@@ -28,7 +28,7 @@ struct Dwarf2Section {
     uint32_t Size;
 };
 struct Dwarf2SectionsRec {
-    Dwarf2Section Info, Abbrev, Loc, Line, Str;
+    Dwarf2Section Info, Abbrev, Loc, Line, Str, Ranges;
 };
 
 // Limits of this reader.
@@ -57,6 +57,10 @@ struct Dwarf2EntryRec {
     uint32_t StmtList;           // all-ones: none
     uint32_t TypeAttr;           // all-ones: the entry has no type attribute
     uint16_t ConstNegative;      // the constant value was given signed and is below 0
+    uint16_t ConstSeen;          // a constant value (in Attr2) was given
+    uint16_t Declaration;        // a declaration only: the object is defined elsewhere
+    uint16_t CallFrameCfa;       // the location counts from the call frame address
+    uint32_t Ranges;             // offset of the entry's address ranges; all-ones: none
 };
 
 // One entry with children, open until its closing code 0.
@@ -71,6 +75,7 @@ struct Dwarf2OpenEntry {
     bool Skipping;               // a routine passed over with its children
     bool HasScope;               // a block record was written (closed at the end)
     bool AnyNegative;            // enumerations: an enumerator below 0 was seen
+    bool LocalSeen;              // routines: a variable other than a parameter was seen
     std::vector<uint8_t> Record; // structure, enumeration or function record under construction
 };
 

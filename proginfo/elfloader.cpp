@@ -109,6 +109,7 @@ int RecordDebugSection(const char* name, const ElfSectionHeader& s, int* result)
         {".debug_abbrev", &ElfSectionsRec::DebugAbbrev, DebugHasDwarf2},
         {".debug_loc", &ElfSectionsRec::DebugLoc, DebugHasDwarf2},
         {".debug_str", &ElfSectionsRec::DebugStr, 0},
+        {".debug_ranges", &ElfSectionsRec::DebugRanges, 0},
     };
     for (const Row& row : Rows) {
         if (std::strcmp(name, row.Name) != 0) continue;

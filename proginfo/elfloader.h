@@ -57,6 +57,7 @@ struct ElfSectionsRec {
     FileRange Line;             // ".vline" or ".line"
     FileRange DebugSrcInfo, DebugSfnames, DebugLine, DebugInfo, DebugAbbrev, DebugLoc;
     FileRange DebugStr;         // ".debug_str", for the DW_FORM_strp of newer compilers
+    FileRange DebugRanges;      // ".debug_ranges": code of blocks and inlined calls in pieces
     uint16_t DebugKind;
     uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
     uint16_t CodeAtZero;        // an executable section holds code at address 0

@@ -1,6 +1,7 @@
 #include "proginfo/evaluator.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
+#include "resources/messages.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -115,7 +117,8 @@ ExprValue WidePlain(uint64_t value, uint32_t type) {
 }
 
 // Digits of `radix`; in radix 16 and 2 an "_" after the first digit is
-// skipped; the value wraps at 32 bits; "L" or "l" makes it an int.
+// skipped; the value wraps at 32 bits; in numeric mode "L" or "l" makes it
+// an int.
 void ReadNumber(ExprValue& v, unsigned radix) {
     uint32_t value = 0;
     uint64_t whole = 0;   // the number in 64 bits, for C mode
@@ -138,15 +141,14 @@ void ReadNumber(ExprValue& v, unsigned radix) {
     if (wrapped && ArgParseState.ConfigLine) return Fail();
     // A C constant too big for 32 bits is a long long (unsigned when it does
     // not fit that either), as C makes it; one beyond 64 bits is refused.
+    // Its suffixes are read by the caller (ApplyIntegerSuffix).
     if (wrapped && CMode()) {
         if (wrapped64) return Fail();
-        if (*Cur == 'L' || *Cur == 'l') ++Cur;
-        if (*Cur == 'L' || *Cur == 'l') ++Cur;
         v = WidePlain(whole, BasicType(whole > INT64_MAX ? BaseULong64 : BaseLong64));
         return;
     }
     uint32_t type = TypeUnknown;
-    if (*Cur == 'L' || *Cur == 'l') {
+    if (!CMode() && (*Cur == 'L' || *Cur == 'l')) {
         ++Cur;
         type = TypeInt;
     }
@@ -287,8 +289,11 @@ uint32_t StepSize(uint32_t type) {
     return size ? size : 1;
 }
 
-// The type of a combination of two plain values.
+// The type of a combination of two plain values. An enumeration's value
+// takes part as an int, as C promotes it.
 uint32_t CombinedType(uint32_t a, uint32_t b) {
+    if (RecordKind(a) == TypeEnumRec) a = TypeInt;
+    if (RecordKind(b) == TypeEnumRec) b = TypeInt;
     if (a == TypeUnknown) return b;
     if (b == TypeUnknown) return a;
     if ((BaseOf(a) == BaseInt && BaseOf(b) == BaseLong64) || (BaseOf(a) == BaseLong64 && BaseOf(b) == BaseInt))
@@ -372,6 +377,83 @@ ExprValue RealPlain(double value, ArithKind kind) {
 // long long (an unsigned int fits in a long long).
 ArithKind CommonKind(ArithKind a, ArithKind b) { return a > b ? a : b; }
 
+// C's integer suffixes after the digits of a constant: "u" makes it
+// unsigned, "l" an int (long has 32 bits here), "ll" a long long, in either
+// order and case. A constant too big for 32 bits is a long long already
+// (ReadNumber); one beyond a long long is an unsigned long long.
+void ApplyIntegerSuffix(ExprValue& v) {
+    bool isUnsigned = false, isLong = false, isLongLong = false;
+    for (int round = 0; round < 2; ++round) {
+        if ((*Cur == 'u' || *Cur == 'U') && !isUnsigned) {
+            isUnsigned = true;
+            ++Cur;
+        } else if ((*Cur == 'l' || *Cur == 'L') && !isLong && !isLongLong) {
+            isLongLong = Cur[1] == *Cur;
+            isLong = !isLongLong;
+            Cur += isLongLong ? 2 : 1;
+        }
+    }
+    const ArithKind kind = ArithKindOf(v.Type);
+    const uint64_t value = kind == ArithNarrow ? v.Value : uint64_t{v.ValueHigh} << 32 | v.Value;
+    if (isLongLong || kind != ArithNarrow) {
+        const bool wideUnsigned = isUnsigned || value > INT64_MAX;
+        v = WidePlain(value, BasicType(wideUnsigned ? BaseULong64 : BaseLong64));
+    } else if (isUnsigned) {
+        v = PlainValue(v.Value, TypeUInt);
+    } else if (isLong) {
+        v = PlainValue(v.Value, TypeInt);
+    }
+}
+
+// A floating constant at Cur in C mode: decimal digits with a "." or an
+// exponent ("1.5", ".5", "2.", "1e10", "2.5e-1"), and an "f" (float) or "l"
+// suffix. False, with Cur unchanged, when the text is no floating constant.
+bool ReadFloatingConstant(ExprValue& v) {
+    const char* p = Cur;
+    while (IsDigit(*p)) ++p;
+    bool floating = false;
+    if (*p == '.') {
+        floating = true;
+        ++p;
+        while (IsDigit(*p)) ++p;
+    }
+    if ((*p == 'e' || *p == 'E') && (IsDigit(p[1]) || ((p[1] == '+' || p[1] == '-') && IsDigit(p[2])))) {
+        floating = true;
+        p += 2;
+        while (IsDigit(*p)) ++p;
+    }
+    if (!floating) return false;
+    double value = 0;
+    // Not strtod: the number reads the same whatever the host's locale.
+    const std::from_chars_result r = std::from_chars(Cur, p, value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond a double: infinity, or 0 below its smallest value.
+        const char* e = Cur;
+        while (e < p && *e != 'e' && *e != 'E') ++e;
+        value = e + 1 < p && e[1] == '-' ? 0 : HUGE_VAL;
+    } else if (r.ec != std::errc() || r.ptr != p) {
+        return false;
+    }
+    Cur = p;
+    ArithKind kind = ArithDouble;
+    if (*Cur == 'f' || *Cur == 'F') {
+        kind = ArithFloat;
+        ++Cur;
+    } else if (*Cur == 'l' || *Cur == 'L') {
+        ++Cur;   // long double is a double here
+    }
+    v = RealPlain(value, kind);
+    return true;
+}
+
+// A C constant at Cur: a floating constant, else an integer in `radix` with
+// its suffixes.
+void ReadCConstant(ExprValue& v, unsigned radix) {
+    if (radix != 16 && ReadFloatingConstant(v)) return;
+    ReadNumber(v, radix);
+    if (!Failed()) ApplyIntegerSuffix(v);
+}
+
 void CCombine32(OpId op, ExprValue& a, const ExprValue& b);
 
 // Combines two plain operands of which at least one is floating or 8 bytes
@@ -393,7 +475,7 @@ void WideCombine(OpId op, ExprValue& a, const ExprValue& b) {
         case OpSub: a = RealPlain(kind == ArithFloat ? double(float(x) - float(y)) : x - y, kind); return;
         case OpMul: a = RealPlain(kind == ArithFloat ? double(float(x) * float(y)) : x * y, kind); return;
         case OpDiv: a = RealPlain(kind == ArithFloat ? double(float(x) / float(y)) : x / y, kind); return;
-        default: return Fail();   // %, &, |, ^, << and >> take no floating operand
+        default: return Fail(EvalFloatingOperand);   // %, &, |, ^, << and >> take none
         }
     }
     if (op == OpShl || op == OpShr) {
@@ -688,6 +770,10 @@ void NamePrimary(ExprValue& v) {
         if (TypeSize(v.Type) == 0) return Fail(EvalFunctionValue);
         return LoadValue(v);
     }
+    // An enumerator: its value, with its enumeration's type.
+    uint32_t value = 0;
+    if (const uint32_t type = FindEnumerator(name.c_str(), value)) return void(v = PlainValue(value, type));
+    if (!IsDigit(name[0])) return Fail(EvalUnknownName);
     Cur = start;
     ReadNumber(v, 10);
 }
@@ -928,7 +1014,7 @@ void PrefixOperator(ExprValue& v, int c, uint32_t p) {
         if (!NeedPlain(v)) return;
         const ArithKind kind = ArithKindOf(v.Type);
         if (IsFloatingKind(kind)) {
-            if (c == '~') return Fail();
+            if (c == '~') return Fail(EvalFloatingOperand);
             v = RealPlain(c == '-' ? -RealOf(v) : RealOf(v), kind);
             return;
         }
@@ -974,11 +1060,11 @@ void PostfixOperator(ExprValue& v, const OperatorRow& op) {
         if (*Cur != ']') return Fail();
         ++Cur;
         if (!NeedPlain(index)) return;
-        if (IsFloatingKind(ArithKindOf(index.Type))) return Fail();
+        if (IsFloatingKind(ArithKindOf(index.Type))) return Fail(EvalFloatingOperand);
         if (!Dereference(v, index.Value)) return Fail();
         return LoadValue(v);
     }
-    if (op.Id == OpCall) return Fail();
+    if (op.Id == OpCall) return Fail(EvalFunctionCall);
     SkipBlanksAndTabs();
     const std::string member = ReadName(Cur);
     if (member.empty()) return Fail();
@@ -1066,7 +1152,10 @@ bool Dereference(ExprValue& v, uint32_t index) {
 
 bool FindMember(ExprValue& v, const char* name) {
     TypeMember member;
-    if (!FindMemberOfType(v.Type, name, member)) return false;
+    return FindMemberOfType(v.Type, name, member) && MoveToMemberOf(v, member);
+}
+
+bool MoveToMemberOf(ExprValue& v, const TypeMember& member) {
     // A bit field that does not lie inside its member's word is damaged.
     if (member.BitField && !BitFieldFits(member.BitField, TypeSize(member.Type))) return false;
     if (member.StaticName) {
@@ -1115,7 +1204,7 @@ void EvalPrimary(ExprValue& v) {
     }
     if (c == '0' && (next == 'X' || next == 'x')) {
         Cur += 2;
-        return ReadNumber(v, 16);
+        return CMode() ? ReadCConstant(v, 16) : ReadNumber(v, 16);
     }
     if (!CMode()) {
         switch (c) {
@@ -1137,8 +1226,9 @@ void EvalPrimary(ExprValue& v) {
             return;
         }
         if (IsDigit(c)) return ReadNumber(v, ArgParseState.Radix);
-    } else if (IsDigit(c)) {
-        return ReadNumber(v, c == '0' ? 8 : 10);
+    } else if (IsDigit(c) || (c == '.' && IsDigit(next))) {
+        // "0" starts an octal integer, but "0.5" and "09e1" are decimal.
+        return ReadCConstant(v, c == '0' ? 8 : 10);
     }
     if (EndsToken(c) || c == '?' || c == '#' || c == '"' || c == '$' || c == '@' || c == '\\') return Fail();
     NamePrimary(v);
@@ -1287,10 +1377,11 @@ int ParseTypeName(ExprValue& out, const char*& text, int) {
                 break;
             }
         if (type == TypeUnknown) {
-            if (!word("struct") && !word("union")) return 0;
+            const bool isEnum = word("enum");
+            if (!isEnum && !word("struct") && !word("union")) return 0;
             while (*p == ' ' || *p == '\t') ++p;
             const std::string tag = ReadName(p);
-            type = tag.empty() ? 0 : FindStructByTag(tag.c_str());
+            type = tag.empty() ? 0 : isEnum ? FindEnumByTag(tag.c_str()) : FindStructByTag(tag.c_str());
             if (!type) return 0;
         }
     }
@@ -1453,4 +1544,15 @@ uint16_t EvalExpression(ExprValue& result, uint32_t scope, const char* text, int
 void ResetEvaluator() {
     Evaluator = EvaluatorRec{};
     std::memset(LineRefFile, 0, sizeof LineRefFile);
+}
+
+uint16_t MessageOfEvalError(uint16_t error) {
+    switch (error) {
+    case EvalTypeStoreFull: return MsgDebugInfoFull;
+    case EvalSideEffect: return MsgSideEffect;
+    case EvalUnknownName: return MsgNoVariable;
+    case EvalFunctionCall: return MsgFunctionCall;
+    case EvalFloatingOperand: return MsgFloatingOperand;
+    default: return MsgExpressionError;
+    }
 }

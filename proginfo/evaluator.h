@@ -13,13 +13,17 @@
 //
 // C mode (EvalExpression) evaluates against the debug information in the
 // scope of a code address: locals, statics, globals, members, elements,
-// pointers, casts, SIZEOF and, when allowed, assignments that write target
+// pointers, casts (to enumerations too), SIZEOF, enumerators, C's integer
+// constants with their "u", "l" and "ll" suffixes, floating constants ("1.5",
+// ".5", "1e10", "2.5f") and, when allowed, assignments that write target
 // memory and registers.
 //
 // Errors are left in the command's error word (ArgParseState.ErrorFlag):
-// 1 syntax or type error or a name not found, 0xFFFD a function used as a
-// value, 0xFFFE an operator with side effects where assignments are not
-// allowed, 0xFFFF no room for a type record the evaluator made.
+// 1 syntax or type error, 0xFFFD a function used as a value, 0xFFFE an
+// operator with side effects where assignments are not allowed, 0xFFFF no
+// room for a type record the evaluator made, and in C mode 0xFFFC a name not
+// found, 0xFFFB a function call, 0xFFFA a floating operand of an operator
+// that takes none.
 #pragma once
 #include <cstdint>
 
@@ -52,10 +56,15 @@ struct ExprValue {
     uint32_t ValueHigh;
 };
 
-// Error words.
+// Error words. Beside the four the commands have always known, C mode says
+// what it could not take: a name that is nothing the program has, a call of a
+// function, and an operator that takes no floating operand.
 enum EvalErrorCode : uint16_t {
     EvalSyntaxError = 1, EvalFunctionValue = 0xFFFD, EvalSideEffect = 0xFFFE, EvalTypeStoreFull = 0xFFFF,
+    EvalUnknownName = 0xFFFC, EvalFunctionCall = 0xFFFB, EvalFloatingOperand = 0xFFFA,
 };
+// The numbered message that says why a C expression failed with `error`.
+uint16_t MessageOfEvalError(uint16_t error);
 
 // Evaluator modes.
 enum EvalModeValue : uint16_t { EvalModeNumeric = 0, EvalModeC = 2, EvalModeAssign = 3 };
@@ -99,8 +108,13 @@ void LoadValue(ExprValue& value);
 // Moves a pointer or array value to its element `index` (not loaded); false
 // for other types.
 bool Dereference(ExprValue& value, uint32_t index);
-// Moves a structure value to its member `name`; false when there is none.
+// Moves a structure value to its member `name` (a member of an anonymous
+// member included); false when there is none.
 bool FindMember(ExprValue& value, const char* name);
+// Moves a structure value to one of its members as the member walk gave it
+// (NamedMembers, proginfo/types.h); false when it cannot be shown.
+struct TypeMember;
+bool MoveToMemberOf(ExprValue& value, const TypeMember& member);
 
 // Start-up state: nothing being evaluated.
 void ResetEvaluator();

@@ -14,6 +14,7 @@ enum ScopeKind : uint16_t {
     ScopeFrameVar = 4,
     ScopeRegisterVar = 5,
     ScopeOtherVar = 6,
+    ScopeConstant = 7,   // a place of a location list only: the value itself (Where)
     ScopeEnd = 255       // closes a block
 };
 
@@ -104,7 +105,8 @@ struct ScopeLocationRec {
     uint16_t Kind;        // ScopeFrameVar, ScopeRegisterVar or ScopeStatic
     uint32_t Where;
     uint32_t Extra;       // frame variables: base register + 1; register
-                          // variables: the register of the value's second word + 1
+                          // variables: the register of the value's second word + 1;
+                          // constants: 1 when the value is below 0
 };
 constexpr uint32_t ScopeLocationSize = 17;
 constexpr uint32_t ScopeLocationMax = 64;

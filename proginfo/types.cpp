@@ -453,6 +453,53 @@ std::string MemberOwnName(const TypeMember& member) {
     return name;
 }
 
+namespace {
+
+// An enumeration record's own name, and the position of its first
+// enumerator (a name and a number each); false when the type number has no
+// enumeration record.
+bool BeginEnumerators(uint32_t type, const uint8_t*& name, uint32_t& nameLength, const uint8_t*& p, const uint8_t*& end) {
+    const TypeRecord r = FetchTypeRecord(type);
+    if (!r.Bytes || r.Bytes[0] != TypeEnumRec) return false;
+    end = r.Bytes + r.Length;
+    p = r.Bytes + 1;
+    if (p + 5 <= end && *p == TypeRefMark) p += 5;   // the base type
+    p = ReadNameField(p, end, name, nameLength);
+    return p != nullptr;
+}
+
+}  // namespace
+
+uint32_t FindEnumByTag(const char* tag) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(tag));
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        const uint8_t *name, *p, *end;
+        uint32_t nameLength = 0;
+        if (BeginEnumerators(type, name, nameLength, p, end) && nameLength == length && std::memcmp(name, tag, length) == 0)
+            return type;
+    }
+    return 0;
+}
+
+uint32_t FindEnumerator(const char* name, uint32_t& value) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+    for (uint32_t type = FirstTypeNumber; type < FirstTypeNumber + SymbolStore.TypeCount; ++type) {
+        const uint8_t *text, *p, *end;
+        uint32_t textLength = 0;
+        if (!BeginEnumerators(type, text, textLength, p, end)) continue;
+        while (p && p < end) {
+            p = ReadNameField(p, end, text, textLength);
+            uint32_t number = 0;
+            if (p) p = ReadNumberField(p, end, number);
+            if (p && textLength == length && std::memcmp(text, name, length) == 0) {
+                value = number;
+                return type;
+            }
+        }
+    }
+    return 0;
+}
+
 uint32_t FindStructByTag(const char* tag) {
     uint32_t length = static_cast<uint32_t>(std::strlen(tag));
     for (uint32_t i = 0; i < SymbolStore.TypeCount; ++i) {
@@ -466,12 +513,43 @@ uint32_t FindStructByTag(const char* tag) {
     return 0;
 }
 
-bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
+namespace {
+
+void CollectNamedMembers(uint32_t type, uint32_t offset, int depth, std::vector<TypeMember>& out) {
     TypeMemberWalk walk;
-    if (!BeginMembers(type, walk)) return false;
-    uint32_t length = static_cast<uint32_t>(std::strlen(name));
-    while (NextMember(walk, member))
-        if (member.NameLength == length && std::memcmp(member.Name, name, length) == 0) return true;
+    if (depth > TypeDepthLimit || !BeginMembers(type, walk)) return;
+    TypeMember m;
+    while (NextMember(walk, m)) {
+        if (m.NameLength) {
+            if (!m.StaticName) m.Offset += offset;
+            out.push_back(m);
+            continue;
+        }
+        // An anonymous structure or union: C names its members as members
+        // of the whole (and so does C++ the members of a base class, which
+        // is an unnamed entry too).
+        const TypeRecord r = ResolvedRecord(m.Type);
+        if (r.Bytes && IsAggregateKind(r.Bytes[0]) && !m.BitField && !m.StaticName)
+            CollectNamedMembers(m.Type, offset + m.Offset, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+std::vector<TypeMember> NamedMembers(uint32_t type) {
+    std::vector<TypeMember> members;
+    CollectNamedMembers(type, 0, 0, members);
+    return members;
+}
+
+bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
+    const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+    for (const TypeMember& m : NamedMembers(type)) {
+        if (m.NameLength == length && std::memcmp(m.Name, name, length) == 0) {
+            member = m;
+            return true;
+        }
+    }
     return false;
 }
 

@@ -43,6 +43,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "proginfo/symstore.h"
 
@@ -131,6 +132,12 @@ bool NextMember(TypeMemberWalk& walk, TypeMember& member);
 // A member's own name: the text after the last "::" of a name a C++ compiler
 // gave with its scope.
 std::string MemberOwnName(const TypeMember& member);
+// The members of a structure, union or class as C names them, in order: an
+// unnamed member whose type is itself a structure or union (an anonymous
+// member) gives its own members in its place, each at its offset within the
+// whole type, and so does a base class; other unnamed entries are left out.
+// Empty when the type has no members.
+std::vector<TypeMember> NamedMembers(uint32_t type);
 
 // Field decoders over a record's bytes; each returns the position after the
 // field, or null when the field runs past `end`.
@@ -162,16 +169,21 @@ uint32_t TypeSize(uint32_t type);
 uint32_t ElementType(uint32_t type);
 bool TypesCompatible(uint32_t a, uint32_t b, int depth);
 uint32_t FindStructByTag(const char* tag);
+// The first enumeration named `tag`; 0 when none.
+uint32_t FindEnumByTag(const char* tag);
+// The enumeration that has an enumerator `name`, with the enumerator's value
+// in value; 0 when none has it.
+uint32_t FindEnumerator(const char* name, uint32_t& value);
 // The type a reader gives a member of `structure`: the placeholder of an
 // incomplete structure (uint) for a member that would hold the structure by
 // value (the structure itself, an alias or an array of it, as a damaged type
 // reference makes it; a pointer to it is an ordinary member).
 uint32_t MemberTypeOf(uint32_t member, uint32_t structure);
-// The member called `name` of a structure, union or class type; false when
-// the type has no such member.
 // Whether a bit field (width << 8 | position) lies inside a member of
 // `size` bytes: a damaged one is refused by the value's readers.
 bool BitFieldFits(uint32_t bitField, uint32_t size);
+// The member called `name` of a structure, union or class type, a member of
+// an anonymous member included (NamedMembers); false when it has none.
 bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member);
 
 // Prints the C name of a type through the console output and remembers the

@@ -307,16 +307,15 @@ void FormatPointer(const ExprValue& v, uint32_t type, int mode) {
     }
 }
 
-// Applies f to each member of a structure value, as a located value.
+// Applies f to each member of a structure value, as a located value, each
+// from its own offset and type (the members of anonymous members in their
+// place, as C names them).
 template <class F>
 void ForEachMember(const ExprValue& v, F f) {
-    TypeMemberWalk walk;
-    if (!BeginMembers(v.Type, walk)) return;
-    TypeMember m;
-    while (NextMember(walk, m)) {
+    for (const TypeMember& m : NamedMembers(v.Type)) {
         ExprValue member = v;
         const std::string name(reinterpret_cast<const char*>(m.Name), m.NameLength);
-        if (!FindMember(member, name.c_str())) continue;
+        if (!MoveToMemberOf(member, m)) continue;
         if (!f(member, name)) return;
     }
 }
@@ -539,15 +538,23 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
     return listed;
 }
 
-bool IsPlainName(const char* text) {
-    const auto isNameChar = [](int c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
-    };
-    if (!*text || IsDigit(static_cast<unsigned char>(*text))) return false;
-    for (const char* p = text; *p; ++p)
-        if (!isNameChar(static_cast<unsigned char>(*p))) return false;
+// Whether every character of a text is a name's (or, with `wildcards`, the
+// wildcards "?" and "*" as well), and the first is no digit.
+bool IsNameText(const char* text, bool wildcards) {
+    if (IsDigit(static_cast<unsigned char>(*text))) return false;
+    for (const char* p = text; *p; ++p) {
+        const int c = static_cast<unsigned char>(*p);
+        const bool nameChar = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+        if (!nameChar && !(wildcards && (c == '?' || c == '*'))) return false;
+    }
     return true;
 }
+
+bool IsPlainName(const char* text) { return *text && IsNameText(text, false); }
+
+// Whether a text is made of names and wildcards only, and so may be a name
+// pattern.
+bool CouldBeNamePattern(const char* text) { return IsNameText(text, true); }
 
 // The value an 8-byte target takes from source: an 8-byte variable whole;
 // other values are 32 bits, widened by their own signedness (a number
@@ -602,6 +609,15 @@ ExprValue ScopeVariableValue(uint32_t n) {
         ScopeLocationRec place{};
         if (!ScopeLocationAt(e, FrameScopePc, place)) {
             v.StorageClass = StorageUnavailable;
+            return v;
+        }
+        if (place.Kind == ScopeConstant) {
+            // A value the compiler folded into a constant: shown, not written.
+            v.StorageClass = StorageUnavailable;
+            v.Flags = ValuePlain;
+            v.Value = place.Where;
+            v.ValueHigh = place.Extra ? 0xFFFFFFFFu : 0;
+            v.BaseRegister = 0;
             return v;
         }
         v.StorageClass = static_cast<uint8_t>(place.Kind);
@@ -956,6 +972,9 @@ void CmdVAL() {
         if (error == EvalTypeStoreFull) return ReportError(MsgDebugInfoFull);
         if (error == EvalSideEffect) return ReportError(MsgSideEffect);
         if (IsPlainName(expression)) return ReportError(MsgExpressionError);
+        // Only names and wildcards make a name pattern: the failure of any
+        // other text (a number, an operator) is said as what it is.
+        if (!CouldBeNamePattern(expression)) return ReportError(MessageOfEvalError(error));
     }
     ConsolePutc('\n');
     if (ListMatchingVariables(expression, scope) == 0) ReportError(MsgNoVariable);

@@ -266,11 +266,9 @@ void ExpandChildren(ListBuild& b, int parent, int depth, uint16_t kind, uint32_t
     const std::string expr = list.Lines[parent].Expression;
     const uint32_t type = ResolveTypeRef(valueType);
     char child[512];
-    TypeMemberWalk walk;
-    if (kind == ExpandStruct && BeginMembers(type, walk)) {
-        TypeMember m;
-        while (NextMember(walk, m)) {
-            if (m.StaticName || !m.NameLength) continue;
+    if (kind == ExpandStruct) {
+        for (const TypeMember& m : NamedMembers(type)) {
+            if (m.StaticName) continue;
             const std::string name = MemberOwnName(m);
             BuildMemberExpr(child, expr.c_str(), name.c_str());
             if (!AddLine(b, depth, child, name.c_str(), -1)) return;
@@ -673,41 +671,13 @@ int CanChangeInspectValue(const char* text) {
     return 0;
 }
 
-namespace {
-
-// Whether a name of the text (a word that starts with a letter or "_") is
-// no name the inspect scope knows.
-bool NamesAnUnknown(const char* text) {
-    for (const char* p = text; *p;) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!(std::isalpha(c) || c == '_') || (p > text && (IsIdentChar(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == '>'))) {
-            ++p;
-            continue;
-        }
-        const char* end = p;
-        while (*end && IsIdentChar(static_cast<unsigned char>(*end))) ++end;
-        const std::string name(p, end);
-        ExprValue v{};
-        const uint16_t error = EvalExpression(v, VarLists.InspectScope, name.c_str(), 0);
-        ArgParseState.ErrorFlag = 0;
-        if (error) return true;
-        p = end;
-    }
-    return false;
-}
-
-}  // namespace
-
 int EvalInspectAssignment(const char* text) {
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 1);
     ArgParseState.ErrorFlag = 0;
     if (error) {
         // The evaluator's reason, as the "?" command gives it.
-        if (error == EvalTypeStoreFull) SetStatusMessage(MsgDebugInfoFull, StatusMessage);
-        else if (error == EvalSideEffect) SetStatusMessage(MsgSideEffect, StatusMessage);
-        else if (NamesAnUnknown(text)) SetStatusMessage(MsgNoVariable, StatusMessage);
-        else SetStatusMessage(MsgExpressionError, StatusMessage);
+        SetStatusMessage(MessageOfEvalError(error), StatusMessage);
         return 0;
     }
     RequestWindowRefresh();

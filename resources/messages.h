@@ -42,6 +42,8 @@ enum MessageNumber : uint16_t {
     MsgNotDefined = 66,        // " は登録されていません" (follows the name)
     MsgSideEffect = 73,        // "副作用のある演算子は使用できません"
     MsgNoVariable = 74,        // "Ｃの変数が見つかりません"
+    MsgFunctionCall = 77,      // "関数呼び出しは評価できません"
+    MsgFloatingOperand = 78,   // "浮動小数点数には使えない演算子です"
     MsgRunningNotice = 89,     // "   ターゲット実行中   "
     MsgNoWatchSlot = 107,      // "ウォッチの設定ができません"
     MsgBusError = 108,         // "バス／アドレス／マップエラー"

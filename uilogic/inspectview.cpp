@@ -35,14 +35,8 @@ uint32_t InspectView::Describe(const char* heading, const char* expression) {
     ExprText = InspectBounded(expression ? expression : "");
     MemberNames.clear();
     if (ValueKind == ExpandStruct) {
-        TypeMemberWalk walk;
-        if (BeginMembers(ResolveTypeRef(Value.Type), walk)) {
-            TypeMember m;
-            while (NextMember(walk, m)) {
-                if (m.StaticName || !m.NameLength) continue;
-                MemberNames.push_back(MemberOwnName(m));
-            }
-        }
+        for (const TypeMember& m : NamedMembers(ResolveTypeRef(Value.Type)))
+            if (!m.StaticName) MemberNames.push_back(MemberOwnName(m));
     }
     switch (ValueKind) {
     case ExpandPointer: return MemberCount + 1;

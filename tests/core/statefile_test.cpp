@@ -1,6 +1,7 @@
 // The state file: its layout, what a damaged file does, and the history,
 // function-key strings and DEF macros carried across a reset of the store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -115,6 +116,36 @@ TEST_F(StateFileTest, SavedStateIsLoadedAgain) {
     ExpectState();
     EXPECT_TRUE(fs::exists(dir / MemoFileName));   // created at the first load
     EXPECT_FALSE(IsMemoReadOnly());
+}
+
+// A save that would write what the file holds leaves the file alone (no new
+// file renamed over it); any change is written, a file of the same size
+// and other bytes included.
+TEST_F(StateFileTest, ASaveOfWhatTheFileHoldsWritesNothing) {
+    FillState();
+    SaveStateFile();
+    const fs::path file = dir / StateFileName;
+    const auto inode = [&] {
+        struct stat st{};
+        return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    SaveStateFile();
+    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(ReadBytes(file), BuildStateImage());
+
+    ASSERT_TRUE(SetFunctionKeyString(0, "G mian\r"));   // the same size, other bytes
+    SaveStateFile();
+    EXPECT_EQ(ReadBytes(file), BuildStateImage());
+    HistoryAdd("R");
+    SaveStateFile();
+    EXPECT_EQ(ReadBytes(file), BuildStateImage());
+    std::vector<uint8_t> longer = BuildStateImage();
+    longer.push_back(0);
+    WriteBytes(file, longer);   // the image and more: not what a save writes
+    SaveStateFile();
+    EXPECT_EQ(ReadBytes(file), BuildStateImage());
 }
 
 TEST_F(StateFileTest, StoreResetKeepsTheState) {

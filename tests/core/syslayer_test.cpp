@@ -150,6 +150,16 @@ TEST(SysFiles, ASearchWithoutRegardToCaseFollowsTheDirectoryAsItChanges) {
     EXPECT_FALSE(opens("ALPHA.TXT"));
     EXPECT_TRUE(opens("BETA.TXT"));
     EXPECT_TRUE(opens("gamma.TXT"));
+    // A directory of many files (a program's sources) is read once for all
+    // of them; each is found in any case, and one added later too.
+    for (int i = 0; i < 40; ++i) WriteFile(dir + "/mod" + std::to_string(i) + ".c", "x");
+    for (int i = 0; i < 100 && stat(dir.c_str(), &st) == 0 && time(nullptr) - st.st_ctim.tv_sec < 3; ++i) usleep(50000);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 40; ++i) EXPECT_TRUE(opens(("MOD" + std::to_string(i) + ".C").c_str())) << i;
+    EXPECT_FALSE(opens("MOD40.C"));
+    WriteFile(dir + "/mod40.c", "x");
+    EXPECT_TRUE(opens("MOD40.C"));
+    for (int i = 0; i <= 40; ++i) std::remove((dir + "/mod" + std::to_string(i) + ".c").c_str());
     for (const char* name : {"Gamma.txt", "Beta.txt"}) std::remove((dir + "/" + name).c_str());
     rmdir(dir.c_str());
 }

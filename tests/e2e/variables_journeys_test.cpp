@@ -144,7 +144,7 @@ class VariablesOfACompiledProgram : public DelvaroApp {
 protected:
     void Prepare() override {
         const fs::path fixtures = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures";
-        for (const char* folder : {"wide", "types2", "lines2"})
+        for (const char* folder : {"wide", "types2", "lines2", "control"})
             fs::copy(fixtures / folder, Dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 };
@@ -174,6 +174,44 @@ TEST_F(VariablesOfACompiledProgram, WideArithmeticShowsWhatTheCompilerComputed) 
     EXPECT_NE(out.rfind(tenth), first) << out << See("gll-tenth-expected");
     EXPECT_EQ(out.find("inf"), std::string::npos) << out;
     EXPECT_EQ(out.find("nan"), std::string::npos) << out;
+}
+
+// A structure with anonymous members: the watch window shows members of the
+// anonymous structure and union by their names, the inspect window lists
+// each member once (the union's float and int views of one word both), and
+// "?" takes enumerators and floating constants.
+TEST_F(VariablesOfACompiledProgram, AnonymousMembersAndEnumeratorsInTheWindows) {
+    Command({"L CONTROL.ELF", "BP done", "G"});
+    EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
+    std::string out;
+    for (char c : Command({"BC *", "? loop.mode == MODE_AUTO", "? loop.gain > 1.5", "? 1.0/3", "? MODE_MANUAL"}))
+        if (c != '\r') out += c;
+    for (const char* value : {"(int) 1 (0x1)\n>? loop.gain > 1.5\n(int) 1 (0x1)\n", "(double) 0.333333333333333\n",
+                              "(enum mode) MODE_MANUAL (1)"})
+        EXPECT_NE(out.find(value), std::string::npos) << value << "\n" << out << See("question-answers");
+    Click(CommandSpot);
+    Type("INS loop");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.deep = ") != std::string::npos; }, 10))
+        << page << See("inspect-anonymous-members");
+    Shot("inspect-anonymous-members");
+    // Each member once, from its own offset and type.
+    for (const char* line : {"loop.tag = 7 ", "loop.x = -3 ", "loop.y = 12 ", "loop.f = 2.5", "loop.i = 1075838976 ",
+                             "loop.lo = ", "loop.wide = 129 ", "loop.deep = 99 "}) {
+        const size_t first = page.find(line);
+        EXPECT_NE(first, std::string::npos) << line << "\n" << page << See("inspect-member");
+        EXPECT_EQ(page.find(line, first + 1), std::string::npos) << line << " twice\n" << page;
+    }
+    Key("Escape");
+    // Watches of members of the anonymous union and structure, by their names.
+    RunCommandFile("watches", {"W ?loop.f", "W ?loop.i", "W ?loop.y"});
+    Click(WindowBarButton("watch"));
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("loop.y = ") != std::string::npos; }, 10))
+        << page << See("watch-anonymous-members");
+    Shot("watch-anonymous-members");
+    for (const char* line : {"(float) loop.f = 2.5", "(int) loop.i = 1075838976 ", "(short) loop.y = 12 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-anonymous-member");
 }
 
 // A structure of bit fields in one word is a structure, a one-byte
@@ -238,6 +276,51 @@ TEST_F(VariablesOfAnOptimisedProgram, TheFramesAndTheLocalWindowOfAnOptimisedFun
     for (const auto& [name, value] : {std::pair{"a", "10"}, {"b", "20"}, {"e", "50"}, {"f", "60"}})
         EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\\b") + name + " = " + value + "\\b")))
             << name << " = " << value << " in:\n" << page << See("optimised-locals");
+}
+
+// The same kind of program built as users build theirs at -O2: the compiler
+// made handle_set a clone of itself (its constant argument folded in, the
+// argument it never uses dropped) and removed variables of folded.
+class VariablesOfAReleaseBuild : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus" / "release_e2_O2.elf", Dir / "RELEASE.ELF",
+                      fs::copy_options::overwrite_existing);
+    }
+    // The local window's page once it shows `wanted`.
+    std::string LocalPageWith(const std::string& wanted) {
+        std::string page;
+        WaitUntil([&] { return (page = CopyPage()).find(wanted) != std::string::npos; }, 10);
+        return page;
+    }
+};
+
+// Back in the clone from its call of stop, the local window lists the clone's
+// parameters and locals by their names, the folded argument with its value
+// and the dropped one as not available.
+TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsAClonesVariables) {
+    const std::string loaded = Command({"L RELEASE.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    Command({"BP _stop", "G", "G @"});
+    Click(WindowBarButton("local"));
+    const std::string page = LocalPageWith("mode = 2");
+    Shot("release-clone-locals");
+    for (const char* line : {"len = ", "i = ", "acc = ", "mode = 2", "unused = ????"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("clone-locals");
+}
+
+// Back in folded from its call of stop: the constant the compiler put in
+// place of k shows, and gone, never computed, is not available.
+TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsVariablesTheCompilerRemoved) {
+    const std::string loaded = Command({"L RELEASE.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    ASSERT_NE(Command({"BP _stop", "G", "G", "G"}).find("_stop(id=3)"), std::string::npos) << See("not-at-stop-3");
+    Command({"G @"});
+    Click(WindowBarButton("local"));
+    const std::string page = LocalPageWith("k = 42");
+    Shot("release-removed-locals");
+    for (const char* line : {"k = 42", "gone = ????"})
+        EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("removed-locals");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The DWARF 2 reader over ".debug_info", ".debug_abbrev", ".debug_loc",
 // ".debug_line" and ".debug_str" taken from the input; the selector chooses
-// the tool-chain kind.
+// the tool-chain kind. The location lists' part is ".debug_ranges" too: both
+// are lists of address pairs, and the seeds keep their five parts.
 #include "core/startup.h"
 #include "fuzzinput.h"
 #include "proginfo/dwarf2.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProgramCodeRange = {0, 0};
     const Dwarf2SectionsRec s{parts.Part<Dwarf2Section>(0), parts.Part<Dwarf2Section>(1),
                               parts.Part<Dwarf2Section>(2), parts.Part<Dwarf2Section>(3),
-                              parts.Part<Dwarf2Section>(4)};
+                              parts.Part<Dwarf2Section>(4), parts.Part<Dwarf2Section>(2)};
     ReadDwarf2InfoFrom(s);
     ReadDwarf2LinesFrom(s);
     return 0;

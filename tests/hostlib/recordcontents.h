@@ -163,9 +163,10 @@ inline void Put(std::string& out, const Dwarf2SectionsRec& v) {
     NESTED_MEMBER(Loc);
     NESTED_MEMBER(Line);
     NESTED_MEMBER(Str);
+    NESTED_MEMBER(Ranges);
 }
 inline void Put(std::string& out, const Dwarf2EntryRec& v) {
-    static_assert(sizeof v == 104, "Dwarf2EntryRec changed: list its new member");
+    static_assert(sizeof v == 112, "Dwarf2EntryRec changed: list its new member");
     NESTED_MEMBER(Scope);
     NESTED_MEMBER(Attr1);
     NESTED_MEMBER(Attr2);
@@ -184,6 +185,10 @@ inline void Put(std::string& out, const Dwarf2EntryRec& v) {
     NESTED_MEMBER(StmtList);
     NESTED_MEMBER(TypeAttr);
     NESTED_MEMBER(ConstNegative);
+    NESTED_MEMBER(ConstSeen);
+    NESTED_MEMBER(Declaration);
+    NESTED_MEMBER(CallFrameCfa);
+    NESTED_MEMBER(Ranges);
 }
 inline void Put(std::string& out, const Dwarf2OpenEntry& v) {
     static_assert(sizeof v == 120, "Dwarf2OpenEntry changed: list its new member");
@@ -197,6 +202,7 @@ inline void Put(std::string& out, const Dwarf2OpenEntry& v) {
     NESTED_MEMBER(Skipping);
     NESTED_MEMBER(HasScope);
     NESTED_MEMBER(AnyNegative);
+    NESTED_MEMBER(LocalSeen);
     NESTED_MEMBER(Record);
 }
 inline void Put(std::string& out, const Dwarf2CompDir& v) {
@@ -258,7 +264,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 336, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 360, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);

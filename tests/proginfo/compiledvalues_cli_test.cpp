@@ -19,8 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What "?" answers for an expression it cannot evaluate.
-constexpr const char* ExpressionError = "Ｃの変数が見つかりません";
+// What "?" answers for a name the program does not have, for an operator
+// that takes no floating operand, and for an expression it cannot compute.
+constexpr const char* NoVariable = "Ｃの変数が見つかりません";
+constexpr const char* FloatingOperand = "浮動小数点数には使えない演算子です";
+constexpr const char* ExpressionError = "Ｃの式計算エラー";
+
+// The value part of a "?" answer: what follows the type prefix "(...) ".
+std::string ValuePart(const std::string& answer) {
+    const std::string text = WithoutCodeView(answer);
+    const size_t close = text.find(") ");
+    if (text.rfind("(", 0) != 0 || close == std::string::npos) return "<" + text + ">";
+    return text.substr(close + 2);
+}
 
 class CompiledValuesTest : public ::testing::Test {
 protected:
@@ -47,24 +58,34 @@ protected:
         r.Out = Plain(r.Out);
         return r;
     }
+    // An expression and the global in which the program stored C's value of it.
+    struct Agreement {
+        const char* Expression;
+        const char* Expected;
+    };
+    // Runs the program to done() and compares "?" of each expression with
+    // "?" of its global (the value parts: the types may differ).
+    void ExpectAgreement(const std::string& folder, const std::string& program, const std::vector<Agreement>& cases) {
+        std::vector<std::string> lines = {"G done"};
+        for (const Agreement& c : cases) {
+            lines.push_back(std::string("? ") + c.Expression);
+            lines.push_back(std::string("? ") + c.Expected);
+        }
+        const CliResult r = Run(folder, program, lines);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        for (const Agreement& c : cases) {
+            const std::string expected = ValuePart(Answer(r.Out, std::string("? ") + c.Expected));
+            EXPECT_EQ(expected.find('<'), std::string::npos) << c.Expected << "\n" << r.Out;
+            EXPECT_EQ(ValuePart(Answer(r.Out, std::string("? ") + c.Expression)), expected) << c.Expression;
+        }
+    }
     fs::path dir;
 };
-
-// The value part of a "?" answer: what follows the type prefix "(...) ".
-std::string ValuePart(const std::string& answer) {
-    const std::string text = WithoutCodeView(answer);
-    const size_t close = text.find(") ");
-    if (text.rfind("(", 0) != 0 || close == std::string::npos) return "<" + text + ">";
-    return text.substr(close + 2);
-}
 
 TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
     // Each expression beside the global in which the program stored C's
     // result of it (fixtures/wide/wide.c).
-    struct Case {
-        const char* Expression;
-        const char* Expected;
-    } cases[] = {
+    ExpectAgreement("wide", "wide.elf", {
         {"gf*2", "e_gf_mul2"}, {"gd+0", "e_gd_add0"}, {"gll<0", "e_gll_lt0"}, {"gll+1", "e_gll_add1"},
         {"gll/10", "e_gll_div10"}, {"-gll", "e_gll_neg"}, {"gull>>32", "e_gull_shr32"},
         {"gull%1000", "e_gull_mod1000"}, {"(int)gf", "e_int_gf"}, {"(int)gd", "e_int_gd"},
@@ -75,19 +96,7 @@ TEST_F(CompiledValuesTest, WideArithmeticAgreesWithTheCompiler) {
         {"!gll", "e_not_gll"}, {"~gll", "e_compl_gll"}, {"gd+gll", "e_gd_add_gll"},
         {"(unsigned int)gull", "e_uint_gull"}, {"(long long)gd", "e_ll_gd"}, {"(double)gi", "e_double_gi"},
         {"(float)gll", "e_float_gll"}, {"gd!=0", "e_gd_ne0"}, {"(int)(gs*gf)", "e_gs_mul_gf_int"},
-    };
-    std::vector<std::string> lines = {"G done"};
-    for (const Case& c : cases) {
-        lines.push_back(std::string("? ") + c.Expression);
-        lines.push_back(std::string("? ") + c.Expected);
-    }
-    const CliResult r = Run("wide", "wide.elf", lines);
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    for (const Case& c : cases) {
-        const std::string expected = ValuePart(Answer(r.Out, std::string("? ") + c.Expected));
-        EXPECT_EQ(expected.find('<'), std::string::npos) << c.Expected << "\n" << r.Out;
-        EXPECT_EQ(ValuePart(Answer(r.Out, std::string("? ") + c.Expression)), expected) << c.Expression;
-    }
+    });
 }
 
 TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments) {
@@ -114,8 +123,9 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
     for (const Case& c : cases) EXPECT_EQ(ValuePart(Answer(r.Out, c.Command)), c.Answer) << c.Command << "\n" << r.Out;
     // C takes no floating operand here, and a value that does not fit is
     // refused rather than cut.
-    for (const char* refused : {"? gf%2", "? gd&1", "? ~gf", "? (int)(gd*gll)", "? e_gll_add1[gf]"})
-        EXPECT_NE(Answer(r.Out, refused).find(ExpressionError), std::string::npos) << refused << "\n" << r.Out;
+    for (const char* refused : {"? gf%2", "? gd&1", "? ~gf", "? e_gll_add1[gf]"})
+        EXPECT_NE(Answer(r.Out, refused).find(FloatingOperand), std::string::npos) << refused << "\n" << r.Out;
+    EXPECT_NE(Answer(r.Out, "? (int)(gd*gll)").find(ExpressionError), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("[-9]"), std::string::npos) << r.Out;
     // gll does not fit a command's 32 bits: refused, not cut to its low word.
     EXPECT_NE(Answer(r.Out, "PRINTF '[&d]',VAL(gll)").find("エラー"), std::string::npos) << r.Out;
@@ -123,6 +133,77 @@ TEST_F(CompiledValuesTest, WideValuesInAssignmentsConditionsAndCommandArguments)
     EXPECT_NE(r.Out.find("'[negative]'[negative]"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("'[not negative]'[not negative]"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("'[top bit]'[top bit]"), std::string::npos) << r.Out;
+}
+
+TEST_F(CompiledValuesTest, AnonymousMembersEnumeratorsAndConstantsAgreeWithTheCompiler) {
+    // Each expression beside the global in which the program stored C's
+    // value of it (fixtures/control/control.c).
+    ExpectAgreement("control", "control.elf", {
+        // Members of anonymous structures and unions, nested ones too.
+        {"loop.x", "e_x"}, {"loop.y", "e_y"}, {"loop.f", "e_f"}, {"loop.i", "e_i"}, {"loop.lo", "e_lo"},
+        {"loop.wide", "e_wide"}, {"loop.deep", "e_deep"}, {"(&loop)->f", "e_f"}, {"(&loop)->deep", "e_deep"},
+        // Enumerators, and casts to an enumeration.
+        {"loop.mode == MODE_AUTO", "e_mode_auto"}, {"loop.mode==MODE_MANUAL", "e_mode_manual"},
+        {"(int)MODE_MANUAL", "e_mode_manual_value"}, {"MODE_FAIL < MODE_OFF", "e_mode_fail_lt"},
+        {"(int)(enum mode)3", "e_enum_cast"},
+        // Floating constants, and integer constants with suffixes.
+        {"loop.gain > 1.5", "e_gain_gt"}, {"loop.gain<1.5f", "e_gain_lt"}, {"1.0/3", "e_third"}, {"1e10", "e_big"},
+        {"loop.limit * 2.5e-1", "e_limit_scaled"}, {"loop.gain/2.0f", "e_gain_half"}, {".5 + 0.0", "e_half"},
+        {"3LL << 40", "e_ll"}, {"-1U", "e_u"}, {"0ULL - 1", "e_ull"}, {"-1 < 0U", "e_u_cmp"},
+        {"-1LL < 0U", "e_ll_cmp"}, {"(int)(loop.x + loop.f)", "e_x_plus_f"},
+    });
+}
+
+TEST_F(CompiledValuesTest, AnonymousMembersShowOnceEachInEveryReader) {
+    // At the end of settle(): its local copy of the record, and the global.
+    const CliResult r = Run("control", "control.elf",
+                            {"G .control.c:65", "? loop", "? copy", "W ?copy", "? c->y", "? ", "? MODE_MANUAL",
+                             "? (enum mode)3", "? MODE_AUTO+1", "? loop.mode*2", "? loop.gain % 2", "? ~loop.f",
+                             "? done(1)", "? nosuch + 1", "? loop.nosuch", "? 1.5.3", "? 5 @ 3"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    // Every member once, each from its own offset and type: the union's
+    // float and int views of one word, and the nested anonymous members.
+    EXPECT_NE(Answer(r.Out, "? loop").find("{\n  (int)tag = 7 (0x7)\n  (short)x = -3 (0xFFFD)\n"
+                                          "  (short)y = 12 (0xC)\n  (float)f = 2.5\n  (int)i = 1075838976 (0x40200000)\n"
+                                          "  (enum mode)mode = MODE_AUTO (2)\n  (float)gain = 1.75\n"
+                                          "  (double)limit = -0.125\n  (uchar)lo = '\\x81'129 (0x81)\n"
+                                          "  (short)wide = 129 (0x81)\n  (int)deep = 99 (0x63)\n}"),
+              std::string::npos)
+        << Answer(r.Out, "? loop");
+    // The local copy the same way in "?", the watch line (as far as its
+    // width goes) and the local list.
+    for (const char* command : {"? copy", "W ?copy", "? "}) {
+        std::string answer = Answer(r.Out, command);
+        if (const size_t at = answer.find("copy = "); at != std::string::npos) answer.erase(0, at);
+        answer = answer.substr(0, answer.find('}'));
+        const bool cut = std::string(command) == "W ?copy";
+        for (const char* member : {"(int)tag = 8 ", "(short)x = -3 ", "(short)y = 9 ", "(float)f = ", "(int)i = 5 ",
+                                   "(enum mode)mode = MODE_MANUAL (1)", "(uchar)lo = ", "(short)wide = -2 ",
+                                   "(int)deep = 99 "}) {
+            if (cut && std::string(member) == "(uchar)lo = ") break;
+            const size_t first = answer.find(member);
+            EXPECT_NE(first, std::string::npos) << command << ": " << member << "\n" << answer;
+            EXPECT_EQ(answer.find(member, first + 1), std::string::npos) << command << ": " << member << " twice\n" << answer;
+        }
+    }
+    EXPECT_NE(Answer(r.Out, "? c->y").find("(short) 12 (0xC)"), std::string::npos) << r.Out;
+    // An enumerator, and a value no enumerator has.
+    EXPECT_NE(Answer(r.Out, "? MODE_MANUAL").find("(enum mode) MODE_MANUAL (1)"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "? (enum mode)3").find("(enum mode)  (3)"), std::string::npos) << r.Out;
+    // In arithmetic an enumeration's value is an int, as C promotes it.
+    EXPECT_NE(Answer(r.Out, "? MODE_AUTO+1").find("(int) 3 (0x3)"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "? loop.mode*2").find("(int) 4 (0x4)"), std::string::npos) << r.Out;
+    // What the evaluator cannot take is said as what it is.
+    struct Refused {
+        const char* Command;
+        const char* Message;
+    } refused[] = {
+        {"? loop.gain % 2", FloatingOperand}, {"? ~loop.f", FloatingOperand},
+        {"? done(1)", "関数呼び出しは評価できません"}, {"? nosuch + 1", NoVariable},
+        {"? loop.nosuch", ExpressionError}, {"? 1.5.3", ExpressionError}, {"? 5 @ 3", ExpressionError},
+    };
+    for (const Refused& c : refused)
+        EXPECT_NE(Answer(r.Out, c.Command).find(c.Message), std::string::npos) << c.Command << "\n" << Answer(r.Out, c.Command);
 }
 
 TEST_F(CompiledValuesTest, StructuresUnionsAndShortEnumerationsAsTheCompilerMadeThem) {

@@ -4,6 +4,7 @@
 // (tests/proginfo/fixtures/dwtypes.c).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,6 +44,13 @@ protected:
         return text;
     }
 };
+
+// What "?" shows for an int.
+std::string HostShownInt(int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(int) %d (0x%X)\n", value, static_cast<unsigned>(value));
+    return text;
+}
 
 // INT_MIN and INT_MAX are written as the user writes them: a cast of the bit
 // pattern, and the plain number.
@@ -103,6 +111,106 @@ TEST_F(COperatorsTest, EveryOperatorAtTheBoundariesOfIntAndUnsigned) {
         EXPECT_NE(out.find(Shown(c.IsUnsigned, c.Value)), std::string::npos) << out;
     }
 }
+
+// What "?" shows for a value of each type a C expression can have, from the
+// value C itself gives (the host compiler computes each row's expression
+// from the same text; long has 8 bytes there and 4 on the target, so the
+// 8-byte types are named as the target names them).
+std::string HostShown(bool value) { return HostShownInt(value); }
+std::string HostShown(int value) { return HostShownInt(value); }
+std::string HostShown(unsigned value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(uint) %u (0x%X)\n", value, value);
+    return text;
+}
+std::string HostShown(long long value) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(long long) %lld (0x%llX)\n", value, static_cast<unsigned long long>(value));
+    return text;
+}
+std::string HostShown(long value) { return HostShown(static_cast<long long>(value)); }
+std::string HostShown(unsigned long long value) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(unsigned long long) %llu (0x%llX)\n", value, value);
+    return text;
+}
+std::string HostShown(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(float) %.6g\n", static_cast<double>(value));
+    return text;
+}
+std::string HostShown(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(double) %.15g\n", value);
+    return text;
+}
+
+// A row: the expression's text for "?", and what C makes of the same text.
+#define C_ROW(e) {#e, HostShown(e)}
+// The rows compare signed with unsigned and overflow on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Woverflow"
+
+TEST_F(COperatorsTest, EveryOperatorAtTheBoundariesOfWideAndFloatingTypes) {
+    struct Case {
+        const char* Text;
+        std::string Shown;
+    } cases[] = {
+        // long long relations: equal operands, -1/0, minimum/maximum.
+        C_ROW((long long)3<=(long long)3), C_ROW((long long)3<(long long)3), C_ROW((long long)3>=(long long)3),
+        C_ROW((long long)3>(long long)3), C_ROW((long long)3==(long long)3), C_ROW((long long)3!=(long long)3),
+        C_ROW(-1LL<0LL), C_ROW(-1LL<=0LL), C_ROW(-1LL>0LL), C_ROW(-1LL>=0LL), C_ROW(0LL<=-1LL), C_ROW(0LL>=-1LL),
+        C_ROW((long long)0x8000000000000000<0x7FFFFFFFFFFFFFFFLL),
+        C_ROW((long long)0x8000000000000000<=(long long)0x8000000000000000),
+        C_ROW(0x7FFFFFFFFFFFFFFFLL>=0x7FFFFFFFFFFFFFFFLL), C_ROW(0x7FFFFFFFFFFFFFFFLL>(long long)0x8000000000000000),
+        C_ROW(0x7FFFFFFFFFFFFFFFLL<=(long long)0x8000000000000000),
+        // unsigned long long relations: -1 is the maximum.
+        C_ROW(3ULL<=3ULL), C_ROW(3ULL<3ULL), C_ROW(3ULL>=3ULL), C_ROW(3ULL>3ULL),
+        C_ROW((unsigned long long)-1>0ULL), C_ROW((unsigned long long)-1<=0ULL), C_ROW(0ULL<=(unsigned long long)-1),
+        C_ROW(0xFFFFFFFFFFFFFFFFULL>=0xFFFFFFFFFFFFFFFFULL), C_ROW(0x8000000000000000ULL>0x7FFFFFFFFFFFFFFFULL),
+        // Mixed pairs: int and unsigned with long long and unsigned long long.
+        C_ROW(-1<0ULL), C_ROW(-1LL<0ULL), C_ROW(-1LL<=0U), C_ROW(-1LL<(unsigned)0), C_ROW((unsigned)-1<-1LL),
+        C_ROW((unsigned)-1>=-1LL), C_ROW(-1LL==(unsigned)-1), C_ROW(-1==(unsigned long long)-1),
+        C_ROW(-1LL==0xFFFFFFFFFFFFFFFFULL), C_ROW((int)0x80000000<=(long long)(int)0x80000000),
+        C_ROW(2147483647<=2147483648LL), C_ROW(4294967295U<4294967296LL),
+        // long long and unsigned long long arithmetic at the edges.
+        C_ROW(0x7FFFFFFFFFFFFFFFLL-1), C_ROW((long long)0x8000000000000000+1), C_ROW(0xFFFFFFFFFFFFFFFFULL+1),
+        C_ROW(0ULL-1), C_ROW(-1LL*-1LL), C_ROW(-7LL/2), C_ROW(-7LL%2), C_ROW(7LL/-2), C_ROW(-7LL/(unsigned long long)2),
+        C_ROW((long long)0x8000000000000000/1), C_ROW(0xFFFFFFFFFFFFFFFFULL/0xFFFFFFFFFFFFFFFFULL),
+        C_ROW(1LL<<63), C_ROW(-1LL>>63), C_ROW(0x8000000000000000ULL>>63), C_ROW(-8LL>>1), C_ROW(-1LL&15),
+        C_ROW(-1LL|0ULL), C_ROW(0x7FFFFFFFFFFFFFFFLL^-1LL), C_ROW(~0ULL), C_ROW(~0LL), C_ROW(-(-1LL)), C_ROW(!0LL),
+        C_ROW(!(long long)0x8000000000000000), C_ROW(-1+0LL), C_ROW((unsigned)-1+1LL), C_ROW(-1+1ULL),
+        // float and double relations: equal operands, -1/0, the largest values.
+        C_ROW((float)3<=(float)3), C_ROW((float)3<(float)3), C_ROW((double)3>=(double)3), C_ROW((double)3>(double)3),
+        C_ROW((float)-1<(float)0), C_ROW((double)-1<=(double)0), C_ROW((float)0>=(float)-1), C_ROW(-1.0>0.0),
+        C_ROW(3.40282347e+38f>=3.40282347e+38f), C_ROW(-3.40282347e+38f<3.40282347e+38f),
+        C_ROW(1.7976931348623157e308<=1.7976931348623157e308), C_ROW(-1.7976931348623157e308<1.7976931348623157e308),
+        C_ROW(0.0==-0.0), C_ROW(1.5f!=1.5f),
+        // Mixed pairs: float with double, integers with floating values.
+        C_ROW(0.1f==0.1), C_ROW(1.5f==1.5), C_ROW(0.1f<0.1), C_ROW(16777217LL==(float)16777217),
+        C_ROW(16777217==16777217.0), C_ROW(-1<0.5f), C_ROW((unsigned)-1<0.5), C_ROW(-1LL<=-1.0),
+        C_ROW(0xFFFFFFFFFFFFFFFFULL>0.0f), C_ROW((long long)0x8000000000000000<-9.2233720368547e18),
+        // Floating arithmetic: float stays float, a double operand makes a double.
+        C_ROW(1.0/3), C_ROW(1.0f/3), C_ROW(1e10), C_ROW(2.5e-1*4), C_ROW(.5+1), C_ROW(1.5f*2), C_ROW(1.5f*2.0),
+        C_ROW(-1.5f-1), C_ROW(0.1f+0.2f), C_ROW(0.1+0.2), C_ROW(16777216.0f+1), C_ROW(-(0.5f)), C_ROW(1e308*10),
+        C_ROW(-7/2.0), C_ROW(3.40282347e+38f*2), C_ROW(0e999),
+        // Beyond a double (the host compiler refuses to write these).
+        {"1e400", HostShown(HUGE_VAL)}, {"-1e400", HostShown(-HUGE_VAL)}, {"1e-400", HostShown(0.0)}, C_ROW(1e-300/1e300), C_ROW((float)(long long)0x8000000000000000),
+        C_ROW((double)0xFFFFFFFFFFFFFFFFULL), C_ROW((long long)-2.75), C_ROW((unsigned)3.99f), C_ROW((int)-0.5),
+        // Suffixes of C constants (long has 4 bytes on the target).
+        C_ROW(5U), C_ROW(5u-6), {"5L", HostShownInt(5)}, C_ROW(5LL), C_ROW(5ll*-1), C_ROW(5ULL), C_ROW(5LLU), C_ROW(5uLL-6),
+        C_ROW(0x10U), C_ROW(010LL), C_ROW(4294967295U+1), C_ROW(4294967296), C_ROW(-1U), C_ROW(2147483648LL),
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string out = Type(std::string("? ") + c.Text);
+        EXPECT_NE(out.find(c.Shown), std::string::npos) << out << "\n(C gives " << c.Shown << ")";
+    }
+}
+
+#pragma GCC diagnostic pop
+#undef C_ROW
 
 // Strings behind char pointers and in char arrays, and float and double
 // values, as "?" shows them.

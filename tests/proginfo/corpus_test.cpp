@@ -8,6 +8,7 @@
 // still in their registers and nothing is in the frame yet.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
+#include "proginfo/modules.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
@@ -25,8 +27,17 @@
 namespace {
 
 const char* const CallsBuilds[] = {
-    "calls_v850_O0", "calls_v850_O1", "calls_v850_O2", "calls_e1_O0",       "calls_e1_O1",      "calls_e1_O2",
-    "calls_e2_O0",   "calls_e2_O1",   "calls_e2_O2",   "calls_e2_O0_plain", "calls_e2_O2_plain",
+    "calls_v850_O0",        "calls_v850_O1",        "calls_v850_O2",      "calls_e1_O0",
+    "calls_e1_O1",          "calls_e1_O2",          "calls_e2_O0",        "calls_e2_O1",
+    "calls_e2_O2",          "calls_e2_O0_plain",    "calls_e2_O2_plain",  "calls_v850_O0_dwarf3",
+    "calls_v850_O2_dwarf3", "calls_e2_O0_dwarf3",   "calls_e2_O2_dwarf3",
+};
+// The release program: built as users build theirs (main in .text.startup
+// when optimised), at -Os too, and with DWARF 3.
+const char* const ReleaseBuilds[] = {
+    "release_v850_O0", "release_v850_O1", "release_v850_O2", "release_v850_Os", "release_e1_O0",
+    "release_e1_O1",   "release_e1_O2",   "release_e1_Os",   "release_e2_O0",   "release_e2_O1",
+    "release_e2_O2",   "release_e2_Os",   "release_e2_O2_plain", "release_e2_O0_dwarf3", "release_e2_O2_dwarf3",
 };
 const char* const ValuesBuilds[] = {
     "values_v850_O0", "values_v850_O1", "values_v850_O2", "values_e1_O0",       "values_e1_O1",      "values_e1_O2",
@@ -103,7 +114,9 @@ protected:
         std::istringstream in(Type("K"));
         for (std::string line; std::getline(in, line);) {
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            if (line.size() > 1 && line[0] == ' ' && line[1] == '_') out.push_back(line.substr(1));
+            // A static function's label is its name as the source has it.
+            if (line.size() > 1 && line[0] == ' ' && (line[1] == '_' || std::isalpha(static_cast<unsigned char>(line[1]))))
+                out.push_back(line.substr(1));
         }
         return out;
     }
@@ -344,6 +357,166 @@ TEST_F(CorpusTest, AnUnreadablePrologueNeitherRepeatsNorRunsAway) {
     EXPECT_NE(Type("G @").find("アドレス指定が誤りです"), std::string::npos);
     EXPECT_EQ(RegPc(), pc);
     EXPECT_FALSE(TargetRunState & TargetRunning);
+}
+
+// Optimised code's shapes, in every reader: an IPA clone's locals (an
+// instance of an abstract routine: names and types come from it), an inlined
+// call's variables, variables the compiler removed (a constant value shows,
+// others are not available, never an unknown name), a static function named
+// like a global one elsewhere (each frame its own name), and the arguments of
+// functions at their first instruction in a unit whose main is in a section
+// of its own.
+TEST_F(CorpusTest, ReleaseShapesInEveryReader) {
+    const char* const unknown = "Ｃの式計算エラー";
+    const auto shownOrUnavailable = [&](const std::string& build, const std::string& shown, int32_t value) {
+        EXPECT_EQ(shown.find(unknown), std::string::npos) << shown;
+        ExpectValue(build, shown, IntText(value), "(int) ????");
+    };
+    for (const char* build : ReleaseBuilds) {
+        SCOPED_TRACE(build);
+        const bool O0 = std::strstr(build, "_O0") != nullptr;
+        const bool clone = std::strstr(build, "_O2") != nullptr || std::strstr(build, "_Os") != nullptr;
+        const bool dwarf3 = std::strstr(build, "_dwarf3") != nullptr;
+        Load(build);
+        Type("BP _stop");
+
+        // handle_set, twice: at -O2 the clone handle_set.constprop.isra.
+        for (int call = 0; call < 2; ++call) {
+            ASSERT_TRUE(RunToStop(1));
+            const uint32_t ret = RegisterImage[31];
+            std::vector<std::string> frames = Frames();
+            ExpectWholeChain(frames, "_stop(id=1)");
+            ASSERT_EQ(frames.size(), 3u) << Joined(frames);
+            EXPECT_EQ(frames[1].rfind("handle_set+", 0), 0u) << Joined(frames);
+            const char* const names[] = {"len", "acc", "i"};
+            for (int k = 0; k < 3; ++k)
+                shownOrUnavailable(build, Type(std::string("? ") + names[k] + "," + Hex(ret)), Truth("_truth", k));
+            // -O2 and -Os make mode a constant of the clone.
+            const std::string mode = Type("? mode," + Hex(ret));
+            if (clone) {
+                EXPECT_NE(mode.find(IntText(2)), std::string::npos) << mode;
+            }
+            shownOrUnavailable(build, mode, 2);
+            shownOrUnavailable(build, Type("? unused," + Hex(ret)), call ? 5 : 9);
+            Type("G @");
+            ASSERT_EQ(RegPc(), ret);
+            const std::vector<std::string> locals = LocalLines();
+            for (const char* name : {"r", "len", "i", "acc", "mode", "unused"})
+                EXPECT_TRUE(HasLine(locals, std::string(name) + " = ")) << name << "\n" << Joined(locals);
+            EXPECT_TRUE(HasLine(locals, "len = 3 (0x3)") || (!O0 && HasLine(locals, "len = ????"))) << Joined(locals);
+            if (clone) {
+                EXPECT_TRUE(HasLine(locals, "mode = 2 (0x2)")) << Joined(locals);
+            }
+            Type("W ?len");
+            const std::vector<std::string> watches = WatchLines();
+            EXPECT_TRUE(HasLine(watches, "len = 3 (0x3)") || (!O0 && HasLine(watches, "len = ????"))) << Joined(watches);
+            Type("WC *");
+        }
+
+        // folded: k is the constant 42, gone was never computed.
+        ASSERT_TRUE(RunToStop(3));
+        const uint32_t foldedRet = RegisterImage[31];
+        const int32_t a = Truth("_truth", 4);
+        EXPECT_NE(Type("? k," + Hex(foldedRet)).find(IntText(42)), std::string::npos);
+        shownOrUnavailable(build, Type("? gone," + Hex(foldedRet)), a * 3);
+        Type("G @");
+        ASSERT_EQ(RegPc(), foldedRet);
+        EXPECT_NE(Type("PRINTF '&d\\n',VAL(k)").find("42"), std::string::npos);
+        Type("W ?k");
+        Type("W ?gone");
+        const std::vector<std::string> watches = WatchLines();
+        EXPECT_TRUE(HasLine(watches, "k = 42 (0x2A)")) << Joined(watches);
+        EXPECT_TRUE(HasLine(watches, O0 ? "gone = " + std::to_string(a * 3) : "gone = ????")) << Joined(watches);
+        Type("WC *");
+        std::vector<std::string> locals = LocalLines();
+        EXPECT_TRUE(HasLine(locals, "k = 42 (0x2A)")) << Joined(locals);
+        EXPECT_TRUE(HasLine(locals, "gone = ")) << Joined(locals);
+        if (!O0) {
+            // Neither is written to: the constant has no place, nor has gone.
+            const std::string before = TargetBytes(RegisterImage[3] - 64, 128);
+            Type("VAL k=7");
+            Type("VAL gone=7");
+            EXPECT_EQ(TargetBytes(RegisterImage[3] - 64, 128), before);
+            EXPECT_NE(Type("? k").find(IntText(42)), std::string::npos);
+        }
+
+        // scaled, inlined into folded when optimised: its variables are
+        // found at PCs inside it. Strict DWARF 2 gives an inlined call one
+        // range, its first piece: the call of stop lies outside it.
+        ASSERT_TRUE(RunToStop(4));
+        const uint32_t scaledRet = RegisterImage[31];
+        if (O0 || dwarf3 || !clone) {
+            shownOrUnavailable(build, Type("? t," + Hex(scaledRet)), Truth("_truth", 5));
+            shownOrUnavailable(build, Type("? by," + Hex(scaledRet)), 2);
+        }
+
+        // The static counter and the global one are each named for their own
+        // frame.
+        ASSERT_TRUE(RunToStop(5));
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_stop(id=5)");
+        ASSERT_EQ(frames.size(), 3u) << Joined(frames);
+        EXPECT_EQ(frames[1].rfind("counter+", 0), 0u) << Joined(frames);
+        ExpectValue(build, frames[1], "(v=" + Hex(static_cast<uint32_t>(Truth("_truth", 6))) + ")", "v=????");
+        ASSERT_TRUE(RunToStop(6));
+        frames = Frames();
+        ExpectWholeChain(frames, "_stop(id=6)");
+        ASSERT_EQ(frames.size(), 4u) << Joined(frames);
+        EXPECT_EQ(frames[1].rfind("_pick", 0), 0u) << Joined(frames);
+        EXPECT_EQ(frames[2].rfind("_counter", 0), 0u) << Joined(frames);
+        ExpectValue(build, frames[2], "(v=" + Hex(static_cast<uint32_t>(Truth("_truth", 7))) + ")", "v=????");
+
+        ASSERT_TRUE(RunToStop(99));
+        const uint32_t mainRet = RegisterImage[31];
+        shownOrUnavailable(build, Type("? r," + Hex(mainRet)), Truth("_truth", 15));
+    }
+}
+
+// At a function's first instruction the arguments are in the registers they
+// came in, in every build: the location lists of a unit whose main is in a
+// section of its own (its base address is not 0) are read at the right
+// addresses.
+TEST_F(CorpusTest, ReleaseArgumentsAtTheEntry) {
+    for (const char* build : ReleaseBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        for (const char* function : {"_folded", "_pick"}) {
+            SCOPED_TRACE(function);
+            Type(std::string("BC *"));
+            Type(std::string("BP ") + function);
+            Type("G");
+            ASSERT_EQ(RegPc(), SymbolValue(function));
+            const uint32_t v = RegisterImage[6];
+            const std::vector<std::string> frames = Frames();
+            ASSERT_FALSE(frames.empty());
+            EXPECT_NE(frames.back().find("=" + Hex(v) + ")"), std::string::npos) << Joined(frames);
+            const std::string shown = Type(std::strcmp(function, "_pick") == 0 ? "? v" : "? a");
+            EXPECT_NE(shown.find(IntText(static_cast<int32_t>(v))), std::string::npos) << shown;
+        }
+    }
+}
+
+// Optimised code's line tables have rows that start no statement at
+// addresses where a statement starts (another line's code scheduled in):
+// the address shows the statement's line.
+TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
+    struct Case {
+        const char* Build;
+        uint32_t Address;
+        uint32_t StatementLine;   // the row that starts a statement there (another
+                                  // row at the address, of another line, does not)
+    };
+    const Case cases[] = {
+        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 69},     {"release_v850_O2", 0x120, 30},
+        {"calls_e2_O2_plain", 0x68, 29}, {"calls_e2_O2_plain", 0xF4, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Build) + " at " + Hex(c.Address));
+        Load(c.Build);
+        uint32_t line = 0;
+        ASSERT_NE(LineOfAddress(c.Address, line), nullptr);
+        EXPECT_EQ(line, c.StatementLine);
+    }
 }
 
 }  // namespace

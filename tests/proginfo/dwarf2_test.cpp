@@ -52,7 +52,8 @@ protected:
     }
     static Dwarf2SectionsRec SectionsOf(const ElfImage& elf) {
         auto at = [&](const char* name) { return Dwarf2Section{elf.Data(name), elf.Size(name)}; };
-        return {at(".debug_info"), at(".debug_abbrev"), at(".debug_loc"), at(".debug_line"), at(".debug_str")};
+        return {at(".debug_info"), at(".debug_abbrev"), at(".debug_loc"),
+                at(".debug_line"), at(".debug_str"),  at(".debug_ranges")};
     }
     // What the ELF loader does before and around the reader: the global
     // symbols first, the debug information, the lines, the sort.
@@ -577,8 +578,10 @@ TEST_F(DwarfTest, AMemberOfItsOwnStructureTypeIsRefused) {
 }
 
 // Optimised code describes some variables by computed values or through
-// pointers: such a variable is left out, and the rest is read as usual.
-TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
+// pointers: such a variable has no place. Outside code it is left out; a
+// variable of a function is kept without a place (not available at any PC),
+// and the rest is read as usual.
+TEST_F(DwarfTest, VariablesWithoutAFollowableLocationHaveNoPlace) {
     auto variable = [](Bytes& e, uint32_t abbrev, const char* name, std::initializer_list<uint8_t> location) {
         e.uleb(abbrev).str(name).u32(19);
         e.u8(static_cast<uint8_t>(location.size())).raw(location);
@@ -598,9 +601,14 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
     e.u8(0);
     ASSERT_EQ(ReadInfo(Unit(e), Abbrevs()), 0);
 
-    for (const char* name : {"constant", "through_pointer", "gone", "sum"})
+    for (const char* name : {"constant", "through_pointer", "sum"})
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
             EXPECT_NE(NameOf(ScopeRecord(n)->Name), name) << "record " << n;
+    const ScopeEntry* gone = ScopeNamed("gone", ScopeFrameVar);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(HasLocationList(gone));
+    ScopeLocationRec place{};
+    for (const uint32_t pc : {0x100u, 0x140u}) EXPECT_FALSE(ScopeLocationAt(gone, pc, place));
     const ScopeEntry* kept = ScopeNamed("kept", ScopeStatic);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->Where, 0x1000);
@@ -609,7 +617,7 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationAreLeftOut) {
     ASSERT_NE(pair, nullptr);
     EXPECT_EQ(pair->Where, 6u);
     EXPECT_EQ(pair->Extra, 9u);
-    // The left-out parameter still counts in the function's type.
+    // The parameter without a place counts in the function's type.
     const ScopeEntry* f = ScopeNamed("f", ScopeStatic);
     ASSERT_NE(f, nullptr);
     uint32_t returnType = 0;

@@ -114,8 +114,8 @@ TEST_F(EvaluatorTest, CExpressionsOverTheProgramsTypes) {
         {"(*(nodes+2)).value", 20, 0}, {"(nodes+2)->value", 20, 0}, {"(nodes+3)-nodes", 3, 0}, {"*(int*)0xFEDE00D0", 0x64, 0},
         {"sizeof(struct node)", 48, 0}, {"sizeof nodes", 192, 0}, {"sizeof(int*)", 4, 0},
         {"(char*)&total+1", Total + 1, 0}, {"(int*)&total+1", Total + 4, 0},
-        {"nodes[0].nothing", 0, 1}, {"total.value", 0, 1}, {"nosuchname", 0, 1},
-        {"walk", 0, 0xFFFD}, {"walk(1)", 0, 1}, {"(1+2", 0, 1}, {"1+2)", 0, 1},
+        {"nodes[0].nothing", 0, 1}, {"total.value", 0, 1}, {"nosuchname", 0, EvalUnknownName},
+        {"walk", 0, 0xFFFD}, {"walk(1)", 0, EvalFunctionCall}, {"(1+2", 0, 1}, {"1+2)", 0, 1},
         {"total=1", 0, 0xFFFE}, {"total++", 0, 0xFFFE}, {"1=2", 0, 0xFFFE},
         {"nodes[1", 0, 1}, {"1111111111111111+", 0, 1}, {"nodes[1].value-", 0, 1},
     };

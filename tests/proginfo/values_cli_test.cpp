@@ -175,12 +175,12 @@ TEST_F(ValuesCliTest, BadExpressionsAreTheCommandsOwnErrors) {
 
 TEST_F(ValuesCliTest, FunctionsDefinedThroughAnotherRecordHaveTheirNames) {
     // At -O2 the code of fib and scale is described by records that name
-    // the function only through another record.
+    // the function and its parameter only through another record.
     const CliResult r = Run("values_o2.elf", {"BP fib", "G", "K"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.find("%%S"), std::string::npos) << r.Out;
-    EXPECT_NE(Answer(r.Out, "G").find("\nfib()"), std::string::npos) << r.Out;
-    EXPECT_NE(Answer(r.Out, "K").find(" fib()"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "G").find("\nfib(n=6)"), std::string::npos) << r.Out;
+    EXPECT_NE(Answer(r.Out, "K").find(" fib(n=6)"), std::string::npos) << r.Out;
 }
 
 TEST_F(ValuesCliTest, AFunctionAtAddressZeroIsAFrameOfTheCallChain) {

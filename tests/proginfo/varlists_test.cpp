@@ -332,6 +332,35 @@ TEST_F(VarListTest, InspectOpensAWindowOnAVariable) {
     EXPECT_NE(Type("? count").find("5 (0x5)"), std::string::npos);
 }
 
+// A structure with anonymous members (fixtures/control/control.c): its watch
+// expands to each member once, the members of the anonymous structure and
+// unions by their own names and each with its own value, as the inspect
+// window's lines are built.
+TEST_F(VarListTest, AStructureWithAnonymousMembersExpandsToEachMemberOnce) {
+    ASSERT_NE(Type("L " + std::string(FIXTURE_DIR) + "/control/control.elf").find("Complete"), std::string::npos);
+    Type("G done");
+    Type("W ?loop");
+    ASSERT_EQ(Lines(true).size(), 1u);
+    ASSERT_EQ(WatchLineState(1, 0), 1);
+    const std::vector<std::string> lines = Lines(true);
+    const struct {
+        const char* Expression;
+        const char* Shown;
+    } members[] = {
+        {"loop.tag", "tag = 7 "},        {"loop.x", "x = -3 "},        {"loop.y", "y = 12 "},
+        {"loop.f", "f = 2.5"},           {"loop.i", "i = 1075838976 "}, {"loop.mode", "mode = MODE_AUTO (2)"},
+        {"loop.gain", "gain = 1.75"},    {"loop.limit", "limit = -0.125"}, {"loop.lo", "lo = '\\x81'"},
+        {"loop.wide", "wide = 129 "},    {"loop.deep", "deep = 99 "},
+    };
+    ASSERT_EQ(lines.size(), std::size(members) + 1) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < std::size(members); ++i) {
+        EXPECT_EQ(Expression(true, static_cast<int>(i + 1)), members[i].Expression);
+        EXPECT_NE(lines[i + 1].find(members[i].Shown), std::string::npos) << lines[i + 1];
+    }
+    Type("INS loop.f");
+    EXPECT_STREQ(VarLists.InspectLine, " (float) loop.f = 2.5");
+}
+
 TEST_F(VarListTest, WatchesAndInspectLinesShowEightByteIntegers) {
     // fixtures/values.c: 8-byte members beside signed bit fields.
     ASSERT_NE(Type("L " + std::string(FIXTURE_DIR) + "/values.elf").find("Complete"), std::string::npos);

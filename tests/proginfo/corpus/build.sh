@@ -2,7 +2,12 @@
 # Rebuilds the corpus: each program (crt0.S + NAME.c) for -mv850, -mv850e1
 # and -mv850e2 at -O0, -O1 and -O2 with the usual classic DWARF 2 options,
 # as NAME_CPU_OLEVEL.elf (CPU v850, e1, e2), and a few with plain -gdwarf-2
-# (names in .debug_str, newer line tables) as NAME_CPU_OLEVEL_plain.elf.
+# (names in .debug_str, newer line tables) as NAME_CPU_OLEVEL_plain.elf and
+# with -gdwarf-3 -gstrict-dwarf as NAME_CPU_OLEVEL_dwarf3.elf. The release
+# program (crt0.S + release_b.c + release.c: the global counter is read
+# before the static one) is built as users build theirs,
+# without -ffreestanding (so that optimised builds put main in .text.startup),
+# at -O0, -O1, -O2 and -Os.
 # The ELF files are committed: CI never runs this script. It needs the V850
 # tool chain in /opt/v850/bin (or V850_BIN). -mdisable-callt: the prologue
 # routines called through CALLT need a CALLT table and CTBP set-up that this
@@ -32,3 +37,27 @@ for prog in calls values; do
             -o "${prog}_e2_${level}_plain.elf" crt0.S "$prog.c" -lgcc
     done
 done
+for cpu in v850 e2; do
+    for level in O0 O2; do
+        $CC $(test $cpu = v850 && echo -mv850 || echo -mv850e2) -$level $COMMON -g -gdwarf-3 -gstrict-dwarf $LDFLAGS \
+            -o "calls_${cpu}_${level}_dwarf3.elf" crt0.S calls.c -lgcc
+    done
+done
+
+RELEASE="-mgcc-abi -mdisable-callt -nostdlib -fdebug-prefix-map=$(pwd)=/src"
+for cpu in v850 e1 e2; do
+    case $cpu in
+        v850) march=-mv850 ;;
+        e1) march=-mv850e1 ;;
+        e2) march=-mv850e2 ;;
+    esac
+    for level in O0 O1 O2 Os; do
+        $CC $march -$level $RELEASE $CLASSIC $LDFLAGS \
+            -o "release_${cpu}_${level}.elf" crt0.S release_b.c release.c -lgcc
+    done
+done
+for level in O0 O2; do
+    $CC -mv850e2 -$level $RELEASE -g -gdwarf-3 -gstrict-dwarf $LDFLAGS \
+        -o "release_e2_${level}_dwarf3.elf" crt0.S release_b.c release.c -lgcc
+done
+$CC -mv850e2 -O2 $RELEASE -g -gdwarf-2 $LDFLAGS -o release_e2_O2_plain.elf crt0.S release_b.c release.c -lgcc
