@@ -89,6 +89,12 @@ constexpr uint32_t ScriptCrTicks = 15;   // PollKey gives CR this often while a 
 
 char TypedWordBuffer[256];  // the word at the code cursor, typed as type-ahead text
 
+// Characters kept by KeepTypedKey, oldest first.
+struct KeptKeysRec {
+    uint8_t Keys[EditLineMax + 1];
+    size_t Count;
+} KeptKeys = {};
+
 bool Prefixed() { return KeyState.PrefixState != 0; }
 bool CodeFocusSource() { return CodeFocus && CodeViewMode == CodeViewSource; }
 bool TypedCharacter() { return KeyState.Character != 0; }
@@ -667,6 +673,16 @@ int ReadKeyAndDispatch() {
         }
     }
 
+    // Characters typed while a command polled for the break key come first.
+    if (!TypeAheadText && KeptKeys.Count) {
+        const uint8_t c = KeptKeys.Keys[0];
+        std::memmove(KeptKeys.Keys, KeptKeys.Keys + 1, --KeptKeys.Count);
+        KeyState.Character = c;
+        KeyState.KeyCode = 0;
+        KeyState.Modifiers = (c >= 1 && c <= 26) ? ModCtrl : 0;
+        return DispatchCharacter();
+    }
+
     // Type-ahead text comes before any key event.
     while (TypeAheadText) {
         const char* p = TypeAheadText;
@@ -733,6 +749,13 @@ int FetchKeyEvent() {
     if (!got) ReportPendingAccessError();
     return got;
 }
+
+void KeepTypedKey(int c) {
+    if (c <= 0 || c > 0xFF || KeptKeys.Count >= sizeof KeptKeys.Keys) return;
+    KeptKeys.Keys[KeptKeys.Count++] = static_cast<uint8_t>(c);
+}
+
+void DropTypedKeys() { KeptKeys.Count = 0; }
 
 int PollKey() {
     if (KeyFiles.ScriptHandle > 0) {
@@ -862,6 +885,7 @@ void ResetKeyboardState() {
     std::memcpy(KeyState.CtrlLetterMap, DefaultCtrlLetterMap, sizeof DefaultCtrlLetterMap);
     StopRepeatedStepping = 0;
     for (const char*& s : FunctionKeyStrings) s = nullptr;
+    DropTypedKeys();
 }
 
 namespace {

@@ -103,6 +103,12 @@ int FetchKeyEvent();
 int WaitForKeyPress();
 // Checks for a key without waiting; returns its character or 0.
 int PollKey();
+// A character that a running command polled for the break key and that was
+// not one: kept, in the order typed, for the next key read (the prompt's),
+// so that a line typed while the target runs is not lost. A break key drops
+// what was kept.
+void KeepTypedKey(int c);
+void DropTypedKeys();
 // Arms the input poll throttle: the first poll comes after 300 ms.
 void StartInputPoll();
 // Waits for a key event: its key index, or for a character 0 with the

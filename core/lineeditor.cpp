@@ -77,6 +77,11 @@ struct EditSession {
     char WalkPrefix[EditLineMax + 1];
 };
 
+// The command line being edited, and what was typed of it when a stop of
+// the target broke its editing off: the next command line starts with it.
+EditSession* CommandLineEdit = nullptr;
+char CarriedCommandText[EditLineMax + 1];
+
 int CharLength(const EditSession& s, int pos) {
     return (pos + 1 < s.Length && IsLeadByte(static_cast<uint8_t>(s.Text[pos]))) ? 2 : 1;
 }
@@ -480,9 +485,17 @@ int EditLine(char* buffer, int maxLength, int flags) {
     } editing;
     s.Max = maxLength > EditLineMax ? EditLineMax : (maxLength < 1 ? 1 : maxLength);
     s.Flags = flags;
+    struct CommandLineScope {
+        EditSession* Outer;
+        explicit CommandLineScope(EditSession* edit) : Outer(CommandLineEdit) { CommandLineEdit = edit; }
+        ~CommandLineScope() { CommandLineEdit = Outer; }
+    } commandLine(flags & EditNoCancel ? &s : CommandLineEdit);
     if (flags & EditInitialText) {
         SetText(s, buffer);
         s.InitialShown = true;
+    } else if ((flags & EditNoCancel) && CarriedCommandText[0]) {
+        SetText(s, CarriedCommandText);
+        CarriedCommandText[0] = 0;
     } else {
         SetText(s, "");
     }
@@ -602,7 +615,15 @@ void UpdateCaret() {
 void SetCoreCaret(int column, int row) {
     GuiInputEvent.CaretColumn = static_cast<uint16_t>(column);
     GuiInputEvent.CaretRow = static_cast<uint16_t>(row);
-    if (CoreActive && PollTargetStopAtPrompt()) AbortToMain();
+    if (CoreActive && PollTargetStopAtPrompt()) {
+        KeepCommandLineAcrossStop();
+        AbortToMain();
+    }
+}
+
+void KeepCommandLineAcrossStop() {
+    if (!CommandLineEdit || CommandLineEdit->Length == 0) return;
+    std::memcpy(CarriedCommandText, CommandLineEdit->Text, static_cast<size_t>(CommandLineEdit->Length + 1));
 }
 
 void HideCoreCaret() {
@@ -652,4 +673,5 @@ void ResetLineEditorState() {
     std::memset(HistoryRingStorage, 0, sizeof HistoryRingStorage);
     LineEditor = InitialLineEditor;
     SymbolWalkPosition = 0;
+    CarriedCommandText[0] = 0;
 }

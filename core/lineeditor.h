@@ -48,6 +48,10 @@ void InputCommandLine(char* buffer);
 // Edits a line of at most maxLength (<= 1023) bytes into buffer; returns 1
 // with a line, 0 when cancelled.
 int EditLine(char* buffer, int maxLength, int flags);
+// A stop of the target breaks off the editing of the command line to report
+// itself: what was typed of the line so far is kept, and the next command
+// line starts with it (nothing typed while the target ran is lost).
+void KeepCommandLineAcrossStop();
 
 // History ring.
 void HistoryAdd(const char* line);

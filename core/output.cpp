@@ -270,7 +270,10 @@ int GetInputChar() {
         // A turn without a character (the window side's timer) polls a
         // running target as the caret update does, so that a stop is
         // reported while the line waits.
-        if (PollTargetStopAtPrompt()) AbortToMain();
+        if (PollTargetStopAtPrompt()) {
+            KeepCommandLineAcrossStop();
+            AbortToMain();
+        }
         // While the core idles, the source reader's files are closed now and
         // then so that the user can edit them meanwhile.
         const uint32_t now = UserInterfaceTicks();
@@ -320,7 +323,12 @@ int ReadInputChar() {
 
 int CheckBreakKey() {
     const int key = PollKey();
-    if (key == Ctrl_C || key == Esc) return 1;
+    if (key == Ctrl_C || key == Esc) {
+        DropTypedKeys();
+        return 1;
+    }
+    // Another key is kept for the prompt: a line typed meanwhile is not lost.
+    KeepTypedKey(key);
     // A forced break asked for by the user interface counts as a break key.
     if (PendingEscape) {
         PendingEscape = 0;

@@ -625,13 +625,15 @@ struct QuietReads {
 };
 
 // Captures an inspect line; true when a read of its value failed (an access
-// error is set), and the line then shows "????" for the value.
-bool CaptureInspectLine(char* buffer, InspectLineCall& call) {
+// error is set, by the formatting or by the evaluation before it: a pointer
+// member is read when the expression is evaluated), and the line then shows
+// "????" for the value.
+bool CaptureInspectLine(char* buffer, InspectLineCall& call, bool evaluationUnreadable) {
     const uint16_t before = AccessErrorCode;
     AccessErrorCode = 0;
     CaptureVarLine(buffer, InspectLineBody, &call);
-    const bool unreadable = AccessErrorCode != 0;
-    if (!unreadable) AccessErrorCode = before;
+    const bool unreadable = AccessErrorCode != 0 || evaluationUnreadable;
+    if (AccessErrorCode == 0) AccessErrorCode = before;
     if (unreadable)
         if (char* value = std::strstr(buffer, " = ")) std::snprintf(value + 3, VarLineWidth - (value + 3 - buffer), "????");
     return unreadable;
@@ -648,9 +650,31 @@ int FormatInspectLine(char* buffer, const char* text, int mode) {
         ArgParseState.ErrorFlag = 0;
         return 1;
     }
-    return CaptureInspectLine(buffer, call) ? 2 : 0;
+    return CaptureInspectLine(buffer, call, AccessErrorCode != 0) ? 2 : 0;
 }
 }  // namespace
+
+uint16_t ExpressionAddress(const char* text, uint32_t* address) {
+    ExprValue v{};
+    const QuietReads quiet;
+    AccessErrorCode = 0;
+    const uint16_t error = EvalExpression(v, RegPc(), text, 0);
+    ArgParseState.ErrorFlag = 0;
+    if (error) return MsgNoVariable;
+    if (AccessErrorCode) return MsgBadAddress;
+    const uint32_t type = ResolveTypeRef(v.Type);
+    const TypeRecord r = FetchTypeRecord(type);
+    const bool pointerOrArray = IsBasicPointer(type) || (r.Bytes && (r.Bytes[0] == TypePointerRec || r.Bytes[0] == TypeArrayRec));
+    if (pointerOrArray || v.StorageClass < StorageStatic) {
+        *address = v.Value;   // where a pointer points, an array's start, a number
+        return 0;
+    }
+    // Any other object: where it is, as a variable's name names its address.
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    *address = ValueAddress(v, registerValue, isRegister);
+    return isRegister ? MsgBadAddress : 0;
+}
 
 int FormatVariableLine(char* buffer, const char* text) { return FormatInspectLine(buffer, text, FormatModeFull); }
 
@@ -743,7 +767,7 @@ int InspectWord(int mode, const char* word, uint32_t scope) {
     ArgParseState.ErrorFlag = 0;
     if (!error && call.Value.StorageClass != StorageNone) {
         // A value that cannot be read is reported once, by the core's next wait.
-        CaptureInspectLine(VarLists.InspectLine, call);
+        CaptureInspectLine(VarLists.InspectLine, call, false);
         if (mode == 0) {
             GuiRequest.Code = ReqInspect;
             GuiRequest.Text = VarLists.InspectLine;

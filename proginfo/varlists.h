@@ -90,6 +90,12 @@ void RemoveWatchLines(int n);
 // watch; current 0 when the value could not be read. 0 when the list is full.
 int AddWatchListLine(const char* text, const char* expression, int current, uint32_t scope);
 
+// The address a C expression names, as "?" reads it at the PC: where a
+// pointer points, an array's start, a number's value, and where any other
+// object is. 0, or the message number of why it names none (no such
+// variable, memory that cannot be read, a value held in a register).
+uint16_t ExpressionAddress(const char* text, uint32_t* address);
+
 // Inspect lines, in the inspect scope. A top line: " ", the type prefix, the
 // text, " = " and the value. Returns 0, 1 when the text is no value, or 2
 // when the value could not be read (the line shows "????" for it; no access

@@ -294,6 +294,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
             code->FixName.clear();
         }
     if (ok && !reload) ReleaseFixedCodeViews();
+    else if (ok) RetakeOtherCodeSnapshot();
     if (MainFrame) MainFrame->UpdateAllWindows();
     if (WindowTable[KindBreak]) WindowTable[KindBreak]->Refresh();
     PostRunKey(0x8009);

@@ -155,22 +155,6 @@ const WindowMenuRow WindowMenuRows[] = {
     {CodeMenu, GroupObject, MenuItem, CmInspectLine, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
     {CodeMenu, GroupObject, MenuItem, CmWatchLine, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
 
-    {Code1Menu, GroupObject, MenuPopup, 0, "ｺｰﾄﾞ(&C)"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeViewSwitch, "ｱｾﾝﾌﾞﾗ(&A)\tF3"},
-    {Code1Menu, GroupObject, MenuItem, CmModule, "ﾓｼﾞｭｰﾙ(&M)..\tF1"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeLineJump, "行番号(&L)..\tCtrl+QL"},
-    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
-    {Code1Menu, GroupObject, MenuItem, CmCodeTop, "先頭(&T)\tCtrl+QR"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeBottom, "最後(&B)\tCtrl+QC"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeShowPc, "PC位置(&P)\tCtrl+QP"},
-    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
-    {Code1Menu, GroupObject, MenuItem, CmCodeFixFile, "ﾌｧｲﾙ固定(&F)"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeFixFunction, "関数固定(&U)"},
-    {Code1Menu, GroupObject, MenuItem, CmCodeFlip, "ﾌﾘｯﾌﾟ(&X)"},
-    {Code1Menu, GroupObject, MenuSeparator, 0, nullptr},
-    {Code1Menu, GroupObject, MenuItem, CmInspectLine, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
-    {Code1Menu, GroupObject, MenuItem, CmWatchLine, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
-
     {IoMenu, GroupObject, MenuPopup, 0, "I/O(&I)"},
     {IoMenu, GroupObject, MenuItem, IoCmdShortNames, "略称(&N)"},
     {IoMenu, GroupObject, MenuItem, IoCmdFullNames, "名称(&T)"},
@@ -180,9 +164,11 @@ const WindowMenuRow WindowMenuRows[] = {
 const int WindowMenuRowCount = sizeof WindowMenuRows / sizeof WindowMenuRows[0];
 
 std::vector<const WindowMenuRow*> WindowMenuOf(int resource) {
+    // The second code window has the first one's menu: one list of rows.
+    const int rowsOf = resource == Code1Menu ? CodeMenu : resource;
     std::vector<const WindowMenuRow*> rows;
     for (const WindowMenuRow& r : WindowMenuRows)
-        if (r.Resource == resource) rows.push_back(&r);
+        if (r.Resource == rowsOf) rows.push_back(&r);
     return rows;
 }
 

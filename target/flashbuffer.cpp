@@ -196,8 +196,8 @@ void HookRouter(bool on) {
     FlashRouter.Probe = on ? FlashBufProbe : nullptr;
     FlashRouter.ReadValue = on ? RouterReadValue : nullptr;
     FlashRouter.WriteValue = on ? RouterWriteValue : nullptr;
-    FlashRouter.ReadBlock = on ? +[](void* b, uint32_t a, uint16_t n) { FlashBufRead(a, b, n); } : nullptr;
-    FlashRouter.WriteBlock = on ? +[](const void* b, uint32_t a, uint16_t n) { FlashBufWrite(a, b, n); } : nullptr;
+    FlashRouter.ReadBlock = on ? +[](void* b, uint32_t a, uint16_t n) { return FlashBufRead(a, b, n); } : nullptr;
+    FlashRouter.WriteBlock = on ? +[](const void* b, uint32_t a, uint16_t n) { return FlashBufWrite(a, b, n); } : nullptr;
     FlashRouter.Aborted = on ? RouterAborted : nullptr;
     FlashRouter.OutsideSpan = on ? FlashBufOutsideSpan : nullptr;
     ProgressFlashSync = on ? +[](int mode) { FlashBufSync(mode); } : nullptr;
@@ -419,11 +419,18 @@ void FlashBufWriteWord(uint32_t address, uint32_t value) {
     FlashBufWrite(address, b, 4);
 }
 
-void FlashBufRead(uint32_t address, void* buffer, uint32_t length) {
+int FlashBufRead(uint32_t address, void* buffer, uint32_t length) {
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (length > 0) {
         uint32_t piece;
         const int sector = FindPiece(address, length, &piece);
+        if (piece == 0) {
+            // The areas' records disagree about where this address belongs:
+            // the rest is not read (and the transfer fails) rather than
+            // asked for again and again.
+            std::memset(out, 0xFF, length);
+            return FlashAddressError;
+        }
         if (sector < 0) {
             // Bytes outside the buffered areas are the target's own.
             TgtReadBlock(out, address, static_cast<uint16_t>(piece));
@@ -436,13 +443,15 @@ void FlashBufRead(uint32_t address, void* buffer, uint32_t length) {
         address += piece;
         length -= piece;
     }
+    return 0;
 }
 
-void FlashBufWrite(uint32_t address, const void* data, uint32_t length) {
+int FlashBufWrite(uint32_t address, const void* data, uint32_t length) {
     const uint8_t* in = static_cast<const uint8_t*>(data);
     while (length > 0) {
         uint32_t piece;
         const int sector = FindPiece(address, length, &piece);
+        if (piece == 0) return FlashAddressError;   // as FlashBufRead: the rest is not written
         if (sector < 0) {
             // A block that runs past the end of an area: its rest is plain memory.
             TgtWriteBlock(in, address, static_cast<uint16_t>(piece));
@@ -460,6 +469,7 @@ void FlashBufWrite(uint32_t address, const void* data, uint32_t length) {
         address += piece;
         length -= piece;
     }
+    return 0;
 }
 
 // ------------------------------------------------------------------ sectors

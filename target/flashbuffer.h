@@ -60,8 +60,11 @@ uint32_t FlashBufReadWord(uint32_t address);
 void FlashBufWriteByte(uint32_t address, uint8_t value);
 void FlashBufWriteHalf(uint32_t address, uint16_t value);
 void FlashBufWriteWord(uint32_t address, uint32_t value);
-void FlashBufRead(uint32_t address, void* buffer, uint32_t length);
-void FlashBufWrite(uint32_t address, const void* data, uint32_t length);
+// Block transfers through the buffer: 0, or FlashAddressError when a piece
+// of the block could not be placed (the rest is then neither read, its bytes
+// 0xFF, nor written).
+int FlashBufRead(uint32_t address, void* buffer, uint32_t length);
+int FlashBufWrite(uint32_t address, const void* data, uint32_t length);
 
 int FlashBufReadSector(uint32_t address);
 int FlashBufEraseSector(int sector);

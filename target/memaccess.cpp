@@ -102,10 +102,7 @@ int32_t RouteReadBlock(void* buffer, uint32_t address, uint16_t length) {
         return RouteReadBlock(static_cast<uint8_t*>(buffer) + plain, address + plain,
                               static_cast<uint16_t>(length - plain));
     }
-    if (FlashRouter.ReadBlock && FlashSectorIsDirty(address)) {
-        FlashRouter.ReadBlock(buffer, address, length);
-        return 0;
-    }
+    if (FlashRouter.ReadBlock && FlashSectorIsDirty(address)) return FlashRouter.ReadBlock(buffer, address, length);
     return TgtReadBlock(buffer, address, length);
 }
 
@@ -116,10 +113,7 @@ int32_t RouteWriteBlock(const void* buffer, uint32_t address, uint16_t length) {
         return RouteWriteBlock(static_cast<const uint8_t*>(buffer) + plain, address + plain,
                                static_cast<uint16_t>(length - plain));
     }
-    if (FlashRouter.WriteBlock && InFlashArea(address)) {
-        FlashRouter.WriteBlock(buffer, address, length);
-        return 0;
-    }
+    if (FlashRouter.WriteBlock && InFlashArea(address)) return FlashRouter.WriteBlock(buffer, address, length);
     return TgtWriteBlock(buffer, address, length);
 }
 

@@ -39,8 +39,8 @@ struct FlashRouterRec {
     uint32_t (*Probe)(uint32_t address);
     uint32_t (*ReadValue)(uint32_t address, int size);
     void (*WriteValue)(uint32_t address, uint32_t value, int size);
-    void (*ReadBlock)(void* buffer, uint32_t address, uint16_t length);
-    void (*WriteBlock)(const void* buffer, uint32_t address, uint16_t length);
+    int (*ReadBlock)(void* buffer, uint32_t address, uint16_t length);   // 0, or an error: the transfer failed
+    int (*WriteBlock)(const void* buffer, uint32_t address, uint16_t length);
     int (*Aborted)();            // the flash abort flag
     int (*TransferCancelled)();  // the load progress display's cancel flag
     // Bytes from address on (at most length) that lie outside every buffered

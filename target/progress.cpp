@@ -43,7 +43,10 @@ const char* CaptionOf(const char* path) {
 void YieldAndPollEscape() {
     if (!CoreActive) return;
     YieldToGui();
-    if (PollKey() == EscKey) Progress.Cancelled = 1;
+    // Another key is kept for the prompt: a line typed meanwhile is not lost.
+    const int key = PollKey();
+    if (key == EscKey) Progress.Cancelled = 1;
+    else KeepTypedKey(key);
 }
 
 // After a successful load the program's system-call entry, when it has one,

@@ -93,13 +93,21 @@ void RunTarget(int flags) {
     flags &= 0xFF;
     // Every run of the program records the trace, whichever command or key
     // started it: the go command always restarts it, a step when it is not
-    // recording (the history window or TD stopped it to read it). A run
-    // resumed after a memory access goes on with the trace as it was.
+    // recording (the history window or TD stopped it to read it). Every stop
+    // switches the unit's recording off so that its memory can be read: a
+    // trace that is still acquiring goes on recording into the same frames,
+    // for each instruction of a source-level step, each run of a step over a
+    // call, a pass count's next run and a run resumed after a memory access
+    // alike, so that the newest frame is always the last instruction run.
     if (UnitHasTrace()) {
         const bool restart = (TargetRunState & TargetRestartTrace) ||
                              (flags == RunFlagStep && TraceDisplay.AcqState != TraceAcquiring);
         if (!resumed && !RunControl.UserTraceStop && restart && !TraceFunctionsOff()) {
             RestartTraceForRun();
+            RunControl.HistoryTraceState = 2;
+            HistoryRebuildFlag = 1;
+        } else if (TraceDisplay.AcqState == TraceAcquiring && !TraceFunctionsOff()) {
+            TraceResume();
             RunControl.HistoryTraceState = 2;
             HistoryRebuildFlag = 1;
         }
@@ -115,7 +123,10 @@ void RunTarget(int flags) {
         return;
     }
     TargetRunState = TargetRunning;
-    if (HistoryRebuildFlag) {
+    // The history window hears of the new trace once per command: the
+    // instructions of a source-level step after its first leave it to the
+    // prompt's notice.
+    if (HistoryRebuildFlag && SourceStepState != 2) {
         HistoryRebuildFlag = 0;
         if (CoreActive) {
             GuiRequest.Code = ReqTraceChanged;
@@ -283,7 +294,10 @@ int ErrorIfRunning() {
 }
 
 int EscapeRequested() {
-    if (PollKey() == EscapeKey) PendingEscape = 1;
+    // Another key is kept for the prompt: a line typed meanwhile is not lost.
+    const int key = PollKey();
+    if (key == EscapeKey) PendingEscape = 1;
+    else KeepTypedKey(key);
     if (!PendingEscape) return 0;
     PendingEscape = 0;
     DrainKeysForEscape();
@@ -291,6 +305,7 @@ int EscapeRequested() {
 }
 
 void DrainKeysForEscape() {
+    DropTypedKeys();
     for (int c; (c = PollKey()) != 0;)
         if (c == EscapeKey) CommandRunState = RunStateStopRequested;
 }

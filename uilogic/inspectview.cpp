@@ -1,5 +1,6 @@
 #include "uilogic/inspectview.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/guiprotocol.h"
@@ -82,4 +83,33 @@ bool InspectView::FormatHeading(uint16_t radix) {
     if (CoreErrorCode) return false;
     ValueText = work;
     return true;
+}
+
+std::string AssignableValue(const std::string& line, int radix) {
+    const size_t equals = line.find(" = ");
+    if (equals == std::string::npos) return {};
+    const std::string value = line.substr(equals + 3);
+    if (value.empty() || value.rfind("????", 0) == 0) return {};
+    if (value[0] == '*' || value[0] == '@') {
+        size_t end = 1;
+        while (end < value.size() && std::isxdigit(static_cast<unsigned char>(value[end]))) ++end;
+        return "0x" + value.substr(1, end - 1);
+    }
+    if (value[0] == '\'') {
+        for (size_t i = 1; i < value.size(); ++i) {
+            if (value[i] == '\\') ++i;
+            else if (value[i] == '\'') return value.substr(0, i + 1);
+        }
+        return {};
+    }
+    const std::string first = value.substr(0, value.find(' '));
+    const size_t hex = value.find(" (0x");
+    if (radix == 10 || hex == std::string::npos) return first;
+    return value.substr(hex + 2, value.find(')', hex) - hex - 2);
+}
+
+std::string CurrentAssignableValue(const std::string& expression) {
+    char work[LineTextSize] = {};
+    if (FormatVariableLine(work, expression.c_str()) != 0) return {};
+    return AssignableValue(work, NumberRadix());
 }

@@ -35,5 +35,14 @@ struct InspectView {
     bool FormatHeading(uint16_t radix);
 };
 
+// The value of an inspect line (" (type) name = value") as an assignment
+// reads it back in the core's radix `radix`: a number in that radix (the
+// hexadecimal form with "0x" unless it is 10), a pointer's address with
+// "0x", a character in its quotes, anything else up to its first blank;
+// empty for a value that could not be read.
+std::string AssignableValue(const std::string& line, int radix);
+// The current value of an expression as the change dialog offers it.
+std::string CurrentAssignableValue(const std::string& expression);
+
 // Cuts an expression or a line to what the inspect windows keep.
 std::string InspectBounded(const std::string& text);

@@ -353,7 +353,9 @@ bool FillMissingLayouts() {
         if (kind != InspectLayout && WindowLayouts[kind].Rank) anyRank = true;
     for (int kind = 0; kind < LayoutFrame; ++kind) {
         WinLayoutRec& r = WindowLayouts[kind];
-        if (kind == InspectLayout || r.Rank || (kind != WatchLayout && WindowLayouts[WatchLayout].Rank)) continue;
+        // The inspect windows have no rank and copy no other layout: theirs
+        // is used as it is, also in a first project.
+        if (kind != InspectLayout && (r.Rank || (kind != WatchLayout && WindowLayouts[WatchLayout].Rank))) continue;
         // Text in the colour of its background cannot be read: no colours were given.
         if (r.Colour1 == r.Colour2) r.Colour1 = DefaultBackground, r.Colour2 = DefaultText, r.Colour3 = DefaultEmphasis;
         if (kind != WatchLayout || !anyRank) continue;

@@ -47,12 +47,45 @@ constexpr RunKeyRow RunKeys[] = {
     {RunGoToCursor, 104, 0, 0}, {RunReturn, 102, 0, 16}, {RunBreakPoint, 106, 0, 0},
 };
 
-// The place of a window that had no layout at all: a cascade in the client.
+// A first project (no window has a layout): the code window at the top of
+// the client and the command window below it, side by side with nothing over
+// them, the code window on top; every other window starts as an icon, with a
+// place of its own in a cascade for when it is opened. The places are those
+// of the frame's first size.
+struct FirstProjectPlace {
+    uint16_t Kind;
+    int32_t Left, Top, Right, Bottom;
+};
+constexpr FirstProjectPlace FirstProjectPlaces[] = {
+    {KindCommand, 0, 310, 760, 468},
+    {KindCode, 0, 0, 760, 310},
+};
+
 void DefaultPlace(WinLayoutRec& r, int index) {
     r.Left = 20 * index;
     r.Top = 20 * index;
     r.Right = r.Left + 560;
     r.Bottom = r.Top + 300;
+}
+
+void PlanFirstProject(WinLayoutRec* layouts) {
+    int rank = 1;
+    for (int kind = 0; kind < WindowKindCount; ++kind) {
+        if (kind == KindInspect) continue;
+        WinLayoutRec& r = layouts[kind];
+        bool placed = false;
+        for (const FirstProjectPlace& p : FirstProjectPlaces) placed = placed || p.Kind == kind;
+        if (placed) continue;
+        if (r.Right <= r.Left || r.Bottom <= r.Top) DefaultPlace(r, rank - 1);
+        r.ShowState = 1;
+        r.Rank = static_cast<uint8_t>(rank++);
+    }
+    for (const FirstProjectPlace& p : FirstProjectPlaces) {
+        WinLayoutRec& r = layouts[p.Kind];
+        if (r.Right <= r.Left || r.Bottom <= r.Top) r.Left = p.Left, r.Top = p.Top, r.Right = p.Right, r.Bottom = p.Bottom;
+        r.ShowState = 0;
+        r.Rank = static_cast<uint8_t>(rank++);
+    }
 }
 
 }  // namespace
@@ -61,15 +94,7 @@ void PlanWindowCreation(WinLayoutRec* layouts, int slots[RankCount]) {
     bool anyRank = false;
     for (int kind = 0; kind < WindowKindCount; ++kind)
         if (kind != KindInspect && layouts[kind].Rank) anyRank = true;
-    if (!anyRank) {
-        int rank = 1;
-        for (int kind = 0; kind < WindowKindCount; ++kind) {
-            if (kind == KindInspect) continue;
-            WinLayoutRec& r = layouts[kind];
-            if (r.Right <= r.Left || r.Bottom <= r.Top) DefaultPlace(r, rank - 1);
-            r.Rank = static_cast<uint8_t>(rank++);
-        }
-    }
+    if (!anyRank) PlanFirstProject(layouts);
     for (int kind = 0; kind < WindowKindCount; ++kind) {
         if (kind == KindInspect) continue;
         if (layouts[kind].Rank == 0) layouts[kind] = layouts[KindWatch];

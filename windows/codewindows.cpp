@@ -114,7 +114,27 @@ void ReleaseFixedCodeViews() {
     if (!code || !code->Twin) return;
     code->Twin->SavedView.Valid = 0;
     code->FixMode = code->Twin->FixMode = 0;
-    code->Twin->Repaint();
+    RetakeOtherCodeSnapshot();
+}
+
+void RetakeOtherCodeSnapshot() {
+    TCODEWindow* code = CurrentCodeWindow;
+    if (!code || !code->Twin) return;
+    TCODEWindow* twin = code->Twin;
+    // The other window shows the view it saved (or, after a new program,
+    // the current one) drawn from memory as it is now: it takes the live
+    // pane for a moment and hands it back with its new snapshot. A window
+    // without a saved view stays without one: taken into use, it shows the
+    // view as it is then.
+    if (!twin->Minimized && CoreStarted() && TextScreenReady()) {
+        const uint16_t kind = GuiInputEvent.WindowKind;
+        const bool saved = twin->SavedView.Valid != 0;
+        twin->Activate();
+        code->Activate();
+        if (!saved) twin->SavedView.Valid = 0;
+        GuiInputEvent.WindowKind = kind;
+    }
+    twin->Repaint();
 }
 
 void PostTimerMessage(TCODEWindow* window) { QCoreApplication::postEvent(window, new QEvent(TimerMessage)); }
@@ -188,6 +208,13 @@ int TCODEWindow::GetScreenLine(int row) {
     return n;
 }
 
+void TCODEWindow::KeepStopView() {
+    const size_t size = static_cast<size_t>(VisibleCols) * VisibleRows;
+    StopText.assign(size, ' ');
+    StopAttr.assign(size, 7);
+    CopyScreenRows(this, reinterpret_cast<char*>(StopText.data()), StopAttr.data(), 0, VisibleRows, VisibleCols);
+}
+
 void TCODEWindow::Activate() {
     if (CurrentCodeWindow == this) return;
     TCODEWindow* old = CurrentCodeWindow;
@@ -195,7 +222,16 @@ void TCODEWindow::Activate() {
         SaveRestoreCodeView(&old->SavedView, 0);
         if (!old->Minimized) {
             // The snapshot is what the window showed, its PC row included.
-            old->TakeSnapshot();
+            // In flip mode a stop hands the view over after the run took
+            // the PC bar and the cursor away: the window keeps the view of
+            // the stop before, as the user last saw it.
+            const size_t size = static_cast<size_t>(old->VisibleCols) * old->VisibleRows;
+            if (old->FixMode == 3 && old->StopText.size() == size) {
+                old->SnapshotText = old->StopText;
+                old->SnapshotAttr = old->StopAttr;
+            } else {
+                old->TakeSnapshot();
+            }
             UnmarkPcRow();
         }
     }
@@ -536,6 +572,10 @@ void TCODEWindow::EvTimer() {
         IdleHandshake = 0;
     }
     if (SelectionWindow) SelectionWindow->TrackSelection();
+    // In flip mode the view at rest (the core waits for a key, the target
+    // stands) is kept for the hand-over of the next stop.
+    if (TCODEWindow* code = CurrentCodeWindow; code && code->FixMode == 3 && CoreWaitState == 1 && !TargetIsRunning())
+        code->KeepStopView();
     // The core's turn, from the window that owns the caret. With the caret in
     // no console window (a list window has the focus) the timer's own window
     // only resumes the core: the hand-over of a caret owner's RunCore would

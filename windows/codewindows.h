@@ -5,6 +5,7 @@
 #pragma once
 #include <QTimer>
 #include <string>
+#include <vector>
 
 #include "core/codeview.h"
 #include "windows/consolewindow.h"
@@ -44,6 +45,10 @@ public:
     void EvRButtonDown(int x, int y, uint16_t modifiers) override;
     QMenu* ContextPopup(int x, int y, uint16_t modifiers) override;
     void PaintSnapshot(const CellRect& cells);
+    // Flip mode: the live pane as it stands at rest, kept for the snapshot
+    // of the next hand-over.
+    void KeepStopView();
+    std::vector<uint8_t> StopText, StopAttr;
     int GetScreenLine(int row) override;
     uint32_t AnswerMayFollow();
     void CmGotoPC();
@@ -80,6 +85,9 @@ public:
 // one, and neither window stays fixed to a file or function of it (request
 // 21, after a load).
 void ReleaseFixedCodeViews();
+// After a load or a reload: the code window that does not have the live
+// pane takes its snapshot again, so that it shows code that is in memory.
+void RetakeOtherCodeSnapshot();
 
 // The text handed to the core as typed input by a paste.
 extern std::string PasteBuffer;

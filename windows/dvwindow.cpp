@@ -418,7 +418,14 @@ struct AsciiGlyphsRec {
     QFont Font;
     QRawFont Raw;
     std::array<quint32, 128> Glyph{};   // 0: none
+    // The backslash, from a font that draws it as one: a Japanese font
+    // draws a yen sign for 0x5C, and the text here is C (escapes, paths).
+    QRawFont BackslashRaw;
+    quint32 Backslash = 0;   // 0: the font's own glyph
 };
+
+// The face the backslash is drawn from, where the system has it.
+constexpr char BackslashFace[] = "DejaVu Sans Mono";
 
 // The fonts last drawn with (the windows may each have their own), the
 // oldest given up for a new one.
@@ -437,6 +444,14 @@ const AsciiGlyphsRec& AsciiGlyphsOf(const QFont& font) {
         for (int c = 0x20; c < 0x7F; ++c) printable += QLatin1Char(static_cast<char>(c));
         const QList<quint32> indexes = g.Raw.glyphIndexesForString(printable);
         for (int i = 0; i < indexes.size() && i < printable.size(); ++i) g.Glyph[0x20 + i] = indexes[i];
+        static const bool hasFace = QFontDatabase::families().contains(BackslashFace);
+        if (hasFace && font.family() != BackslashFace) {
+            QFont face = font;
+            face.setFamily(BackslashFace);
+            g.BackslashRaw = QRawFont::fromFont(face);
+            const QList<quint32> backslash = g.BackslashRaw.isValid() ? g.BackslashRaw.glyphIndexesForString("\\") : QList<quint32>();
+            if (!backslash.isEmpty()) g.Backslash = backslash[0];
+        }
     }
     return g;
 }
@@ -447,23 +462,34 @@ bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth,
     const AsciiGlyphsRec& g = AsciiGlyphsOf(font);
     if (!g.Raw.isValid()) return false;
     // The arrays of a run, kept between runs.
-    static QList<quint32> indexes;
-    static QList<QPointF> positions;
+    static QList<quint32> indexes, backslashes;
+    static QList<QPointF> positions, backslashPositions;
     indexes.clear();
     positions.clear();
+    backslashes.clear();
+    backslashPositions.clear();
     for (int i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20) continue;   // a blank draws nothing
         if (c >= 0x7F || g.Glyph[c] == 0) return false;
+        if (c == '\\' && g.Backslash) {
+            backslashes.append(g.Backslash);
+            backslashPositions.append(QPointF(x + i * charWidth, y));
+            continue;
+        }
         indexes.append(g.Glyph[c]);
         positions.append(QPointF(x + i * charWidth, y));
     }
-    if (indexes.isEmpty()) return true;
-    QGlyphRun run;
-    run.setRawFont(g.Raw);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    p.drawGlyphRun(QPointF(0, 0), run);
+    const auto draw = [&p](const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& at) {
+        if (glyphs.isEmpty()) return;
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(at);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    };
+    draw(g.Raw, indexes, positions);
+    draw(g.BackslashRaw, backslashes, backslashPositions);
     return true;
 }
 

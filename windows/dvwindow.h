@@ -78,8 +78,9 @@ QColor LayoutColour(uint32_t colour);
 
 // Draws printable ASCII text (bytes below 0x20 as blanks) one character a
 // cell of charWidth from x on the base line y, through the font's glyphs
-// looked up once per font instead of shaping the text; false (and nothing
-// drawn) where the font has no glyph for a character.
+// looked up once per font instead of shaping the text, a backslash from a
+// font that draws it as one (not as a Japanese font's yen sign); false (and
+// nothing drawn) where the font has no glyph for a character.
 bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length);
 // The icon of a debugger window kind: its title's first character on a
 // square of the kind's colour.

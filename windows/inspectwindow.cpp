@@ -30,7 +30,16 @@ constexpr int DialogTextLimit = 30;
 TInsWindow::TInsWindow(QWidget* parent, const QString& title, const char* heading, const char* expression)
     : TSubWindow(parent, title, KindInspect) {
     TwoRowScroll = 1;
-    Opener = ActiveWindowKind < WindowKindCount ? WindowTable[ActiveWindowKind] : nullptr;
+    // Opened from an inspect window (a member or element inspected deeper),
+    // the opener is that window, the active one of the chain; the table
+    // holds no inspect windows.
+    if (ActiveWindowKind == KindInspect) {
+        QMdiSubWindow* active = MainFrame ? MainFrame->MdiClient()->activeSubWindow() : nullptr;
+        const bool chained = std::find(InspectWindowList.begin(), InspectWindowList.end(), active) != InspectWindowList.end();
+        Opener = chained ? static_cast<TDVWindow*>(active) : InspectWindowList.empty() ? nullptr : InspectWindowList.back();
+    } else {
+        Opener = ActiveWindowKind < WindowKindCount ? WindowTable[ActiveWindowKind] : nullptr;
+    }
     if (InspectWindowList.empty()) InspectRadix = NumberRadix() == 16 ? 16 : 10;
     ItemCount = View.Describe(heading, expression);
     if ((View.ValueKind == ExpandPointer || View.ValueKind == ExpandArray) && View.ExprText == LastInspectExpr && LastInspectCount)
@@ -245,7 +254,9 @@ void TInsWindow::ChangeDialog() {
         SysBeep();
         return;
     }
-    std::vector<DialogField> fields = {{"ﾃﾞｰﾀ(&D)", "", &InspectChangeHistory, DialogTextLimit}};
+    // The value as it is now, in a form the assignment reads back.
+    std::vector<DialogField> fields = {
+        {"ﾃﾞｰﾀ(&D)", CurrentAssignableValue(expression), &InspectChangeHistory, DialogTextLimit}};
     RunListDialog({102, "ﾃﾞｰﾀ変更", 1024}, fields, [&] {
         AddComboHistory(InspectChangeHistory, fields[0].Text);
         return ChangeValue(fields[0].Text.c_str()) == 1;

@@ -3,6 +3,7 @@
 // re-activating one closes those opened after it; inspect deeper, watch,
 // view, narrow an array to an index range and assign a new value.
 #pragma once
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ public:
     TInsWindow(QWidget* parent, const QString& title, const char* heading, const char* expression);
     ~TInsWindow() override;
 
-    TDVWindow* Opener = nullptr;
+    // The window that was active when this one was opened; gone with it.
+    QPointer<TDVWindow> Opener;
     InspectView View;
 
     const char* GetClassName() const override { return "InsWindow"; }

@@ -9,6 +9,8 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "hostlib/enginereads.h"
+#include "hostlib/enginewrites.h"
+#include "proginfo/varlists.h"
 #include "target/runcontrol.h"
 
 namespace {
@@ -231,8 +233,18 @@ void TMemoryWindow::GetEditTarget(std::string* address, std::string* data) {
 bool TMemoryWindow::AddressOk(const std::string& address, const std::string& count) {
     AddComboHistory(AddressHistory, address);
     const std::string text = address + "," + count.substr(0, DialogTextLimit - 1);
-    if (RunCoreService(text.c_str(), SvcAddressValue) != 0) return false;
-    return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
+    if (RunCoreService(text.c_str(), SvcAddressValue) == 0) return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
+    // Not an address as the commands take one: a C expression as "?" takes
+    // it (&params[2].value), or the status bar says why it is none.
+    uint32_t at = 0;
+    if (const uint16_t why = ExpressionAddress(address.c_str(), &at)) {
+        SetStatusMessage(why, StatusMessage);
+        return false;
+    }
+    TakeStatusWord();
+    const std::string countOnly = "0," + count.substr(0, DialogTextLimit - 1);
+    if (RunCoreService(countOnly.c_str(), SvcAddressValue) != 0) return false;
+    return SetAddress(at, GuiRequest.Arg1) == 1;
 }
 
 void TMemoryWindow::AddressDialog() {

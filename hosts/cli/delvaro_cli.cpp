@@ -67,7 +67,22 @@ namespace {
 constexpr int StartupFailedStatus = 255;   // -1: the start-up could not complete
 constexpr int ExitResumes = 10;   // the frame resumes the core with the exit event at most this often
 constexpr int TimerTickMs = 55;   // the code window's timer
-constexpr auto RunningTargetWait = std::chrono::seconds(5);   // at the end of the input
+constexpr auto DefaultRunningTargetWait = std::chrono::milliseconds(5000);   // at the end of the input
+
+// How long the end of the input waits for a running target: DELVARO_END_WAIT
+// in the environment (milliseconds), else five seconds. Scripts and tests
+// whose run never stops by itself set it short.
+std::chrono::milliseconds RunningTargetWait() {
+    static const std::chrono::milliseconds wait = [] {
+        const char* text = std::getenv("DELVARO_END_WAIT");
+        if (!text || !*text) return DefaultRunningTargetWait;
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (*end || ms < 0) return DefaultRunningTargetWait;
+        return std::chrono::milliseconds(ms);
+    }();
+    return wait;
+}
 
 void ShowBox(const std::string& caption, const std::string& text) {
     std::fflush(stdout);
@@ -587,7 +602,7 @@ bool EndOfInputWaitOver() {
         return false;
     }
     if (!endSeen) endSeen = now;
-    return now - endSeen >= std::chrono::duration_cast<std::chrono::milliseconds>(RunningTargetWait).count();
+    return now - endSeen >= RunningTargetWait().count();
 }
 
 // The key for a polling core: ESC after Ctrl-C; at a terminal, the next byte
@@ -876,7 +891,7 @@ int main(int argc, char** argv) {
     }
 
     SettleCore();
-    const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait;
+    const auto waitEnd = std::chrono::steady_clock::now() + RunningTargetWait();
     while (CoreAlive() && !CoreHost.FrameClosed && TargetRuns() && std::chrono::steady_clock::now() < waitEnd) {
         usleep(TimerTickMs * 1000);
         HostTimerTurn();

@@ -67,7 +67,8 @@ TEST_F(CliScriptTest, ARunStillGoingAtTheEndOfTheInputIsStopped) {
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const CliResult r = Run(c.Script, c.Environment);
+        // The end of the input's wait made short: the run never stops by itself.
+        const CliResult r = Run(c.Script, std::string("DELVARO_END_WAIT=300 ") + c.Environment);
         const auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(r.Status, 0) << c.What << "\n" << r.Err;   // not ended by the time limit
@@ -279,9 +280,11 @@ TEST_F(CliScriptTest, TheLinesOfACommandFileAfterAFreeGoWaitForTheStop) {
     EXPECT_LT(seconds, 5) << "the run went on to the end of the input's wait";
 
     // The file is the input's last line: while it waits for its run, its
-    // lines are not at an end, so the end of the input's wait (5 s) does not
-    // break the run; the Ctrl-C after 6 s does.
-    const CliResult last = RunCliInterrupted(dir, "<FOREVER.MCR\n", "[1]", 1, "-XG PROG.ELF", 6000);
+    // lines are not at an end, so the end of the input's wait (made 300 ms
+    // here) does not break the run; the Ctrl-C after 1.5 s does.
+    setenv("DELVARO_END_WAIT", "300", 1);
+    const CliResult last = RunCliInterrupted(dir, "<FOREVER.MCR\n", "[1]", 1, "-XG PROG.ELF", 1500);
+    unsetenv("DELVARO_END_WAIT");
     EXPECT_EQ(last.Status, 0) << last.Err;
     EXPECT_EQ(last.Interrupts, 1) << "the end of the input broke the command file's run\n" << Plain(last.Out);
     EXPECT_EQ(Plain(last.Out).find("[2]"), std::string::npos) << Plain(last.Out);

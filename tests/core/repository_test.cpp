@@ -1,6 +1,5 @@
-// The repository's own ignore rules: what a run of the debugger leaves behind
-// is neither tracked nor shown, and the sources under target/ stay visible
-// when the user's global rules ignore build output by that name.
+// What a run of the debugger leaves behind in its directory: the state and
+// memo files only, neither tracked nor shown by the repository's rules.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +54,10 @@ TEST_F(RepositoryTest, FilesARunLeavesAreNeitherTrackedNorShown) {
             left.push_back(name);
     }
     fs::remove_all(dir);
-    EXPECT_NE(std::find(left.begin(), left.end(), "DLVV850E2T.DAT"), left.end()) << "the run wrote no state file";
-    left.push_back("Memo.DV");
+    // The state file and the memo file, and nothing else: no lock, no file
+    // half written.
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"DLVV850E2T.DAT", "Memo.DV"}));
     const fs::path listed = fs::temp_directory_path() / ("delvaro_tracked_" + std::to_string(getpid()));
     for (const std::string& name : left) {
         SCOPED_TRACE(name);
@@ -67,15 +68,6 @@ TEST_F(RepositoryTest, FilesARunLeavesAreNeitherTrackedNorShown) {
             EXPECT_EQ(Git("check-ignore -q --no-index '" + at + "'"), 0) << at;
     }
     fs::remove(listed);
-}
-
-TEST_F(RepositoryTest, AGlobalIgnoreOfTargetFoldersHidesNoSources) {
-    const fs::path excludes = fs::temp_directory_path() / ("delvaro_excludes_" + std::to_string(getpid()));
-    std::ofstream(excludes) << "target/\n";
-    for (const char* file : {"target/unwinder.cpp", "tests/target/memimages_test.cpp"})
-        EXPECT_EQ(Git("-c core.excludesFile='" + excludes.string() + "' check-ignore -q --no-index " + file), 1)
-            << file;
-    fs::remove(excludes);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // source that does not open.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -110,24 +113,30 @@ TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     Menu(WindowMenu, "u");
     Settle(300);
 
-    // Flip mode: each F10 shows the new PC in the other window.
+    // Flip mode: each F10 shows the new PC in the other window; the window
+    // that hands the PC over keeps the stop before, its bar included, to
+    // compare the two.
     Click(CodeSpot);
     Menu(WindowMenu, "x");
     Settle(300);
     Shot("flip-on");
     const std::vector<int> flipSecond = Bars(Code1Area);
     Click(CodeSpot);
+    Settle(300);
+    const std::vector<int> flipFirst = Bars(CodeArea);
+    ASSERT_EQ(flipFirst.size(), 1u) << See("flip-first-without-bar");
     Key("F10");
     const std::vector<int> toSecond = BarsMoved(Code1Area, flipSecond);
     Shot("flip-one");
     EXPECT_FALSE(toSecond.empty()) << See("flip-not-to-second");
-    EXPECT_TRUE(Bars(CodeArea).empty()) << See("flip-drew-in-first");
+    EXPECT_EQ(Bars(CodeArea), flipFirst) << "the first window lost the stop before" << See("flip-first-lost-its-bar");
     Click(Code1Spot);
     Key("F10");
-    const std::vector<int> toFirst = BarsMoved(CodeArea, {});
+    const std::vector<int> toFirst = BarsMoved(CodeArea, flipFirst);
     Shot("flip-two");
-    EXPECT_FALSE(toFirst.empty()) << See("flip-not-back-to-first");
-    EXPECT_TRUE(Bars(Code1Area).empty()) << See("flip-drew-in-second");
+    ASSERT_EQ(toFirst.size(), 1u) << See("flip-not-back-to-first");
+    EXPECT_NE(toFirst, flipFirst) << See("flip-not-back-to-first");
+    EXPECT_EQ(Bars(Code1Area), toSecond) << "the second window lost the stop before" << See("flip-second-lost-its-bar");
 }
 
 // In the source view: the line-number jump near the end of the file puts the
@@ -262,6 +271,55 @@ TEST_F(CodeInTwinWindows, TheSecondCodeWindowTakesThePaneOver) {
     Shot("twin-code-windows");
     const std::string first = CopyPage();
     EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");
+}
+
+// The user's own program (the reload fixture) with the second code window
+// shown beside the first.
+class TwinCodeOfOwnProgram : public CodeInTwinWindows {
+protected:
+    void Prepare() override {
+        CodeInTwinWindows::Prepare();
+        Install("RELOAD1.ELF");
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        project.replace(project.find("SAMPLE.ELF"), 10, "PROG.ELF");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+    // A build of the program as PROG.ELF, newer than the one before.
+    void Install(const std::string& fixture) {
+        const fs::path from = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures" / "reload" / fixture;
+        const fs::path to = Dir / "PROG.ELF";
+        const bool existed = fs::exists(to);
+        const auto before = existed ? fs::last_write_time(to) : fs::file_time_type{};
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        if (existed && fs::last_write_time(to) <= before) fs::last_write_time(to, before + std::chrono::seconds(1));
+    }
+    // The second window's pixels once it took the pane and gave it back.
+    std::string SecondAfterAVisit() {
+        Click(Code1Button);
+        Settle(500);
+        Click(CodeSpot);
+        Settle(500);
+        return AreaPixels(Code1Area);
+    }
+};
+
+// The second code window shows code that is in memory: at the start, the
+// loaded program's (not the empty memory before the load), and after a
+// reload of a rebuilt program the new program's: a visit (taking the pane
+// and giving it back) changes nothing in it.
+TEST_F(TwinCodeOfOwnProgram, TheSecondCodeWindowShowsCodeThatIsInMemory) {
+    Settle(500);
+    const std::string atStart = AreaPixels(Code1Area);
+    Shot("second-at-start");
+    EXPECT_EQ(SecondAfterAVisit(), atStart) << "the second window showed code not in memory" << See("second-at-start");
+    Install("RELOAD2.ELF");
+    Click(CodeSpot);
+    Menu(FileMenu, "r");
+    ASSERT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << See("reload");
+    Settle(500);
+    const std::string afterReload = AreaPixels(Code1Area);
+    Shot("second-after-reload");
+    EXPECT_EQ(SecondAfterAVisit(), afterReload) << "the second window kept the old program" << See("second-after-reload");
 }
 
 }  // namespace

@@ -56,12 +56,39 @@ TEST_F(MemoryAndRegisters, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
     Key("Escape");
 }
 
+// The address dialog (A) takes a C expression as "?" takes it: the window
+// then shows the memory of the member it names; an expression that names
+// nothing keeps the dialog open and the status bar says why.
+TEST_F(MemoryAndRegisters, TheAddressDialogTakesAnExpressionAsQuestionDoes) {
+    Command({"G main"});
+    Click(WindowBarButton("memory"));
+    Settle(400);
+    Key("a");
+    ASSERT_TRUE(WaitWindow("ｱﾄﾞﾚｽ指定", 5)) << See("no-address-dialog");
+    Type("nosuch[1]");
+    Key("Return");
+    Settle(500);
+    EXPECT_TRUE(WindowShown("ｱﾄﾞﾚｽ指定")) << See("nothing-accepted");
+    // The reason in the status bar's red (its text drawn over it).
+    const std::string red = PixelAt(StatusMessage);
+    EXPECT_TRUE(std::regex_match(red, std::regex("255,([0-9]|[1-9][0-9]|1[0-9][0-9]),[0-9]+"))) << red << ": no reason given"
+                                                                                             << See("no-reason");
+    Key("ctrl+a");
+    Type("&path[2].y");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｱﾄﾞﾚｽ指定"); }, 5)) << See("expression-refused");
+    const std::string page = CopyPage();
+    Shot("memory-at-expression");
+    // &path[2].y is FEDE0114: its line is the window's first.
+    EXPECT_TRUE(std::regex_search(page, std::regex("^[\\r\\n ]*FEDE011[04]"))) << page << See("memory-not-at-member");
+}
+
 // At a break in fib the PC changed through the register window's dialog is
 // what the register window shows, and the code window goes to the new PC.
 TEST_F(MemoryAndRegisters, APcChangedInTheRegisterDialogMovesTheCodeWindow) {
     const uint32_t mainAt = AddressOf("main");
     ASSERT_NE(mainAt, 0xFFFFFFFFu);
-    Command({"BP fib", "G"});
+    Command({"G fib"}, 60);   // a G that waits for its stop: the next line meets no running target
     ASSERT_NE(Pc(), mainAt);
     Click(RegisterButton);
     Settle(400);

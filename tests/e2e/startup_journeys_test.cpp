@@ -112,6 +112,20 @@ TEST_F(StartWithoutAProject, StartsWithTheDefaultLayoutAndWritesTheProjectAtTheE
     ASSERT_TRUE(Running()) << See("first-start-ended");
     EXPECT_NE(out.find("0000001C"), std::string::npos) << "the program is loaded:\n" << out;
     EXPECT_FALSE(fs::exists(Dir / "DLVV850E2T.ZPJ"));
+    // The code window is in front, beside the command window; an inspect
+    // window shows its text in the default colours, not black on black.
+    Click(CommandSpot);
+    Type("INS table");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("table[1]") != std::string::npos; }, 5))
+        << page << See("first-inspect");
+    Shot("first-inspect");
+    Key("Escape");
+    Settle(300);
+    Click(CodeSpot);
+    page = CopyPage();
+    EXPECT_NE(page.find("_start"), std::string::npos) << "the code window is not in front:\n" << page << See("first-code");
 
     Click(CommandSpot);
     Menu(FileMenu, "x");
@@ -122,6 +136,8 @@ TEST_F(StartWithoutAProject, StartsWithTheDefaultLayoutAndWritesTheProjectAtTheE
     const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
     EXPECT_EQ(project.rfind("%SYS\r\n", 0), 0u) << project;
     EXPECT_NE(project.find("Command Window=["), std::string::npos) << project;
+    EXPECT_NE(ProjectLine("Inspect Window").find(",[16777215,0,192],"), std::string::npos) << project;
+    EXPECT_TRUE(std::regex_search(ProjectLine("Code Window"), std::regex("^Code Window=\\[[0-9,]+\\],0,13,"))) << project;
     EXPECT_NE(project.find("%BRK\r\nE twice,1\r\n"), std::string::npos) << "the break point is saved:\n" << project;
     EXPECT_EQ(project.substr(project.size() - 7), "%END\r\n\x1a") << project;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "tests/e2e/delvaroapp.h"
@@ -85,6 +86,27 @@ TEST_F(TraceHistory, EveryRunRecordsAndAnEarlierRunIsNamed) {
     EXPECT_NE(page.substr(0, page.find('\n')).find(EarlierRun), std::string::npos) << page << See("reload-not-named");
     Command({"G main"});
     EXPECT_EQ(TraceRange(), firstRange) << "the reloaded program's run joins the old trace" << See("reload-appended");
+}
+
+// F10 in source view records every instruction the step runs: after two
+// steps the history's newest frame is the instruction right before the PC,
+// and the frame before it the instruction before that.
+TEST_F(TraceHistory, AfterASourceStepTheNewestFrameIsTheInstructionBeforeThePc) {
+    Command({"G main", "V"});
+    Click(CodeSpot);
+    Key("F10");
+    Key("F10");
+    const uint32_t pc = Pc();
+    const std::string page = HistoryPage();
+    Shot("history-after-source-steps");
+    std::map<int, std::pair<uint32_t, uint32_t>> frames;   // number: address, length
+    const std::regex line("\\n +(-?[0-9]+)[ *]   ([0-9A-F]{8})  ([0-9A-F]{4,8}) ");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), line); it != std::sregex_iterator(); ++it)
+        frames[std::stoi((*it)[1])] = {static_cast<uint32_t>(std::stoul((*it)[2], nullptr, 16)),
+                                        static_cast<uint32_t>((*it)[3].length() / 2)};
+    ASSERT_TRUE(frames.count(0) && frames.count(-1)) << page << See("no-newest-frames");
+    EXPECT_EQ(frames[0].first + frames[0].second, pc) << page << See("newest-not-before-pc");
+    EXPECT_EQ(frames[-1].first + frames[-1].second, frames[0].first) << page << See("frames-not-contiguous");
 }
 
 // The history window open on an empty trace (nothing ran yet): the refresh

@@ -17,8 +17,9 @@ using Variables = DelvaroApp;
 // A number cast to a narrower type shows that type's value in the command
 // window: the decimal and the hexadecimal form agree.
 TEST_F(Variables, QuestionShowsACastNumberInItsTypesWidth) {
-    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300"});
-    Shot("cast-values");
+    const std::string out = Command({"? (short)70000", "? (unsigned short)-1", "? (unsigned char)300", "? (char)0"});
+    Shot("cast-values");   // the character's '\0' shows its backslash
+    EXPECT_NE(out.find("(char) '\\0'"), std::string::npos) << out << See("char");
     EXPECT_NE(out.find("(short) 4464 (0x1170)"), std::string::npos) << out << See("short");
     EXPECT_NE(out.find("(ushort) 65535 (0xFFFF)"), std::string::npos) << out << See("ushort");
     EXPECT_NE(out.find("   44 (0x2C)"), std::string::npos) << out << See("uchar");
@@ -52,9 +53,10 @@ TEST_F(Variables, IntMinDividedByMinusOneWrapsToIntMin) {
 TEST_F(Variables, TheLocalWindowShowsTheProgramsValuesAtAStop) {
     Command({"G .45"});
     Click(WindowBarButton("local"));
-    Settle(500);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("total") != std::string::npos; }, 10))
+        << page << See("no-local-window");
     Shot("local-window");
-    const std::string page = CopyPage();
     const std::string cli = Cli("G .45\n? i\n? total\n");
     std::smatch m;
     for (const char* name : {"i", "total"}) {
@@ -75,10 +77,10 @@ TEST_F(Variables, AnInspectWindowOnAStructureListsItsMembers) {
     Click(CommandSpot);
     Type("INS path[1]");
     Key("Return");
-    Settle(800);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = TryCopyPage(), std::regex("\\bx\\b[^\\n]*\\n[^\\n]*\\by\\b")); }, 10))
+        << page << See("inspect");
     Shot("inspect-structure");
-    const std::string page = CopyPage();
-    EXPECT_TRUE(std::regex_search(page, std::regex("\\bx\\b[^\\n]*\\n[^\\n]*\\by\\b"))) << page << See("inspect");
     Key("Escape");
 }
 
@@ -90,26 +92,78 @@ TEST_F(Variables, InspectWindowsShowMembersAndUnreadableMemory) {
     Click(CommandSpot);
     Type("INS *(path+2)");
     Key("Return");
-    Settle(800);
     std::string page;
     EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("(path+2)->x = ") != std::string::npos; }, 5))
         << page << See("members-blank");
     EXPECT_NE(page.find("(path+2)->y = "), std::string::npos) << page;
     Shot("members");
     Key("Escape");
-    Settle(300);
+    // The inspect window has gone: the page copied is another window's.
+    EXPECT_TRUE(WaitUntil([&] { return TryCopyPage().find("(path+2)->x = ") == std::string::npos; }, 5))
+        << See("inspect-not-closed");
     Click(CommandSpot);
     Type("INS *(int*)0xFEE00000");
     Key("Return");
-    Settle(800);
     EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("????") != std::string::npos; }, 5))
         << page << See("not-unreadable");
     Shot("unreadable");
     // One report: its message leaves the status bar after about 3 seconds
     // and none follows.
     EXPECT_TRUE(WaitUntil([&] { return PixelAt(StatusMessage) != "255,0,0"; }, 8)) << See("status-stays-red");
+    // No second report: nothing to wait for but the time one would take.
     Settle(1000);
     EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("status-red-again");
+}
+
+// An inspect window opened from another (a structure element of an array
+// inspected deeper): F10 on a member offers its value in the change dialog,
+// and ESC goes back to the window it was opened from, closing it.
+TEST_F(Variables, AnInspectWindowOpenedFromAnotherGoesBackToIt) {
+    Command({"G fill_path", "G @"});
+    Click(CommandSpot);
+    Type("INS path");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("path[1]") != std::string::npos; }, 5))
+        << page << See("no-array-window");
+    Key("Down");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("path[1].x = ") != std::string::npos; }, 5))
+        << page << See("no-element-window");
+    Shot("inspect-chain");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(page, m, std::regex("path\\[1\\]\\.x = (-?[0-9]+) \\(0x([0-9a-fA-F]+)\\)"))) << page;
+    Key("F10");
+    ASSERT_TRUE(WaitWindow("ﾃﾞｰﾀ変更", 5)) << See("no-change-dialog");
+    const std::string offered = ClipboardAfter("ctrl+a ctrl+c");
+    Shot("change-dialog");
+    EXPECT_TRUE(offered == m[1].str() || offered == "0x" + m[2].str()) << offered << See("change-dialog-value");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾃﾞｰﾀ変更"); }, 5)) << See("change-dialog-open");
+    Key("Escape");
+    Settle(500);
+    page = TryCopyPage();
+    Shot("inspect-chain-back");
+    EXPECT_EQ(page.find("path[1].x = "), std::string::npos) << page << See("escape-stayed");
+    EXPECT_NE(page.find("path[1]"), std::string::npos) << page << See("escape-not-to-the-array");
+}
+
+// A structure in memory outside the map: each member line shows the one
+// unreadable mark, its pointer member as its numbers.
+TEST_F(Variables, EveryMemberThatCannotBeReadShowsTheUnreadableMark) {
+    fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "fixtures" / "dwarf_classic.elf",
+                  Dir / "DWTYPES.ELF");
+    Command({"L DWTYPES.ELF"});
+    Click(CommandSpot);
+    Type("INS *(struct node*)0xFEE00000");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("wide = ") != std::string::npos; }, 5))
+        << page << See("no-members");
+    Shot("unreadable-members");
+    for (const char* member : {"value", "next", "wide"})
+        EXPECT_NE(page.find(std::string(member) + " = ????"), std::string::npos) << member << "\n" << page << See("unreadable-member");
+    EXPECT_EQ(page.find("*FFFFFFFF"), std::string::npos) << page << See("unreadable-pointer");
 }
 
 // Inspect windows are titled by where their values live: zoomed (F1), the
@@ -122,7 +176,10 @@ TEST_F(Variables, InspectWindowsAreTitledByTheirValuesAddresses) {
         Click(CommandText);
         Type(std::string("INS ") + name);
         Key("Return");
-        Settle(800);
+        // The inspect window has the keys once its page is the value's.
+        std::string page;
+        EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find(name) != std::string::npos; }, 10))
+            << page << See(std::string("no-inspect-") + name);
         Key("F1");
         std::string title;
         EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') != std::string::npos; }, 5))
@@ -132,7 +189,8 @@ TEST_F(Variables, InspectWindowsAreTitledByTheirValuesAddresses) {
         EXPECT_TRUE(std::regex_search(title, m, std::regex("\\[ｲﾝｽﾍﾟｸﾄ\\(@([0-9a-f]{8})\\)\\]"))) << title;
         titles.push_back(m.size() > 1 ? m[1].str() : title);
         Key("F1");
-        Settle(300);
+        EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') == std::string::npos; }, 5))
+            << title << See(std::string("still-zoomed-") + name);
     }
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_NE(titles[0], titles[1]);
@@ -153,8 +211,10 @@ protected:
 // program itself computed them (its e_ globals); long character escapes
 // wrap instead of overflowing.
 TEST_F(VariablesOfACompiledProgram, WideArithmeticShowsWhatTheCompilerComputed) {
-    Command({"L WIDE.ELF", "BP done", "G"});
-    // The program runs to done(): what it computed is in place then.
+    // The program runs to done(): what it computed is in place then. The
+    // redirection's end is typed while it runs, and ends once it stopped,
+    // with time for a loaded machine.
+    ASSERT_FALSE(Command({"L WIDE.ELF", "G done"}, 90).empty()) << See("not-at-done");
     EXPECT_NE(WaitPcMoved(0), 0u) << See("not-at-done");
     std::string out;
     for (char c : Command({"? gf*2", "? gd+0", "? gll<0", "? gll+1", "? gll/10", "? -gll", "? gull>>32",
@@ -259,7 +319,9 @@ protected:
 TEST_F(VariablesOfAnOptimisedProgram, TheFramesAndTheLocalWindowOfAnOptimisedFunctionAgree) {
     const std::string loaded = Command({"L CALLS.ELF"});
     ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
-    Command({"BP _stop", "G", "G", "G", "G", "G @", "BC *"});
+    // Each run to the break is a G that waits for its stop, so the next
+    // line never meets a running target.
+    Command({"G _stop", "G _stop", "G _stop", "G _stop", "G @"}, 90);
     const std::string k = Command({"K"});
     std::vector<std::string> frames;
     std::istringstream in(k);
@@ -270,9 +332,10 @@ TEST_F(VariablesOfAnOptimisedProgram, TheFramesAndTheLocalWindowOfAnOptimisedFun
     EXPECT_EQ(frames[1].rfind("_six+", 0), 0u) << k;
     EXPECT_NE(frames[1].find("(a=A,b=14,c=1E,d=28,e=32,f=3C)"), std::string::npos) << k;
     Click(WindowBarButton("local"));
-    Settle(500);
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = TryCopyPage(), std::regex("\\bf = ")); }, 10))
+        << page << See("no-optimised-locals");
     Shot("optimised-six-locals");
-    const std::string page = CopyPage();
     for (const auto& [name, value] : {std::pair{"a", "10"}, {"b", "20"}, {"e", "50"}, {"f", "60"}})
         EXPECT_TRUE(std::regex_search(page, std::regex(std::string("\\b") + name + " = " + value + "\\b")))
             << name << " = " << value << " in:\n" << page << See("optimised-locals");

@@ -7,8 +7,10 @@
 #include <vector>
 #include <algorithm>
 #include <memory>
+#include <regex>
 
 #include "core/guiprotocol.h"
+#include "core/report.h"
 #include "core/statefile.h"
 #include "core/textscreen.h"
 #include "hostlib/requests.h"
@@ -408,6 +410,47 @@ TEST(VarListExprTest, ChildExpressions) {
         if (c.Index < 0) BuildMemberExpr(out, c.Parent, "m");
         else BuildElementExpr(out, c.Parent, static_cast<uint32_t>(c.Index), c.Pointer);
         EXPECT_STREQ(out, c.Child) << c.Parent;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The memory window's address as "?" reads an expression: where a pointer
+// points, an array's start, a number, where any other object is; else why
+// the expression names no address.
+TEST_F(VarListTest, AnExpressionNamesTheAddressOfWhatItShows) {
+    RunTo(InWalk);
+    auto valueOf = [this](const std::string& expression) {
+        const std::string out = Type("? " + expression);
+        std::smatch m;
+        return std::regex_search(out, m, std::regex("\\) [@*]([0-9A-F]{8})"))
+                   ? static_cast<uint32_t>(std::stoul(m[1], nullptr, 16))
+                   : 0xFFFFFFFFu;
+    };
+    const uint32_t nodes = valueOf("&nodes[0]"), next = valueOf("nodes[1].next");
+    struct Case {
+        const char* Expression;
+        uint16_t Error;
+        uint32_t Address;
+    } cases[] = {
+        {"&nodes[2].in.code", 0, valueOf("&nodes[2].in.code")},
+        {"nodes", 0, nodes},
+        {"nodes[1].next", 0, next},
+        {"nodes[1]", 0, valueOf("&nodes[1]")},
+        {"0x100+4", 0, 0x104},
+        {"nosuch", MsgNoVariable, 0},
+        {"nodes[2].", MsgNoVariable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expression);
+        uint32_t address = 0;
+        EXPECT_EQ(ExpressionAddress(c.Expression, &address), c.Error);
+        if (!c.Error) {
+            EXPECT_NE(c.Address, 0xFFFFFFFFu);
+            EXPECT_EQ(address, c.Address);
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 
 #include "core/codeview.h"
 #include "core/report.h"
+#include "hostlib/enginereads.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
 #include "shell/mdiclient.h"
@@ -1304,6 +1305,91 @@ TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
     QMenu* command = FrameWindowMenus->ObjectPopup();
     ASSERT_NE(command, nullptr);
     for (int id : {484, 485, 409}) EXPECT_NE(ItemOf(command, id), nullptr) << id;
+}
+
+// Every item of the code windows' menu, found by its text and triggered in
+// each code window in turn, does its own work there: top and bottom of the
+// file, back to the PC, the view switch both ways, fixing to the file and to
+// the function and flipping (each undone by the same item), watch and
+// inspect of the word at the cursor, and the module and line dialogs.
+TEST_F(ShellFrameTest, EveryItemOfEitherCodeWindowsMenuDoesItsWorkThere) {
+    StartFrame();
+    TypeLine("G main");
+    WaitForStop();
+    auto* first = static_cast<TCODEWindow*>(WindowTable[KindCode]);
+    first->Twin->showNormal();
+    std::vector<std::string> opened;
+    DialogDriver = [&](QDialog* d) {
+        opened.push_back(dynamic_cast<CodeLineDialog*>(d) ? "CodeLineDialog" : d->objectName().toStdString());
+        d->reject();
+    };
+    for (int kind : {KindCode, KindCode1}) {
+        SCOPED_TRACE(kind == KindCode ? "first code window" : "second code window");
+        auto* w = static_cast<TCODEWindow*>(WindowTable[kind]);
+        Focus(kind);
+        QMenu* menu = FrameWindowMenus->ObjectPopup();
+        ASSERT_NE(menu, nullptr);
+        // Triggers the item of that text, which must be there and enabled.
+        auto trigger = [&](const char* text) {
+            FrameCommands->UpdateEnablers();
+            for (QAction* a : menu->actions())
+                if (a->text() == QString::fromUtf8(text)) {
+                    EXPECT_TRUE(a->isEnabled()) << text;
+                    a->trigger();
+                    return true;
+                }
+            ADD_FAILURE() << "no item " << text;
+            return false;
+        };
+        // The view's first row is its title; the file's lines follow from row 1.
+        const uint32_t rows = static_cast<uint32_t>(w->VisibleRows);
+        ASSERT_GT(rows, 2u);
+        // Triggers the item and waits for its work.
+        auto expect = [&](const char* text, auto done, const char* what) {
+            if (trigger(text)) {
+                EXPECT_TRUE(WaitUntil(done, what)) << text;
+            }
+        };
+        if (!CodeViewShowsSource()) expect("ｿｰｽ(&S)\tF3", [] { return CodeViewShowsSource(); }, "the source view");
+        ASSERT_TRUE(CodeViewShowsSource());
+        expect("先頭(&T)\tCtrl+QR", [] { return CodeView.RowTable[1] == 1; }, "the first line on top");
+        expect("最後(&B)\tCtrl+QC", [] { return CodeView.RowTable[1] > 1; }, "the view away from the first line");
+        expect("PC位置(&P)\tCtrl+QP",
+               [&] {
+                   const uint32_t pcLine = CodeView.CurrentLine;
+                   return CodeView.RowTable[1] <= pcLine && pcLine < CodeView.RowTable[1] + rows;
+               },
+               "the PC's line in view");
+        expect("ｱｾﾝﾌﾞﾗ(&A)\tF3", [] { return !CodeViewShowsSource(); }, "the disassembly view");
+        expect("ｿｰｽ(&S)\tF3", [] { return CodeViewShowsSource(); }, "the source view again");
+        for (const auto& [text, mode] : {std::pair<const char*, int>{"ﾌｧｲﾙ固定(&F)", 1}, {"関数固定(&U)", 2}, {"ﾌﾘｯﾌﾟ(&X)", 3}}) {
+            if (!trigger(text)) continue;
+            EXPECT_EQ(w->FixMode, mode) << text;
+            EXPECT_NE(w->Twin->FixMode & 0xF, 0) << text;
+            trigger(text);
+            EXPECT_EQ(w->FixMode, 0) << text;
+            EXPECT_EQ(w->Twin->FixMode, 0) << text;
+        }
+        for (const auto& [text, dialog] : {std::pair<const char*, const char*>{"ﾓｼﾞｭｰﾙ(&M)..\tF1", "ModuleDialog"},
+                                           {"行番号(&L)..\tCtrl+QL", "CodeLineDialog"}}) {
+            opened.clear();
+            if (trigger(text)) {
+                EXPECT_TRUE(WaitUntil([&] { return !opened.empty(); }, text));
+            }
+            if (!opened.empty()) {
+                EXPECT_EQ(opened.front(), dialog) << text;
+            }
+        }
+        // Watch and inspect take the word at the code cursor (PC位置 put it on the PC's line).
+        const size_t inspects = InspectWindowList.size();
+        opened.clear();
+        expect("ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", [&] { return InspectWindowList.size() > inspects || !opened.empty(); },
+               "an inspect");
+        opened.clear();
+        const uint32_t watches = WatchCount();
+        expect("ｳｫｯﾁ(&W)\tF7 , Ctrl+W", [&] { return WatchCount() > watches || !opened.empty(); }, "a watch");
+        Focus(kind);
+    }
 }
 
 namespace {

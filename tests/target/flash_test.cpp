@@ -307,6 +307,29 @@ TEST_F(FlashTest, BlocksAcrossAnAreasEdgeAreSplitThere) {
     }
 }
 
+// The debugger's own block transfers over the area's last bytes and the
+// plain memory after it, while the sector is dirty: each part goes its own
+// way, and a transfer whose pieces would not advance fails instead of
+// spinning (a read, a write, and M over the same edge).
+TEST_F(FlashTest, BlockTransfersOverTheAreasEndEndWithEveryByte) {
+    std::vector<uint8_t> bytes(16);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x50 + i);
+    Start(TwoSectorArea);
+    Run("ZF ERASE,110000");
+    WriteBytes(0x120000, std::vector<uint8_t>(8, 0));
+    ASSERT_EQ(WriteTargetBlock(bytes.data(), 0x11FFF8, 16), 0);
+    EXPECT_TRUE(FlashBufIsDirty());
+    std::vector<uint8_t> read(16);
+    ASSERT_EQ(ReadTargetBlock(read.data(), 0x11FFF8, 16), 0);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(ReadBytes(0x120000, 8), std::vector<uint8_t>(bytes.begin() + 8, bytes.end()));
+
+    WriteBytes(0x120010, std::vector<uint8_t>(16, 0));
+    const std::string out = Run("M 11FFF8,120007,120010");
+    EXPECT_EQ(out.find("エラー"), std::string::npos) << out;
+    EXPECT_EQ(ReadBytes(0x120010, 16), bytes);
+}
+
 TEST_F(FlashTest, NeighbouringSmallSectorsProgrammedOneAfterTheOtherAllStay) {
     // The unit erases exactly the sector the buffer asks for, whatever the
     // layout: programming a sector must not erase its programmed neighbours.

@@ -200,6 +200,43 @@ TEST_F(RunControlTest, TurnsWithoutAnEventLetTheWaitingCoreReportAFreeRunsStop) 
     EXPECT_TRUE(CoreWaitsForInput());
 }
 
+// A line typed while the target runs is not lost: typed at the prompt of a
+// free run, the stop that breaks its editing off to report itself keeps
+// it for the next prompt; typed while a G to an address waits for its stop
+// (which polls the keys for ESC), it waits for the prompt. The rest of the
+// line and its Enter then run it whole.
+TEST_F(RunControlTest, ALineTypedWhileTheTargetRunsIsKeptForThePrompt) {
+    for (const char* go : {"G =2000", "G =2000,30000"}) {
+        SCOPED_TRACE(go);
+        HostStartCore("");
+        HostHooks.Ticks = AdvancingClock;
+        HostTypeLine("BC *");
+        HostTypeLine("BP 30000");
+        const size_t before = CoreHost.CommandOutput.size();
+        HostTypeText(go);
+        // The window side gets its turns while the G to an address polls the
+        // keys: the user's keys reach the polling command.
+        CoreHost.ResumeLimit = 2;
+        HostTypeChar('\r');
+        ASSERT_EQ(TargetRunState, TargetRunning);
+        HostTypeText("PRINTF '[&d]");
+        CoreHost.ResumeLimit = 100000;
+        ASSERT_EQ(TargetRunState, TargetRunning) << "the run ended before the line was typed";
+        for (int turns = 0; (TargetRunState != TargetIdle || !CoreWaitsForInput()) && turns < 10000; ++turns)
+            HostRunCore();
+        ASSERT_EQ(TargetRunState, TargetIdle);
+        HostTypeText("\\n',7");
+        HostTypeChar('\r');
+        const std::string shown = HostPlainText(CoreHost.CommandOutput.substr(before));
+        EXPECT_NE(shown.find("    PC:00030000"), std::string::npos) << shown;
+        const size_t echo = shown.find(">PRINTF '[&d]\\n',7");
+        EXPECT_NE(echo, std::string::npos) << shown;
+        EXPECT_NE(shown.find("[7]", echo), std::string::npos) << shown;
+        EXPECT_TRUE(CoreWaitsForInput());
+        HostShutdown();
+    }
+}
+
 TEST_F(RunControlTest, LostUnitShowsItsTextAndMarksTheTargetLost) {
     HostStartCore("");
     HostTypeLine("&fault lost 0");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/textscreen.h"
 #include "platform/emulator/hvx.h"
 #include "target/calllayer.h"
+#include "target/registers.h"
+#include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 #include "target/tracesettings.h"
@@ -409,6 +412,80 @@ TEST_F(TraceDisplayTest, EveryRunRecordsAndAnEarlierRunsTraceIsNamed) {
         EXPECT_EQ(heading.rfind(TraceHeadingDecoded, 0), 0u) << s.What << "\n" << heading;
         EXPECT_EQ(heading.size() > std::strlen(TraceHeadingDecoded), s.EarlierRun) << s.What << "\n" << heading;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of a TD listing: its number, fetch address and code bytes.
+struct ListedFrame {
+    int32_t Number;
+    uint32_t Address;
+    uint32_t Length;
+    std::string Text;
+};
+std::vector<ListedFrame> ListedFrames(const std::string& listing) {
+    std::vector<ListedFrame> frames;
+    const std::regex line("\\n *(-?[0-9]+)[ *]   ([0-9A-F]{8})  ([0-9A-F]{4,8}) +([^\\n]*)");
+    for (auto it = std::sregex_iterator(listing.begin(), listing.end(), line); it != std::sregex_iterator(); ++it)
+        frames.push_back({std::stoi((*it)[1]), static_cast<uint32_t>(std::stoul((*it)[2], nullptr, 16)),
+                          static_cast<uint32_t>((*it)[3].length() / 2), (*it)[4]});
+    return frames;
+}
+
+// Every instruction a step runs is recorded, whether or not the trace was
+// read between the steps: single steps one after another, a source-level
+// step over a line and one over a call. After each the new frames begin at
+// the step's first instruction and the newest frame is the last one run.
+TEST(TraceOfSteps, EveryInstructionAStepRunsIsRecorded) {
+    HostStartCore("-XG");
+    ASSERT_TRUE(CoreWaitsForInput());
+    const std::string sample = std::string(FIXTURE_DIR) + "/../../../examples/SAMPLE.ELF";
+    ASSERT_NE(TypedLineOutput("L " + sample).find("Complete"), std::string::npos);
+    TypedLineOutput("G main");
+    auto firstFrame = [] {
+        std::smatch m;
+        const std::string out = TypedLineOutput("TD");
+        TypedLineOutput("Q");
+        return std::regex_search(out, m, std::regex("Trace Data  = (-?[0-9]+) to 0")) ? std::stoi(m[1]) : 1;
+    };
+    struct Case {
+        const char* What;
+        std::vector<const char*> Lines;
+        int32_t Added;        // frames the lines add (0: at least MoreThan)
+        int32_t MoreThan;
+        const char* Last;     // the newest frame's instruction (null: the one before the PC)
+    } cases[] = {
+        {"three instruction steps", {"T", "T", "T"}, 3, 0, nullptr},
+        {"a source step over a line", {"V", "P"}, 0, 1, nullptr},
+        {"a source step over a call", {"P", "P"}, 0, 100, "JMP     [r31]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int32_t before = firstFrame();
+        ASSERT_LE(before, 0);
+        const uint32_t startPc = RegPc();
+        for (const char* l : c.Lines) TypedLineOutput(l);
+        const int32_t added = before - firstFrame();
+        if (c.Added) EXPECT_EQ(added, c.Added);
+        else EXPECT_GT(added, c.MoreThan);
+        ASSERT_GT(added, 0);
+        const std::string first = std::to_string(1 - added);
+        std::string listing = TypedLineOutput("TD");
+        listing += TypedLineOutput("L " + first + "," + first);
+        listing += TypedLineOutput("L 0,0");
+        TypedLineOutput("Q");
+        const std::vector<ListedFrame> frames = ListedFrames(listing);
+        ASSERT_EQ(frames.size(), 2u) << listing;
+        EXPECT_EQ(frames[0].Address, startPc);
+        EXPECT_EQ(frames[1].Number, 0);
+        if (c.Last) EXPECT_EQ(frames[1].Text.rfind(c.Last, 0), 0u) << frames[1].Text;
+        else EXPECT_EQ(frames[1].Address + frames[1].Length, RegPc()) << frames[1].Text;
+    }
+    TypedLineOutput("BC *");
+    HostShutdown();
+    TargetRunState = TargetIdle;
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ TEST_F(ProjectFileTest, WhatTheFileLacksTakesTheDefaults) {
         LoadProjectSection(SecSys);
         EXPECT_EQ(FillMissingLayouts(), c.NoLayout);
         // With a watch-window layout the others copy it when their windows are made.
-        for (int kind : c.NoLayout ? std::vector<int>{0, 7, 11} : std::vector<int>{0}) {
+        // The inspect windows (9) use their own layout in every case.
+        for (int kind : c.NoLayout ? std::vector<int>{0, 7, 9, 11} : std::vector<int>{0, 9}) {
             EXPECT_EQ(WindowLayouts[kind].Colour1, 0xFFFFFFu) << kind;
             EXPECT_EQ(WindowLayouts[kind].Colour2, 0u) << kind;
         }
@@ -373,6 +374,31 @@ TEST_F(ProjectFileTest, OptionTextGoesInFrontOfTheStartupTextWithinItsBuffer) {
     LoadProjectSection(SecOpt);
     EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 1));
     EXPECT_EQ(dir.Boxes(), "");
+}
+
+// The cut at the buffer's end never splits a double-byte character: a lead
+// byte that would be the last byte kept goes with its trail byte; a pair
+// that ends exactly at the limit stays whole.
+TEST_F(ProjectFileTest, OptionTextCutAtTheBufferKeepsDoubleByteCharactersWhole) {
+    const size_t limit = StartupCommandBufferSize - 1;
+    const std::string pair = "\x82\xA0";   // a double-byte character
+    struct Case {
+        const char* What;
+        std::string Body;
+        std::string Kept;
+    } cases[] = {
+        {"single bytes", std::string(limit + 10, 'A'), std::string(limit, 'A')},
+        {"a lead byte last", std::string(limit - 1, 'A') + pair + "AAAA", std::string(limit - 1, 'A')},
+        {"a pair ending at the limit", std::string(limit - 2, 'A') + pair + "AAAA", std::string(limit - 2, 'A') + pair},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        StartupCommandBuffer[0] = 0;
+        WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n%OPT\r\n" + c.Body + "\r\n%END\r\n\x1a");
+        LoadProjectSection(SecOpt);
+        EXPECT_EQ(std::string(StartupCommandBuffer).size(), c.Kept.size());
+        EXPECT_TRUE(std::string(StartupCommandBuffer) == c.Kept);
+    }
 }
 
 TEST_F(ProjectFileTest, TraceSectionDisablesTheTraceAndTheHistoryLines) {

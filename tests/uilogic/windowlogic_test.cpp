@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 void Rank(WinLayoutRec* layouts, int kind, int rank, int left = 0) {
@@ -74,16 +75,27 @@ TEST(WindowCreation, ARankAbove13IsCreatedAsTheLast) {
     }
 }
 
-TEST(WindowCreation, WithoutAnyRankEveryWindowIsStillCreated) {
+// A first project: every window is created; the code window comes last (on
+// top) with the command window beside it, neither overlapping the other, and
+// every other window starts as an icon with a place for when it is opened.
+TEST(WindowCreation, WithoutAnyRankTheCodeWindowIsInFront) {
     WinLayoutRec layouts[LayoutCount] = {};
     int order[RankCount];
     PlanWindowCreation(layouts, order);
     for (int s = 0; s < RankCount; ++s) {
         ASSERT_GE(order[s], 0);
         EXPECT_NE(order[s], KindInspect);
-        EXPECT_GT(layouts[order[s]].Right, layouts[order[s]].Left);
+        const WinLayoutRec& r = layouts[order[s]];
+        EXPECT_GT(r.Right, r.Left);
+        const bool shown = order[s] == KindCode || order[s] == KindCommand;
+        EXPECT_EQ(r.ShowState, shown ? 0 : 1) << order[s];
     }
-    EXPECT_EQ(order[RankCount - 1], KindCode1);
+    EXPECT_EQ(order[RankCount - 1], KindCode);
+    EXPECT_EQ(order[RankCount - 2], KindCommand);
+    const WinLayoutRec &code = layouts[KindCode], &command = layouts[KindCommand];
+    const bool apart = code.Bottom <= command.Top || command.Bottom <= code.Top || code.Right <= command.Left ||
+                       command.Right <= code.Left;
+    EXPECT_TRUE(apart);
 }
 
 TEST(KeyTranslation, KeysBecomePc9801KeyCodes) {
@@ -114,12 +126,34 @@ TEST(KeyTranslation, KeysBecomePc9801KeyCodes) {
     }
 }
 
-TEST(KeyTranslation, HotKeysAndRunKeys) {
-    EXPECT_EQ(HotKeyWindowKind('W', HkOther), KindWatch);
-    EXPECT_EQ(HotKeyWindowKind(0, HkF3), KindWatch);
-    EXPECT_EQ(HotKeyWindowKind('1', HkOther), KindCode1);
-    EXPECT_EQ(HotKeyWindowKind('C', HkOther), KindCommand);
-    EXPECT_EQ(HotKeyWindowKind('Q', HkOther), -1);
+// Every Ctrl+Alt hot key: its letter (either case) and its function key
+// select the window; a letter or function key not in the table selects none.
+TEST(KeyTranslation, EveryHotKeyLetterAndFunctionKeySelectsItsWindow) {
+    struct Case {
+        char Letter;
+        UiKey Alternative;   // HkOther: none
+        int Kind;
+    } cases[] = {
+        {'0', HkF1, KindCode},      {'1', HkOther, KindCode1},  {'W', HkF3, KindWatch},
+        {'M', HkF4, KindMemory},    {'R', HkF5, KindRegister},  {'S', HkF6, KindStack},
+        {'L', HkF7, KindLocal},     {'T', HkF8, KindBacktrace}, {'B', HkF9, KindBreak},
+        {'E', HkF10, KindMemo},     {'H', HkOther, KindHistory}, {'C', HkF2, KindCommand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.Letter));
+        EXPECT_EQ(HotKeyWindowKind(c.Letter, HkOther), c.Kind);
+        if (c.Letter >= 'A' && c.Letter <= 'Z') {
+            EXPECT_EQ(HotKeyWindowKind(c.Letter - 'A' + 'a', HkOther), c.Kind);
+        }
+        if (c.Alternative != HkOther) {
+            EXPECT_EQ(HotKeyWindowKind(0, c.Alternative), c.Kind);
+        }
+    }
+    for (char letter : {'Q', 'A', '2', '9', 'q'}) EXPECT_EQ(HotKeyWindowKind(letter, HkOther), -1) << letter;
+    for (UiKey key : {HkOther, HkEscape, HkTab, HkHome}) EXPECT_EQ(HotKeyWindowKind(0, key), -1) << key;
+}
+
+TEST(KeyTranslation, RunKeys) {
     struct Case {
         uint16_t Code;
         bool Stored;

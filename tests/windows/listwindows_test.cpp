@@ -1085,7 +1085,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     };
     Focus(KindCode);
     opened = QPoint(-1, -1);
-    TypeLine("INS s");
+    TypeLine("INS a");
     Spin(100);
     HostRequestHandlers[ReqInspect] = serve;
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
@@ -1098,6 +1098,20 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     EXPECT_EQ(w->pos(), expected);
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), WindowKindIcon(KindInspect).pixmap(16).toImage());
+    // A window opened from it (its first line inspected deeper) has it as
+    // its opener: minimized, it brings it back and goes.
+    Frame->MdiClient()->setActiveSubWindow(w);
+    Spin(50);
+    w->InspectCursorLine();
+    Spin(50);
+    ASSERT_EQ(InspectWindowList.size(), 2u) << Boxes();
+    auto* deeper = dynamic_cast<TInsWindow*>(InspectWindowList.back());
+    ASSERT_NE(deeper, nullptr);
+    EXPECT_EQ(deeper->Opener.data(), static_cast<TDVWindow*>(w));
+    deeper->showMinimized();
+    Spin(50);
+    EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), w);
+    EXPECT_EQ(InspectWindowList.size(), 1u);
     // The minimize box brings the opener forward and never leaves the window
     // minimized (activating the opener may close it, as inspect windows go
     // when their opener takes the focus).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -31,6 +32,17 @@ void SaveScreenshot(QWidget* frame, const char* name) {
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
     ASSERT_TRUE(frame->grab().save(dir + "/" + name)) << name;
+}
+
+// An image of that size painted black on white in the font.
+QImage Drawn(QSize size, const QFont& font, const std::function<void(QPainter&)>& paint) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    paint(p);
+    return image;
 }
 
 }  // namespace
@@ -65,8 +77,10 @@ TEST_F(FrameTest, ThePageBuiltFromScrollsAndDirtyRectanglesEqualsAFullRepaint) {
 TEST_F(FrameTest, CachedGlyphRunsLookAsTheTextTheyStandFor) {
     StartFrame();
     const QFont original = WindowTable[KindCommand]->Font;
-    std::string text = " R0=00000000  ~ [ab] {x_y} |\\ `'\"";
-    for (int c = 0x20; c < 0x7F; ++c) text += static_cast<char>(c);
+    // (The backslash is drawn from a font of its own: below.)
+    std::string text = " R0=00000000  ~ [ab] {x_y} | `'\"";
+    for (int c = 0x20; c < 0x7F; ++c)
+        if (c != '\\') text += static_cast<char>(c);
     const QString qtext = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     int monospaced = 0;
     for (const int variant : {0, 1, 2, 3}) {
@@ -78,15 +92,7 @@ TEST_F(FrameTest, CachedGlyphRunsLookAsTheTextTheyStandFor) {
         const bool monospace = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * width;
         monospaced += monospace;
         const QSize size(static_cast<int>(text.size() + 2) * width, 2 * m.height());
-        const auto draw = [&](const std::function<void(QPainter&)>& paint) {
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter p(&image);
-            p.setFont(font);
-            p.setPen(Qt::black);
-            paint(p);
-            return image;
-        };
+        const auto draw = [&](const std::function<void(QPainter&)>& paint) { return Drawn(size, font, paint); };
         const QImage drawn = draw([&](QPainter& p) {
             EXPECT_TRUE(DrawAsciiCells(p, font, width, ascent, width, text.data(), static_cast<int>(text.size())));
         });
@@ -100,6 +106,34 @@ TEST_F(FrameTest, CachedGlyphRunsLookAsTheTextTheyStandFor) {
         }
     }
     EXPECT_GT(monospaced, 0);
+}
+
+// C text shows its backslashes ('\0', "\n") as backslashes in the windows'
+// Japanese font, which draws a yen sign for that character: the backslash
+// comes from a font that draws it as one, in its cell.
+TEST_F(FrameTest, ABackslashIsDrawnAsOneInTheJapaneseFont) {
+    StartFrame();
+    if (!QFontDatabase::families().contains("IPAGothic") || !QFontDatabase::families().contains("DejaVu Sans Mono"))
+        GTEST_SKIP() << "the fonts are not installed";
+    QFont font("IPAGothic");
+    font.setPixelSize(14);
+    const QFontMetrics m(font);
+    const int width = m.horizontalAdvance(QLatin1Char('0')), ascent = m.ascent();
+    const auto draw = [&](const std::function<void(QPainter&)>& paint) { return Drawn(QSize(6 * width, 2 * m.height()), font, paint); };
+    const std::string text = "'\\0'";
+    const QImage drawn = draw([&](QPainter& p) { EXPECT_TRUE(DrawAsciiCells(p, font, width, ascent, width, text.data(), 4)); });
+    QFont face = font;
+    face.setFamily("DejaVu Sans Mono");
+    const QImage expected = draw([&](QPainter& p) {
+        for (int i : {0, 2, 3}) p.drawText((i + 1) * width, ascent, QString(QChar(text[i])));
+        p.setFont(face);
+        p.drawText(2 * width, ascent, QStringLiteral("\\"));
+    });
+    const QImage yen = draw([&](QPainter& p) { p.drawText(width, ascent, QStringLiteral("'\\0'")); });
+    EXPECT_TRUE(drawn == expected);
+    EXPECT_FALSE(drawn == yen);
+    QDir().mkpath(QString::fromUtf8(BUILD_DIR) + "/screenshots");
+    drawn.save(QString::fromUtf8(BUILD_DIR) + "/screenshots/backslash-in-ipagothic.png");
 }
 
 // A scroll moves the band of rows in the page by whole lines, up or down,
