@@ -19,6 +19,7 @@
 #include "core/textscreen.h"
 #include "proginfo/symstore.h"
 #include "resources/version.h"
+#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/stopwatchdog.h"
@@ -175,7 +176,7 @@ void ParseToolchain(const char*& p, StartupSettingsRec& s) {
         s.FrameRegister = static_cast<int16_t>(ReadOptionNumber(p, present));
     }
     // Register 3 stands for r29 in the patterns.
-    const uint16_t n = static_cast<uint16_t>(s.FrameRegister == 3 ? 29 : s.FrameRegister);
+    const uint16_t n = static_cast<uint16_t>(s.FrameRegister == SpRegister ? FpRegister : s.FrameRegister);
     s.FramePatternAddi = static_cast<uint16_t>(n * 2048 + 0x603);
     s.FramePatternMov = static_cast<uint16_t>(n * 2048 + 3);
 }

@@ -25,6 +25,7 @@
 #include "iodef/iopools.h"
 #include "iodef/iopreproc.h"
 #include "iodef/iotree.h"
+#include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"
 #include "proginfo/dwarf1.h"
 #include "proginfo/dwarf2.h"
@@ -125,7 +126,8 @@ const EngineResetRow EngineResets[] = {
     {"LoaderState ObjectReader", ResetLoaderState},
     {"Dwarf1Reader", ResetDwarf1Reader},
     {"Dwarf2Reader", ResetDwarf2Reader},
-    {"ElfHeader ElfSections SegmentMap RomCopySymbols ElfDebugReaders", ResetElfLoader},
+    {"CallFrames", ResetCallFrames},
+    {"ElfHeader ElfSections ProgramCodeSections SegmentMap RomCopySymbols ElfDebugReaders", ResetElfLoader},
     {"CoffLoader", ResetCoffLoader},
     {"Evaluator LineRefFile", ResetEvaluator},
     {"VarLists LocalWindowOptions InspectExpressionText", ResetVarLists},

@@ -13,6 +13,7 @@
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
 #include "proginfo/vdebug.h"
+#include "target/abiregisters.h"
 
 Dwarf1ReaderRec Dwarf1Reader;
 
@@ -54,8 +55,6 @@ enum Dwarf1Modifier : uint8_t { ModPointerTo = 1, ModReferenceTo = 2 };
 enum Dwarf1Subscript : uint8_t { SubscrFixedConstant = 0, SubscrUnbounded = 1, SubscrElementType = 8 };
 
 constexpr uint32_t None = 0xFFFFFFFFu;
-constexpr uint32_t FrameRegisterSp = 3, FrameRegisterFp = 29;
-constexpr uint32_t FirstParameterRegister = 6, ParameterRegisters = 4;
 constexpr uint32_t LineGroup = 409;   // ".line" entries read at a time
 constexpr uint32_t SrcInfoLineGroup = 204;
 constexpr uint32_t SrcInfoHeadSize = 20;
@@ -208,7 +207,7 @@ bool ReadLocation(const uint8_t* block, uint32_t length) {
         else if (op == OpBaseReg) baseRegister = operand;
     }
     if (baseRegister != None) {
-        if (atoms == 1 && baseRegister != FrameRegisterSp && baseRegister != FrameRegisterFp) {
+        if (atoms == 1 && baseRegister != SpRegister && baseRegister != FpRegister) {
             E.Kind = ScopeRegisterVar;   // the register holds the variable
         } else {
             E.BaseRegister = baseRegister + 1;
@@ -438,9 +437,9 @@ bool ReadVariable() {
     if (E.Tag == TagFormalParameter && parent && IsRoutine(parent->Tag)) parameterIndex = parent->ParamCount++;
     if (E.Type == None || !E.Name) return true;
     if (E.Tag == TagFormalParameter && (!E.HasLocation || E.EmptyLocation)) {
-        if (parameterIndex >= ParameterRegisters) return true;
+        if (parameterIndex >= ArgumentRegisters) return true;
         E.Kind = ScopeRegisterVar;
-        E.Where = FirstParameterRegister + parameterIndex;
+        E.Where = FirstArgumentRegister + parameterIndex;
         E.HasLocation = true;
     }
     if (!E.HasLocation) return true;   // a declaration: no place of its own

@@ -14,6 +14,7 @@
 #include "proginfo/symbols.h"
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
+#include "target/abiregisters.h"
 #include "target/progress.h"
 #include "target/unwinder.h"
 
@@ -135,6 +136,7 @@ bool AttributeAccepted(uint32_t name) {
 struct FormValue {
     enum Kind { Nothing, Constant, Block, String, Reference } Kind = Nothing;
     uint32_t Value = 0;
+    uint32_t High = 0;           // the upper 32 bits of an 8-byte constant
     bool Data4 = false;          // a 4-byte section offset (location lists)
     bool Negative = false;       // a signed constant below 0
     const uint8_t* Data = nullptr;
@@ -166,12 +168,13 @@ bool DecodeForm(Cursor& c, uint32_t form, FormValue& v) {
         v.Value = c.U32();
         v.Data4 = true;
         break;
-    case FormData8: v.Kind = FormValue::Constant; v.Value = c.U32(); c.Skip(4); break;
+    case FormData8: v.Kind = FormValue::Constant; v.Value = c.U32(); v.High = c.U32(); break;
     case FormSdata: {
         const int32_t value = c.Sleb();
         v.Kind = FormValue::Constant;
         v.Value = static_cast<uint32_t>(value);
         v.Negative = value < 0;
+        v.High = value < 0 ? None : 0;
         break;
     }
     case FormUdata: v.Kind = FormValue::Constant; v.Value = c.Uleb(); break;
@@ -333,8 +336,16 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
     case AtBitSize: case AtConstValue:
         if (v.Kind == FormValue::Constant) {
             e.Attr2 = v.Value;
+            e.ConstHigh = v.High;
             e.ConstNegative = v.Negative;
             e.ConstSeen = name == AtConstValue;
+        } else if (v.Kind == FormValue::Block && name == AtConstValue && v.Length <= 8) {
+            // The value's bytes in the target's order (a double, a long long).
+            uint8_t bytes[8] = {};
+            for (uint32_t i = 0; i < v.Length; ++i) bytes[i] = v.Data[i];
+            e.Attr2 = LoadLe32(bytes);
+            e.ConstHigh = LoadLe32(bytes + 4);
+            e.ConstSeen = 1;
         }
         break;
     case AtDeclaration: e.Declaration = v.Value != 0; break;
@@ -551,11 +562,13 @@ bool AddRangesToScope(uint32_t n, const std::vector<std::pair<uint32_t, uint32_t
 }
 
 // Whether the entry being read lies in code: inside a routine or block that
-// has an address range (a concrete instance), not in an abstract routine.
+// has an address range (a concrete instance), through blocks and inlined
+// calls without one; not in an abstract routine nor in a type (the
+// parameters of a function type).
 bool InsideCode() {
     for (auto f = R.Open.rbegin(); f != R.Open.rend(); ++f) {
         if (f->HasScope) return true;
-        if (f->Tag == TagSubprogram || f->Tag == TagCompileUnit) return false;
+        if (f->Tag != TagLexicalBlock && f->Tag != TagInlinedSubroutine) return false;
     }
     return false;
 }
@@ -633,8 +646,8 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
 // (r29 when the frame register is sp, as in the prologue patterns).
 bool IsFrameBaseRegister(uint32_t reg) {
     const int16_t frame = StartupSettings.FrameRegister;
-    const uint32_t copy = frame > 0 && frame < 32 && frame != 3 ? static_cast<uint32_t>(frame) : 29;
-    return reg == 3 || reg == copy;
+    const uint32_t copy = frame > 0 && frame < 32 && frame != SpRegister ? static_cast<uint32_t>(frame) : FpRegister;
+    return reg == SpRegister || reg == copy;
 }
 
 // The place of a variable at an offset from its function's frame base. The
@@ -661,7 +674,7 @@ void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
 // available at any PC (a location list without places).
 bool ReadRemovedVariable() {
     Dwarf2EntryRec& e = R.Entry;
-    const ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstNegative ? 1u : 0u};
+    const ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstHigh};
     const uint32_t list = StoreScopeLocations(&constant, e.ConstSeen ? 1 : 0);
     if (!list) return Fail(Dwarf2StoreFull);
     return AddScope(ScopeFrameVar, 0, e.TypeAttr, list, e.Name, 0);

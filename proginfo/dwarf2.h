@@ -57,7 +57,8 @@ struct Dwarf2EntryRec {
     uint32_t StmtList;           // all-ones: none
     uint32_t TypeAttr;           // all-ones: the entry has no type attribute
     uint16_t ConstNegative;      // the constant value was given signed and is below 0
-    uint16_t ConstSeen;          // a constant value (in Attr2) was given
+    uint16_t ConstSeen;          // a constant value (in Attr2) was given ...
+    uint32_t ConstHigh;          // ... and these are its upper 32 bits
     uint16_t Declaration;        // a declaration only: the object is defined elsewhere
     uint16_t CallFrameCfa;       // the location counts from the call frame address
     uint32_t Ranges;             // offset of the entry's address ranges; all-ones: none

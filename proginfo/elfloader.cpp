@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "proginfo/dwarf1.h"
+#include "proginfo/callframes.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
@@ -29,6 +30,7 @@
 
 ElfHeaderRec ElfHeader = {};
 ElfSectionsRec ElfSections = {};
+std::vector<CodeSectionRec> ProgramCodeSections;
 SegmentMapRec SegmentMap = {};
 RomCopySymbolsRec RomCopySymbols = {};
 ElfDebugReadersRec ElfDebugReaders = {ReadVDebugInfo, ReadVLineSection, ReadDwarf1Info, ReadDwarf1SrcInfo};
@@ -109,6 +111,7 @@ int RecordDebugSection(const char* name, const ElfSectionHeader& s, int* result)
         {".debug_abbrev", &ElfSectionsRec::DebugAbbrev, DebugHasDwarf2},
         {".debug_loc", &ElfSectionsRec::DebugLoc, DebugHasDwarf2},
         {".debug_str", &ElfSectionsRec::DebugStr, 0},
+        {".debug_frame", &ElfSectionsRec::DebugFrame, 0},
         {".debug_ranges", &ElfSectionsRec::DebugRanges, 0},
     };
     for (const Row& row : Rows) {
@@ -275,6 +278,7 @@ int LoadElfBody(const char* name, uint16_t flags) {
             r = ReadDwarf2Lines();
             if (ToolchainKind == ToolchainC) PlainCNames = 1;
         }
+        if (!r) r = ReadCallFrames();
         if (!r && ToolchainKind == ToolchainG && ElfSections.DebugSrcInfo.Size && ElfSections.DebugSfnames.Size &&
             ElfDebugReaders.ReadDwarf1SrcInfo)
             r = ElfDebugReaders.ReadDwarf1SrcInfo();
@@ -310,6 +314,22 @@ int LoadElfFile(const char* name, uint16_t flags) {
     return result;
 }
 
+bool InProgramCode(uint32_t address) {
+    if (ProgramCodeSections.empty()) return true;
+    for (const CodeSectionRec& c : ProgramCodeSections)
+        if (address >= c.Start && address < c.End) return true;
+    return false;
+}
+
+ElfCallConvention ProgramCallConvention() {
+    switch (ElfHeader.Machine) {
+    case 36: return CallConventionRh850;
+    case 87:
+    case 0x9080: return CallConventionGcc;
+    default: return CallConventionUnknown;
+    }
+}
+
 int ReadElfHeader() {
     uint8_t b[ElfHeaderSize];
     if (!ReadAt(HandleTables, 0, b, sizeof b)) return ShortRead();
@@ -323,6 +343,7 @@ int ReadElfHeader() {
         std::find(std::begin(V850Machines), std::end(V850Machines), machine) == std::end(V850Machines))
         return LoadBadFormat;
     ElfHeaderRec& h = ElfHeader;
+    h.Machine = machine;
     h.PhOff = LoadLe32(b + 28);
     h.ShOff = LoadLe32(b + 32);
     h.PhNum = LoadLe16(b + 44);
@@ -382,6 +403,15 @@ uint32_t RunToLoadAddress(uint32_t address) {
     return address;
 }
 
+namespace {
+// A section a reload (or the second scan of kind 4) has recorded already.
+bool InProgramCodeSection(const ElfSectionHeader& s) {
+    for (const CodeSectionRec& c : ProgramCodeSections)
+        if (c.Start == s.Addr && c.End == s.Addr + s.Size) return true;
+    return false;
+}
+}  // namespace
+
 int ScanElfSections(int download) {
     const ElfHeaderRec& h = ElfHeader;
     if (!h.ShOff || !h.ShNum) return LoadOk;
@@ -404,6 +434,8 @@ int ScanElfSections(int download) {
         case ElfProgBits:
         case ElfVendorDebug:
             if (s.Type == ElfProgBits && (s.Flags & ElfSectionExec) && s.Addr == 0 && s.Size) ElfSections.CodeAtZero = 1;
+            if ((s.Flags & ElfSectionExec) && s.Size && s.Addr + s.Size > s.Addr && !InProgramCodeSection(s))
+                ProgramCodeSections.push_back({s.Addr, s.Addr + s.Size});
             if (NameIs(name, ".vline", ".line")) {
                 r = Record(ElfSections.Line, s);
             } else if (NameIs(name, ".vdebug", ".debug")) {
@@ -482,6 +514,7 @@ int LoadCommonTypeFile(const char* objectName) {
 
 void ResetElfLoader() {
     ElfHeader = {};
+    ProgramCodeSections.clear();
     ElfSections = {};
     SegmentMap = {};
     RomCopySymbols = {};

@@ -9,6 +9,7 @@
 // LoadBadFormat.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // The header fields the loader uses.
 struct ElfHeaderRec {
@@ -17,7 +18,15 @@ struct ElfHeaderRec {
     uint16_t PhNum;      // e_phnum
     uint16_t ShNum;      // e_shnum
     uint16_t ShStrNdx;   // e_shstrndx
+    uint16_t Machine;    // e_machine of the loaded program; 0 when it is no ELF file
 };
+// The calling conventions the machine numbers stand for: GCC's own (-mgcc-abi)
+// returns a structure of up to 8 bytes in registers and passes one of more
+// than 8 bytes by reference; the RH850 convention (GCC's default, machine
+// number 36) returns every structure in memory through a hidden pointer in
+// r6 and passes structures by value.
+enum ElfCallConvention : int { CallConventionUnknown, CallConventionGcc, CallConventionRh850 };
+ElfCallConvention ProgramCallConvention();
 extern ElfHeaderRec ElfHeader;
 constexpr uint32_t ElfHeaderSize = 52;
 constexpr uint32_t ElfSectionHeaderSize = 40;
@@ -57,6 +66,7 @@ struct ElfSectionsRec {
     FileRange Line;             // ".vline" or ".line"
     FileRange DebugSrcInfo, DebugSfnames, DebugLine, DebugInfo, DebugAbbrev, DebugLoc;
     FileRange DebugStr;         // ".debug_str", for the DW_FORM_strp of newer compilers
+    FileRange DebugFrame;       // ".debug_frame": the compiler's call-frame information
     FileRange DebugRanges;      // ".debug_ranges": code of blocks and inlined calls in pieces
     uint16_t DebugKind;
     uint32_t FirstCodeAddress;  // sh_addr of the first ".text"; all ones until found
@@ -68,6 +78,17 @@ struct ElfSectionsRec {
     uint16_t UnreadDwarfVersion;
 };
 extern ElfSectionsRec ElfSections;
+
+// The executable sections of the loaded ELF programs, [Start, End): kept
+// from one load to the next added to it, emptied by every other load.
+struct CodeSectionRec {
+    uint32_t Start, End;
+    bool operator==(const CodeSectionRec&) const = default;
+};
+extern std::vector<CodeSectionRec> ProgramCodeSections;
+// Whether address lies in one of them; any address does while none is known
+// (a program of another format).
+bool InProgramCode(uint32_t address);
 
 // Kind 4 programs copy initialised data from ROM to RAM: program headers
 // whose run and load addresses differ.

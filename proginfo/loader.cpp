@@ -18,6 +18,7 @@
 #include "core/report.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/modules.h"
@@ -535,6 +536,9 @@ void LoadProgramFile(const char* name) {
         SaveBreakPoints(1);
         if (LoadMode != LoadModeAdd) {
             ResetProgramInfo();
+            ResetCallFrames();
+            ElfHeader.Machine = 0;
+            ProgramCodeSections.clear();
             ProgramCodeRange = {0, 0};
             MainSymbol = 0;
             HasLineInfo = 0;

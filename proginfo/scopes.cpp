@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bytereader.h"
+#include "proginfo/elfloader.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
@@ -499,30 +500,51 @@ bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out) {
     return false;
 }
 
-bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter) {
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter,
+                           bool& byReference) {
     parameter = false;
+    byReference = false;
     const uint32_t innermost = BlockScopeAt(pc);
     const uint32_t functionBlock = innermost ? OutermostBlock(innermost) : 0;
     if (!functionBlock || functionBlock > ScopeTable.Count) return false;
     uint32_t returnType = 0;
     uint16_t parameters = 0;
     ReadFunctionTypeInfo(ScopeRecord(functionBlock - 1)->Type, &returnType, &parameters);
+    const ElfCallConvention convention = ProgramCallConvention();
+    const auto aggregate = [](uint32_t type) {
+        const uint32_t t = ResolveTypeRef(type);
+        if (t < FirstTypeNumber || t == TypeUnknown) return false;
+        const TypeRecord rec = FetchTypeRecord(t);
+        return rec.Bytes && rec.Length && IsAggregateKind(rec.Bytes[0]);
+    };
+    // A structure returned in memory: its address comes first, in r6.
+    bool known = true;
     uint32_t word = 0, seen = 0;
+    if (returnType && aggregate(returnType)) {
+        if (convention == CallConventionUnknown) known = false;
+        if (convention == CallConventionRh850 || TypeSizeOf(returnType) > 8) word = 1;
+    }
     bool found = false;
     ForEachDirectRecord(functionBlock - 1, [&](uint32_t r) {
         const ScopeEntry* e = ScopeRecord(r);
         if (e->Kind == ScopeStatic || !IsVariable(e->Kind)) return false;
         if (seen++ >= parameters) return true;
-        const uint32_t bytes = TypeSizeOf(e->Type);
-        const uint32_t words = (bytes + 3) / 4;
+        uint32_t bytes = TypeSizeOf(e->Type);
         const uint32_t type = ResolveTypeRef(e->Type);
+        bool reference = false;
+        if (bytes > 8 && aggregate(e->Type)) {
+            if (convention == CallConventionUnknown) known = false;
+            reference = convention == CallConventionGcc;
+        }
+        const uint32_t words = reference ? 1 : (bytes + 3) / 4;
         // Doubles and 8-byte integers take an even pair of registers.
         if (bytes == 8 && type < FirstTypeNumber && (word & 1)) ++word;
         if (r + 1 == n) {
             parameter = true;
-            found = words && word + words <= 4;
+            found = known && words && word + words <= 4;
             reg = 6 + word;
             size = bytes;
+            byReference = reference;
             return true;
         }
         word += words ? words : 1;

@@ -106,7 +106,7 @@ struct ScopeLocationRec {
     uint32_t Where;
     uint32_t Extra;       // frame variables: base register + 1; register
                           // variables: the register of the value's second word + 1;
-                          // constants: 1 when the value is below 0
+                          // constants: the value's upper 32 bits
 };
 constexpr uint32_t ScopeLocationSize = 17;
 constexpr uint32_t ScopeLocationMax = 64;
@@ -118,10 +118,14 @@ bool HasLocationList(const ScopeEntry* e);
 bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out);
 // Where parameter record n (1-based) arrives when its function is entered:
 // the words of the parameters are handed in r6 to r9 in order (a value of
-// 8 bytes of a basic type starting at an even word); false when it arrives
-// on the stack or n is no parameter of the function at pc (parameter tells
-// which).
-bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter);
+// 8 bytes of a basic type starting at an even word), after the hidden
+// pointer to the result of a function that returns a structure in memory;
+// a structure the calling convention passes by reference arrives as its
+// address (byReference). False when it arrives on the stack, when the
+// program's calling convention for its structures is not known, or n is no
+// parameter of the function at pc (parameter tells which).
+bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& size, bool& parameter,
+                           bool& byReference);
 
 // Size of a type number: the type model's TypeSize (tests may replace it).
 extern uint32_t (*ScopeTypeSize)(uint32_t type);

@@ -616,7 +616,7 @@ ExprValue ScopeVariableValue(uint32_t n) {
             v.StorageClass = StorageUnavailable;
             v.Flags = ValuePlain;
             v.Value = place.Where;
-            v.ValueHigh = place.Extra ? 0xFFFFFFFFu : 0;
+            v.ValueHigh = place.Extra;
             v.BaseRegister = 0;
             return v;
         }
@@ -632,8 +632,8 @@ ExprValue ScopeVariableValue(uint32_t n) {
     // A parameter is still in the register it came in; a slot in the
     // caller's frame (a parameter on the stack) is written already.
     uint32_t reg = 0, size = 0;
-    bool parameter = false;
-    const bool inRegister = EntryArgumentRegister(n, FrameScopePc, reg, size, parameter);
+    bool parameter = false, byReference = false;
+    const bool inRegister = EntryArgumentRegister(n, FrameScopePc, reg, size, parameter, byReference);
     if (v.StorageClass == StorageRegister) {
         if (!parameter) v.StorageClass = StorageUnavailable;
         return v;
@@ -645,6 +645,13 @@ ExprValue ScopeVariableValue(uint32_t n) {
     if (!ownSlot) return v;
     if (!inRegister) {
         v.StorageClass = StorageUnavailable;
+        return v;
+    }
+    if (byReference) {
+        // The caller's copy, at the address the register brings.
+        v.StorageClass = StorageMemory;
+        v.Where = LocalFrameRegister(reg);
+        v.BaseRegister = 0;
         return v;
     }
     v.StorageClass = StorageRegister;

@@ -20,6 +20,7 @@
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/watches.h"
+#include "target/abiregisters.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -438,7 +439,6 @@ int CaptureVarLine(char* buffer, void (*body)(void*), void* context) {
 // ---------------------------------------------------------------- lists
 
 namespace {
-constexpr int SpRegister = 3;
 
 // The registers of the caller's frame the local list shows, as the unwinder
 // restored them from the frames below it.

@@ -91,6 +91,12 @@ TDVWindow* CreateWindowOfKind(int kind, QWidget* parent) {
     return w;
 }
 
+// The program runs on the offscreen platform (a scripted run without a
+// display): its virtual screen is no screen the user's layout may be fitted
+// to or saved from.
+bool ProgramWithoutDisplay = false;
+bool OnARealDisplay() { return !ProgramWithoutDisplay; }
+
 // The real box of the platform, unless the program runs without a screen.
 int PresentBox(const std::string& text, const std::string& caption, unsigned style) {
     if (QGuiApplication::platformName() == "offscreen")
@@ -213,8 +219,12 @@ DV_Frame::DV_Frame(const QString& title) : ZMDIFrame(title), Client(new TMDICltN
         ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconExclamation | BoxTaskModal);
     }
     InstallMenusAndBars(this);
+    std::copy(std::begin(WindowLayouts), std::end(WindowLayouts), PlacesAsRead);
     const WinLayoutRec& r = WindowLayouts[LayoutFrame];
-    if (r.Right > r.Left && r.Bottom > r.Top) {
+    if (r.Right > r.Left && r.Bottom > r.Top && !OnARealDisplay()) {
+        resize(r.Right - r.Left, r.Bottom - r.Top);
+        move(r.Left, r.Top);
+    } else if (r.Right > r.Left && r.Bottom > r.Top) {
         const QRect work = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect(0, 0, 1920, 1080);
         // The rectangle's corner is that of the decorations, its size the
@@ -289,7 +299,7 @@ void DV_Frame::ShowFrame() {
 // and the icons at the foot of the client).
 void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
     constexpr int Attempts = 40, IntervalMs = 50;
-    if (Destroyed || windowState() != Qt::WindowNoState) return;
+    if (Destroyed || windowState() != Qt::WindowNoState || !OnARealDisplay()) return;
     const QRect inside = geometry(), outside = frameGeometry();
     if (inside == outside) {
         if (attempt < Attempts)
@@ -421,8 +431,19 @@ void DV_Frame::SaveWindowState() {
     WinLayoutRec& client = WindowLayouts[LayoutClient];
     client.Left = 0, client.Top = 0, client.Right = Client->width() - 2, client.Bottom = Client->height() - 2;
     StoreBarFlags();
+    KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     CloseTarget();
+}
+
+void DV_Frame::KeepPlacesOfARealDisplay() {
+    if (OnARealDisplay()) return;
+    for (int i = 0; i < LayoutCount; ++i) {
+        WinLayoutRec& now = WindowLayouts[i];
+        const WinLayoutRec& read = PlacesAsRead[i];
+        now.Left = read.Left, now.Top = read.Top, now.Right = read.Right, now.Bottom = read.Bottom;
+        now.ShowState = read.ShowState;
+    }
 }
 
 void DV_Frame::EvDestroy() {
@@ -469,6 +490,7 @@ void DV_Frame::SaveForLostDisplay() {
     if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
         memo && memo->Editor->document()->isModified() && !memo->Editor->FileName.empty())
         memo->Editor->SaveTo(memo->Editor->FileName, false);
+    KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
     SaveStateFile();
 }
@@ -584,6 +606,7 @@ void SaveAtUnexpectedExit() {
 
 int OwlMain(int argc, char** argv) {
     TMDIApp app(argc, argv);
+    ProgramWithoutDisplay = QGuiApplication::platformName() == "offscreen";
     int exitCode = 0;
     DV_Frame* frame = StartDebugger(std::vector<std::string>(argv, argv + argc), &exitCode);
     if (!frame) return exitCode;

@@ -72,6 +72,10 @@ private:
     ZMDIClient* Client;
     void ShowStartupError();
     void KeepDecoratedFrameOnScreen(int attempt);
+    // Before the project file is written: without a real display the places
+    // and show states go back to those read at the start.
+    void KeepPlacesOfARealDisplay();
+    WinLayoutRec PlacesAsRead[LayoutCount] = {};
     void OnSubWindowActivated(QMdiSubWindow* w);
     TDVWindow* LastActive = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "core/report.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
+#include "target/abiregisters.h"
 #include "target/disassembler.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"
@@ -23,8 +24,6 @@ AssemblerStateRec AssemblerState;
 
 namespace {
 
-constexpr int EpRegister = 30;
-constexpr int SpRegister = 3;
 constexpr uint16_t Any32Bit = 0xFFFF;
 
 bool IsIdentChar(int c) {

@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
+#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/operandcodecs.h"
@@ -20,9 +21,6 @@ uint32_t DisasmListAddress = 0;
 
 namespace {
 
-constexpr int GpRegister = 4;
-constexpr int EpRegister = 30;
-constexpr int SpRegister = 3;
 constexpr uint16_t Any32Bit = 0xFFFF;
 constexpr uint32_t NoDistance = 0xFFFFFFFFu;
 

@@ -359,25 +359,9 @@ int RomProbeCount() {
 uint32_t CpuEnvironmentSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
     EnsureRomInfo();
     UpdateClockItems();
-    switch (mode) {
-    case SettingsCommand: {
-        if (!ReadEnvironment()) return 0;
-        SkipBlanks();
-        if (!IsInputEnd() && !ParseOptionItems(EnvItemCount, EnvItems)) return 0;
-        ListEnvironment();
-        return 1;
-    }
-    case SettingsDialog:
-        return DialogForm(dialog, ReadEnvironment, EnvDialogResource, EnvItemCount, EnvItems, CpuEnvironmentSettings);
-    case SettingsApply:
-        return 1;
-    case SettingsPrint:
-        if (!ReadEnvironment()) return 0;
-        ListEnvironment();
-        return 1;
-    default:
-        return 0;
-    }
+    static const SettingsForms forms{ReadEnvironment, ListEnvironment, EnvItemCount, EnvItems, EnvDialogResource,
+                                     CpuEnvironmentSettings};
+    return mode == SettingsApply ? 1 : RunSettingsForms(dialog, mode, forms, 0);
 }
 
 uint32_t EmulationRomSettings(void* dialog, uint32_t controlId, uint16_t mode, int32_t value) {

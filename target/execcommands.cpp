@@ -16,6 +16,7 @@
 #include "proginfo/scopes.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
+#include "target/abiregisters.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/disassembler.h"
@@ -50,7 +51,6 @@ bool TakeGoOptions(char* text) {
 
 bool HasLineInformation() { return ModuleTable.Count != 0; }
 
-constexpr int StackPointerRegister = 3;   // r3, sp
 
 bool PcStartsLine() {
     uint32_t line = 0;
@@ -62,6 +62,18 @@ bool PcStartsLine() {
 bool HasLinesAt(uint32_t address) {
     uint32_t line = 0;
     return FindScopeByAddress(0, ScopeFunction, address) != 0 || SourceLineOfAddress(address, line) != nullptr;
+}
+
+// An instruction that leaves its function: a jump through a register
+// (jmp [lp] above all) or a DISPOSE that jumps.
+bool IsReturnAt(uint32_t pc) {
+    const uint16_t h1 = ReadTargetHalf(pc);
+    const uint16_t h2 = ReadTargetHalf(pc + 2);
+    if (AccessErrorCode) {
+        AccessErrorCode = 0;
+        return false;
+    }
+    return (h1 & 0xFFE0) == 0x0060 || ((h1 & 0xFFC0) == 0x0640 && (h2 & 0x1F) != 0);
 }
 
 // A register's value as the CPU has it now: during a source-line step only
@@ -108,8 +120,12 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
     }
     const int16_t countWithTemporary = BreakPointTable.Count;
     if (hasBreak) RemoveTemporaryBreak();
-    if (fromCaller && CodeViewMode == CodeViewSource && BreakHitNumber == countWithTemporary && !PcStartsLine())
-        StepCommand(1, StepBySourceLine | StepOverCalls, 1);
+    // Back in the caller's line: the rest of it runs, over its calls (a
+    // later call on the line is not entered). A return into code without
+    // lines (main's into the start-up code) stops at the return address.
+    if (fromCaller && CodeViewMode == CodeViewSource && BreakHitNumber == countWithTemporary && !PcStartsLine() &&
+        HasLinesAt(RegPc()))
+        StepCommand(1, StepBySourceLine | StepOverCalls | StepFinishingLine, 1);
     ShowStopLocation(flags);
     ShowStopReason(flags & GoFromHotKey);
     PaintCodeCursor(1);
@@ -253,7 +269,7 @@ uint32_t CallReturnAddress(uint32_t pc) {
     // A jump through a register is a call when the link register already
     // holds its fall-through address (GCC's "jarl .+4, lp; add 4, lp; jmp
     // [reg]"); a JARL that lands on its own fall-through calls nothing.
-    const bool linked = link != 0 || CurrentRegister(LinkRegisterNumber) == fallThrough;
+    const bool linked = link != 0 || CurrentRegister(LinkRegister) == fallThrough;
     return linked && (target & ~1u) != fallThrough ? fallThrough : 0;
 }
 
@@ -267,7 +283,7 @@ void StepCommand(int count, int kind, int hotKey) {
     while (count > 0) {
         int failed;
         if (kind & StepBySourceLine) {
-            failed = StepSourceLine(kind & StepOverCalls);
+            failed = StepSourceLine(kind & (StepOverCalls | StepFinishingLine));
             if (PcStartsLine()) {
                 ShowCodeAtPcNow();
             } else {
@@ -331,19 +347,23 @@ int StepSourceLine(int over) {
             if (PcStartsLine()) return 0;
         }
     }
-    if (!PcStartsLine()) over = 0;
+    if (!PcStartsLine() && !(over & StepFinishingLine)) over = 0;
     // A step that leaves its function by a return into code without line
     // information (main returning to the start-up code) ends at the first
     // instruction there, as a step out of any function ends in its caller.
+    // A jump into a shared epilogue routine (libgcc's __return_...) is still
+    // the function's way out: only the return itself leaves it.
     const bool fromLines = HasLinesAt(RegPc());
-    const uint32_t startSp = RegisterImage[StackPointerRegister];
+    const uint32_t startSp = RegisterImage[SpRegister];
     SourceStepState = 1;
     int result = 0;
     for (;;) {
+        const bool returning = IsReturnAt(RegPc());
         const int failed = StepOverInstruction(over);
         if (SourceStepState == 1) SourceStepState = 2;
         if (PcStartsLine() || SourceStepState == 16) break;
-        if (fromLines && !failed && !HasLinesAt(RegPc()) && CurrentRegister(StackPointerRegister) > startSp) break;
+        if (fromLines && returning && !failed && !HasLinesAt(RegPc()) && CurrentRegister(SpRegister) > startSp)
+            break;
         if (CheckBreakKey() || failed || ExecState.StopAll) {
             result = 1;
             break;

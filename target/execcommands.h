@@ -8,9 +8,12 @@
 constexpr int GoFromHotKey = 128;
 constexpr int GoReturnHotKey = 129;
 
-// Step kinds: bit 0 steps over calls, bit 1 steps by source line.
+// Step kinds: bit 0 steps over calls, bit 1 steps by source line; bit 2
+// finishes the line a return came back into, stepping over its calls
+// although the PC starts no line.
 constexpr int StepOverCalls = 1;
 constexpr int StepBySourceLine = 2;
+constexpr int StepFinishingLine = 4;
 
 struct ExecStateRec {
     uint16_t StopAll;      // set by others to end a running step or go sequence
@@ -33,7 +36,6 @@ int StepOverInstruction(int over);
 // fall-through address in a link register (or a jump finds it already in
 // r31) and goes elsewhere. 0 for anything that is not a call.
 uint32_t CallReturnAddress(uint32_t pc);
-constexpr int LinkRegisterNumber = 31;
 void RunToAddress(uint32_t address);
 void ContinueGoRun();
 int StepAndCheck();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/argparse.h"
+#include "core/hosthooks.h"
 #include "core/report.h"
 
 OptionParseRec OptionParse = {0, 0, 0, 1};
@@ -91,6 +92,32 @@ uint32_t ReadFromCopy(Edit edit, Read read) {
 bool EndsMaskedWord(char c) { return c == 0 || c == ',' || c == '\t' || c == ' ' || c == '/' || c == '-'; }
 bool EndsBitPattern(char c) { return c == 0 || c == ',' || c == ' ' || c == '\t'; }
 
+// Whether the word at the parse pointer is a plain number in the default radix
+// whose value does not fit in 32 bits: the evaluator would keep only its low
+// bits, and a mask or address so cut is not the one the user typed.
+bool PlainNumberTooWide() {
+    const char* p = ArgParseState.Ptr;
+    if (*p == ',') ++p;
+    const uint32_t radix = ArgParseState.Radix == 10 ? 10 : 16;
+    uint64_t value = 0;
+    bool wide = false;
+    for (;; ++p) {
+        const char c = *p;
+        uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+        else break;
+        if (digit >= radix) return false;
+        value = value * radix + digit;
+        wide = wide || value > 0xFFFFFFFFu;
+        if (wide) value = 0xFFFFFFFFu + uint64_t{1};
+    }
+    // A word that goes on (a symbol, an expression, a radix mark) is the evaluator's.
+    const auto end = static_cast<unsigned char>(*p);
+    return wide && (end <= 0x20 || end == ',');
+}
+
 // Reads the value of item i (a value kind, or a callback that reads it itself).
 void ReadItemValue(uint32_t count, OptionItem* table, uint32_t i) {
     if (i >= count) {
@@ -142,6 +169,10 @@ void ReadItemValue(uint32_t count, OptionItem* table, uint32_t i) {
         case OptNumber16:
         case OptNumber32:
         case OptGroupStep:
+            if (width == 4 && PlainNumberTooWide()) {
+                ArgParseState.ErrorFlag = 1;
+                break;
+            }
             StoreRead(item.Target, width, ParseNextValue());
             break;
         case OptHex64:
@@ -484,4 +515,25 @@ void DialogSetControlText(void* dialog, uint16_t control, const char* text) {
 void ResetOptionItems() {
     OptionParse = {0, 0, 0, 1};
     OptionDialogServices = {};
+}
+
+uint32_t RunSettingsForms(void* dialog, uint16_t mode, const SettingsForms& f, uint32_t otherwise) {
+    switch (mode) {
+    case SettingsCommand: {
+        if (!f.Read()) return 0;
+        SkipBlanks();
+        const uint32_t result = IsInputEnd() ? 1 : ParseOptionItems(f.Count, f.Table);
+        if (result) f.List();
+        return result;
+    }
+    case SettingsDialog:
+        if (!(f.DialogRead ? f.DialogRead : f.Read)()) return 0;
+        return RunHostOptionDialog(dialog, f.Resource, f.Count, f.Table, f.Proc) ? 1 : 0;
+    case SettingsPrint:
+        if (!f.Read()) return 0;
+        f.List();
+        return 1;
+    default:
+        return otherwise;
+    }
 }

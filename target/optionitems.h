@@ -86,6 +86,22 @@ extern OptionParseRec OptionParse;
 // reported once (not when a callback vetoed the command by answering 0).
 // Variables set before a failure keep their new values.
 uint32_t ParseOptionItems(uint32_t count, OptionItem* table);
+// The forms a settings procedure shares with the others over one option
+// table: the command (read, parse the arguments when text follows, list what
+// was parsed; the parser's answer), the dialog (read, run it: its OK item
+// writes, Cancel writes nothing) and the listing (read, list).
+struct SettingsForms {
+    bool (*Read)();
+    void (*List)();
+    uint32_t Count;
+    OptionItem* Table;
+    uint16_t Resource;                // the dialog
+    SettingsProc Proc;                // the dialog's callback; may be null
+    bool (*DialogRead)() = nullptr;   // the dialog's own read; null: Read
+};
+// The answer of mode's form (SettingsCommand, SettingsDialog, SettingsPrint);
+// any other mode gets `otherwise`.
+uint32_t RunSettingsForms(void* dialog, uint16_t mode, const SettingsForms& f, uint32_t otherwise);
 // 0 and the parse pointer moved past the keyword when it stands there as a
 // word (one "," before it skipped; "P" may also be followed by ":", which is
 // consumed); else 1 with the parse pointer left.

@@ -13,6 +13,7 @@
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
+#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"
 #include "target/memaccess.h"
@@ -31,7 +32,7 @@ const PswFieldDesc PswFieldTable[9] = {
 };
 
 const RegisterAliasRow RegisterAliasTable[6] = {
-    {"sp", 3}, {"gp", 4}, {"tp", 5}, {"ep", 30}, {"lp", 31}, {nullptr, 0},
+    {"sp", SpRegister}, {"gp", GpRegister}, {"tp", TpRegister}, {"ep", EpRegister}, {"lp", LinkRegister}, {nullptr, 0},
 };
 
 namespace {

@@ -24,6 +24,7 @@
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "proginfo/watches.h"
+#include "target/abiregisters.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
@@ -62,7 +63,6 @@ constexpr TextPair ConfigMessages[] = {
 constexpr int ConfigMessageMax = 127;
 constexpr uint8_t EndOfFileByte = 0x1A;
 constexpr int ReadChunk = 1024;
-constexpr int SpRegister = 3;
 
 bool IsLineBlank(const unsigned char* p) { return *p == ' ' || *p == '\t'; }
 bool IsWideBlank(const unsigned char* p) { return p[0] == 0x81 && p[1] == 0x40; }

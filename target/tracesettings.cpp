@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "core/bytereader.h"
@@ -426,72 +427,31 @@ void ListTenv() {
     ScrPrintf("  Section Sub Switch turn ON delay = %s\n", OnOff(S.OnDelay, "Delay", "None"));
 }
 
-// The command form shared by the three procedures: read, parse when text
-// follows, list. The dialogs belong to the window host.
-template <size_t N>
-uint32_t RunSettingsCommand(bool (*read)(), OptionItem (&items)[N], void (*list)(), bool listAfterParse) {
-    if (!read()) return 0;
-    uint32_t result = 1;
-    SkipBlanks();
-    if (!IsInputEnd()) result = ParseOptionItems(N, items);
-    if (result && listAfterParse) list();
-    return result;
-}
-
-bool IsSettingsDialogMode(uint16_t mode) { return mode == SettingsDialog; }
-
-// The dialog form: read, run the dialog over the table (its OK item writes).
-// Cancel writes nothing; the next use reads the block again.
-template <size_t N>
-uint32_t RunSettingsDialog(void* parent, bool (*read)(), uint16_t resource, OptionItem (&items)[N]) {
-    if (!read()) return 0;
-    return RunHostOptionDialog(parent, resource, N, items, nullptr) ? 1 : 0;
-}
 constexpr uint16_t TrgDialogResource = 131, TrcDialogResource = 132, TenvDialogResource = 148;
 
 }  // namespace
 
 uint32_t TraceAddressSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
-    switch (mode) {
-    case SettingsDialog:
-        return RunSettingsDialog(dialog, [] {
-            if (!ReadTrgBlocks()) return false;
-            S.Selected = -1;
-            S.Work = LoadAddressRecord(S.AddrBlock, TaTraceAddress);
-            return true;
-        }, TrgDialogResource, TrgItems);
-    case SettingsCommand: return RunSettingsCommand(ReadTrgBlocks, TrgItems, ListTrg, true);
-    case SettingsPrint:
-        if (!ReadTrgBlocks()) return 0;
-        ListTrg();
-        return 1;
-    default: return IsSettingsDialogMode(mode) ? 0 : 1;   // mode 6: nothing to clear
-    }
+    // The dialog edits the trace address itself, not a selected record.
+    static const SettingsForms forms{ReadTrgBlocks, ListTrg, std::size(TrgItems), TrgItems, TrgDialogResource,
+                                     nullptr, [] {
+                                         if (!ReadTrgBlocks()) return false;
+                                         S.Selected = -1;
+                                         S.Work = LoadAddressRecord(S.AddrBlock, TaTraceAddress);
+                                         return true;
+                                     }};
+    return RunSettingsForms(dialog, mode, forms, 1);   // nothing to clear
 }
 
 uint32_t TraceConditionSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
-    switch (mode) {
-    case SettingsDialog: return RunSettingsDialog(dialog, ReadCondBlock, TrcDialogResource, TrcItems);
-    case SettingsCommand: return RunSettingsCommand(ReadCondBlock, TrcItems, ListTrc, true);
-    case SettingsPrint:
-        if (!ReadCondBlock()) return 0;
-        ListTrc();
-        return 1;
-    default: return IsSettingsDialogMode(mode) ? 0 : 1;
-    }
+    static const SettingsForms forms{ReadCondBlock, ListTrc, std::size(TrcItems), TrcItems, TrcDialogResource, nullptr};
+    return RunSettingsForms(dialog, mode, forms, 1);
 }
 
 uint32_t TraceEnvironmentSettings(void* dialog, uint32_t, uint16_t mode, int32_t) {
     UpdateWidthKeywords();
-    switch (mode) {
-    case SettingsDialog: return RunSettingsDialog(dialog, ReadEnvBlock, TenvDialogResource, TenvItems);
-    case SettingsCommand: return RunSettingsCommand(ReadEnvBlock, TenvItems, ListTenv, true);
-    case SettingsPrint:
-        if (!ReadEnvBlock()) return 0;
-        ListTenv();
-        return 1;
-    default: return IsSettingsDialogMode(mode) ? 0 : 1;
-    }
+    static const SettingsForms forms{ReadEnvBlock, ListTenv, std::size(TenvItems), TenvItems, TenvDialogResource, nullptr};
+    return RunSettingsForms(dialog, mode, forms, 1);
 }
 
 void CmdTRG() {

@@ -1,5 +1,6 @@
 #include "target/unwinder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/argparse.h"
@@ -10,10 +11,13 @@
 #include "core/output.h"
 #include "core/startup.h"
 #include "core/textscreen.h"
+#include "proginfo/callframes.h"
+#include "proginfo/elfloader.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
+#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
 #include "target/linecapture.h"
@@ -28,8 +32,6 @@ uint16_t FrameScopeSkip = 0;
 
 namespace {
 
-constexpr int SpRegister = 3;
-constexpr int LinkRegister = 31;
 constexpr int PrologueMaxSteps = 64;
 constexpr int PrologueMaxSaves = 48;
 constexpr int CandidateWordLimit = 32;
@@ -196,15 +198,17 @@ int PassOverInstruction(uint16_t h1, uint16_t h2, PrologueScan& s) {
     const int reg2 = h1 >> 11;
     const int opcode = (h1 >> 5) & 0x3F;
     const auto harmless = [&](int reg) {
-        return reg != SpRegister && reg != LinkRegister && (reg != 29 || s.Saved(29));
+        return reg != SpRegister && reg != LinkRegister && (reg != FpRegister || s.Saved(FpRegister));
     };
     if ((opcode & 0x3C) == 0x2C) return 0;  // bcond (0x0580..0x05FF)
     if (opcode < 0x30) {  // 16-bit formats
-        if (reg2 == 0) return 0;  // nop, jmp, callt, switch, jr/jarl disp32 and the like
+        // A store writes no register, r0's included (a global cleared early).
         const bool store = (opcode & 0x3C) == 0x1C || (opcode & 0x3C) == 0x24 ||
                            ((opcode & 0x3C) == 0x28 && (h1 & 1));  // sst.b, sst.h, sst.w
+        if (store) return 2;
+        if (reg2 == 0) return 0;  // nop, jmp, callt, switch, jr/jarl disp32 and the like
         const bool compare = opcode == 0x0F || opcode == 0x13 || opcode == 0x0B;  // cmp reg, cmp imm5, tst
-        if (store || compare) return 2;
+        if (compare) return 2;
         if (!harmless(reg2)) return 0;
         s.Written |= 1u << reg2;
         return 2;
@@ -216,9 +220,9 @@ int PassOverInstruction(uint16_t h1, uint16_t h2, PrologueScan& s) {
         s.Written |= 1u << reg1;
         return 6;
     }
+    if (opcode == 0x3A || opcode == 0x3B) return 4;  // st.b, st.h, st.w (of r0 too)
     if (reg2 == 0) return 0;  // jr, system and other special forms
     if ((opcode & 0x3E) == 0x3C) return 0;  // jarl / jr disp22 with a link register
-    if (opcode == 0x3A || opcode == 0x3B) return 4;  // st.b, st.h, st.w
     if (opcode == 0x3F) {  // format IX to XI: reg2 and reg3 may be written
         const int reg3 = h2 >> 11;
         if (!harmless(reg2) || !harmless(reg3)) return 0;
@@ -352,6 +356,157 @@ private:
     int count_ = 0;
 };
 
+// How a frame was entered: the stack pointer at its function's entry (the
+// canonical frame address) and the slots of the caller's registers that it
+// saved.
+struct FrameSaves {
+    uint32_t EntrySp = 0;
+    int Count = 0;
+    struct {
+        uint8_t Reg;
+        uint32_t Slot;
+    } Saves[PrologueMaxSaves];
+    void Save(int reg, uint32_t slot) {
+        if (reg == 0 || Count >= PrologueMaxSaves) return;
+        for (int i = 0; i < Count; ++i)
+            if (Saves[i].Reg == reg) return;
+        Saves[Count++] = {static_cast<uint8_t>(reg), slot};
+    }
+};
+
+constexpr int EpilogueMaxSteps = 64;
+constexpr int EpilogueMaxJumps = 2;
+
+// A frame stopped in its function's way out: from pc the code runs straight
+// to the return (jmp [lp], or DISPOSE returning through lp), reloading the
+// saved registers from the stack and giving the frame back, maybe through
+// a shared epilogue routine reached by JR (libgcc's __return_...). The code
+// is followed without running it: each load from the stack is a saved
+// register's slot, the stack pointer at the return is the one the function
+// was entered with. False when the way from pc branches, calls, or changes
+// the stack pointer or lp in a way not followed here.
+bool EpilogueSaves(uint32_t pc, const uint32_t* regs, FrameSaves& f) {
+    uint32_t sp = regs[SpRegister];
+    uint32_t values[32];
+    std::memcpy(values, regs, sizeof values);
+    // Registers the way out wrote other than by a load from the stack:
+    // their values are not known here.
+    uint32_t unknown = 0;
+    PrologueScan pass;
+    pass.Save(29, 0);  // r29 may be written: the way out restores it
+    uint32_t a = pc;
+    int jumps = 0;
+    const auto load = [&](int reg, uint32_t slot) {
+        f.Save(reg, slot);
+        values[reg] = ReadTargetWord(slot);
+        unknown &= ~(1u << reg);
+    };
+    for (int step = 0; step < EpilogueMaxSteps; ++step) {
+        const uint16_t h1 = Half(a), h2 = Half(a + 2);
+        if (AccessErrorCode) return false;
+        if (h1 == 0x007F) {  // jmp [lp]
+            f.EntrySp = sp;
+            return true;
+        }
+        if ((h1 & 0x07FF) == 0x0723 && (h2 & 1)) {  // ld.w disp16[sp], reg
+            const int reg = h1 >> 11;
+            if (reg == SpRegister) return false;
+            load(reg, sp + static_cast<uint32_t>(SignExtend16(h2 & 0xFFFE)));
+            a += 4;
+            continue;
+        }
+        if (h1 == 0x1E03) {  // addi imm16, sp, sp
+            sp += static_cast<uint32_t>(SignExtend16(h2));
+            a += 4;
+            continue;
+        }
+        if ((h1 & 0xFFE0) == 0x1A40) {  // add imm5, sp
+            sp += static_cast<uint32_t>(SignExtend5(h1));
+            a += 2;
+            continue;
+        }
+        if ((h1 & 0xFFE0) == 0x1800 && (h1 & 0x1F) != 0) {  // mov reg1, sp
+            const int reg = h1 & 0x1F;
+            if (unknown >> reg & 1) return false;
+            sp = values[reg];
+            a += 2;
+            continue;
+        }
+        if ((h1 & 0xFFC0) == 0x0640) {  // dispose imm5, list [, reg1]
+            int list[12];
+            const int n = PrepareRegisters(h1, h2, list);
+            const uint32_t base = sp + 4 * ((h1 >> 1) & 0x1F);
+            for (int i = 0; i < n; ++i) load(list[i], base + 4 * static_cast<uint32_t>(n - 1 - i));
+            sp = base + 4 * static_cast<uint32_t>(n);
+            const int target = h2 & 0x1F;
+            if (target == LinkRegister) {
+                f.EntrySp = sp;
+                return true;
+            }
+            if (target) return false;
+            a += 4;
+            continue;
+        }
+        if ((h1 & 0xFFC0) == 0x0780 && !(h2 & 1)) {  // jr disp22: to a shared epilogue
+            if (++jumps > EpilogueMaxJumps) return false;
+            a += static_cast<uint32_t>(JumpDisp22(h1, h2));
+            continue;
+        }
+        // The way out stores nothing on the stack: code that does is the
+        // function's body (a slot about to be written is read too early).
+        const int op = (h1 >> 5) & 0x3F;
+        if ((op == 0x3A || op == 0x3B) && (h1 & 0x1F) == SpRegister) return false;
+        const uint32_t writtenBefore = pass.Written;
+        const int length = PassOverInstruction(h1, h2, pass);
+        if (!length) return false;
+        unknown |= pass.Written & ~writtenBefore;
+        pass.Written = 0;
+        a += static_cast<uint32_t>(length);
+    }
+    return false;
+}
+
+// The frame as the compiler's call-frame information describes it at pc.
+// GCC leaves out what PREPARE and the prologue routines do and says nothing
+// of epilogues (EpilogueSaves comes first): rules that know less than the
+// prologue scan up to pc found are not taken.
+bool CallFrameSaves(uint32_t pc, const uint32_t* regs, const PrologueScan& scan, FrameSaves& f) {
+    CallFrameRow row{};
+    if (!CallFrameRowAt(pc, row) || row.CfaByExpression || row.CfaRegister >= 32) return false;
+    if (row.CfaRegister == SpRegister && row.CfaOffset < scan.Alloc) return false;
+    for (int i = 0; i < scan.SaveCount; ++i)
+        if (!(row.SavedMask >> scan.Saves[i].Reg & 1)) return false;
+    f.EntrySp = regs[row.CfaRegister] + static_cast<uint32_t>(row.CfaOffset);
+    for (int reg = 1; reg < 32; ++reg)
+        if (row.SavedMask >> reg & 1) f.Save(reg, f.EntrySp + static_cast<uint32_t>(row.SavedOffset[reg]));
+    return true;
+}
+
+// A function entered by a jump from another's way out (libgcc's shared
+// epilogues): at its first instruction it gives back a frame that is not
+// its own, and its caller's return address is in a slot, not in lp.
+bool IsSharedEpilogue(uint32_t pc, const uint32_t* regs) {
+    FrameSaves f;
+    const bool wayOut = EpilogueSaves(pc, regs, f);
+    AccessErrorCode = 0;
+    return wayOut && f.Count > 0;
+}
+
+// How the frame of the function at start, stopped at pc past its first
+// instruction with the registers regs, was entered: from its way out, from
+// the call-frame information, else from its prologue.
+void FindFrameSaves(uint32_t start, uint32_t pc, const uint32_t* regs, PrologueScan& scan, FrameSaves& f) {
+    ScanPrologue(start, pc, false, scan);
+    AccessErrorCode = 0;
+    if (EpilogueSaves(pc, regs, f)) return;
+    AccessErrorCode = 0;
+    f = FrameSaves{};
+    if (CallFrameSaves(pc, regs, scan, f)) return;
+    f = FrameSaves{};
+    f.EntrySp = regs[SpRegister] + static_cast<uint32_t>(scan.Alloc);
+    for (int i = 0; i < scan.SaveCount; ++i) f.Save(scan.Saves[i].Reg, f.EntrySp + static_cast<uint32_t>(scan.Saves[i].Offset));
+}
+
 // Caller's PC and stack pointer of a frame whose prologue has (partly) run.
 void StepOverPrologue(uint32_t pc) {
     UnwinderRec& u = Unwinder;
@@ -359,11 +514,15 @@ void StepOverPrologue(uint32_t pc) {
     u.FramePc = u.SavedValues[LinkRegister];
     u.FrameBase = u.FrameRegValue;
     PrologueScan s;
-    ScanPrologue(u.FuncStart, pc, false, s);
-    const uint32_t entrySp = u.FrameSp + static_cast<uint32_t>(s.Alloc);
-    for (int i = 0; i < s.SaveCount && !AccessErrorCode; ++i) {
-        const int reg = s.Saves[i].Reg;
-        const uint32_t slot = entrySp + static_cast<uint32_t>(s.Saves[i].Offset);
+    FrameSaves f;
+    uint32_t regs[32];
+    std::memcpy(regs, u.SavedValues, sizeof regs);
+    regs[SpRegister] = u.FrameSp;
+    FindFrameSaves(u.FuncStart, pc, regs, s, f);
+    const uint32_t entrySp = f.EntrySp;
+    for (int i = 0; i < f.Count && !AccessErrorCode; ++i) {
+        const int reg = f.Saves[i].Reg;
+        const uint32_t slot = f.Saves[i].Slot;
         const uint32_t value = ReadTargetWord(slot);
         if (AccessErrorCode) break;
         u.SavedValues[reg] = value;
@@ -472,6 +631,7 @@ void ResetUnwinder() {
     u.FrameBase = u.FrameSp;
     u.FrameBaseOffset = 4;
     u.Outer = 0;
+    u.BadReturn = 0;
     for (int i = 0; i < 32; ++i) {
         u.SavedValues[i] = RegisterImage[i];
         u.SavedAddresses[i] = 0;
@@ -538,7 +698,10 @@ int UnwindFrame(int mode) {
     u.EntrySp = 0;
     std::memcpy(u.Registers, u.SavedValues, sizeof u.Registers);
     u.Outer = 1;
-    if (u.FramePc == u.FuncStart) {
+    uint32_t regs[32];
+    std::memcpy(regs, u.SavedValues, sizeof regs);
+    regs[SpRegister] = u.FrameSp;
+    if (u.FramePc == u.FuncStart && !IsSharedEpilogue(u.FramePc, regs)) {
         // Nothing allocated yet: the caller's PC is still in the link register.
         u.FuncFlags |= 1;
         u.EntrySp = u.FrameSp;
@@ -560,6 +723,13 @@ int UnwindFrame(int mode) {
     }
     u.CallSp = u.FrameSp;
     if (IsMainName(nameText)) u.EndFlag = 1;
+    // A return address outside every code section (a frame a bug has
+    // overwritten) ends the walk there: the words above it are no frames.
+    u.BadReturn = 0;
+    if (!u.EndFlag && !InProgramCode(u.FramePc)) {
+        u.EndFlag = 1;
+        u.BadReturn = 1;
+    }
     for (int words = 0; !u.EndFlag && !IsKnownCode(u.FramePc);) {
         u.FramePc = (u.FrameSp & 3) ? 0xFFFFFFFCu : ReadTargetWord(u.FrameSp);
         u.FrameSp += 4;
@@ -601,7 +771,39 @@ uint32_t GetCallerPC() {
     // A caller that is the frame itself is no caller: a break there would
     // only stop where the program already is.
     if (Unwinder.FramePc == pc && Unwinder.FrameSp == sp) return 0;
+    // Nor is an address outside the program's code (a smashed frame's).
+    if (Unwinder.BadReturn) return 0;
     return found ? Unwinder.FramePc : 0;
+}
+
+bool FrameCfaAt(uint32_t pc, uint32_t sp, uint32_t* cfa) {
+    PendingAccessErrorKept kept;
+    const CodeReadAheadScope readAhead;
+    const UnwinderRec saved = Unwinder;
+    const bool found = FindFunctionAt(pc) != 0;
+    const uint32_t start = Unwinder.FuncStart;
+    Unwinder = saved;
+    if (!found) return false;
+    uint32_t regs[32];
+    std::memcpy(regs, RegisterImage, sizeof regs);
+    regs[SpRegister] = sp;
+    if (pc == start && !IsSharedEpilogue(pc, regs)) {
+        *cfa = sp;
+        return true;
+    }
+    PrologueScan s;
+    FrameSaves f;
+    FindFrameSaves(start, pc, regs, s, f);
+    AccessErrorCode = 0;
+    *cfa = f.EntrySp;
+    return true;
+}
+
+uint32_t FrameCfa() {
+    // An outer frame's was found by the walk that chose it.
+    if (FrameScopeRegisters) return FrameScopeCallSp;
+    uint32_t cfa = 0;
+    return FrameCfaAt(RegPc(), RegisterImage[SpRegister], &cfa) ? cfa : 0;
 }
 
 uint32_t ReadStackWord(int n) { return ReadTargetWord(Unwinder.FrameSp + 4 * static_cast<uint32_t>(n)); }
@@ -714,6 +916,12 @@ int BuildBacktrace() {
             line[1 + (n < BacktraceLineSize - 2 ? n : BacktraceLineSize - 2)] = 0;
             if (!r) break;
             ++b.Count;
+            // The bad return address the walk ended at, as it is.
+            if (Unwinder.BadReturn && b.Count < BacktraceMaxLines) {
+                std::snprintf(b.Lines[b.Count++], BacktraceLineSize, " %08lX",
+                              static_cast<unsigned long>(Unwinder.FramePc));
+                break;
+            }
             // A frame that leads back to itself (r31 pointing into it, as
             // after main returned) would repeat to the end of the list.
             if (Unwinder.EndFlag || (Unwinder.FramePc == before && Unwinder.FrameSp == beforeSp)) break;

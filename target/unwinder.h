@@ -14,6 +14,7 @@ struct UnwinderRec {
     uint32_t FrameBase;        // base of the frame's local variables
     uint16_t FrameBaseOffset;  // 4, or 8 when the function sets up a frame pointer
     uint16_t EndFlag;          // "main" or the end of the usable stack was reached
+    uint16_t BadReturn;        // the walk ended at a return address outside the program's code
     uint32_t ExaminedPc;       // the PC the last UnwindFrame started from
     // The current function.
     uint32_t FuncStart;
@@ -69,6 +70,18 @@ uint32_t GetUnwindPC();
 uint32_t GetReturnAddress();
 uint32_t GetCallerPC();
 uint32_t ReadStackWord(int n);
+// The canonical frame address of a frame: the stack pointer its function was
+// entered with, before its prologue allocated anything (on this target a
+// call pushes nothing, so it is also the caller's stack pointer at the
+// call). It is the value DW_OP_call_frame_cfa pushes. pc and sp are the
+// frame's own PC and stack pointer (the innermost frame: the PC and r3);
+// taken from the program's call-frame information where it covers pc, else
+// from the function's prologue. False when pc lies in no known function.
+bool FrameCfaAt(uint32_t pc, uint32_t sp, uint32_t* cfa);
+// The canonical frame address of the frame whose variables are being read:
+// the frame the last FindFrameScope or frame line chose (the same value as
+// FrameScopeCallSp there), else the current frame. 0 when it is not known.
+uint32_t FrameCfa();
 uint32_t FindFrameScope(uint32_t address);
 // Frames of the call chain FindFrameScope passes over before it looks for
 // the function: set while the locals of a caller's frame are listed, so that

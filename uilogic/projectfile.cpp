@@ -113,6 +113,10 @@ bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
         text->append(buffer, static_cast<size_t>(n));
     }
     close(fd);
+    // Some editors put a byte-order mark in front of the first section name.
+    static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+    if (text->rfind(ByteOrderMark, 0) == 0) text->erase(0, std::strlen(ByteOrderMark));
+    ProjectValues.FileOpened = true;
     return true;
 }
 
@@ -336,6 +340,14 @@ void PutSection(std::string& text, int section) {
         if (oldEnd == std::string::npos) oldEnd = text.size();
     }
     text = text.substr(0, at) + ProjectSectionNames[section] + "\r\n" + NewBody(section) + text.substr(oldEnd);
+    // A second section of the same name (a file written twice over) goes:
+    // the reader would never see it, and it must not grow with each write.
+    const size_t after = NextLine(text, at);
+    for (size_t again; (again = FindSectionLine(text, after, section)) != std::string::npos;) {
+        size_t end = FindSectionLine(text, NextLine(text, again), -1);
+        if (end == std::string::npos) end = text.size();
+        text.erase(again, end - again);
+    }
 }
 
 }  // namespace
@@ -581,8 +593,9 @@ bool SaveProjectSections(std::initializer_list<int> sections) {
     if (ProjectHooks.CloseInspectWindows) ProjectHooks.CloseInspectWindows();
     std::string text, reason;
     bool written = ReadProjectFile(&text, &reason);
-    // A first project's file is written from the empty one.
-    if (!written && ProjectValues.NewProject && !ProjectFileExists()) {
+    // A first project's file is written from the empty one, and so is a file
+    // deleted since the start read it.
+    if (!written && (ProjectValues.NewProject || ProjectValues.FileOpened) && !ProjectFileExists()) {
         text = std::string(ProjectSectionNames[SecEnd]) + "\r\n";
         written = true;
     }

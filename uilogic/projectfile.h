@@ -50,6 +50,9 @@ struct ProjectValuesRec {
     // The directory had no project file at start (a first project): the
     // windows take the default layout and the exit writes the file anew.
     bool NewProject;
+    // The file was read since the start: one deleted while the program runs
+    // is written anew at the exit.
+    bool FileOpened;
 };
 extern ProjectValuesRec ProjectValues;
 constexpr int OptWinOptionWord = 4;      // bit 0: the core's default radix is 10

@@ -219,7 +219,7 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
 
 void TBreakWindow::SetBreakPoint() {
     if (!CheckNotRunning()) return;
-    if (BreakPointCount() >= 16) {
+    if (BreakPointCount() >= BreakPointSlots) {
         SysBeep();
         return;
     }
@@ -267,7 +267,7 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
         return abpValue == 2 && EventSettings(nullptr, 0, SettingsQuery, 2) != 0;
     };
     switch (command) {
-    case CmBreakAdd: return {BreakPointCount() < 16 && stopped, false};
+    case CmBreakAdd: return {BreakPointCount() < BreakPointSlots && stopped, false};
     case CmBreakToggle: return {byLine(4), false};
     case CmBreakDelete: return {byLine(2), false};
     case CmBreakDeleteAll:

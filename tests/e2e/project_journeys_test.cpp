@@ -260,3 +260,44 @@ TEST_F(ProjectReadOnly, TheFailedWriteIsReportedInJapanese) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A project file an editor saved with a byte-order mark: the windows come
+// back in the project's layout, and the exit leaves one %SYS that keeps it.
+class ProjectWithAByteOrderMark : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << "\xEF\xBB\xBF" << project;
+    }
+};
+
+TEST_F(ProjectWithAByteOrderMark, KeepsItsLayoutAndOneSystemSection) {
+    Shot("layout-with-mark");
+    Click(CodeSpot);
+    ExitThroughTheMenu("mark");
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_EQ(project.rfind("%SYS\r\n", 0), 0u) << project;
+    EXPECT_EQ(project.find("%SYS"), project.rfind("%SYS")) << project;
+    EXPECT_NE(project.find("Memo Window=[650,300,980,500],1,"), std::string::npos) << project;
+}
+
+// The project file deleted while the program runs: the exit writes it anew
+// with the layout and the break points, and reports nothing.
+TEST_F(ProjectAndLayout, AProjectFileDeletedWhileRunningIsWrittenAtTheExit) {
+    Command({"BP fib"});
+    fs::remove(Dir / "DLVV850E2T.ZPJ");
+    Click(CodeSpot);
+    ExitThroughTheMenu("deleted");
+    if (HasFatalFailure()) return;
+    const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+    EXPECT_EQ(project.rfind("%SYS\r\n", 0), 0u) << project;
+    EXPECT_NE(project.find("Memo Window=[650,300,980,500],1,"), std::string::npos) << project;
+    EXPECT_NE(project.find("fib"), std::string::npos) << "the break point is saved:\n" << project;
+}
+
+}  // namespace
+}  // namespace e2e

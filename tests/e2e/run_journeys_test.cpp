@@ -5,6 +5,7 @@
 // off the end of main and RESET.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "tests/e2e/delvaroapp.h"
@@ -38,6 +39,48 @@ TEST_F(RunAndStep, CtrlF5ReturnsToTheCaller) {
     Key("ctrl+F5");
     const std::string cli = Cli("G fill_path\nG @\nR\n");
     EXPECT_EQ(WaitPcMoved(fillAt), PcOf(cli.substr(cli.rfind(">R")))) << See("ctrl-f5");
+}
+
+// A program of the user's own at -O2 (the tests' corpus) in source view:
+// Ctrl+F5 in vsum returns into compute's line "int r = vsum(a, b) + sq(b);"
+// and runs the rest of it, stepping over the call of sq, to compute's next
+// line; the code window shows that line and K names compute as the frame.
+class ReturnInSourceView : public DelvaroApp {
+protected:
+    void Prepare() override {
+        const fs::path corpus = fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus";
+        fs::copy_file(corpus / "frames_v850_O2.elf", Dir / "FRAMES.ELF", fs::copy_options::overwrite_existing);
+        fs::copy_file(corpus / "frames.c", Dir / "frames.c", fs::copy_options::overwrite_existing);
+    }
+    // A symbol's address from the windowed program's own break list.
+    uint32_t SymbolAt(const std::string& symbol) {
+        const std::string out = Command({"BP " + symbol, "BP", "BC *"});
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex("\\n *1 +E +([0-9A-F]{8})"))) return 0xFFFFFFFF;
+        return static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    }
+};
+
+TEST_F(ReturnInSourceView, CtrlF5FinishesTheCallersLineOverItsOtherCalls) {
+    const std::string loaded = Command({"L FRAMES.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    const uint32_t vsum = SymbolAt("_vsum"), compute = SymbolAt("_compute"), smash = SymbolAt("_smash");
+    Command({"V", "G _vsum"});
+    ASSERT_EQ(Pc(), vsum) << See("at-vsum");
+    Click(CodeSpot);
+    Key("ctrl+F5");
+    const uint32_t back = WaitPcMoved(vsum);
+    EXPECT_GE(back, compute) << See("ctrl-f5");
+    EXPECT_LT(back, smash) << See("ctrl-f5");
+    Shot("return-finishes-the-line");
+    const std::string k = Command({"K"});
+    EXPECT_NE(k.find("_compute+"), std::string::npos) << k << See("frames");
+    EXPECT_EQ(k.find("_sq"), std::string::npos) << k << See("frames");
+    // eval called sq three times before; compute once more.
+    EXPECT_NE(Command({"? sq_calls"}).find("(int) 4 (0x4)"), std::string::npos) << See("sq-ran");
+    Click(CodeSpot);
+    const std::string page = CopyPage();
+    EXPECT_NE(page.find("truth[2] = r;"), std::string::npos) << page << See("code-window");
 }
 
 // ESC stops a run that waits for its break: fib(40) returning into the

@@ -28,6 +28,7 @@
 #include "iodef/iopools.h"
 #include "iodef/iopreproc.h"
 #include "iodef/iotree.h"
+#include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"
 #include "proginfo/dwarf1.h"
 #include "proginfo/dwarf2.h"
@@ -95,7 +96,7 @@
     X(TraceSettingsState) X(MemImage) X(AsciiCellState) X(OptionParse) X(OptionDialogServices) X(Progress) \
     X(ProgressFlashSync) X(Unwinder) X(BacktraceLineArray) X(StackWindowOptions) X(FrameScopeSkip) \
     X(AccessErrorCode) X(TargetByteCache) X(LastAccessInFlash) X(FlashRouter) X(LoaderState) X(ObjectReader) \
-    X(Dwarf1Reader) X(Dwarf2Reader) X(ElfHeader) X(ElfSections) X(SegmentMap) X(RomCopySymbols) \
+    X(Dwarf1Reader) X(Dwarf2Reader) X(CallFrames) X(ElfHeader) X(ElfSections) X(ProgramCodeSections) X(SegmentMap) X(RomCopySymbols) \
     X(ElfDebugReaders) X(CoffLoader) X(Evaluator) X(LineRefFile) X(VarLists) X(LocalWindowOptions) \
     X(InspectExpressionText) X(TypeVariant) X(ValueFetch) X(ValueDisplay) X(WatchTable) X(SourceFiles) \
     X(ScopeTable) X(ProgramCodeRange) X(ArgumentPlace) X(ScopeArgumentMode) X(LocalFrameBase) \

@@ -166,7 +166,7 @@ inline void Put(std::string& out, const Dwarf2SectionsRec& v) {
     NESTED_MEMBER(Ranges);
 }
 inline void Put(std::string& out, const Dwarf2EntryRec& v) {
-    static_assert(sizeof v == 112, "Dwarf2EntryRec changed: list its new member");
+    static_assert(sizeof v == 120, "Dwarf2EntryRec changed: list its new member");
     NESTED_MEMBER(Scope);
     NESTED_MEMBER(Attr1);
     NESTED_MEMBER(Attr2);
@@ -186,6 +186,7 @@ inline void Put(std::string& out, const Dwarf2EntryRec& v) {
     NESTED_MEMBER(TypeAttr);
     NESTED_MEMBER(ConstNegative);
     NESTED_MEMBER(ConstSeen);
+    NESTED_MEMBER(ConstHigh);
     NESTED_MEMBER(Declaration);
     NESTED_MEMBER(CallFrameCfa);
     NESTED_MEMBER(Ranges);
@@ -264,7 +265,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 360, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 368, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);

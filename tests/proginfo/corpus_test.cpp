@@ -17,12 +17,14 @@
 
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
+#include "proginfo/callframes.h"
 #include "proginfo/modules.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "target/unwinder.h"
 
 namespace {
 
@@ -42,6 +44,15 @@ const char* const ReleaseBuilds[] = {
 const char* const ValuesBuilds[] = {
     "values_v850_O0", "values_v850_O1", "values_v850_O2", "values_e1_O0",       "values_e1_O1",      "values_e1_O2",
     "values_e2_O0",   "values_e2_O1",   "values_e2_O2",   "values_e2_O0_plain", "values_e2_O2_plain",
+};
+
+const char* const FramesBuilds[] = {
+    "frames_v850_O0",    "frames_v850_O1",    "frames_v850_O2",    "frames_v850_Os",
+    "frames_e1_O0",      "frames_e1_O1",      "frames_e1_O2",      "frames_e1_Os",
+    "frames_e2_O0",      "frames_e2_O1",      "frames_e2_O2",      "frames_e2_Os",
+    "frames_v850_O0_rh", "frames_v850_O1_rh", "frames_v850_O2_rh", "frames_v850_Os_rh",
+    "frames_e1_O0_rh",   "frames_e1_O1_rh",   "frames_e1_O2_rh",   "frames_e1_Os_rh",
+    "frames_e2_O0_rh",   "frames_e2_O1_rh",   "frames_e2_O2_rh",   "frames_e2_Os_rh",
 };
 
 // What the program wrote before stop(id): truth[Index] is the value of
@@ -337,9 +348,218 @@ TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
     }
 }
 
-// A prologue the unwinder cannot read (depth's PREPARE overwritten): the
-// walk finds no saved return address and would come back to the same frame
-// for ever. K lists each frame once, and G @ refuses instead of planting its
+// The canonical frame address is the stack pointer the function was entered
+// with, at every instruction of it, prologue and epilogue included: the
+// program itself shows it, as the stack pointer at the break on the
+// function's first instruction and again after the return.
+TEST_F(CorpusTest, TheFrameAddressIsTheStackPointerAtTheEntry) {
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (const char* build : CallsBuilds) runs.push_back({build, "_three"});
+    for (const char* build : FramesBuilds) runs.push_back({build, "_compute"});
+    for (const char* build : FramesBuilds) runs.push_back({build, "_branchy"});
+    for (const auto& [build, function] : runs) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP " + function);
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue(function.c_str()));
+        Type("BC *");
+        const uint32_t entrySp = RegisterImage[3], ret = RegisterImage[31];
+        for (int step = 0; step < 200 && RegPc() != ret; ++step) {
+            uint32_t cfa = 0;
+            ASSERT_TRUE(FrameCfaAt(RegPc(), RegisterImage[3], &cfa)) << Hex(RegPc());
+            ASSERT_EQ(cfa, entrySp) << "at " << Hex(RegPc());
+            ASSERT_EQ(FrameCfa(), entrySp) << "at " << Hex(RegPc());
+            Type("P");
+        }
+        ASSERT_EQ(RegPc(), ret);
+        EXPECT_EQ(RegisterImage[3], entrySp);
+    }
+}
+
+// Functions that return a structure take the result's address first, in
+// r6; under GCC's own convention a structure of more than 8 bytes comes by
+// reference. At each function's first instruction the frame line and ? show
+// the arguments the program then records; K runs from _main to it.
+TEST_F(CorpusTest, StructureResultsAndArgumentsAtTheEntry) {
+    struct Entry {
+        const char* Function;
+        int Stop;
+        std::vector<std::pair<const char*, int>> Values;   // expression, truth index
+    };
+    const Entry entries[] = {
+        {"_mkbig", 1, {{"s", 0}}},
+        {"_swap", 2, {{"p.x", 0}, {"p.y", 1}}},
+        {"_lvl4", 3, {{"b.a", 0}, {"b.b", 1}, {"b.c", 2}, {"k", 3}}},
+    };
+    for (const char* build : FramesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(e.Function);
+            Type(std::string("BP ") + e.Function);
+            Type("G");
+            ASSERT_EQ(RegPc(), SymbolValue(e.Function));
+            Type("BC *");
+            std::vector<std::string> shown;
+            for (const auto& [expression, index] : e.Values) shown.push_back(Type(std::string("? ") + expression));
+            const std::vector<std::string> frames = Frames();
+            ExpectWholeChain(frames, e.Function);
+            const std::string line = frames.empty() ? "" : frames.back();
+            Type("BP _stop");
+            ASSERT_TRUE(RunToStop(e.Stop));
+            Type("BC *");
+            for (size_t i = 0; i < e.Values.size(); ++i) {
+                SCOPED_TRACE(e.Values[i].first);
+                const int32_t truth = Truth("_truth", e.Values[i].second);
+                ExpectValue(build, shown[i], IntText(truth), "(int) ????");
+                // The frame line shows a plain parameter by its value.
+                const std::string name = e.Values[i].first;
+                if (name.find('.') == std::string::npos) {
+                    EXPECT_NE(line.find(name + "=" + Hex(static_cast<uint32_t>(truth))), std::string::npos) << line;
+                }
+            }
+        }
+    }
+}
+
+// A recursive function whose optimised prologue clears a global (a store of
+// r0) before it saves lp: K lists main, each call once and stop; G @ climbs
+// one frame at a time. The same without the call-frame information (as for
+// a program built without it), where the prologue alone tells.
+TEST_F(CorpusTest, APrologueStoringR0KeepsTheChain) {
+    for (const char* build : FramesBuilds) for (const bool rules : {true, false}) {
+        SCOPED_TRACE(build);
+        SCOPED_TRACE(rules ? "with call-frame information" : "from the prologue");
+        Load(build);
+        if (!rules) ResetCallFrames();
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(4));
+        Type("BC *");
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_stop");
+        ASSERT_EQ(frames.size(), 6u) << Joined(frames);
+        for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(frames[i].rfind("_eval", 0), 0u) << Joined(frames);
+        // Back from stop, then from each call of eval to the one before it
+        // (the same return address, a frame further up).
+        Type("G @");
+        uint32_t lastSp = RegisterImage[3];
+        for (int up = 1; up < 4; ++up) {
+            SCOPED_TRACE(up);
+            Type("G @");
+            EXPECT_GT(RegisterImage[3], lastSp);
+            lastSp = RegisterImage[3];
+            frames = Frames();
+            ExpectWholeChain(frames, "_eval");
+            EXPECT_EQ(frames.size(), static_cast<size_t>(5 - up)) << Joined(frames);
+        }
+    }
+}
+
+// branchy's prologue begins with a branch, where reading it stops; its
+// call-frame information says where lp and r29 are: K runs from _main to
+// stop, and G @ climbs to branchy and on to main.
+TEST_F(CorpusTest, AFrameOnlyTheCallFrameInformationDescribes) {
+    for (const char* build : FramesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(8));
+        Type("BC *");
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_stop(id=8)");
+        ASSERT_EQ(frames.size(), 3u) << Joined(frames);
+        EXPECT_EQ(frames[1].rfind("_branchy+", 0), 0u) << Joined(frames);
+        Type("G @");
+        frames = Frames();
+        ExpectWholeChain(frames, "_branchy+");
+        EXPECT_EQ(frames.size(), 2u) << Joined(frames);
+        Type("G @");
+        frames = Frames();
+        EXPECT_EQ(frames.size(), 1u) << Joined(frames);
+        ExpectWholeChain(frames, "_main+");
+    }
+}
+
+// Return in source view: from vsum the rest of compute's line runs, its
+// call of sq stepped over, and the step ends on compute's next line; from
+// main, whose caller has no lines, the return stops at the return address.
+// A source step off main's end (through libgcc's shared epilogues in
+// optimised code) ends at the same place.
+TEST_F(CorpusTest, ReturnAndStepOffMainInSourceView) {
+    for (const char* build : FramesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("V");
+        Type("BP _main");
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue("_main"));
+        const uint32_t mainReturn = RegisterImage[31];
+        Type("BC *");
+        Type("BP _vsum");
+        Type("G");
+        ASSERT_EQ(RegPc(), SymbolValue("_vsum"));
+        Type("BC *");
+        const int32_t before = static_cast<int32_t>(Word(SymbolValue("_sq_calls")));
+        Type("G @");
+        EXPECT_EQ(static_cast<int32_t>(Word(SymbolValue("_sq_calls"))), before + 1);
+        uint32_t line = 0;
+        EXPECT_NE(LineOfAddress(RegPc(), line), nullptr) << Hex(RegPc());
+        std::vector<std::string> frames = Frames();
+        ExpectWholeChain(frames, "_compute");
+
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(99));
+        Type("BC *");
+        Type("G @");
+        ASSERT_FALSE(TargetRunState & TargetRunning);
+        const uint32_t mainEnd = SymbolValue("_main") + 0x1000;
+        for (int step = 0; step < 20 && RegPc() >= SymbolValue("_main") && RegPc() < mainEnd; ++step) {
+            Type("P");
+            ASSERT_FALSE(TargetRunState & TargetRunning);
+        }
+        EXPECT_EQ(RegPc(), mainReturn) << Hex(RegPc());
+
+        Load(build);
+        Type("V");
+        Type("BP _main");
+        Type("G");
+        Type("BC *");
+        Type("G @");
+        EXPECT_FALSE(TargetRunState & TargetRunning);
+        EXPECT_EQ(RegPc(), mainReturn) << Hex(RegPc());
+    }
+}
+
+// The program overwrites victim's saved registers and return address with
+// 0x6D707278: K from stop lists stop and victim and ends at that address,
+// shown as it is, without frames made up from the stack's words.
+TEST_F(CorpusTest, ABacktraceThroughASmashedFrameEndsAtTheBadAddress) {
+    for (const char* build : FramesBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        FillTarget(SymbolValue("_crash"), 4, 0);
+        FillTarget(SymbolValue("_crash"), 1, 1);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(6));
+        const std::string k = Type("K");
+        std::vector<std::string> lines;
+        std::istringstream in(k);
+        for (std::string l; std::getline(in, l);) {
+            while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+            if (l.size() > 1) lines.push_back(l.substr(1));
+        }
+        ASSERT_EQ(lines.size(), 3u) << k;
+        EXPECT_EQ(lines[0], "6D707278") << k;
+        EXPECT_EQ(lines[1].rfind("_victim+", 0), 0u) << k;
+        EXPECT_EQ(lines[2].rfind("_stop(id=6)", 0), 0u) << k;
+    }
+}
+
+// A frame the unwinder cannot read (depth's PREPARE and the DISPOSE of its
+// way out overwritten; the compiler's rules leave PREPARE out): the walk
+// finds no saved return address and would come back to the same frame for
+// ever. K lists each frame once, and G @ refuses instead of planting its
 // break where the program already is and running away.
 TEST_F(CorpusTest, AnUnreadablePrologueNeitherRepeatsNorRunsAway) {
     Load("calls_e2_O2");
@@ -350,6 +570,8 @@ TEST_F(CorpusTest, AnUnreadablePrologueNeitherRepeatsNorRunsAway) {
     const uint32_t pc = RegPc();
     ASSERT_EQ(RegisterImage[31], pc);   // stop returned here: lp still points here
     FillTarget(SymbolValue("_depth"), 4, 0);   // two NOPs for the PREPARE
+    ASSERT_EQ(Word(pc + 2) & 0xFFC0, 0x0640u);   // mov 1, r10; dispose 0, {r29, lp}, lp
+    FillTarget(pc + 2, 4, 0);
     const std::vector<std::string> frames = Frames();
     ASSERT_FALSE(frames.empty());
     for (size_t i = 0; i < frames.size(); ++i)
@@ -422,6 +644,14 @@ TEST_F(CorpusTest, ReleaseShapesInEveryReader) {
         Type("G @");
         ASSERT_EQ(RegPc(), foldedRet);
         EXPECT_NE(Type("PRINTF '&d\\n',VAL(k)").find("42"), std::string::npos);
+        // Constants of 8 bytes, whole.
+        const std::string ratio = Type("? ratio"), big = Type("? big");
+        ExpectValue(build, ratio, "(double) 1.5", ") ????");
+        ExpectValue(build, big, "(long long) 4886718345 (0x123456789)", ") ????");
+        if (clone) {
+            EXPECT_NE(ratio.find("(double) 1.5"), std::string::npos) << ratio;
+            EXPECT_NE(big.find("(long long) 4886718345 (0x123456789)"), std::string::npos) << big;
+        }
         Type("W ?k");
         Type("W ?gone");
         const std::vector<std::string> watches = WatchLines();
@@ -507,7 +737,7 @@ TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
                                   // row at the address, of another line, does not)
     };
     const Case cases[] = {
-        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 69},     {"release_v850_O2", 0x120, 30},
+        {"release_e2_O2", 0xDA, 29},   {"release_e2_O2", 0x1B4, 71},     {"release_v850_O2", 0x120, 30},
         {"calls_e2_O2_plain", 0x68, 29}, {"calls_e2_O2_plain", 0xF4, 49},
     };
     for (const Case& c : cases) {

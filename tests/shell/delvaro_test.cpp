@@ -249,3 +249,28 @@ TEST_F(DelvaroTest, MinusQStartsTheSetUpProgramAfterAStartUpErrorOrSaysItCannot)
         }
     }
 }
+
+// A scripted run without a display (the offscreen platform's small virtual
+// screen) neither fits the user's layout to that screen nor saves it: every
+// window's place and show state, the frame's and the client's included, is
+// written back as read (the order of the windows may change).
+TEST_F(DelvaroTest, AHeadlessRunKeepsThePlacesOfTheWindows) {
+    CopyExample();
+    WriteFileBytes(dir / "init.mcr", "EXIT\r\n");
+    auto windowLines = [](const std::string& project) {
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < project.size();) {
+            size_t end = project.find("\r\n", at);
+            if (end == std::string::npos) end = project.size();
+            const std::string line = project.substr(at, end - at);
+            const size_t place = line.find(" Window=[");
+            if (place != std::string::npos) lines.push_back(line.substr(0, line.find(',', line.find(']', place)) + 2));
+            at = end + 2;
+        }
+        return lines;
+    };
+    const std::vector<std::string> before = windowLines(ReadFileBytes(dir / "DLVV850E2T.ZPJ"));
+    ASSERT_EQ(before.size(), 16u);
+    ASSERT_EQ(Run("ok"), 0) << ReadFileBytes(dir / "err.txt");
+    EXPECT_EQ(windowLines(ReadFileBytes(dir / "DLVV850E2T.ZPJ")), before);
+}

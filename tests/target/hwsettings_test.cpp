@@ -127,11 +127,18 @@ TEST_F(HwSettingsTest, BhKeepsUnnamedBytesAndPairModesAndRejectsBadValues) {
 
     // A bad value reports the error, sends nothing and leaves the host copy
     // as the unit holds it.
-    const std::string out = Run("BH ABP1 ZZZZ");
-    EXPECT_TRUE(Has(out, "データ指定が誤りです")) << out;
-    EXPECT_EQ(Block(68), got);
-    EXPECT_EQ(AbpSettingsState.Abp[2].Kind, 3);
-    EXPECT_EQ(AbpSettingsState.Abp[0].Kind, 1);
+    // A value too wide for its 32 bits is refused, not cut to its low bits.
+    for (const char* line : {"BH ABP1 ZZZZ", "BH ABP1 1000 FFFFFFFFFFFFFFFF", "BH ABP1 1000 0 55 123456789",
+                             "BH ABP1 100000000"}) {
+        const std::string out = Run(line);
+        EXPECT_TRUE(Has(out, "データ指定が誤りです")) << line << out;
+        EXPECT_EQ(Block(68), got) << line;
+        EXPECT_EQ(AbpSettingsState.Abp[2].Kind, 3) << line;
+        EXPECT_EQ(AbpSettingsState.Abp[0].Kind, 1) << line;
+    }
+    // Leading zeros and a full eight digits still fit.
+    Run("BH ABP1 1000 00000000FFFFFFFF");
+    EXPECT_EQ(AbpInBlock(Block(68), 0).Mask, 0xFFFFFFFFu);
 }
 
 TEST_F(HwSettingsTest, BhListsAllFourAbps) {

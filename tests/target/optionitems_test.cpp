@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/argparse.h"
+#include "core/hosthooks.h"
 #include "core/guiprotocol.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
@@ -381,6 +382,67 @@ TEST_F(OptionItemsTest, MaskedValuesFormatAsTheParserReadsThem) {
         EXPECT_EQ(value & shown, c.Value & c.Mask & shown) << text;
         EXPECT_EQ(mask & shown, c.Mask & shown) << text;
     }
+}
+
+// The forms the settings procedures share: what each mode reads, parses and
+// lists, and what it answers.
+std::string FormSteps;
+bool FormReadOk;
+int FormDialogAnswer;
+bool FormRead() { FormSteps += "read "; return FormReadOk; }
+bool FormDialogRead() { FormSteps += "dialog-read "; return FormReadOk; }
+void FormList() { FormSteps += "list "; }
+int FormDialog(void*, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc proc) {
+    FormSteps += "dialog " + std::to_string(resource) + " " + std::to_string(count) +
+                 (table == Table ? "" : " other-table") + (proc == SelProc ? "" : " other-proc") + " ";
+    return FormDialogAnswer;
+}
+
+TEST_F(OptionItemsTest, SettingsFormsReadParseAndListByMode) {
+    const HostHooksRec savedHooks = HostHooks;
+    HostHooks.RunOptionDialog = FormDialog;
+    struct Case {
+        uint16_t Mode;
+        const char* Text;
+        bool OwnDialogRead, ReadOk;
+        uint32_t OkAnswer;
+        int DialogAnswer;
+        uint32_t Answer;
+        const char* Steps;
+    };
+    const Case cases[] = {
+        {SettingsCommand, "", false, true, 1, 0, 1, "read list "},
+        {SettingsCommand, "  .", false, true, 1, 0, 1, "read list "},
+        {SettingsCommand, "FLAGA", false, true, 1, 0, 1, "read list "},
+        {SettingsCommand, "FLAGA", false, true, 9, 0, 9, "read list "},
+        {SettingsCommand, "VETO", false, true, 1, 0, 0, "read "},
+        {SettingsCommand, "FLAGA", false, false, 1, 0, 0, "read "},
+        {SettingsDialog, "", false, true, 1, 1, 1, "read dialog 140 24 "},
+        {SettingsDialog, "", true, true, 1, 1, 1, "dialog-read dialog 140 24 "},
+        {SettingsDialog, "", true, true, 1, 0, 0, "dialog-read dialog 140 24 "},
+        {SettingsDialog, "", true, false, 1, 1, 0, "dialog-read "},
+        {SettingsPrint, "FLAGA", true, true, 1, 0, 1, "read list "},
+        {SettingsPrint, "", false, false, 1, 0, 0, "read "},
+        {SettingsClear, "FLAGA", false, true, 1, 1, 7, ""},
+        {SettingsApply, "", true, true, 1, 1, 7, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        FormSteps.clear();
+        FormReadOk = c.ReadOk;
+        FormDialogAnswer = c.DialogAnswer;
+        OkResult = c.OkAnswer;
+        ArgParseState.Ptr = c.Text;
+        const SettingsForms forms{FormRead, FormList, TableCount, Table, 140, SelProc,
+                                  c.OwnDialogRead ? FormDialogRead : nullptr};
+        const std::string what = std::to_string(c.Mode) + " \"" + c.Text + "\"";
+        EXPECT_EQ(RunSettingsForms(nullptr, c.Mode, forms, 7), c.Answer) << what;
+        EXPECT_EQ(FormSteps, c.Steps) << what;
+        // Only a command with text after it reaches the items.
+        const bool parsed = c.Mode == SettingsCommand && c.ReadOk && std::string(c.Text) == "FLAGA";
+        EXPECT_EQ(V.Flags != Untouched, parsed) << what;
+    }
+    HostHooks = savedHooks;
 }
 
 }  // namespace

@@ -315,6 +315,56 @@ TEST_F(ProjectFileTest, AFirstProjectStartsWithoutTheFileAndWritesItAtTheExit) {
     EXPECT_EQ(dir.Boxes(), "");
 }
 
+// A file an editor saved with a byte-order mark, also one an earlier write
+// already gave a second %SYS of default values: the user's layout is read,
+// and the write leaves one %SYS holding it.
+TEST_F(ProjectFileTest, AByteOrderMarkIsSkippedAndASecondSectionIsNeverWritten) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string defaults = "%SYS\r\nCode Window=[0,0,0,0],0,0,[0,0,0],0,[0,0,0,0,0,0,0,0,0],\r\n";
+    struct Case {
+        const char* Name;
+        std::string File;
+    } cases[] = {
+        {"mark", bom + "%SYS\r\n" + SysBody() + "%BRK\r\n%END\r\n\x1a"},
+        {"mark and a second %SYS", bom + "%SYS\r\n" + SysBody() + "%BRK\r\n" + defaults + "%END\r\n\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetProjectValues();
+        WriteFileBytes(dir.Dir / ProjectFileName, c.File);
+        LoadProjectSection(SecOpt);
+        LoadProjectSection(SecSys);
+        EXPECT_EQ(ExitRequested, 0);
+        EXPECT_EQ(WindowLayouts[KindCode].Rank, 12);
+        EXPECT_STREQ(WindowLayouts[KindCode].FaceName, "IPAGothic");
+        EXPECT_EQ(ProjectValues.ToolBarList[2], 404);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+            const std::string text = ReadFileBytes(dir.Dir / ProjectFileName);
+            EXPECT_EQ(text.rfind("%SYS\r\n", 0), 0u) << text;
+            EXPECT_EQ(text.find("%SYS"), text.rfind("%SYS")) << text;
+            EXPECT_NE(text.find(CodeLine), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(dir.Boxes(), "");
+}
+
+// The file deleted while the program runs: the exit writes it anew, with the
+// layout and the other sections, as for a first project.
+TEST_F(ProjectFileTest, AFileDeletedWhileTheProgramRunsIsWrittenAnewAtTheExit) {
+    WriteFileBytes(dir.Dir / ProjectFileName, "%SYS\r\n" + SysBody() + "%DIR\r\n@Current\r\n%END\r\n\x1a");
+    for (int section : {SecOpt, SecSys, SecTrc, SecBrk, SecDir, SecPrj}) LoadProjectSection(section);
+    ASSERT_EQ(ExitRequested, 0);
+    std::filesystem::remove(dir.Dir / ProjectFileName);
+    ASSERT_TRUE(SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd}));
+    EXPECT_EQ(dir.Boxes(), "");
+    const std::string text = ReadFileBytes(dir.Dir / ProjectFileName);
+    EXPECT_EQ(text.rfind("%SYS\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(CodeLine), std::string::npos) << text;
+    EXPECT_NE(text.find("%DIR\r\n" + std::filesystem::current_path().string() + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 7), "%END\r\n\x1a") << text;
+}
+
 // Windows and bars the file says nothing of are usable: default colours, a
 // place and a rank for the watch window the others copy, the default bars.
 TEST_F(ProjectFileTest, WhatTheFileLacksTakesTheDefaults) {

@@ -8,6 +8,10 @@
 # before the static one) is built as users build theirs,
 # without -ffreestanding (so that optimised builds put main in .text.startup),
 # at -O0, -O1, -O2 and -Os.
+# The frames program (crt0.S + frames.c + branchy.S) is built at -O0, -O1,
+# -O2 and -Os, and also with the compiler's default calling convention
+# (RH850: every structure returned in memory, structures passed by value)
+# as frames_CPU_OLEVEL_rh.elf.
 # The ELF files are committed: CI never runs this script. It needs the V850
 # tool chain in /opt/v850/bin (or V850_BIN). -mdisable-callt: the prologue
 # routines called through CALLT need a CALLT table and CTBP set-up that this
@@ -54,6 +58,10 @@ for cpu in v850 e1 e2; do
     for level in O0 O1 O2 Os; do
         $CC $march -$level $RELEASE $CLASSIC $LDFLAGS \
             -o "release_${cpu}_${level}.elf" crt0.S release_b.c release.c -lgcc
+        $CC $march -$level $COMMON $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}.elf" crt0.S frames.c branchy.S -lgcc
+        $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
+            -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c branchy.S -lgcc
     done
 done
 for level in O0 O2; do

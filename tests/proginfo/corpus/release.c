@@ -39,13 +39,15 @@ static inline int scaled(int v, int by) {
     return t + sink;
 }
 
-/* k is folded to a constant, gone is never computed. */
+/* k, ratio and big are folded to constants, gone is never computed. */
 NOINLINE int folded(int a) {
     int k = 42;
     int gone = a * 3;
+    double ratio = 1.5;
+    long long big = 0x123456789LL;
     truth[4] = a;
     stop(3);
-    return a + k + scaled(a, input[1]);
+    return a + k + (int)(ratio * 2) + (int)(big >> 32) + scaled(a, input[1]);
 }
 
 /* A global function of release_b.c has the same name. */
