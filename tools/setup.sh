@@ -11,6 +11,9 @@ packages+=(qt6-base-dev fonts-ipafont-gothic)
 packages+=(xvfb openbox xdotool imagemagick xclip x11-utils x11-xserver-utils)
 # The fuzz targets: clang with its libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
+# The generated differential test: python3 runs it; the program generator and
+# its headers make new programs for larger runs (tools/gentest.py).
+packages+=(python3 csmith libcsmith-dev)
 
 missing=()
 for p in "${packages[@]}"; do
