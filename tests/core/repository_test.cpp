@@ -54,10 +54,11 @@ TEST_F(RepositoryTest, FilesARunLeavesAreNeitherTrackedNorShown) {
             left.push_back(name);
     }
     fs::remove_all(dir);
-    // The state file and the memo file, and nothing else: no lock, no file
-    // half written.
+    // The state file, and nothing else: no lock, no file half written, no
+    // memo (the terminal host keeps none).
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"DLVV850E2T.DAT", "Memo.DV"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"DLVV850E2T.DAT"}));
+    left.push_back("Memo.DV");   // the windowed program's memo file
     const fs::path listed = fs::temp_directory_path() / ("delvaro_tracked_" + std::to_string(getpid()));
     for (const std::string& name : left) {
         SCOPED_TRACE(name);
