@@ -35,6 +35,12 @@ struct Cie {
     uint32_t Instructions = 0, InstructionsEnd = 0;
 };
 
+// A factored offset times the data alignment, in the 32 bits of the target's
+// addresses (a damaged factor wraps instead of overflowing).
+int32_t Factored(int64_t factor, int32_t align) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(factor) * static_cast<uint64_t>(static_cast<int64_t>(align))));
+}
+
 // The CIE at offset: false when it is malformed or of a kind this reader
 // does not take (an augmentation, 64-bit, an address size other than 4).
 bool ReadCie(uint32_t offset, Cie& cie) {
@@ -104,7 +110,7 @@ bool RunInstructions(uint32_t from, uint32_t to, const Cie& cie, uint32_t start,
             continue;
         }
         if (high == CfaOffset) {
-            SetSaved(r, low, static_cast<int32_t>(c.Uleb()) * cie.DataAlign);
+            SetSaved(r, low, Factored(c.Uleb(), cie.DataAlign));
             continue;
         }
         if (high == CfaRestore) {
@@ -130,17 +136,17 @@ bool RunInstructions(uint32_t from, uint32_t to, const Cie& cie, uint32_t start,
             break;
         case CfaOffsetExtended: {
             const uint32_t reg = c.Uleb();
-            SetSaved(r, reg, static_cast<int32_t>(c.Uleb()) * cie.DataAlign);
+            SetSaved(r, reg, Factored(c.Uleb(), cie.DataAlign));
             break;
         }
         case CfaOffsetExtendedSf: {
             const uint32_t reg = c.Uleb();
-            SetSaved(r, reg, c.Sleb() * cie.DataAlign);
+            SetSaved(r, reg, Factored(c.Sleb(), cie.DataAlign));
             break;
         }
         case CfaGnuNegativeOffsetExtended: {
             const uint32_t reg = c.Uleb();
-            SetSaved(r, reg, -static_cast<int32_t>(c.Uleb()) * cie.DataAlign);
+            SetSaved(r, reg, Factored(-static_cast<int64_t>(c.Uleb()), cie.DataAlign));
             break;
         }
         case CfaRestoreExtended: RestoreInitial(r, initial, c.Uleb()); break;
@@ -172,7 +178,7 @@ bool RunInstructions(uint32_t from, uint32_t to, const Cie& cie, uint32_t start,
             break;
         case CfaDefCfaSf:
             r.CfaRegister = c.Uleb();
-            r.CfaOffset = c.Sleb() * cie.DataAlign;
+            r.CfaOffset = Factored(c.Sleb(), cie.DataAlign);
             r.CfaByExpression = false;
             break;
         case CfaDefCfaRegister:
@@ -180,7 +186,7 @@ bool RunInstructions(uint32_t from, uint32_t to, const Cie& cie, uint32_t start,
             r.CfaByExpression = false;
             break;
         case CfaDefCfaOffset: r.CfaOffset = static_cast<int32_t>(c.Uleb()); break;
-        case CfaDefCfaOffsetSf: r.CfaOffset = c.Sleb() * cie.DataAlign; break;
+        case CfaDefCfaOffsetSf: r.CfaOffset = Factored(c.Sleb(), cie.DataAlign); break;
         case CfaDefCfaExpression:
             r.CfaByExpression = true;
             c.Skip(c.Uleb());

@@ -217,7 +217,9 @@ TEST_F(LibraryTest, ALargeFillKeepsThePatternNotThePages) {
         for (int i = 0; i < 3; ++i) phased[i] = pattern[(done + i) % 3];
         ASSERT_EQ(HvxFillMemory(h, &d, 0x10000, 3, phased), 0);
     }
-    EXPECT_LT(ResidentBytes() - before, uint64_t{32} << 20);
+    // Pages of their own would be 256 MB and more; the bookkeeping of the
+    // patterns is a few tens of MB (more under the sanitizers' allocator).
+    EXPECT_LT(ResidentBytes() - before, uint64_t{96} << 20);
     const auto expected = [&](uint32_t a) { return pattern[(a - Start) % 3]; };
     for (uint32_t a : {Start - 1, Start, Start + 0xFFE, Start + 0xFFF, Start + 0x123457, Start + Length - 1, Start + Length}) {
         uint8_t b = 0xEE;
