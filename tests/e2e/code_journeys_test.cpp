@@ -122,8 +122,8 @@ TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     Shot("flip-on");
     const std::vector<int> flipSecond = Bars(Code1Area);
     Click(CodeSpot);
-    Settle(300);
-    const std::vector<int> flipFirst = Bars(CodeArea);
+    std::vector<int> flipFirst;
+    WaitUntil([&] { return (flipFirst = Bars(CodeArea)).size() == 1; }, 5);
     ASSERT_EQ(flipFirst.size(), 1u) << See("flip-first-without-bar");
     Key("F10");
     const std::vector<int> toSecond = BarsMoved(Code1Area, flipSecond);
@@ -296,9 +296,9 @@ protected:
     // The second window's pixels once it took the pane and gave it back.
     std::string SecondAfterAVisit() {
         Click(Code1Button);
-        Settle(500);
+        EXPECT_TRUE(WaitAreaSteady(Code1Area)) << See("second-taking-the-pane");
         Click(CodeSpot);
-        Settle(500);
+        EXPECT_TRUE(WaitAreaSteady(Code1Area)) << See("second-giving-the-pane-back");
         return AreaPixels(Code1Area);
     }
 };
@@ -308,7 +308,7 @@ protected:
 // reload of a rebuilt program the new program's: a visit (taking the pane
 // and giving it back) changes nothing in it.
 TEST_F(TwinCodeOfOwnProgram, TheSecondCodeWindowShowsCodeThatIsInMemory) {
-    Settle(500);
+    ASSERT_TRUE(WaitAreaSteady(Code1Area)) << See("second-at-start");
     const std::string atStart = AreaPixels(Code1Area);
     Shot("second-at-start");
     EXPECT_EQ(SecondAfterAVisit(), atStart) << "the second window showed code not in memory" << See("second-at-start");
@@ -316,7 +316,7 @@ TEST_F(TwinCodeOfOwnProgram, TheSecondCodeWindowShowsCodeThatIsInMemory) {
     Click(CodeSpot);
     Menu(FileMenu, "r");
     ASSERT_TRUE(WaitUntil([&] { return Pc() == 0; }, 10)) << See("reload");
-    Settle(500);
+    ASSERT_TRUE(WaitAreaSteady(Code1Area)) << See("second-after-reload");
     const std::string afterReload = AreaPixels(Code1Area);
     Shot("second-after-reload");
     EXPECT_EQ(SecondAfterAVisit(), afterReload) << "the second window kept the old program" << See("second-after-reload");

@@ -266,6 +266,20 @@ protected:
         return out;
     }
 
+    // Waits until an area's picture stands still (two looks a tenth of a
+    // second apart show the same pixels): a repaint the last input started
+    // has ended. False when it still changes at the deadline.
+    bool WaitAreaSteady(Area a, double seconds = 5) {
+        std::string last = AreaPixels(a);
+        return WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string now = AreaPixels(a);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        }, seconds);
+    }
+
     // Whether a top-level window with exactly this name is shown.
     bool WindowShown(const std::string& title) {
         std::string out;

@@ -68,10 +68,10 @@ TEST_F(MemoryAndRegisters, TheAddressDialogTakesAnExpressionAsQuestionDoes) {
     ASSERT_TRUE(WaitWindow("ｱﾄﾞﾚｽ指定", 5)) << See("no-address-dialog");
     Type("nosuch[1]");
     Key("Return");
-    Settle(500);
-    EXPECT_TRUE(WindowShown("ｱﾄﾞﾚｽ指定")) << See("nothing-accepted");
     // The reason in the status bar's red (its text drawn over it).
-    const std::string red = PixelAt(StatusMessage);
+    std::string red;
+    WaitUntil([&] { return std::regex_match(red = PixelAt(StatusMessage), std::regex("255,([0-9]|[1-9][0-9]|1[0-9][0-9]),[0-9]+")); }, 5);
+    EXPECT_TRUE(WindowShown("ｱﾄﾞﾚｽ指定")) << See("nothing-accepted");
     EXPECT_TRUE(std::regex_match(red, std::regex("255,([0-9]|[1-9][0-9]|1[0-9][0-9]),[0-9]+"))) << red << ": no reason given"
                                                                                              << See("no-reason");
     Key("ctrl+a");

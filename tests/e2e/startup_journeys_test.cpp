@@ -122,10 +122,10 @@ TEST_F(StartWithoutAProject, StartsWithTheDefaultLayoutAndWritesTheProjectAtTheE
         << page << See("first-inspect");
     Shot("first-inspect");
     Key("Escape");
-    Settle(300);
-    Click(CodeSpot);
-    page = CopyPage();
-    EXPECT_NE(page.find("_start"), std::string::npos) << "the code window is not in front:\n" << page << See("first-code");
+    EXPECT_TRUE(WaitUntil([&] {
+        Click(CodeSpot);
+        return (page = TryCopyPage()).find("_start") != std::string::npos;
+    }, 5)) << "the code window is not in front:\n" << page << See("first-code");
 
     Click(CommandSpot);
     Menu(FileMenu, "x");
