@@ -38,7 +38,7 @@
 
 #include "bench/examplecopy.h"
 #include "core/guiprotocol.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "core/textscreen.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeviewrows.h"
 #include "core/coroutine.h"
@@ -14,7 +15,6 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"

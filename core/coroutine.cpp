@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/macrolang.h"
 #include "core/output.h"
-#include "core/argparse.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
@@ -281,9 +281,6 @@ void AbortCommand(uint16_t message) {
     CloseRedirection(false);
     AbortToMain();
 }
-
-void EnterMainStack() {}
-void LeaveMainStack() {}
 
 void CoreHalt() {
     if (CurrentStack != StackCore) {

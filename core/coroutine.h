@@ -115,11 +115,6 @@ uint32_t IsAbortPointPushed();
 // command file and the redirection file, then AbortToMain.
 [[noreturn]] void AbortCommand(uint16_t message);
 
-// Library and plug-in calls may run on the core's stack here, so the bracket
-// is empty; it keeps its place around each such call.
-void EnterMainStack();
-void LeaveMainStack();
-
 // The core's last state: leaves request 100 and yields, forever.
 [[noreturn]] void CoreHalt();
 // Called by the frame when the program ends: frees the flash buffers.

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
+#include "core/memoryblocks.h"
 #include "core/output.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 
 DefinitionTableRec DefinitionTable;
 PendingDefinitionRec PendingDefinition = {0, 0, 0, -1, 0, 0, 0, 0};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/commandcodes.h"
@@ -15,7 +16,6 @@
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/sourcefiles.h"

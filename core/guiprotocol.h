@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/windowkind.h"
+#include "base/windowkind.h"
 
 // The one pending input event, plus the fields that describe the core's state
 // to the user-interface side. Written by the user-interface side only while

@@ -3,18 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/filereplace.h"
+#include "base/hosthooks.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/filereplace.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"

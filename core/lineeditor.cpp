@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/hosthooks.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/definitions.h"
@@ -14,7 +15,6 @@
 #include "core/redirection.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 

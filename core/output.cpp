@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
@@ -9,8 +11,6 @@
 #include "core/macrolang.h"
 #include "core/redirection.h"
 #include "core/report.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/sourcefiles.h"
 #include "target/memaccess.h"

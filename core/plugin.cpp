@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/hosthooks.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/keyboard.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/hosthooks.h"
+#include "base/strings.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/macrolang.h"
 #include "core/output.h"
-#include "core/strings.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/commandcodes.h"
 #include "core/coroutine.h"
@@ -12,7 +13,6 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "proginfo/symbols.h"
 #include "target/flashbuffer.h"
 
@@ -54,6 +54,24 @@ void CmdExit() {
     // program, or resumes the core when the user declines.
     FlashBufSync(2);
     LeaveRequest(ReqCloseFrame, 0);
+}
+
+void PrintTimeStamp(int reset) {
+    static uint32_t reference = 0;
+    static bool haveReference = false;
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local;
+    localtime_r(&ts.tv_sec, &local);
+    ScrPrintf("\n%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+              static_cast<int>(ts.tv_nsec / 1000000));
+    uint32_t now = GetTicks();
+    if (reset || !haveReference) {
+        reference = now;
+        haveReference = true;
+    }
+    uint32_t lap = now - reference;
+    ScrPrintf("  (LapTime= %d.%03d sec)", lap / 1000, lap % 1000);
 }
 
 void CmdTime() {

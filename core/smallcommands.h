@@ -10,6 +10,8 @@ void CmdExit();    // EXIT [status]: asks the frame to close the program
 // the host ends the program with it.
 extern int RequestedExitStatus;
 void CmdTime();    // TIME [CLR]: time stamp and lap time
+// Prints the local time and the lap time since the reference point (TIME).
+void PrintTimeStamp(int reset);
 void CmdOption();  // OPTION ON|OFF: case distinction of symbol names
 void CmdMem();     // MEM: nothing
 void CmdHelp();    // HELP [word]: the help topic of a keyword

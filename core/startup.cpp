@@ -5,6 +5,9 @@
 #include <vector>
 #include <string>
 
+#include "base/abiregisters.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -12,15 +15,13 @@
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
+#include "core/memoryblocks.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/statefile.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/symstore.h"
 #include "resources/version.h"
-#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/stopwatchdog.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/bytereader.h"
-#include "core/filereplace.h"
-#include "core/hosthooks.h"
+#include "base/bytereader.h"
+#include "base/filereplace.h"
+#include "base/hosthooks.h"
+#include "base/syslayer.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "proginfo/sourcefiles.h"
 
 StateFileRec StateFile;

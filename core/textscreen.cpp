@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/hosthooks.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/output.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/windowkind.h"
+#include "base/windowkind.h"
 
 constexpr int ScreenColumns = 200;
 constexpr int ScreenRowsMax = 160;
@@ -83,7 +83,7 @@ struct ScrollbackRec {
 extern ScrollbackRec Scrollback;
 
 // Every byte that reaches the command window inside the core goes to the
-// host's CommandOutput hook (core/hosthooks.h) too.
+// host's CommandOutput hook (base/hosthooks.h) too.
 
 void AllocScreenBuffers();
 void LayoutScreenPanes(int windowKind);

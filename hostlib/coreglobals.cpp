@@ -17,7 +17,7 @@
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "core/textscreen.h"
 #include "iodef/iodefdb.h"
 #include "iodef/iodetail.h"

@@ -5,7 +5,7 @@
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "proginfo/symbols.h"

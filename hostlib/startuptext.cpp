@@ -8,8 +8,8 @@
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 
 namespace {
 

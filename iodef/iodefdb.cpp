@@ -7,10 +7,10 @@
 
 #include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "iodef/iopreproc.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/argparse.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "iodef/ioformat.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/strings.h"
+#include "base/strings.h"
 
 namespace {
 

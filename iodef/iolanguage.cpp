@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "target/targetinit.h"
 
 IoDefStateRec IoDefState = {};

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 
 PreprocStateRec Preproc;
 

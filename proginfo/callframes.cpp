@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "core/coroutine.h"
 #include "core/output.h"
 #include "core/report.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/bytereader.h"
+#include "base/abiregisters.h"
+#include "base/bytereader.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
@@ -13,7 +14,6 @@
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
 #include "proginfo/vdebug.h"
-#include "target/abiregisters.h"
 
 Dwarf1ReaderRec Dwarf1Reader;
 

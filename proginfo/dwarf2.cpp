@@ -5,7 +5,8 @@
 #include <new>
 #include <tuple>
 
-#include "core/bytereader.h"
+#include "base/abiregisters.h"
+#include "base/bytereader.h"
 #include "core/output.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
@@ -14,7 +15,6 @@
 #include "proginfo/symbols.h"
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
-#include "target/abiregisters.h"
 #include "target/progress.h"
 #include "target/unwinder.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "proginfo/scopes.h"
 
 enum Dwarf2Result : int { Dwarf2Ok = 0, Dwarf2BadFormat = 2, Dwarf2StoreFull = 3 };
@@ -111,7 +111,7 @@ struct Dwarf2ReaderRec {
 };
 extern Dwarf2ReaderRec Dwarf2Reader;
 
-// LEB128 numbers (ReadULEB128, ReadSLEB128): core/bytereader.h.
+// LEB128 numbers (ReadULEB128, ReadSLEB128): base/bytereader.h.
 
 // Applies a location expression to the entry: 0; 1 for an operation the
 // debugger cannot follow (a computed value, a dereference; optimised code is

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/bytereader.h"
-#include "core/output.h"
+#include "base/bytereader.h"
+#include "base/syslayer.h"
 #include "core/coroutine.h"
+#include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
-#include "proginfo/dwarf1.h"
 #include "proginfo/callframes.h"
+#include "proginfo/dwarf1.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

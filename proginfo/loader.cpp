@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -16,7 +17,6 @@
 #include "core/output.h"
 #include "core/plugin.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"

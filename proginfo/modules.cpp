@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/syslayer.h"
 #include "core/coroutine.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "proginfo/symbols.h"
 
 ModuleTableRec ModuleTable;

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/syslayer.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/syslayer.h"
 #include "core/codeview.h"
+#include "core/memoryblocks.h"
 #include "core/statefile.h"
-#include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/sourcefiles.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/abiregisters.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -13,14 +15,12 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/statefile.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symstore.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
 #include "proginfo/watches.h"
-#include "target/abiregisters.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"

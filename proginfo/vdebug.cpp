@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
 #include "proginfo/dwarf1.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"

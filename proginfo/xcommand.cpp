@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/bytereader.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "proginfo/modules.h"

@@ -1,6 +1,6 @@
 #include "qtbase/qttext.h"
 
-#include "core/strings.h"
+#include "base/strings.h"
 
 QString QtTextFromCp932(std::string_view cp932) {
     const std::string utf8 = Cp932ToUtf8(cp932);

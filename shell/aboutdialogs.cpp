@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/startup.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "shell/dialogtexts.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"

@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <iterator>
 
-#include "core/strings.h"
-#include "core/windowkind.h"
+#include "base/strings.h"
+#include "base/windowkind.h"
 #include "shell/menus.h"
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "qtbase/qttext.h"
 #include "windows/consolewindow.h"
 #include "windows/dvwindow.h"

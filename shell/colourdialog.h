@@ -6,7 +6,7 @@
 #include <QSpinBox>
 #include <cstdint>
 
-#include "core/windowkind.h"
+#include "base/windowkind.h"
 #include "qtbase/dialogbase.h"
 #include "uilogic/windowlayout.h"
 

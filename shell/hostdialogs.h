@@ -26,7 +26,7 @@ protected:
     void reject() override;
 };
 
-// The progress dialog's entries for the engine (core/hosthooks.h).
+// The progress dialog's entries for the engine (base/hosthooks.h).
 int OpenProgressDialog(const char* caption);
 void SetProgressPercent(int percent);
 void SetProgressText(const char* text);

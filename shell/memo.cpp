@@ -19,8 +19,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "core/filereplace.h"
-#include "core/strings.h"
+#include "base/filereplace.h"
+#include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/dialogbase.h"

@@ -1,4 +1,4 @@
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "shell/optiondialog.h"
 
 #include <QButtonGroup>
@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "core/report.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/messagebox.h"

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "shell/bars.h"
 #include "uilogic/messagebox.h"

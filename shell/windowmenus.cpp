@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <algorithm>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "shell/bars.h"
 #include "shell/mainframe.h"
 #include "shell/memo.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/abiregisters.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -12,7 +13,6 @@
 #include "core/report.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
-#include "target/abiregisters.h"
 #include "target/disassembler.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -10,8 +12,6 @@
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

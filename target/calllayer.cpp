@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytereader.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/output.h"

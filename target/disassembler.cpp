@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/abiregisters.h"
 #include "core/argparse.h"
 #include "core/output.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
-#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/operandcodecs.h"

@@ -3,9 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
+#include "base/hosthooks.h"
 #include "core/argparse.h"
-#include "core/hosthooks.h"
+#include "core/hostdialogs.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/calllayer.h"

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "base/abiregisters.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -9,15 +12,12 @@
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/strings.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
-#include "target/abiregisters.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/disassembler.h"

@@ -1,7 +1,7 @@
 #include "target/flashareas.h"
 
+#include "base/bytereader.h"
 #include "target/flashbuffer.h"
-#include "core/bytereader.h"
 #include "target/targetinit.h"
 
 #include <cstring>

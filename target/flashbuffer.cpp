@@ -4,15 +4,15 @@
 #include <cstring>
 #include <new>
 
+#include "base/bytereader.h"
+#include "base/hosthooks.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "target/calllayer.h"
 #include "target/flashprog.h"
 #include "target/memaccess.h"

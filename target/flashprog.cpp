@@ -7,12 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
+#include "base/syslayer.h"
 #include "core/coroutine.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
 #include "target/flashbuffer.h"

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
+#include "base/hosthooks.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "core/hostdialogs.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/breakpoints.h"

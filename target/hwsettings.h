@@ -102,7 +102,7 @@ extern HardwareSettingsRec HardwareSettings;
 void ResetHardwareSettings();
 
 // The option dialog of the windowed shell is the host's RunOptionDialog hook
-// (core/hosthooks.h); a host without it gets a status message and the dialog
+// (base/hosthooks.h); a host without it gets a status message and the dialog
 // mode answers 0, changing nothing.
 using OptionDialogRunner = int (*)(void* parent, uint16_t resource, uint32_t count, OptionItem* table,
                                    SettingsProc proc);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/hosthooks.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/hosthooks.h"
 #include "core/output.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"

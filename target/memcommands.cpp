@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/valuedisplay.h"
 #include "target/calllayer.h"

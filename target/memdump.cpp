@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/bytereader.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/output.h"

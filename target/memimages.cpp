@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/filereplace.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/filereplace.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "proginfo/sourcefiles.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/hosthooks.h"
 #include "core/argparse.h"
-#include "core/hosthooks.h"
+#include "core/hostdialogs.h"
 #include "core/report.h"
 
 OptionParseRec OptionParse = {0, 0, 0, 1};

@@ -14,9 +14,8 @@
 #pragma once
 #include <cstdint>
 
-// The shape of every settings procedure: (dialog window or none, control id
-// in the low 16 bits, mode, value).
-using SettingsProc = uint32_t (*)(void* dialog, uint32_t controlId, uint16_t mode, int32_t value);
+#include "base/hosthooks.h"
+
 
 enum SettingsMode : uint16_t {
     SettingsInit = 0, SettingsChanged = 1, SettingsApply = 2, SettingsCommand = 3,

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/hosthooks.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
-#include "core/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"

@@ -31,18 +31,6 @@ struct ProgressRec {
 extern ProgressRec Progress;
 inline uint16_t& ProgressState = Progress.State;
 
-// The window side's progress dialog (resource 200: the bar, control 101, and
-// the text line, control 102). Open returns 0 when the dialog cannot be
-// created; the dialog sets Progress.Cancelled on ESC and, when it has been
-// closed, clears DialogOpen and sets the state to ProgressIdle itself.
-struct ProgressDialogRec {
-    int (*Open)(const char* caption);
-    void (*SetPercent)(int percent);   // the bar and "%d %" in the text line
-    void (*SetText)(const char* text); // the text line; the bar at the last percentage
-    void (*Close)();                   // the close request
-    void (*Pump)();                    // one message of the window side's queue
-};
-
 // Programs the dirty sectors of the flash buffer at the end of a successful
 // load (FlashBufSync with mode 2); filled in by the flash buffer.
 extern void (*ProgressFlashSync)(int mode);

@@ -2,18 +2,19 @@
 
 #include <cstring>
 
+#include "base/abiregisters.h"
+#include "base/hosthooks.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "core/hostdialogs.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
-#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"
 #include "target/memaccess.h"

@@ -91,7 +91,7 @@ struct RegisterControlRec {
 };
 
 // The dialog of one register (mode 4) is run by the user interface through
-// the host's RunRegisterDialog hook (core/hosthooks.h).
+// the host's RunRegisterDialog hook (base/hosthooks.h).
 
 // dialog: a RegisterControlRec for modes 0 and 2, else null.
 int32_t RegisterAccess(void* dialog, uint16_t flag, int mode, int32_t value);

@@ -1,5 +1,6 @@
 #include "target/runcontrol.h"
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
@@ -7,7 +8,6 @@
 #include "core/keyboard.h"
 #include "core/macrolang.h"
 #include "core/report.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "target/breakpoints.h"

@@ -1,10 +1,10 @@
 #include "target/stopwatchdog.h"
 
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/abiregisters.h"
+#include "base/bytereader.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
@@ -18,13 +20,11 @@
 #include "core/output.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
 #include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "proginfo/watches.h"
-#include "target/abiregisters.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"

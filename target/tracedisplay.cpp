@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/bytereader.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/output.h"

@@ -1,4 +1,4 @@
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "target/tracesettings.h"
 
 #include <bit>
@@ -6,12 +6,12 @@
 #include <iterator>
 #include <strings.h>
 
-#include "core/bytereader.h"
+#include "base/bytereader.h"
+#include "base/strings.h"
 #include "core/argparse.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/strings.h"
 #include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/targetinit.h"

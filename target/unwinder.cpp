@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/abiregisters.h"
+#include "base/bytereader.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
@@ -17,7 +18,6 @@
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"
-#include "target/abiregisters.h"
 #include "target/calllayer.h"
 #include "target/execcommands.h"
 #include "target/linecapture.h"

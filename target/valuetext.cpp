@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytereader.h"
 #include "core/argparse.h"
-#include "core/bytereader.h"
 
 AsciiCellStateRec AsciiCellState = {};
 

@@ -7,16 +7,16 @@
 #   tools/enginereads.sh [BUILD_DIR]
 #
 # 1. Records. A record is a data symbol (nm type B, D, R, V or u) that a
-#    library below the Qt side defines: the engine, the I/O database, the host
-#    library or the resources. No object of delvaro_uilogic, delvaro_qtbase,
+#    library below the Qt side defines: the base, the engine, the I/O
+#    database, the host library or the resources. No object of delvaro_uilogic, delvaro_qtbase,
 #    delvaro_windows or delvaro_shell may reference one, except the protocol
 #    blocks the core and its host exchange (GuiInputEvent, GuiRequest,
 #    CoreErrorCode) and the hooks the host installs (HostHooks, IoViewHooks).
 #    The records are read through the named reads (hostlib/enginereads.h) and
 #    written through the named writes (hostlib/enginewrites.h).
 # 2. Procedures. No object of the Qt side may call a procedure (nm type T)
-#    that the engine, the I/O database or the resources define: it calls the
-#    host library's operations, which call the engine.
+#    that the base, the engine, the I/O database or the resources define: it
+#    calls the host library's operations, which call the engine.
 # 3. Includes. No source or header of uilogic/, qtbase/, windows/ or shell/
 #    may include a header of the engine's folders (the folders whose sources
 #    the libraries below the host library compile), but the shared headers
@@ -35,9 +35,9 @@ export LC_ALL=C
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || { echo "enginereads: no CMake build in $build" >&2; exit 2; }
 
-lower=(delvaro_resources delvaro_engine delvaro_iodef delvaro_host)
+lower=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef delvaro_host)
 # The libraries behind the door: all below the host library.
-engine=(delvaro_resources delvaro_engine delvaro_iodef)
+engine=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef)
 door=tools/enginedoor.txt
 qtside=(delvaro_uilogic delvaro_qtbase delvaro_windows delvaro_shell)
 allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks IoViewHooks)

@@ -62,7 +62,7 @@ if ! tsort "$out/edges.txt" >/dev/null 2>"$out/tsort.txt"; then
 fi
 
 # The layers, lowest first: a library may use what the ones below it define.
-layers=(delvaro_resources delvaro_engine delvaro_iodef delvaro_host delvaro_uilogic delvaro_qtbase
+layers=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef delvaro_host delvaro_uilogic delvaro_qtbase
         delvaro_windows delvaro_shell)
 archive() { find "$build" -name "lib$1.a" -print -quit; }
 for lib in "${layers[@]}"; do

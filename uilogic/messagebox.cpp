@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/strings.h"
+#include "base/strings.h"
 
 int (*BoxPresenter)(const std::string&, const std::string&, unsigned) = nullptr;
 void (*BeepPresenter)() = nullptr;

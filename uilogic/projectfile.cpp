@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "core/argparse.h"
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "iodef/iotree.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symstore.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/windowkind.h"
+#include "base/windowkind.h"
 #include "uilogic/windowlayout.h"
 
 constexpr int RankCount = 13;

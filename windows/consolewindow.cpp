@@ -15,7 +15,7 @@
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/report.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"

@@ -27,7 +27,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "resources/messages.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"

@@ -5,8 +5,8 @@
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"

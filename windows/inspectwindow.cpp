@@ -9,7 +9,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "resources/messages.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/valuedisplay.h"

@@ -14,8 +14,8 @@
 
 #include "core/report.h"
 #include "resources/messages.h"
-#include "core/strings.h"
-#include "core/syslayer.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/commandids.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "target/runcontrol.h"

@@ -4,7 +4,7 @@
 
 #include "core/guiprotocol.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"

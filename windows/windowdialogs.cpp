@@ -9,7 +9,7 @@
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symbols.h"

@@ -12,7 +12,7 @@
 #include "core/guiprotocol.h"
 #include "core/macrolang.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "core/statefile.h"
 #include "hostlib/corehost.h"
 #include "tests/core/workdir.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/keyboard.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "target/breakpoints.h"
 #include "target/runcontrol.h"
 #include "hostlib/corehost.h"

@@ -13,7 +13,7 @@
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/report.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "core/textscreen.h"
 #include "proginfo/symbols.h"
 #include "hostlib/corehost.h"

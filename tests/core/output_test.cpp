@@ -10,7 +10,7 @@
 #include "core/macrolang.h"
 #include "core/output.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "core/textscreen.h"
 #include "target/runcontrol.h"
 #include "hostlib/corehost.h"

@@ -2,7 +2,7 @@
 // refusal and absence, notifications, and the callback table driven the way
 // a plug-in drives it (from the user-interface side while the core waits),
 // with the test plug-in tests/core/plugin/tipprobe.cpp.
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/plugin.h"
 
 #include <dlfcn.h>

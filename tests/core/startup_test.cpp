@@ -9,7 +9,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/startup.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/corehost.h"
 #include "workdir.h"
 

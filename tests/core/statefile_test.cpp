@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/filereplace.h"
-#include "core/hosthooks.h"
+#include "base/filereplace.h"
+#include "base/hosthooks.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/statefile.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "proginfo/symstore.h"
 #include "workdir.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/report.h"
 #include "proginfo/symstore.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "hostlib/corehost.h"
 #include "hostlib/requests.h"
 #include "proginfo/scopes.h"

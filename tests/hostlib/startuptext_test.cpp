@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "core/guiprotocol.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/corehost.h"
 #include "tests/core/workdir.h"
 

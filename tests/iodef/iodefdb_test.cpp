@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/argparse.h"
-#include "core/filereplace.h"
-#include "core/hosthooks.h"
+#include "base/filereplace.h"
+#include "base/hosthooks.h"
 #include "core/report.h"
 #include "iodef/iodefdb.h"
 #include "iodeffixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "iodef/iolanguage.h"
 #include "iodef/iopreproc.h"
 #include "proginfo/symstore.h"

@@ -3,7 +3,7 @@
 // actions, and copy page.
 #include <gtest/gtest.h>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "ioviewfixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "iodef/ioformat.h"
 #include "ioviewfixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/report.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "ioviewfixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "ioviewfixture.h"
 
 namespace {

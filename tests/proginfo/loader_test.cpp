@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/report.h"
 #include "proginfo/elfloader.h"

@@ -14,11 +14,11 @@
 
 #include "core/interpreter.h"
 #include "core/startup.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/keyboard.h"
 #include "hostlib/corehost.h"
 #include "proginfo/loader.h"

@@ -13,7 +13,7 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/macrolang.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "hostlib/corehost.h"
 #include "printcapture.h"
 #include "proginfo/valuedisplay.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"

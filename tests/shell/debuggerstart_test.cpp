@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "target/optionitems.h"
 #include "target/registers.h"
 // The frame fixture of the windows' tests.

@@ -1,7 +1,7 @@
 // The CPU environment (ENV) and emulation ROM (ROM) settings against the
 // simulated unit: the argument forms as the bytes the unit received, the
 // listings on the unit types, and the refused forms.
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "target/envsettings.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // BH, EV and EP as the bytes the unit received, the listings, clear and
 // query, the break window's lines and actions, and an access break that
 // stops a run at the matching store.
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "target/hwsettings.h"
 
 #include <gtest/gtest.h>

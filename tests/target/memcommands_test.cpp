@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/output.h"
 #include "core/report.h"
 #include "target/memcommands.h"

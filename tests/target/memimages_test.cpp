@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 #include "target/memimages.h"
 #include "tests/target/targetfixture.h"
 #include "tests/testmain/typedline.h"

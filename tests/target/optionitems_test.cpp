@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/argparse.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/guiprotocol.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/coroutine.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/interpreter.h"
 #include "target/memaccess.h"
 #include "target/progress.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/codeview.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/guiprotocol.h"
 #include "hostlib/corehost.h"
 #include "proginfo/symbols.h"

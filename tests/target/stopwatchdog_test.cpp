@@ -7,7 +7,7 @@
 
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/report.h"
 #include "hostlib/corehost.h"
 

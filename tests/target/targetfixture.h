@@ -13,9 +13,9 @@
 
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/report.h"
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
 #include "target/flashbuffer.h"

@@ -10,7 +10,7 @@
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/corehost.h"
 #include "hostlib/enginereads.h"
 #include "tests/core/dwarfprogram.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/corehost.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"

@@ -12,7 +12,7 @@
 #include "core/guiprotocol.h"
 #include "core/startup.h"
 #include "core/report.h"
-#include "core/windowkind.h"
+#include "base/windowkind.h"
 #include "target/tracedisplay.h"
 #include "tests/uilogic/uifixture.h"
 

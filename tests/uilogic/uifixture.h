@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "uilogic/messagebox.h"
 
 inline std::string ReadFileBytes(const std::filesystem::path& file) {

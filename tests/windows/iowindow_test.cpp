@@ -15,7 +15,7 @@
 #include <functional>
 #include <regex>
 
-#include "core/strings.h"
+#include "base/strings.h"
 #include "iodef/iodefdb.h"
 #include "proginfo/symstore.h"
 #include "qtbase/qttext.h"

@@ -1,4 +1,4 @@
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "core/strings.h"
+#include "base/strings.h"
 
 namespace {
 // The file a name stands for: the target of a symbolic link (followed to

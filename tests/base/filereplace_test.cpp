@@ -1,4 +1,4 @@
-#include "core/filereplace.h"
+#include "base/filereplace.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,19 +1,12 @@
-// The system layer: memory blocks, files by handle (-1 on failure), ticks,
-// sleeping, the beep, the current directory, and the core's
-// own string and memory routines (source first for the memory moves).
+// The system layer: files by handle (-1 on failure), ticks, sleeping, the
+// beep, the current directory, the bracket of library calls, and the core's
+// own string and memory routines (source first for the memory moves). The
+// core's memory blocks, which report a failure in the core's error box, are
+// core/memoryblocks.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-// Memory blocks of the core. A failed allocation shows "WINDOWS ERROR Memory
-// full" in the error box and gives null.
-void* AllocGlobal(uint32_t size);
-// AllocGlobal for a large block that fills slowly: its pages are made present
-// by MakePresent, piece by piece as it fills, or come one fault at a time.
-void* AllocGlobalUnfilled(uint32_t size);
-void MakePresent(void* start, size_t length);
-void FreeGlobal(void* block);
 
 // Files. Names take "\" or "/" between directories; a name that does not exist
 // as written is looked up without regard to case, directory by directory.
@@ -54,10 +47,14 @@ int32_t FileDelete(const char* name);
 void ResolveFileName(const char* name, char* out, size_t outSize);
 
 // Milliseconds since an arbitrary start, wrapping at 32 bits: the host's
-// Ticks hook (core/hosthooks.h), else the system's monotonic clock.
+// Ticks hook (base/hosthooks.h), else the system's monotonic clock.
 uint32_t GetTicks();
 void SysSleep(uint32_t ms);
 void DelayMs(uint32_t ms);
+// Library and plug-in calls may run on the core's stack here, so the bracket
+// is empty; it keeps its place around each such call.
+void EnterMainStack();
+void LeaveMainStack();
 // The system beep: the host's Beep hook sounds it; BeepCount counts them.
 extern uint32_t BeepCount;
 void SysBeep();
@@ -68,8 +65,6 @@ int32_t GetCurDir(char* buffer);
 // The environment block: "NAME=value" texts each ended by a zero byte, and a
 // zero byte after the last.
 const char* GetEnvStrings();
-// Prints the local time and the lap time since the reference point (TIME).
-void PrintTimeStamp(int reset);
 // Set when the memo file could neither be opened nor created at start-up.
 extern uint16_t MemoReadOnly;
 bool IsMemoReadOnly();

@@ -8,8 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "target/optionitems.h"
-#include "target/progress.h"
+struct OptionItem;   // a row of an option table (target/optionitems.h)
+// The shape of every settings procedure: (dialog window or none, control id
+// in the low 16 bits, mode, value).
+using SettingsProc = uint32_t (*)(void* dialog, uint32_t controlId, uint16_t mode, int32_t value);
+
+// The window side's progress dialog (resource 200: the bar, control 101, and
+// the text line, control 102). Open returns 0 when the dialog cannot be
+// created; the dialog sets Progress.Cancelled (target/progress.h) on ESC
+// and, when it has been closed, clears DialogOpen and sets the state to
+// ProgressIdle itself.
+struct ProgressDialogRec {
+    int (*Open)(const char* caption);
+    void (*SetPercent)(int percent);   // the bar and "%d %" in the text line
+    void (*SetText)(const char* text); // the text line; the bar at the last percentage
+    void (*Close)();                   // the close request
+    void (*Pump)();                    // one message of the window side's queue
+};
 
 struct HostHooksRec {
     // The platform's message box (text and title in code page 932); returns
@@ -49,9 +64,3 @@ struct HostHooksRec {
     void (*SearchInWindow)(int flags);
 };
 extern HostHooksRec HostHooks;
-
-// The dialogs the engine runs, through the host's hooks. A host that has no
-// such dialog (a terminal) gets the status "現在使用できないコマンドです"
-// and the answer cancel, never a silent nothing.
-int RunHostOptionDialog(void* parent, uint16_t resource, uint32_t count, OptionItem* table, SettingsProc proc);
-int RunHostRegisterDialog(int row, const char* label);

@@ -1,4 +1,4 @@
-#include "core/syslayer.h"
+#include "base/syslayer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,48 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/coroutine.h"
-#include "core/hosthooks.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/strings.h"
+#include "base/hosthooks.h"
+#include "base/strings.h"
 
 extern char** environ;
-
-// ---------------------------------------------------------------- memory
-
-namespace {
-constexpr uint32_t PresentBlockSize = 256 * 1024;
-#ifdef MADV_POPULATE_WRITE
-constexpr int MadvisePopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int MadvisePopulateWrite = 23;   // Linux 5.14 and later
-#endif
-}  // namespace
-
-void* AllocGlobal(uint32_t size) {
-    void* block = AllocGlobalUnfilled(size);
-    // A large block's pages are made present in one call rather than one
-    // fault at a time as they are first written.
-    if (block && size >= PresentBlockSize) MakePresent(block, size);
-    return block;
-}
-
-void* AllocGlobalUnfilled(uint32_t size) {
-    void* block = std::calloc(size ? size : 1, 1);
-    if (!block) ShowErrorBox(0, "WINDOWS ERROR Memory full");
-    return block;
-}
-
-void MakePresent(void* start, size_t length) {
-    // A system without the advice leaves the pages to the faults.
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
-    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MadvisePopulateWrite);
-}
-
-void FreeGlobal(void* block) { std::free(block); }
 
 // ---------------------------------------------------------------- files
 
@@ -378,6 +340,9 @@ void SysSleep(uint32_t ms) {
 
 void DelayMs(uint32_t ms) { SysSleep(ms); }
 
+void EnterMainStack() {}
+void LeaveMainStack() {}
+
 void SysBeep() {
     EnterMainStack();
     ++BeepCount;
@@ -416,24 +381,6 @@ const char* GetEnvStrings() {
     }
     block += '\0';
     return block.data();
-}
-
-void PrintTimeStamp(int reset) {
-    static uint32_t reference = 0;
-    static bool haveReference = false;
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    ScrPrintf("\n%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-              static_cast<int>(ts.tv_nsec / 1000000));
-    uint32_t now = GetTicks();
-    if (reset || !haveReference) {
-        reference = now;
-        haveReference = true;
-    }
-    uint32_t lap = now - reference;
-    ScrPrintf("  (LapTime= %d.%03d sec)", lap / 1000, lap % 1000);
 }
 
 bool IsMemoReadOnly() { return MemoReadOnly != 0; }

@@ -1,8 +1,7 @@
-#include "core/hosthooks.h"
+#include "core/hostdialogs.h"
 
+#include "base/hosthooks.h"
 #include "core/report.h"
-
-HostHooksRec HostHooks = {};
 
 namespace {
 int DialogMissing() {

@@ -10,13 +10,9 @@
 #include <ctime>
 #include <string>
 
-#include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/hosthooks.h"
-#include "core/syslayer.h"
-#include "hostlib/corehost.h"
-#include "core/strings.h"
+#include "base/hosthooks.h"
+#include "base/strings.h"
+#include "base/syslayer.h"
 
 namespace {
 

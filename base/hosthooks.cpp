@@ -1,0 +1,3 @@
+#include "base/hosthooks.h"
+
+HostHooksRec HostHooks = {};
