@@ -9,7 +9,7 @@
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/hosthooks.h"
+#include "base/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
