@@ -73,11 +73,11 @@ struct Declaration {
     int Line;
 };
 
-// Every `extern` record of the engine's and the host library's headers.
+// Every `extern` record of the base's, the engine's and the host library's headers.
 std::map<std::string, Declaration> EngineRecords() {
     const fs::path root = fs::path(TESTS_DIR).parent_path();
     std::map<std::string, Declaration> records;
-    for (const char* folder : {"core", "target", "proginfo", "iodef", "hostlib"}) {
+    for (const char* folder : {"base", "core", "target", "proginfo", "iodef", "hostlib"}) {
         for (const fs::directory_entry& e : fs::directory_iterator(root / folder)) {
             if (e.path().extension() != ".h") continue;
             std::ifstream in(e.path());
