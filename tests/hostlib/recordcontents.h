@@ -361,7 +361,7 @@ inline void List(Contents& c, const IoDefDatabaseRec& r) {
     RECORD_MEMBER(AccessFailed);
 }
 inline void List(Contents& c, const PreprocStateRec& r) {
-    static_assert(sizeof r == 26680, "PreprocStateRec changed: list its new member");
+    static_assert(sizeof r == 26704, "PreprocStateRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Input);
     RECORD_MEMBER(Output);
@@ -383,7 +383,7 @@ inline void List(Contents& c, const PreprocStateRec& r) {
     RECORD_MEMBER(ExtraLevels);
     RECORD_MEMBER(Failed);
     RECORD_MEMBER(WriteFailed);
-    RECORD_MEMBER(LongLine);
+    RECORD_MEMBER(LongLines);
     RECORD_MEMBER(DeepLine);
     RECORD_MEMBER(SymbolFullLine);
     RECORD_MEMBER(OutputPath);
