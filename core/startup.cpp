@@ -20,6 +20,7 @@
 #include "core/report.h"
 #include "core/statefile.h"
 #include "core/textscreen.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "resources/version.h"
 #include "target/calllayer.h"
@@ -428,6 +429,8 @@ void CoreMain() {
         FinishRun();
         ResetInterpreterState();
         for (;;) {
+            // The last line's code view may show a source edited since the build.
+            ReportNewerSources();
             ShowPrompt();
             ReadCommandInput();
             MainLoopReached = 1;
