@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/filereplace.h"
-#include "core/strings.h"
+#include "base/filereplace.h"
+#include "base/strings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/report.h"
 #include "core/smallcommands.h"
 #include "core/startup.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "proginfo/symbols.h"
 #include "hostlib/corehost.h"
 
