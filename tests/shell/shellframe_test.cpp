@@ -1221,6 +1221,66 @@ TEST_F(ShellFrameTest, TheFontDialogOffersGridFacesOnlyAndNoStyle) {
     EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
+// Every face and size the font dialog offers shows the underscores of the
+// code window's names ("__start_main", "_start:") inside their own rows: a
+// row painted after the one above (the next row, the PC bar) does not cover
+// the lowest pixels of its characters.
+TEST_F(ShellFrameTest, EveryOfferedFontKeepsTheUnderscoresInTheirRows) {
+    StartFrame();
+    Focus(KindCode);
+    auto* code = WindowTable[KindCode];
+    // Room for the rows of the largest size.
+    code->showMaximized();
+    QStringList faces, sizes;
+    DialogDriver = [&](QDialog* d) {
+        auto* fonts = static_cast<TFontDlg*>(d);
+        for (int i = 0; i < fonts->FaceList->count(); ++i) faces << fonts->FaceList->item(i)->text();
+        for (int i = 0; i < fonts->SizeList->count(); ++i) sizes << fonts->SizeList->item(i)->text();
+        d->reject();
+    };
+    Action(CmFont)->trigger();
+    ASSERT_TRUE(faces.contains("DejaVu Sans Mono")) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(sizes.contains("14"));
+    for (const QString& face : faces) {
+        for (const QString& size : sizes) {
+            SCOPED_TRACE(face.toStdString() + " " + size.toStdString());
+            DialogDriver = [&](QDialog* d) {
+                auto* fonts = static_cast<TFontDlg*>(d);
+                fonts->FaceList->setCurrentItem(fonts->FaceList->findItems(face, Qt::MatchExactly).value(0));
+                fonts->SizeList->setCurrentItem(fonts->SizeList->findItems(size, Qt::MatchExactly).value(0));
+                d->accept();
+            };
+            Action(CmFont)->trigger();
+            ASSERT_EQ(code->Font.family(), face);
+            code->Repaint();
+            // Each underscore's cell holds pixels other than its row's
+            // background (at the cell's top left, above any character).
+            int underscores = 0, lost = 0;
+            std::string lostRows;
+            for (int row = 0; row + 1 < code->VisibleRows; ++row) {
+                const int n = code->GetScreenLine(row);
+                const std::string text(LineText, static_cast<size_t>(std::max(0, n)));
+                for (int col = 0; col < n && col < code->VisibleCols; ++col) {
+                    if (text[static_cast<size_t>(col)] != '_') continue;
+                    ++underscores;
+                    const QRect cell(col * code->CharWidth, row * code->LineHeight, code->CharWidth, code->LineHeight);
+                    const QRgb background = code->Back.pixel(cell.topLeft());
+                    bool inked = false;
+                    for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
+                        for (int x = cell.left(); x <= cell.right() && !inked; ++x) inked = code->Back.pixel(x, y) != background;
+                    if (!inked) {
+                        ++lost;
+                        lostRows += "\n  " + text;
+                    }
+                }
+            }
+            EXPECT_GT(underscores, 0);
+            EXPECT_EQ(lost, 0) << "rows whose underscores are covered:" << lostRows;
+            if (face == "DejaVu Sans Mono" && size == "14") SaveShot(code->Back, "code_dejavu_14.png");
+        }
+    }
+}
+
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
 // while the target is stopped with a module to list.
 TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
