@@ -303,6 +303,64 @@ TEST_F(ProjectAndLayout, AProjectFileDeletedWhileRunningIsWrittenAtTheExit) {
     EXPECT_NE(project.find("fib"), std::string::npos) << "the break point is saved:\n" << project;
 }
 
+// A scripted run without a display (the offscreen platform, whose virtual
+// screen is 800 x 600) before the user's next windowed start: it writes back
+// the layout as it read it, and the windowed program comes back in the
+// user's layout, not fitted to that screen.
+class ProjectAfterAHeadlessRun : public DelvaroApp {
+protected:
+    std::string Before;
+    void Prepare() override {
+        Before = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        std::ofstream(Dir / "init.mcr", std::ios::binary) << "EXIT\r\n";
+        pid_t headless = Spawn({(ProgramDir() / "delvaro").string()},
+                               {{"QT_QPA_PLATFORM", "offscreen"}, {"DELVARO_ANSWERS", "ok"}, {"HVXSIM_MODE", SimMode()}},
+                               Dir, Dir / "headless.log");
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(headless, &status, WNOHANG) == headless; }, 60);
+        if (!ended) Stop(headless);
+        ASSERT_TRUE(ended) << "the headless run did not end; log:\n" << ReadFile(Dir / "headless.log");
+        fs::remove(Dir / "init.mcr");
+    }
+    // The window lines of a project text, each up to its show state.
+    static std::vector<std::string> Places(const std::string& project) {
+        std::vector<std::string> lines;
+        const std::regex place("([A-Za-z/0-9 ]+ Window=\\[[^\\]]*\\],[0-9]+),");
+        for (auto it = std::sregex_iterator(project.begin(), project.end(), place); it != std::sregex_iterator(); ++it)
+            lines.push_back((*it)[1]);
+        return lines;
+    }
+};
+
+TEST_F(ProjectAfterAHeadlessRun, TheWindowedStartKeepsTheUsersLayout) {
+    const std::vector<std::string> before = Places(Before);
+    ASSERT_EQ(before.size(), 16u) << Before;
+    // What the headless run wrote (and the windowed program read).
+    EXPECT_EQ(Places(ReadFile(Dir / "DLVV850E2T.ZPJ")), before);
+    // The frame's inside as the project has it (1000 x 650), not the
+    // virtual screen's.
+    std::string info;
+    X.Run("xwininfo -id " + Frame, &info);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("\\n *Width: +([0-9]+)\\n *Height: +([0-9]+)"))) << info;
+    Shot("windowed-after-headless");
+    EXPECT_EQ(std::stoi(m[1]), 1000) << info << See("frame-width");
+    EXPECT_EQ(std::stoi(m[2]), 650) << info << See("frame-height");
+    Click(CodeSpot);
+    ExitThroughTheMenu("after-headless");
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> after = Places(ReadFile(Dir / "DLVV850E2T.ZPJ"));
+    for (const char* key : {"Code Window=", "Command Window=", "Memo Window="}) {
+        SCOPED_TRACE(key);
+        const auto find = [&](const std::vector<std::string>& lines) {
+            for (const std::string& l : lines)
+                if (l.rfind(key, 0) == 0) return l;
+            return std::string();
+        };
+        EXPECT_EQ(find(after), find(before));
+    }
+}
+
 // A project saved with another client (a larger screen, the bars elsewhere)
 // puts the code window beyond the client's right edge and foot. It comes back
 // with its whole title bar in the client, where the mouse takes it and drags
