@@ -145,6 +145,48 @@ TEST_F(MenusAndDialogs, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     EXPECT_EQ(m[2], "IPAGothic");
 }
 
+// The load dialog in its detail view (its size, type and date columns in
+// the program's words; the screenshot shows them) takes a program typed by
+// name; the tool-bar set-up describes its selected entry from the moment it
+// opens: the description reads the same before and after the selection
+// leaves the first entry and comes back.
+TEST_F(MenusAndDialogs, TheLoadDialogAndTheToolBarSetUpSpeakJapaneseFromTheStart) {
+    Click(CodeSpot);
+    Menu(FileMenu, "l");
+    ASSERT_TRUE(WaitWindow("開く", 5)) << See("no-load-dialog");
+    Settle(500);
+    Shot("load-dialog-columns");
+    Type("SAMPLE.ELF");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("開く"); }, 10)) << See("load-dialog-stays");
+
+    constexpr Spot SettingsMenu{439, 8};
+    Click(CodeSpot);
+    Menu(SettingsMenu, "t");
+    ASSERT_TRUE(WaitWindow("ﾂｰﾙﾊﾞｰの設定", 5)) << See("no-setup");
+    // The description: the foot of the dialog's left side.
+    std::string id, geometry;
+    ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^ﾂｰﾙﾊﾞｰの設定$'", &id));
+    ASSERT_TRUE(X.Run("xwininfo -id " + id.substr(0, id.find('\n')), &geometry));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Absolute upper-left X: +(-?[0-9]+)\n *Absolute upper-left Y: +(-?[0-9]+)"
+                                                          "[^]*\n *Width: +([0-9]+)\n *Height: +([0-9]+)")))
+        << geometry;
+    const Spot frame = FrameOrigin();
+    const Area description{std::stoi(m[1]) - frame.X + 5, std::stoi(m[2]) - frame.Y + std::stoi(m[4]) - 24, 190, 18};
+    ASSERT_TRUE(WaitAreaSteady(description)) << See("setup-unsteady");
+    const std::string first = AreaPixels(description);
+    Shot("setup-opened");
+    Key("alt+l");
+    Key("Down");
+    Key("Up");
+    ASSERT_TRUE(WaitAreaSteady(description)) << See("setup-unsteady");
+    Shot("setup-first-entry-again");
+    EXPECT_EQ(AreaPixels(description), first) << "the description changed" << See("description");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾂｰﾙﾊﾞｰの設定"); }, 5)) << See("setup-open");
+}
+
 // ﾌｫﾝﾄ設定 on the code window: DejaVu Sans Mono at 14 points, a face whose
 // underscore lies below its own descent. The label row just above the PC bar
 // ("_start:") keeps its underscore: the rows are as high as the characters
