@@ -1120,6 +1120,13 @@ void LoadValue(ExprValue& v) {
 bool Dereference(ExprValue& v, uint32_t index) {
     const uint32_t element = ElementType(v.Type);
     if (element == TypeUnknown) return false;
+    if (v.StorageClass == StorageUnavailable && !HasValue(v) && (IsArrayType(v.Type) || IsPointerType(v.Type))) {
+        // The compiler kept the array (or the pointer) nowhere: neither is
+        // any element (or the target) known.
+        v.Type = element;
+        v.BitField = 0;
+        return true;
+    }
     uint32_t base = 0;
     if (IsArrayType(v.Type)) {
         uint32_t registerValue = 0;

@@ -484,7 +484,7 @@ uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count) {
 }
 
 bool HasLocationList(const ScopeEntry* e) {
-    return (e->Kind == ScopeFrameVar || e->Kind == ScopeRegisterVar || e->Kind == ScopeOtherVar) && e->Length != 0;
+    return IsVariable(e->Kind) && e->Length != 0;
 }
 
 bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out) {
@@ -651,7 +651,8 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
     uint32_t best = 0, bestDistance = 0xFFFFFFFFu, exact = 0;
     for (const uint32_t n : records) {
         const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind != wantKind) continue;
+        // A static the compiler removed has no address to match.
+        if (e->Kind != wantKind || (wantKind == ScopeStatic && HasLocationList(e))) continue;
         if (wantKind == ScopeRegisterVar) {
             if ((e->Where & 0xFFFF) == value) {
                 exact = n + 1;
@@ -706,7 +707,7 @@ uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted) {
             n = SkipBlock(n);
             continue;
         }
-        if (e->Kind == ScopeStatic && e->Where <= wanted && wanted - e->Where < bestDistance) {
+        if (e->Kind == ScopeStatic && !HasLocationList(e) && e->Where <= wanted && wanted - e->Where < bestDistance) {
             bestDistance = wanted - e->Where;
             best = n + 1;
             if (bestDistance == 0) break;

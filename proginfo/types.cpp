@@ -555,8 +555,11 @@ bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
 
 bool BitFieldFits(uint32_t bitField, uint32_t size) {
     const uint32_t width = bitField >> 8, position = bitField & 0xFF;
-    const uint32_t bits = size > 4 ? 64 : 32;   // a field is read from a word, or two for 8-byte types
-    return width != 0 && width <= bits && position < bits && width + position <= bits;
+    // A field is as wide as its type at most; it is read from a word, or
+    // from two when it runs on past the first (packed structures, 8-byte
+    // types).
+    const uint32_t bits = size > 4 ? 64 : 32;
+    return width != 0 && width <= bits && position < 64 && width + position <= 64;
 }
 
 uint32_t PrintTypeName(uint32_t type) {

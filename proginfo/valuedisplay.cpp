@@ -78,6 +78,8 @@ uint32_t ReadLocated(const ExprValue& v, uint32_t size, uint32_t offset = 0) {
     return value;
 }
 
+uint64_t WideIntegerOf(const ExprValue& v, bool isSigned);
+
 // The integer value of v read by `size` bytes, with its bit field extracted
 // (and sign-extended when `isSigned`).
 uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
@@ -91,6 +93,7 @@ uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
     if (!Located(v)) return narrow(v.Value);
     if (v.BitField) {
         const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
+        if (position + width > 32) return static_cast<uint32_t>(WideIntegerOf(v, isSigned));
         const uint32_t word = ReadLocated(v, 4);
         const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
         uint32_t value = (word >> position) & mask;
@@ -525,11 +528,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         for (uint32_t n = NextFunctionStatic(function, 0); going && n; n = NextFunctionStatic(function, n)) {
             const ScopeEntry* e = ScopeRecord(n - 1);
             if (!e->Name || !TypeSize(e->Type)) continue;
-            ExprValue v{};
-            v.StorageClass = StorageStatic;
-            v.Where = e->Where;
-            v.Type = e->Type;
-            going = show(v, NameOfRecord(e->Name));
+            going = show(ScopeVariableValue(n), NameOfRecord(e->Name));
         }
     }
     for (uint32_t n = 0; going && n < SymbolTable.Count; ++n) {
@@ -813,6 +812,7 @@ int StoreValue(const ExprValue& target, const ExprValue& source) {
     uint32_t value = source.Value;
     if (target.BitField) {
         const uint32_t width = target.BitField >> 8, position = target.BitField & 0xFF;
+        if (position + width > 32) return StoreWideValue(target, source, type);   // over two words
         const uint32_t mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << position;
         uint32_t registerValue = 0;
         bool isRegister = false;
