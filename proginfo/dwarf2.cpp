@@ -339,13 +339,15 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
             e.ConstHigh = v.High;
             e.ConstNegative = v.Negative;
             e.ConstSeen = name == AtConstValue;
-        } else if (v.Kind == FormValue::Block && name == AtConstValue && v.Length <= 8) {
-            // The value's bytes in the target's order (a double, a long long).
-            uint8_t bytes[8] = {};
-            for (uint32_t i = 0; i < v.Length; ++i) bytes[i] = v.Data[i];
-            e.Attr2 = LoadLe32(bytes);
-            e.ConstHigh = LoadLe32(bytes + 4);
-            e.ConstSeen = 1;
+        } else if (v.Kind == FormValue::Block && name == AtConstValue) {
+            // The value's bytes in the target's order (a double, a long
+            // long, a structure, an array).
+            e.ConstBytes = v.Data;
+            e.ConstLength = v.Length;
+        } else if (v.Kind == FormValue::String && v.Text && name == AtConstValue) {
+            // A character array's value as a string, its NUL included.
+            e.ConstBytes = reinterpret_cast<const uint8_t*>(v.Text);
+            e.ConstLength = static_cast<uint32_t>(std::strlen(v.Text)) + 1;
         }
         break;
     case AtDeclaration: e.Declaration = v.Value != 0; break;
@@ -676,8 +678,18 @@ void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
 // of the unit's statics: its record has no address.
 bool ReadRemovedVariable(uint16_t kind) {
     Dwarf2EntryRec& e = R.Entry;
-    const ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstHigh};
-    const uint32_t list = StoreScopeLocations(&constant, e.ConstSeen ? 1 : 0);
+    ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstHigh};
+    if (e.ConstBytes && e.ConstLength > 0 && e.ConstLength <= Dwarf2MaxConstantBytes) {
+        // The value's bytes (a structure or an array, or a scalar given so):
+        // shown from the store's copy.
+        constant.Kind = ScopeConstantBytes;
+        constant.Where = StoreBytes(e.ConstLength, e.ConstBytes);
+        constant.Extra = e.ConstLength;
+        if (!constant.Where) constant.Where = StoreBytes(e.ConstLength, e.ConstBytes);
+        if (!constant.Where) return Fail(Dwarf2StoreFull);
+    }
+    const bool known = e.ConstSeen || constant.Kind == ScopeConstantBytes;
+    const uint32_t list = StoreScopeLocations(&constant, known ? 1 : 0);
     if (!list) return Fail(Dwarf2StoreFull);
     return AddScope(kind, kind == ScopeStatic ? None : 0, e.TypeAttr, list, e.Name, 0);
 }

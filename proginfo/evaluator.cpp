@@ -1032,7 +1032,7 @@ void PrefixOperator(ExprValue& v, int c, uint32_t p) {
         if (!Dereference(v, 0)) return Fail();
         return LoadValue(v);
     case '&': {
-        if (!HasLocation(v) || v.StorageClass == StorageRegister) return Fail();
+        if (!HasLocation(v) || v.StorageClass == StorageRegister || v.StorageClass == StorageConstant) return Fail();
         uint32_t registerValue = 0;
         bool isRegister = false;
         const uint32_t address = ValueAddress(v, registerValue, isRegister);
@@ -1098,6 +1098,8 @@ struct TextCopy {
 
 void LoadValue(ExprValue& v) {
     if (Failed() || HasValue(v) || !HasLocation(v)) return;
+    // A constant array has no address: its elements are read from its bytes.
+    if (IsArrayType(v.Type) && v.StorageClass == StorageConstant) return;
     if (IsArrayType(v.Type)) {
         uint32_t registerValue = 0;
         bool isRegister = false;
@@ -1151,6 +1153,10 @@ bool Dereference(ExprValue& v, uint32_t index) {
     }
     ExprValue result{};
     result.StorageClass = StorageMemory;
+    if (IsArrayType(v.Type) && v.StorageClass == StorageConstant) {
+        result.StorageClass = StorageConstant;
+        result.BaseRegister = v.BaseRegister;
+    }
     result.Type = element;
     result.Where = base + index * TypeSize(element);
     v = result;

@@ -559,7 +559,8 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     if (!n) return 0;
     // Where the variable is in its frame at this PC (valuedisplay.h).
     const ExprValue v = ScopeVariableValue(n);
-    if (v.StorageClass == StorageRegister || v.StorageClass == StorageUnavailable) return 0;
+    if (v.StorageClass == StorageRegister || v.StorageClass == StorageUnavailable || v.StorageClass == StorageConstant)
+        return 0;
     uint32_t registerValue = 0;
     bool isRegister = false;
     value = ValueAddress(v, registerValue, isRegister);

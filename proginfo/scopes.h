@@ -15,6 +15,7 @@ enum ScopeKind : uint16_t {
     ScopeRegisterVar = 5,
     ScopeOtherVar = 6,
     ScopeConstant = 7,   // a place of a location list only: the value itself (Where)
+    ScopeConstantBytes = 8,   // the same: the value's bytes (Where: their handle, Extra: their number)
     ScopeEnd = 255       // closes a block
 };
 

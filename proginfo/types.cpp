@@ -555,11 +555,13 @@ bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
 
 bool BitFieldFits(uint32_t bitField, uint32_t size) {
     const uint32_t width = bitField >> 8, position = bitField & 0xFF;
-    // A field is as wide as its type at most; it is read from a word, or
-    // from two when it runs on past the first (packed structures, 8-byte
-    // types).
+    // A field is as wide as its type at most, and lies in the word it is
+    // read from (two for 8-byte types); a field of a packed structure that
+    // runs on past its storage unit starts in the first byte of the two
+    // words it is read from then.
     const uint32_t bits = size > 4 ? 64 : 32;
-    return width != 0 && width <= bits && position < 64 && width + position <= 64;
+    if (width == 0 || width > bits) return false;
+    return width + position <= bits || (bits == 32 && position < 8);
 }
 
 uint32_t PrintTypeName(uint32_t type) {

@@ -396,23 +396,23 @@ protected:
     }
 };
 
-// The watch window shows the constant the compiler folded a static into, and
-// the statics it removed (an element of an array, a member of a structure)
-// as not available; the inspect window of the packed structure lists the bit
+// The watch window shows the constants the compiler folded statics into (a
+// member of a constant structure too), and the statics it removed (an
+// element of an array, a member of a structure) as not available; the inspect window of the packed structure lists the bit
 // fields that run on past their storage units with the values the program
 // read (-5, 100000, 0x5A5A5A5A, -9).
 TEST_F(VariablesAtFileScope, RemovedStaticsAndPackedBitFieldsInTheWindows) {
     const std::string loaded = Command({"L FILESCOPE.ELF"});
     ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
     ASSERT_NE(Command({"BP _stop", "G"}).find("_stop(id=1)"), std::string::npos) << See("not-at-stop");
-    RunCommandFile("watches", {"W ?scale", "W ?limit", "W ?table[1]", "W ?origin.y", "W ?bits.w"});
+    RunCommandFile("watches", {"W ?scale", "W ?limit", "W ?table[1]", "W ?origin.y", "W ?corner.y", "W ?bits.w"});
     Click(WindowBarButton("watch"));
     std::string page;
     EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.w = ") != std::string::npos; }, 10))
         << page << See("watch-file-scope");
     Shot("watch-file-scope");
     for (const char* line : {"(short) scale = -3 ", "(int) limit = ????", "(int) table[1] = ????",
-                             "(short) origin.y = ????", "(uint) bits.w = 1515870810 "})
+                             "(short) origin.y = ????", "(short) corner.y = 9 ", "(uint) bits.w = 1515870810 "})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-file-scope-line");
     Click(CommandSpot);
     Type("INS bits");

@@ -763,7 +763,8 @@ TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
 }
 
 // File-scope variables of an optimised build: a static the compiler folded
-// into its constant shows the constant, one it removed (a scalar, an array
+// into its constant shows the constant (a structure's and an array's from
+// their bytes, each member and element), one it removed (a scalar, an array
 // and its elements, a structure and its members) is not available, and
 // neither is an error; the external variable declared in the unit is its
 // definition of the other unit. ?, VAL, a watch, the inspect line and the
@@ -777,7 +778,8 @@ TEST_F(CorpusTest, FileScopeVariablesTheCompilerRemovedInEveryReader) {
     const Case cases[] = {
         {"scale", "(short) -3 (0xFFFD)", true},  {"limit", "(int) 7 (0x7)", false},
         {"table[1]", "(int) 5 (0x5)", false},    {"origin.y", "(short) 2 (0x2)", false},
-        {"shared", "(int) 21 (0x15)", true},
+        {"shared", "(int) 21 (0x15)", true},      {"corner.y", "(short) 9 (0x9)", true},
+        {"steps[3]", "(int) 40 (0x28)", true},    {"word[2]", "(char) 'l'  108 (0x6C)", true},
     };
     for (const char* build : FileScopeBuilds) {
         SCOPED_TRACE(build);
@@ -817,11 +819,19 @@ TEST_F(CorpusTest, FileScopeVariablesTheCompilerRemovedInEveryReader) {
         if (!O0) {
             // What the compiler keeps nowhere is not written anywhere.
             const std::string before = TargetBytes(SymbolValue("_bits"), 128);
-            for (const char* assignment : {"VAL limit=3", "VAL table[1]=3", "VAL origin.y=3", "VAL scale=3"})
+            for (const char* assignment :
+                 {"VAL limit=3", "VAL table[1]=3", "VAL origin.y=3", "VAL scale=3", "VAL steps[1]=3", "VAL corner.x=3"})
                 Type(assignment);
             EXPECT_EQ(TargetBytes(SymbolValue("_bits"), 128), before);
             EXPECT_NE(Type("? scale").find("(short) -3 (0xFFFD)"), std::string::npos);
             EXPECT_NE(Type("? limit").find("(int) ????"), std::string::npos);
+            EXPECT_NE(Type("? steps[1]").find("(int) 20 (0x14)"), std::string::npos);
+            // A constant is at no address.
+            EXPECT_NE(Type("? &steps[1]").find("Ｃの式計算エラー"), std::string::npos);
+            const std::string corner = TypeListing("? corner");
+            EXPECT_NE(corner.find("(struct pair) {"), std::string::npos) << corner;
+            EXPECT_NE(corner.find("(int)x = -4 (0xFFFFFFFC)"), std::string::npos) << corner;
+            EXPECT_NE(TypeListing("? steps").find("[4] = 50 (0x32)"), std::string::npos);
         }
     }
 }

@@ -2,7 +2,7 @@
    structure. Optimised, the compiler folds the statics that are only read
    into their uses: a scalar keeps its value in the debug information, an
    array or structure whose elements are read by constant indexes is kept
-   nowhere. shared is declared here and defined in filescope_b.c. The packed
+   nowhere, and a constant one keeps its bytes in the debug information. shared is declared here and defined in filescope_b.c. The packed
    structure's fields b and w run on past their storage units (w over five
    bytes). main writes what it read into truth[] and calls stop(1). */
 #define NOINLINE __attribute__((noinline))
@@ -29,6 +29,9 @@ static int limit = 7;
 static const short scale = -3;
 static int table[3] = {4, 5, 6};
 static struct pair origin = {1, 2};
+static const struct pair corner = {-4, 9};
+static const int steps[5] = {10, 20, 30, 40, 50};
+static const char word[6] = "delta";
 static int counter;
 extern int shared;
 
@@ -39,7 +42,7 @@ volatile int sink;
 NOINLINE void stop(int id) { sink = id; }
 
 int main(void) {
-    counter += limit * scale + table[1] + origin.y + shared;
+    counter += limit * scale + table[1] + origin.y + shared + corner.x + steps[3] + word[2];
     truth[0] = bits.a;
     truth[1] = bits.b;
     truth[2] = bits.c;
