@@ -405,18 +405,10 @@ TEST_F(VariablesAtFileScope, RemovedStaticsAndPackedBitFieldsInTheWindows) {
     const std::string loaded = Command({"L FILESCOPE.ELF"});
     ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
     ASSERT_NE(Command({"BP _stop", "G"}).find("_stop(id=1)"), std::string::npos) << See("not-at-stop");
-    RunCommandFile("watches", {"W ?scale", "W ?limit", "W ?table[1]", "W ?origin.y", "W ?corner.y", "W ?bits.w"});
-    Click(WindowBarButton("watch"));
-    std::string page;
-    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.w = ") != std::string::npos; }, 10))
-        << page << See("watch-file-scope");
-    Shot("watch-file-scope");
-    for (const char* line : {"(short) scale = -3 ", "(int) limit = ????", "(int) table[1] = ????",
-                             "(short) origin.y = ????", "(short) corner.y = 9 ", "(uint) bits.w = 1515870810 "})
-        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-file-scope-line");
     Click(CommandSpot);
     Type("INS bits");
     Key("Return");
+    std::string page;
     EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.tail = ") != std::string::npos; }, 10))
         << page << See("inspect-packed");
     Shot("inspect-packed");
@@ -424,6 +416,14 @@ TEST_F(VariablesAtFileScope, RemovedStaticsAndPackedBitFieldsInTheWindows) {
                              "bits.w = 1515870810 ", "bits.f = -9 "})
         EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("inspect-packed-member");
     Key("Escape");
+    RunCommandFile("watches", {"W ?scale", "W ?limit", "W ?table[1]", "W ?origin.y", "W ?corner.y", "W ?bits.w"});
+    Click(WindowBarButton("watch"));
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.w = ") != std::string::npos; }, 10))
+        << page << See("watch-file-scope");
+    Shot("watch-file-scope");
+    for (const char* line : {"(short) scale = -3 ", "(int) limit = ????", "(int) table[1] = ????",
+                             "(short) origin.y = ????", "(short) corner.y = 9 ", "(uint) bits.w = 1515870810 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-file-scope-line");
 }
 
 }  // namespace
