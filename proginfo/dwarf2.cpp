@@ -68,6 +68,11 @@ using Cursor = ByteCursor;
 uint32_t OriginOffset = None;
 
 bool Fail(int failure) { return FailReading(R.Result, failure); }
+// A failure found in the bytes of another section than ".debug_info".
+bool FailIn(const char* section) {
+    if (!R.Result) R.FailedSection = section;
+    return Fail(Dwarf2BadFormat);
+}
 
 // Whether the program has code at address 0. A function or line sequence of
 // the debug information that starts there without it, or that covers no
@@ -240,7 +245,7 @@ bool IsFrameBaseRegister(uint32_t reg);
 // hold throughout.
 bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
     const Dwarf2Section& s = R.Sections.Loc;
-    if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
+    if (!s.Data || offset >= s.Size) return FailIn(".debug_loc");
     Cursor c{s.Data + offset, s.Data + s.Size};
     const uint8_t* chosen = nullptr;
     uint32_t chosenLength = 0, widest = 0;
@@ -249,7 +254,7 @@ bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
     uint16_t firstKind = 0;
     for (;;) {
         uint32_t begin = c.U32(), end = c.U32();
-        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (!c.Ok) return FailIn(".debug_loc");
         if (begin == None) {  // a base address selection entry
             base = end;
             continue;
@@ -258,7 +263,7 @@ bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
         uint32_t length = c.U16();
         const uint8_t* expression = c.P;
         c.Skip(length);
-        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (!c.Ok) return FailIn(".debug_loc");
         const uint32_t width = end > begin ? end - begin : 0;
         if (name == AtFrameBase) {
             if (!chosen || width > widest) {
@@ -271,7 +276,7 @@ bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
         Dwarf2EntryRec one{};
         one.Scope.Kind = ScopeFrameVar;
         const int result = Dwarf2Location(expression, length, one);
-        if (result == Dwarf2LocationBad) return Fail(Dwarf2BadFormat);
+        if (result == Dwarf2LocationBad) return FailIn(".debug_loc");
         if (result != Dwarf2LocationOk || !one.LocationSeen || width == 0) continue;
         ScopeLocationRec place{base + begin, base + end, one.Scope.Kind, one.Scope.Where, 0};
         if (place.Kind == ScopeFrameVar) {
@@ -540,12 +545,12 @@ bool Push(Dwarf2OpenEntry&& f) {
 bool ReadRanges(uint32_t offset, std::vector<std::pair<uint32_t, uint32_t>>& pieces) {
     constexpr size_t RangesLimit = 256;
     const Dwarf2Section& s = R.Sections.Ranges;
-    if (!s.Data || offset >= s.Size) return Fail(Dwarf2BadFormat);
+    if (!s.Data || offset >= s.Size) return FailIn(".debug_ranges");
     Cursor c{s.Data + offset, s.Data + s.Size};
     uint32_t base = R.UnitLowPc;
     for (;;) {
         const uint32_t begin = c.U32(), end = c.U32();
-        if (!c.Ok) return Fail(Dwarf2BadFormat);
+        if (!c.Ok) return FailIn(".debug_ranges");
         if (begin == None) {
             base = end;
             continue;
@@ -1334,6 +1339,7 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
 
 int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     R.Result = Dwarf2Ok;
+    R.FailedSection = nullptr;
     R.DeepSkipTold = false;
     R.Sections = sections;
     R.CompDirs.clear();

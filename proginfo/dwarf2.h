@@ -111,6 +111,9 @@ struct Dwarf2ReaderRec {
     bool DeepSkipTold;           // the load said once that some were left out
     std::vector<Dwarf2CompDir> CompDirs;
     uint32_t MapSize;            // type-number map slots prepared for the unit
+    // The section whose bytes failed the read, when it is not ".debug_info"
+    // (a location or range list that runs past its section); null otherwise.
+    const char* FailedSection;
 };
 extern Dwarf2ReaderRec Dwarf2Reader;
 
