@@ -373,6 +373,15 @@ void DV_Frame::CreateDebugWindows() {
     // The program of the start-up text loads as the Load command loads one:
     // its error box, every window refreshed, the break window too.
     if (ProgramLoadsAtFirstPaint() && FrameCommands) FrameCommands->LoadProgram("", false);
+    if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]); memo && !memo->Editor->RecoveredFrom.empty()) {
+        const std::string note = CoreText("メモはシフトJISで保存できない文字を含むため、前回の終了時に ") +
+                                 memo->Editor->RecoveredFrom + CoreText(" に保存しました。その内容を開いています");
+        StartNote = StartNote.empty() ? note : StartNote + "  " + note;
+    }
+    if (!StartNote.empty()) {
+        PostStatusText(StartNote);
+        StartNote.clear();
+    }
     if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
     if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
     if (CommandWindow) CommandWindow->Repaint();

@@ -83,6 +83,7 @@ protected:
     int OutputCount = 0;
     bool WaitForReady = true;   // a test that expects a box first clears it
     std::vector<std::string> Arguments;   // the program's command line after its name
+    std::vector<std::string> Prefix;      // a command the program runs under (as another user, say)
 
     // The simulated unit's mode: step mode keeps results independent of speed.
     virtual std::string SimMode() const { return "step:1000"; }
@@ -109,7 +110,8 @@ protected:
     virtual void Prepare() {}
 
     void StartProgram() {
-        std::vector<std::string> command{(ProgramDir() / "delvaro").string()};
+        std::vector<std::string> command = Prefix;
+        command.push_back((ProgramDir() / "delvaro").string());
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);

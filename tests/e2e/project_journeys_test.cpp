@@ -420,3 +420,91 @@ TEST_F(ProjectWindowSavedOutsideTheClient, ComesBackWithItsTitleBarInTheClientWh
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A project in a folder the user may not write (another user's checkout):
+// the program starts without the directory's lock, saying so once in the
+// status bar, takes commands, and at the exit names each file it cannot
+// write. The tests may run as the super-user, whom no mode keeps out: the
+// program then runs as another user.
+class ProjectInAFolderThatCannotBeWritten : public DelvaroApp {
+protected:
+    void Prepare() override {
+        // Commands go through the command window's page: a redirection
+        // would need a file in the folder.
+        WaitForReady = false;
+        Boxes = fs::path(Dir.string() + "-boxes.log");
+        std::ofstream(Boxes).close();
+        fs::permissions(Boxes, fs::perms::all);
+        setenv("DELVARO_BOXES", Boxes.c_str(), 1);
+        if (geteuid() == 0) Prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        // The program's log goes beside the folder.
+        Log = fs::path(Dir.string() + ".log");
+        fs::permissions(Dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    void TearDown() override {
+        unsetenv("DELVARO_BOXES");
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add);
+        DelvaroApp::TearDown();
+        if (!HasFailure()) {
+            fs::remove(Boxes);
+            fs::remove(Log);
+        }
+    }
+    fs::path Boxes;
+};
+
+TEST_F(ProjectInAFolderThatCannotBeWritten, StartsWithoutTheLockAndNamesWhatItCannotSave) {
+    // The load of the example carries the command history and the I/O
+    // definitions across the reset of the program information in files of
+    // the folder (the state file, "vudod.$$$"), which cannot be written
+    // here: a box for each, as for any file that cannot be written.
+    ASSERT_TRUE(WaitWindow("DELVARO ERROR", 30)) << See("no-state-file-box");
+    for (int box = 1; box <= 4 && WaitWindow("DELVARO ERROR", 3); ++box) {
+        Shot("load-box-" + std::to_string(box));
+        Key("Return");
+        WaitUntil([&] { return !WindowShown("DELVARO ERROR"); }, 5);
+        // After the last box the status bar says that the program runs
+        // without the lock (for a few seconds, as a status message does).
+        Shot("after-load-box-" + std::to_string(box));
+    }
+    EXPECT_FALSE(WindowShown("DELVARO ERROR")) << See("box-stays");
+    EXPECT_NE(ReadFile(Boxes).find("DELVARO ERROR|Can't Write DLVV850E2T.DAT"), std::string::npos) << ReadFile(Boxes);
+    EXPECT_EQ(ReadFile(Boxes).find(".DELVARO-V850E2-XS.lock"), std::string::npos) << ReadFile(Boxes);
+    // The command window takes commands.
+    std::string page;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Click(CommandSpot);
+            Type("? 0x20+3");
+            Key("Return");
+            page = TryCopyPage();
+            return page.find("(int) 35 (0x23)") != std::string::npos;
+        },
+        30))
+        << page << See("no-command");
+    EXPECT_FALSE(fs::exists(Dir / ".DELVARO-V850E2-XS.lock"));
+    // The exit: a box for each file it could not write, then the end.
+    Menu(FileMenu, "x");
+    ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("exit-box");
+    Key("Return");
+    int boxes = 0;
+    while (WaitUntil([&] { return WindowShown("DELVARO ERROR") || !Running(); }, 10) && Running()) {
+        Shot("cannot-write-" + std::to_string(++boxes));
+        Key("Return");
+        WaitUntil([&] { return !WindowShown("DELVARO ERROR") || !Running(); }, 5);
+        if (boxes > 8) break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    Pid = -1;
+    const std::string logged = ReadFile(Boxes);
+    EXPECT_NE(logged.find("DLVV850E2T.ZPJ"), std::string::npos) << logged;
+    EXPECT_GE(boxes, 1) << logged;
+    EXPECT_FALSE(fs::exists(Dir / "DLVV850E2T.DAT"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1008,6 +1008,60 @@ TEST_F(ShellFrameTest, TheMemoWarnsOfLostCharactersAndOfAMissingFile) {
     ReloadBoxSettings();
 }
 
+// A memo saved where nobody can be asked (the system ends the program, the
+// display went away) keeps characters its file cannot hold: the text goes
+// whole into "Memo.DV.utf8" and the memo's file keeps what it had; the next
+// memo opens that text as not yet saved, and a save or a discard ends the
+// side file.
+TEST_F(ShellFrameTest, AMemoSavedUnaskedKeepsWhatShiftJisCannotHold) {
+    StartFrame();
+    auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    ASSERT_NE(memo, nullptr);
+    const std::string file = (Dir / "Memo.DV").string();
+    const std::filesystem::path side = Dir / "Memo.DV.utf8";
+    WriteFileBytes(file, "old");
+    const QString whole = QString::fromUtf8("Ω😀ä\nline 2");
+    memo->Editor->setPlainText(whole);
+    EXPECT_TRUE(memo->Editor->SaveTo(file, false));
+    EXPECT_EQ(ReadBytes(file), "old");
+    EXPECT_EQ(ReadBytes(side), "Ω😀ä\r\nline 2");
+    EXPECT_EQ(Boxes(), "");
+    // Text the code page holds goes to the memo's file as before.
+    std::filesystem::remove(side);
+    memo->Editor->setPlainText(QString::fromUtf8("あ"));
+    EXPECT_TRUE(memo->Editor->SaveTo(file, false));
+    EXPECT_EQ(ReadBytes(file), "\x82\xA0");
+    EXPECT_FALSE(std::filesystem::exists(side));
+
+    struct Case {
+        const char* what;
+        const char* answers;   // to the questions of the exit
+        std::string file;      // the memo's file afterwards
+    };
+    const Case cases[] = {
+        {"saved with question marks", "yes", "\x83\xB6??\r\nline 2"},
+        {"discarded", "no,no", "\x82\xA0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(file, "\x82\xA0");
+        memo->Editor->setPlainText(whole);
+        ASSERT_TRUE(memo->Editor->SaveTo(file, false));
+        TEditMemo next(memo, file);
+        EXPECT_EQ(next.toPlainText(), whole);
+        EXPECT_TRUE(next.document()->isModified());
+        EXPECT_EQ(next.RecoveredFrom, side.string());
+        setenv("DELVARO_ANSWERS", c.answers, 1);
+        ReloadBoxSettings();
+        EXPECT_TRUE(next.CanClose());
+        EXPECT_EQ(ReadBytes(file), c.file);
+        EXPECT_FALSE(std::filesystem::exists(side));
+        EXPECT_TRUE(next.RecoveredFrom.empty());
+    }
+    unsetenv("DELVARO_ANSWERS");
+    ReloadBoxSettings();
+}
+
 TEST_F(ShellFrameTest, TheMemoIsWrittenThroughALinkAndAMemoThatIsADirectoryIsReadOnly) {
     StartFrame();
     auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
