@@ -155,6 +155,9 @@ void ReapplyLayoutsHook() {
             WindowLayouts[kind] = read[kind];
             WindowTable[kind]->ApplyLayout(pass);
         }
+    // A layout saved with another client (the bars elsewhere, a larger
+    // screen) keeps every title bar within reach.
+    if (MainFrame) static_cast<TMDICltNEW*>(MainFrame->MdiClient())->BringTitleBarsIn();
 }
 
 }  // namespace
@@ -312,7 +315,10 @@ void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
     const int left = outside.left() - work.left(), top = outside.top() - work.top();
     const FramePlaceRec p = ClampFramePlace(left, top, left + inside.width(), top + inside.height(), work.width(),
                                             work.height(), FrameMargin, d);
-    if (p.Width != inside.width() || p.Height != inside.height()) resize(p.Width, p.Height);
+    if (p.Width != inside.width() || p.Height != inside.height()) {
+        static_cast<TMDICltNEW*>(Client)->TitleBarsAfterResize = true;
+        resize(p.Width, p.Height);
+    }
     if (p.Left != left || p.Top != top) move(work.left() + p.Left, work.top() + p.Top);
 }
 
@@ -348,6 +354,9 @@ void DV_Frame::CreateDebugWindows() {
     else if (code1 && !code1->Minimized) code1->Activate();
     if (code) code->StartTimer();
     MarkDebugWindowsCreated(true);
+    // Places saved with another client (the bars elsewhere, a larger screen)
+    // come back with every title bar within reach.
+    static_cast<TMDICltNEW*>(Client)->BringTitleBarsIn();
     InstallKeyTrap();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [] { IdleHandshake = 1; });
