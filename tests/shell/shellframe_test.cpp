@@ -31,7 +31,7 @@
 
 #include "core/codeview.h"
 #include "core/report.h"
-#include "core/strings.h"
+#include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
