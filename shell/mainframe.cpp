@@ -30,10 +30,10 @@
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/plugin.h"
-#include "core/report.h"
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/appstart.h"
@@ -51,7 +51,6 @@
 #include "target/flashbuffer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "target/tracedisplay.h"
 #include "windows/codewindows.h"
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
@@ -353,7 +352,7 @@ void DV_Frame::CreateDebugWindows() {
             [] { IdleHandshake = 1; });
     LoadProjectSection(SecTrc);
     // %TRC read: the trace functions are off and the history window hidden.
-    if (TraceFunctionsOff() && WindowTable[KindHistory]) {
+    if (TraceIsOff() && WindowTable[KindHistory]) {
         WindowTable[KindHistory]->showMinimized();
         WindowTable[KindHistory]->hide();
     }
@@ -501,7 +500,7 @@ void DV_Frame::CloseFrame() {
 
 void DV_Frame::OpenInspectWindow() {
     if (InspectWindowList.size() >= MaxInspectWindows) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     InspectCreating = 1;

@@ -1,5 +1,6 @@
 #include "shell/menus.h"
 
+#include "hostlib/engineops.h"
 #include "target/calllayer.h"
 
 #include <unistd.h>
@@ -45,12 +46,8 @@
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
-#include "target/envsettings.h"
 #include "target/flashbuffer.h"
-#include "target/hwsettings.h"
 #include "target/progress.h"
-#include "target/runcontrol.h"
-#include "target/tracesettings.h"
 #include "windows/codewindows.h"
 #include "windows/dvwindow.h"
 
@@ -153,10 +150,10 @@ CommandStateRec CommandState(int id, const EnableInputs& in) {
 
 EnableInputs CurrentEnableInputs() {
     EnableInputs in{};
-    in.TargetRunning = TargetIsRunning();
+    in.TargetRunning = TargetRunsNow();
     in.CoreBusy = (CoreWaitState & 8) != 0;
     in.InspectOpen = !InspectWindowList.empty();
-    in.TraceOff = TraceFunctionsOff();
+    in.TraceOff = TraceIsOff();
     in.LastFileKnown = *LastLoadedProgram() != 0;
     in.ModuleKnown = ProgramHasModules();
     in.ActiveKind = ActiveWindowKind;
@@ -401,15 +398,15 @@ void MenuCommands::Command(int id) {
     case CmReturn: PostRunKey(RunReturn); return;
     case CmForceBreak: PostRunKey(RunForceBreak); return;
     case CmBreakpoint: PostRunKey(RunBreakPoint); return;
-    case CmEventSetting: EventSettings(nullptr, 0, SettingsDialog, -1); return;
+    case CmEventSetting: OpenSettingsDialog(SettingsDialogKind::Event, -1); return;
     case CmEventPoint:
-        if (CheckNotRunning()) EventPointSettings(nullptr, 0, SettingsDialog, 3);
+        if (CommandMayTouchTarget()) OpenSettingsDialog(SettingsDialogKind::EventPoint, 3);
         return;
-    case CmTraceAddress: TraceAddressSettings(nullptr, 0, SettingsDialog, -1); return;
-    case CmAccessBreak: AbpSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmTraceMode: TraceConditionSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmEmulationRom: EmulationRomSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmCpuEnvironment: CpuEnvironmentSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmTraceAddress: OpenSettingsDialog(SettingsDialogKind::TraceAddress, -1); return;
+    case CmAccessBreak: OpenSettingsDialog(SettingsDialogKind::AccessBreak, 0); return;
+    case CmTraceMode: OpenSettingsDialog(SettingsDialogKind::TraceCondition, 0); return;
+    case CmEmulationRom: OpenSettingsDialog(SettingsDialogKind::EmulationRom, 0); return;
+    case CmCpuEnvironment: OpenSettingsDialog(SettingsDialogKind::CpuEnvironment, 0); return;
     case CmEnvironmentSetup:
         if (ShowMessageBox(LoadString(SetupQuestionString), "DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) ==
             AnswerOk) {

@@ -21,7 +21,9 @@
 #    may include a header of the engine's folders (the folders whose sources
 #    the libraries below the host library compile), but the shared headers
 #    that tools/enginedoor.txt names: protocol types and named constants,
-#    which both sides must spell alike.
+#    which both sides must spell alike, and the texts (the string table and
+#    the code page conversion), which both sides must show alike; the
+#    procedures a shared line names after its header any file may call.
 #
 # tools/enginedoor.txt also lists the calls and includes that do not go
 # through the door yet, file by file; the list only shrinks.
@@ -99,6 +101,11 @@ done | sort -k2,2 | join -1 2 -2 1 -o 1.1,1.2 - "$out/procedures.txt" | sort -u 
 paste -d ' ' <(awk '{ print $1 }' "$out/calls-mangled.txt") \
              <(awk '{ print $2 }' "$out/calls-mangled.txt" | c++filt | sed 's/(.*//; s/\[abi:[^]]*\]//g') \
   | sort -u >"$out/calls.txt"
+# The procedures of a shared header (the words after its name) any file may call.
+awk '$1 == "shared" { for (i = 3; i <= NF; i++) print $i }' "$door" | sort -u >"$out/shared-procedures.txt"
+awk 'NR == FNR { shared[$1] = 1; next } !($2 in shared)' "$out/shared-procedures.txt" "$out/calls.txt" \
+  >"$out/calls-through-engine.txt"
+mv "$out/calls-through-engine.txt" "$out/calls.txt"
 awk '$1 == "call" { print $2, $3 }' "$door" | sort -u >"$out/calls-allowed.txt"
 comm -23 "$out/calls.txt" "$out/calls-allowed.txt" >"$out/call-offenders.txt"
 if [ -s "$out/call-offenders.txt" ]; then

@@ -11,7 +11,7 @@
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/strings.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "core/textscreen.h"
@@ -27,7 +27,6 @@
 #include "windows/listwindow.h"
 #include "target/calllayer.h"
 #include "target/progress.h"
-#include "target/runcontrol.h"
 #include "target/stopwatchdog.h"
 
 std::string PasteBuffer;
@@ -404,7 +403,7 @@ void TCODEWindow::SyncThumb() {
 }
 
 void TCODEWindow::CmGotoPC() {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     RunCoreService("", SvcCodeAtPc);
     SyncThumb();
     Repaint();
@@ -428,7 +427,7 @@ bool FindPcRange(int kind, uint32_t& start, uint32_t& length, std::string& name)
 }
 
 bool CoreBusy() { return (CoreWaitState & 8) != 0; }
-bool TargetStopped() { return !TargetIsRunning(); }
+bool TargetStopped() { return !TargetRunsNow(); }
 
 }  // namespace
 
@@ -462,7 +461,7 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
     case CmCodeViewSwitch:
-        if (CheckNotRunning()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
+        if (CommandMayTouchTarget()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
         return true;
     case CmModule: PostRunKey(EvModuleList); return true;
     case CmCodeLineJump: CmLineNumber(); return true;
@@ -574,7 +573,7 @@ void TCODEWindow::EvTimer() {
     if (SelectionWindow) SelectionWindow->TrackSelection();
     // In flip mode the view at rest (the core waits for a key, the target
     // stands) is kept for the hand-over of the next stop.
-    if (TCODEWindow* code = CurrentCodeWindow; code && code->FixMode == 3 && CoreWaitState == 1 && !TargetIsRunning())
+    if (TCODEWindow* code = CurrentCodeWindow; code && code->FixMode == 3 && CoreWaitState == 1 && !TargetRunsNow())
         code->KeepStopView();
     // The core's turn, from the window that owns the caret. With the caret in
     // no console window (a list window has the focus) the timer's own window
@@ -591,7 +590,7 @@ void TCODEWindow::EvTimer() {
     // hot key that minimized its window sees no release).
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != ModCtrlAlt)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
-    const bool running = TargetIsRunning();
+    const bool running = TargetRunsNow();
     // The target stopped: the running notice goes with the run.
     if (!running && !t.RunningText.empty() && !word) {
         t.RunningText.clear();
@@ -626,7 +625,7 @@ void TCODEWindow::EvTimer() {
     default: break;
     }
     // The menu hint goes while the target runs.
-    if (TargetIsRunning() || RunIndicatorShown()) {
+    if (TargetRunsNow() || RunIndicatorShown()) {
         if (++t.HintTicks > HintTicksMax) {
             MainFrame->ClearHint();
             t.HintTicks = 0;

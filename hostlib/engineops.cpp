@@ -1,0 +1,50 @@
+#include "hostlib/engineops.h"
+
+#include <iterator>
+
+#include "core/guiprotocol.h"
+#include "core/report.h"
+#include "core/syslayer.h"
+#include "target/envsettings.h"
+#include "target/hwsettings.h"
+#include "target/optionitems.h"
+#include "target/runcontrol.h"
+#include "target/tracedisplay.h"
+#include "target/tracesettings.h"
+
+// --- Every window: the target's commands, the status line and the beep -------
+bool CommandMayTouchTarget() { return CheckNotRunning() != 0; }
+void ShowStatusMessage(MessageNumber n) { SetStatusMessage(n, StatusMessage); }
+void ShowStatusString(StatusStringCode n) { SetStatusMessage(n, StatusString); }
+void SoundBeep() { SysBeep(); }
+
+// --- The settings dialogs of the frame's and the windows' menus -------------
+namespace {
+
+// Each dialog's settings procedure, in the order of SettingsDialogKind.
+constexpr SettingsProc SettingsProcedures[] = {
+    EventSettings,          // Event
+    EventPointSettings,     // EventPoint
+    AbpSettings,            // AccessBreak
+    TraceAddressSettings,   // TraceAddress
+    TraceConditionSettings, // TraceCondition
+    TraceEnvironmentSettings, // TraceEnvironment
+    EmulationRomSettings,   // EmulationRom
+    CpuEnvironmentSettings, // CpuEnvironment
+};
+static_assert(std::size(SettingsProcedures) == static_cast<size_t>(SettingsDialogKind::CpuEnvironment) + 1);
+
+SettingsProc ProcedureOf(SettingsDialogKind kind) { return SettingsProcedures[static_cast<size_t>(kind)]; }
+
+}  // namespace
+
+void OpenSettingsDialog(SettingsDialogKind kind, int32_t value) { ProcedureOf(kind)(nullptr, 0, SettingsDialog, value); }
+
+bool SettingsCanTake(SettingsDialogKind kind, uint32_t controlId, int32_t value) {
+    return ProcedureOf(kind)(nullptr, controlId, SettingsQuery, value) != 0;
+}
+
+// --- The history window ------------------------------------------------------
+bool TraceIsReadable() { return IsTraceReadable() != 0; }
+void MarkTraceSampling() { SetTraceUpdateState(1); }
+void StopOrGoTrace() { RunCoreService(nullptr, SvcTraceStopGo); }
