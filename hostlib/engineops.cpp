@@ -2,9 +2,13 @@
 
 #include <iterator>
 
+#include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/plugin.h"
 #include "core/report.h"
+#include "core/statefile.h"
 #include "core/syslayer.h"
+#include "core/textscreen.h"
 #include "target/envsettings.h"
 #include "target/hwsettings.h"
 #include "target/optionitems.h"
@@ -48,3 +52,23 @@ bool SettingsCanTake(SettingsDialogKind kind, uint32_t controlId, int32_t value)
 bool TraceIsReadable() { return IsTraceReadable() != 0; }
 void MarkTraceSampling() { SetTraceUpdateState(1); }
 void StopOrGoTrace() { RunCoreService(nullptr, SvcTraceStopGo); }
+
+// --- The core's turns: the frame, the console windows and the dialogs -------
+void StartDebuggerCore() { StartCore(nullptr); }
+bool CoreIsStarted() { return CoreStarted() != 0; }
+void ResumeCoreTurn() { ResumeCore(); }
+int RunWindowService(CoreService service, const char* text) { return RunCoreService(text, service); }
+void HandEventText(const char* text) { QueueCommandText(text, 0); }
+void LayoutPanesFor(WindowKind kind) { LayoutScreenPanes(kind); }
+
+// --- The frame: the session's end, the state file and the plug-in ----------
+void EndDebugSession() {
+    ShutdownCore();
+    CloseTarget();
+}
+void CloseTargetConnection() { CloseTarget(); }
+void ReleaseEngineAtExit() { CoreExitCleanup(); }
+void SaveEngineState() { SaveStateFile(); }
+void LoadToolPlugin() { TipLoad(0, 0); }
+void UnloadToolPlugin() { TipUnload(); }
+void NotifyToolPlugin(uint32_t code) { TipNotify(code); }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/guiprotocol.h"
 #include "resources/messages.h"
 
 // --- Every window: the target's commands, the status line and the beep -------
@@ -43,3 +44,38 @@ void MarkTraceSampling();
 // The history window's F7 while the target runs: the trace stops (and can be
 // read) or samples again.
 void StopOrGoTrace();
+
+// --- The core's turns: the frame, the console windows and the dialogs -------
+// The frame starts the core (CoreMain) and resumes it until it first yields.
+void StartDebuggerCore();
+// A started core has not finished (it may be resumed).
+bool CoreIsStarted();
+// The core runs until it yields again (it has taken the event stored in
+// GuiInputEvent, or left a request, or waits); nothing when it has finished.
+void ResumeCoreTurn();
+// The core runs service `service` on `text` synchronously, under its own
+// abort point: 0 on success, else the error (already on the status line).
+int RunWindowService(CoreService service, const char* text);
+// `text` (at most 1023 bytes) is the text the next window event hands the
+// core: an inspect or watch expression, a line to jump to.
+void HandEventText(const char* text);
+// The core lays out its text screen's panes for the code or command window
+// of kind `kind`, which has the keys.
+void LayoutPanesFor(WindowKind kind);
+
+// --- The frame: the session's end, the state file and the plug-in ----------
+// The session ends: a suspended core is unwound and the connection to the
+// target closes, as the end of the process would close it.
+void EndDebugSession();
+// The connection to the target closes (the project's sections are saved).
+void CloseTargetConnection();
+// The program ends: the engine frees what it keeps until then (the flash
+// buffers).
+void ReleaseEngineAtExit();
+// The state file is written (the windows went before they could save it).
+void SaveEngineState();
+// The tool-integration plug-in is loaded at start, unloaded at the end, and
+// told of event `code` (80: a program was loaded).
+void LoadToolPlugin();
+void UnloadToolPlugin();
+void NotifyToolPlugin(uint32_t code);

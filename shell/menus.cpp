@@ -22,7 +22,6 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/plugin.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -264,7 +263,7 @@ void MenuCommands::UpdateEnablers() {
 bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     const std::string text = LoadCommandText(fileName, reload);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    RunCoreService(text.c_str(), SvcLoad);
+    RunWindowService(SvcLoad, text.c_str());
     bool ok = true;
     if (const uint16_t status = PendingStatusWord(); status && !(status & StatusBitString)) {
         std::string message;
@@ -383,7 +382,7 @@ void MenuCommands::Command(int id) {
         const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(StartupToolchainKind()), ProjectValues.ProjectDirectory);
         if (file.empty()) return;
         LoadProgram(file, false);
-        TipNotify(80);
+        NotifyToolPlugin(80);
         return;
     }
     case CmFileReload:

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/strings.h"
@@ -125,7 +124,7 @@ void RetakeOtherCodeSnapshot() {
     // pane for a moment and hands it back with its new snapshot. A window
     // without a saved view stays without one: taken into use, it shows the
     // view as it is then.
-    if (!twin->Minimized && CoreStarted() && TextScreenReady()) {
+    if (!twin->Minimized && CoreIsStarted() && TextScreenReady()) {
         const uint16_t kind = GuiInputEvent.WindowKind;
         const bool saved = twin->SavedView.Valid != 0;
         twin->Activate();
@@ -237,9 +236,9 @@ void TCODEWindow::Activate() {
     CurrentCodeWindow = this;
     SetCodePaneSize(VisibleCols, VisibleRows);
     GuiInputEvent.WindowKind = Kind;
-    LayoutScreenPanes(Kind);
+    LayoutPanesFor(static_cast<WindowKind>(Kind));
     if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
-    RunCoreService("", SvcLayoutChanged);
+    RunWindowService(SvcLayoutChanged, "");
     // The old window shows its snapshot at once, also when a stop hands the
     // view over (request 8): what it shows is what it keeps.
     if (old) old->Repaint();
@@ -279,7 +278,7 @@ void TCODEWindow::Refresh() {
 void TCODEWindow::EvSize(int sizeType) {
     TCODEWindow* previous = CurrentCodeWindow;
     const bool minimizing = isMinimized();
-    if (!minimizing && previous != this && CoreStarted() && TextScreenReady()) {
+    if (!minimizing && previous != this && CoreIsStarted() && TextScreenReady()) {
         if (previous) SaveRestoreCodeView(&previous->SavedView, 0);
         CurrentCodeWindow = this;
         if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
@@ -301,7 +300,7 @@ void TCODEWindow::EvSize(int sizeType) {
 // takes the live pane first (one that the view was handed away from while
 // it kept the focus).
 void TCODEWindow::EvKeyDown(UiKey key, int letter) {
-    if (CurrentCodeWindow != this && !Minimized && GuiRequest.Code == 0 && CoreStarted() && !(CoreErrorCode & 0x8000))
+    if (CurrentCodeWindow != this && !Minimized && GuiRequest.Code == 0 && CoreIsStarted() && !(CoreErrorCode & 0x8000))
         Activate();
     TMainWindow::EvKeyDown(key, letter);
 }
@@ -322,7 +321,7 @@ void TCODEWindow::EvSetFocus() {
 // with the activation.
 void TCODEWindow::EvMDIActivate(bool activated) {
     // (A window coming from its icon is activated before its state says so.)
-    if (activated && !isMinimized() && CoreStarted() && !(CoreErrorCode & 0x8000)) Activate();
+    if (activated && !isMinimized() && CoreIsStarted() && !(CoreErrorCode & 0x8000)) Activate();
     TMainWindow::EvMDIActivate(activated);
 }
 
@@ -404,7 +403,7 @@ void TCODEWindow::SyncThumb() {
 
 void TCODEWindow::CmGotoPC() {
     if (!CommandMayTouchTarget()) return;
-    RunCoreService("", SvcCodeAtPc);
+    RunWindowService(SvcCodeAtPc, "");
     SyncThumb();
     Repaint();
 }
@@ -525,7 +524,7 @@ void TCODEWindow::WatchOrInspect(bool watch) {
             SetStartupCommandText(text);
             PostRunKey(EvWatch);
         } else {
-            QueueCommandText(text.c_str(), 0);
+            HandEventText(text.c_str());
             GuiRequest.Arg0 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretCol)) * CharWidth);
             GuiRequest.Arg1 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretRow)) * LineHeight);
             PostRunKey(EvInspect);

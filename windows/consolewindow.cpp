@@ -11,12 +11,11 @@
 #include <cstring>
 
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
@@ -174,7 +173,7 @@ void TMainWindow::EvSize(int sizeType) {
     if (Minimized) return;
     VisibleRows = static_cast<uint16_t>(std::min<int>(VisibleRows, ConsoleMaxRows));
     VisibleCols = static_cast<uint16_t>(std::min<int>(VisibleCols, ConsoleMaxColumns));
-    if (!TextScreenReady() || !CoreStarted()) {
+    if (!TextScreenReady() || !CoreIsStarted()) {
         Repaint();
         return;
     }
@@ -184,7 +183,7 @@ void TMainWindow::EvSize(int sizeType) {
         SetCommandPaneSize(VisibleCols, VisibleRows);
     }
     ScrollBar->show();
-    LayoutScreenPanes(Kind);
+    LayoutPanesFor(static_cast<WindowKind>(Kind));
     GuiInputEvent.WindowKind = Kind;
     RelayoutPanesKeepingStartupText();
     Repaint();
@@ -256,7 +255,7 @@ void TMainWindow::EvMouseWheel(int lines) {
 void TMainWindow::EvSetFocus() {
     if (CoreErrorCode & 0x8000) return;
     WaitForBreak();
-    if (CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
+    if (CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
         ToggleCodeFocus();
         RunCore();
     }
@@ -274,7 +273,7 @@ void TMainWindow::EvKillFocus() {
 
 void TMainWindow::EvMDIActivate(bool activated) {
     WaitForBreak();
-    if (activated && CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
+    if (activated && CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
         ToggleCodeFocus();
         RunCore();
     }
@@ -327,13 +326,13 @@ void TMainWindow::DrawCaret(QPainter& p) {
 // Resuming the core --------------------------------------------------------------------
 
 void TMainWindow::RunCore() {
-    if (CoreErrorCode || !CoreStarted()) return;
+    if (CoreErrorCode || !CoreIsStarted()) return;
     if (GuiRequest.Code == 0) {
         do {
-            ResumeCore();
+            ResumeCoreTurn();
             ProcessGuiRequest();
             if (ExitIsConfirmed()) return;
-        } while (!(CoreWaitState & 1) && CoreStarted());
+        } while (!(CoreWaitState & 1) && CoreIsStarted());
         if (!(CoreWaitState & 4)) PlaceCaret();
     }
     if (CurrentCodeWindow) CurrentCodeWindow->SetTitle();

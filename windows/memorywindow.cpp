@@ -231,7 +231,7 @@ void TMemoryWindow::GetEditTarget(std::string* address, std::string* data) {
 bool TMemoryWindow::AddressOk(const std::string& address, const std::string& count) {
     AddComboHistory(AddressHistory, address);
     const std::string text = address + "," + count.substr(0, DialogTextLimit - 1);
-    if (RunCoreService(text.c_str(), SvcAddressValue) == 0) return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
+    if (RunWindowService(SvcAddressValue, text.c_str()) == 0) return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
     // Not an address as the commands take one: a C expression as "?" takes
     // it (&params[2].value), or the status bar says why it is none.
     uint32_t at = 0;
@@ -241,7 +241,7 @@ bool TMemoryWindow::AddressOk(const std::string& address, const std::string& cou
     }
     TakeStatusWord();
     const std::string countOnly = "0," + count.substr(0, DialogTextLimit - 1);
-    if (RunCoreService(countOnly.c_str(), SvcAddressValue) != 0) return false;
+    if (RunWindowService(SvcAddressValue, countOnly.c_str()) != 0) return false;
     return SetAddress(at, GuiRequest.Arg1) == 1;
 }
 
@@ -258,7 +258,7 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
     const std::string addressText = address->substr(0, DialogTextLimit - 1), dataText = data->substr(0, DialogTextLimit - 1);
     AddComboHistory(AddressHistory, addressText);
     AddComboHistory(DataHistory, dataText);
-    if (RunCoreService(addressText.c_str(), SvcAddressValue) != 0) return false;
+    if (RunWindowService(SvcAddressValue, addressText.c_str()) != 0) return false;
     const uint32_t at = GuiRequest.Arg0;
     GuiRequest.Arg1 = Mem.Dump.Radix == RadixHex ? 16 : 10;
     GuiRequest.Arg2 = Mem.Dump.UnitIndex;
@@ -268,7 +268,7 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
         ShowStatusMessage(MsgBusError);
         return false;
     }
-    const int refused = RunCoreService(dataText.c_str(), SvcMemoryEdit);
+    const int refused = RunWindowService(SvcMemoryEdit, dataText.c_str());
     if (refused != 0 || GuiRequest.Arg3 == 0) return false;
     const uint32_t written = GuiRequest.Arg3;
     if (at != EditAddress && SetAddress(at, 0) == 0) return false;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/strings.h"
 #include "hostlib/engineops.h"
@@ -117,7 +116,7 @@ void TBtraceWindow::JumpToFrame() {
     SelectLocalFrame(CursorLine());
     if (WindowTable[KindLocal]) WindowTable[KindLocal]->Refresh();
     if (CurrentCodeWindow) ActivateDebugWindow(static_cast<TDVWindow*>(CurrentCodeWindow)->Kind);
-    QueueCommandText(line.c_str(), 0);
+    HandEventText(line.c_str());
     PostRunKey(EvBacktraceJump);
     PendingActivateKind = static_cast<uint16_t>(Kind + 1);
 }
@@ -232,7 +231,7 @@ bool TBreakWindow::DoCommand(int command) {
     case CmBreakDeleteAll: PostBreakRequest(0x8000); return true;
     case CmBreakSave:
         if (!CommandMayTouchTarget()) return true;
-        if (BreakPointCount() > 0) RunCoreService(nullptr, SvcSaveBreaks);
+        if (BreakPointCount() > 0) RunWindowService(SvcSaveBreaks, nullptr);
         else SoundBeep();
         return true;
     case CmBreakLoad:
@@ -241,7 +240,7 @@ bool TBreakWindow::DoCommand(int command) {
             SoundBeep();
             return true;
         }
-        RunCoreService(nullptr, SvcLoadBreaks);
+        RunWindowService(SvcLoadBreaks, nullptr);
         Recount();
         PostBreakRequest(0x2001);
         return true;

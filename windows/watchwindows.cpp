@@ -74,7 +74,7 @@ std::string TVarListWindow::CursorExpression(bool applies) {
 void TVarListWindow::InspectLine() {
     const std::string expression = CursorExpression(MayInspect());
     if (expression.empty()) return;
-    QueueCommandText(expression.c_str(), 0);
+    HandEventText(expression.c_str());
     // One character in from the left, just below the cursor row, in the MDI client's coordinates.
     QPoint at(CharWidth, (CursorRow + 1) * LineHeight);
     if (MainFrame) at = Canvas->mapTo(MainFrame->MdiClient()->viewport(), at);
@@ -148,7 +148,7 @@ void TWatchWindow::CancelWatch(bool all) {
     }
     // The watch number stands before the "|" of its line.
     const std::string number = WatchCancelArgument(all ? std::string() : CursorText(), all);
-    RunCoreService(number.c_str(), SvcWatch);
+    RunWindowService(SvcWatch, number.c_str());
     UpdateList(1);
 }
 
