@@ -9,6 +9,10 @@
 #include "core/statefile.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/varlists.h"
+#include "target/breakpoints.h"
+#include "target/registers.h"
+#include "target/unwinder.h"
 #include "target/envsettings.h"
 #include "target/hwsettings.h"
 #include "target/optionitems.h"
@@ -72,3 +76,32 @@ void SaveEngineState() { SaveStateFile(); }
 void LoadToolPlugin() { TipLoad(0, 0); }
 void UnloadToolPlugin() { TipUnload(); }
 void NotifyToolPlugin(uint32_t code) { TipNotify(code); }
+
+// --- The list windows: register, stack, backtrace, break, watch, local -------
+namespace {
+
+// Each list window's line builder.
+struct ListLineBuilder {
+    WindowKind Kind;
+    void (*Format)(char* buffer, int line);
+};
+constexpr ListLineBuilder ListLineBuilders[] = {
+    {KindRegister, FormatRegWindowLine},
+    {KindStack, FormatStackWindowLine},
+    {KindBacktrace, GetBacktraceLine},
+    {KindBreak, FormatBreakWindowLine},
+    {KindWatch, GetWatchLine},
+    {KindLocal, GetLocalLine},
+};
+
+}  // namespace
+
+void FormatListWindowLine(WindowKind kind, char* buffer, int line) {
+    buffer[0] = 0;
+    for (const ListLineBuilder& b : ListLineBuilders)
+        if (b.Kind == kind) return b.Format(buffer, line);
+}
+
+int ListWindowLineState(WindowKind kind, int toggle, int line) {
+    return kind == KindWatch ? WatchLineState(toggle, line) : LocalLineState(toggle, line);
+}

@@ -79,3 +79,13 @@ void SaveEngineState();
 void LoadToolPlugin();
 void UnloadToolPlugin();
 void NotifyToolPlugin(uint32_t code);
+
+// --- The list windows: register, stack, backtrace, break, watch, local -------
+// Line `line` of the list window of kind `kind` as the engine builds it, into
+// `buffer` (1024 bytes); for the watch and local windows, with bit 15 of
+// `line` set, the line's expression. Empty for a kind without such lines.
+void FormatListWindowLine(WindowKind kind, char* buffer, int line);
+// The watch or local window's line `line`: without `toggle` its state byte;
+// with it, an expandable line gets its toggle bit and the answer is 1 (0 for
+// a line that cannot expand).
+int ListWindowLineState(WindowKind kind, int toggle, int line);
