@@ -2,8 +2,10 @@
 
 #include <iterator>
 
+#include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/keyboard.h"
 #include "core/plugin.h"
 #include "core/report.h"
 #include "core/statefile.h"
@@ -11,12 +13,15 @@
 #include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "target/breakpoints.h"
+#include "target/calllayer.h"
 #include "target/registers.h"
 #include "target/unwinder.h"
 #include "target/envsettings.h"
 #include "target/hwsettings.h"
 #include "target/optionitems.h"
+#include "target/progress.h"
 #include "target/runcontrol.h"
+#include "target/stopwatchdog.h"
 #include "target/tracedisplay.h"
 #include "target/tracesettings.h"
 
@@ -105,3 +110,14 @@ void FormatListWindowLine(WindowKind kind, char* buffer, int line) {
 int ListWindowLineState(WindowKind kind, int toggle, int line) {
     return kind == KindWatch ? WatchLineState(toggle, line) : LocalLineState(toggle, line);
 }
+
+// --- The code and command windows ---------------------------------------------
+void KeepCodeViewPlace(CodeViewSaveRec* place) { SaveRestoreCodeView(place, 0); }
+void RestoreCodeViewPlace(CodeViewSaveRec* place) { SaveRestoreCodeView(place, 1); }
+void ClearPcRowMark() { UnmarkPcRow(); }
+int CodeViewThumb() { return GetCodeThumbPos(); }
+uint32_t StatusBarPc() { return GetTargetPC(); }
+const char* TargetStatusText() { return EmulatorStatusText(); }
+void RecoverFromTargetHang() { ReinitTargetAfterHang(); }
+void SwitchCodeFocus() { ToggleCodeFocus(); }
+uint16_t ConsoleLineText(char* buffer, int line) { return GetViewLineText(0, buffer, line); }

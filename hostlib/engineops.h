@@ -10,6 +10,8 @@
 #include "core/guiprotocol.h"
 #include "resources/messages.h"
 
+struct CodeViewSaveRec;
+
 // --- Every window: the target's commands, the status line and the beep -------
 // A window's command that changes or reads the target may run: the target
 // is stopped. While it runs the status line says so and the command is refused.
@@ -89,3 +91,24 @@ void FormatListWindowLine(WindowKind kind, char* buffer, int line);
 // with it, an expandable line gets its toggle bit and the answer is 1 (0 for
 // a line that cannot expand).
 int ListWindowLineState(WindowKind kind, int toggle, int line);
+
+// --- The code and command windows ---------------------------------------------
+// A code window that gives the code view to another keeps where the view
+// stood; the window that takes it back puts the view there again.
+void KeepCodeViewPlace(CodeViewSaveRec* place);
+void RestoreCodeViewPlace(CodeViewSaveRec* place);
+// The code view's PC row loses its mark (the window that showed it went).
+void ClearPcRowMark();
+// The code view's scroll bar thumb (0 to 1000).
+int CodeViewThumb();
+// The PC for the status bar: while the target runs, the one it published last.
+uint32_t StatusBarPc();
+// The emulator unit's status text (its last library error or break cause).
+const char* TargetStatusText();
+// The target is initialised again once the user dealt with a hang.
+void RecoverFromTargetHang();
+// The text cursor goes from the code view to the command line, or back.
+void SwitchCodeFocus();
+// Line `line` of the command window's text (or with the code focus the code
+// view's row) into `buffer` (1024 bytes): 0, or 0xFFFF beyond the ends.
+uint16_t ConsoleLineText(char* buffer, int line);

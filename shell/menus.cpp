@@ -1,7 +1,6 @@
 #include "shell/menus.h"
 
 #include "hostlib/engineops.h"
-#include "target/calllayer.h"
 
 #include <unistd.h>
 
@@ -275,7 +274,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         // A box without its reason tells nothing: the emulator's last text,
         // else the status number.
         if (p >= message.size()) {
-            message = EmulatorStatusText();
+            message = TargetStatusText();
             if (message.empty()) message = "error " + std::to_string(status & ~(StatusBitString | StatusBitText));
             p = 0;
         }

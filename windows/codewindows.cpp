@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/strings.h"
@@ -24,9 +23,6 @@
 #include "qtbase/dialogbase.h"
 #include "windows/windowdialogs.h"
 #include "windows/listwindow.h"
-#include "target/calllayer.h"
-#include "target/progress.h"
-#include "target/stopwatchdog.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;
@@ -58,7 +54,7 @@ std::string StatusWordText(uint16_t* word) {
         *word = StatusBitHighlight;
         return CoreMessageText();
     }
-    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(EmulatorStatusText());
+    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(TargetStatusText());
     return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & StatusNumberMask)));
 }
 
@@ -81,7 +77,7 @@ void ShowPendingError(TCODEWindow* timerWindow) {
         CoreErrorCode = 0;
         CodeTimerState.ErrorBoxGuard = 0;
         if (answer != AnswerYes) return;
-        ReinitTargetAfterHang();
+        RecoverFromTargetHang();
         if (ExitIsRequested()) {
             if (MainFrame) MainFrame->CloseFrame();
             return;
@@ -217,7 +213,7 @@ void TCODEWindow::Activate() {
     if (CurrentCodeWindow == this) return;
     TCODEWindow* old = CurrentCodeWindow;
     if (old) {
-        SaveRestoreCodeView(&old->SavedView, 0);
+        KeepCodeViewPlace(&old->SavedView);
         if (!old->Minimized) {
             // The snapshot is what the window showed, its PC row included.
             // In flip mode a stop hands the view over after the run took
@@ -230,14 +226,14 @@ void TCODEWindow::Activate() {
             } else {
                 old->TakeSnapshot();
             }
-            UnmarkPcRow();
+            ClearPcRowMark();
         }
     }
     CurrentCodeWindow = this;
     SetCodePaneSize(VisibleCols, VisibleRows);
     GuiInputEvent.WindowKind = Kind;
     LayoutPanesFor(static_cast<WindowKind>(Kind));
-    if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
+    if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
     RunWindowService(SvcLayoutChanged, "");
     // The old window shows its snapshot at once, also when a stop hands the
     // view over (request 8): what it shows is what it keeps.
@@ -279,9 +275,9 @@ void TCODEWindow::EvSize(int sizeType) {
     TCODEWindow* previous = CurrentCodeWindow;
     const bool minimizing = isMinimized();
     if (!minimizing && previous != this && CoreIsStarted() && TextScreenReady()) {
-        if (previous) SaveRestoreCodeView(&previous->SavedView, 0);
+        if (previous) KeepCodeViewPlace(&previous->SavedView);
         CurrentCodeWindow = this;
-        if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
+        if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
     } else if (!minimizing && !previous) {
         CurrentCodeWindow = this;
     }
@@ -398,7 +394,7 @@ uint32_t TCODEWindow::AnswerMayFollow() {
 void TCODEWindow::SyncThumb() {
     if (!ScrollBar) return;
     const QSignalBlocker block(ScrollBar);
-    ScrollBar->setValue(GetCodeThumbPos());
+    ScrollBar->setValue(CodeViewThumb());
 }
 
 void TCODEWindow::CmGotoPC() {
@@ -631,7 +627,7 @@ void TCODEWindow::EvTimer() {
         }
         UpdateRunIndicator();
     }
-    const uint32_t pc = GetTargetPC();
+    const uint32_t pc = StatusBarPc();
     if (!t.PcValid || pc != t.PcShown) {
         char text[16];
         std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(pc));

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/codeview.h"
 #include "core/guiprotocol.h"
-#include "core/keyboard.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
 #include "hostlib/engineops.h"
@@ -119,7 +117,7 @@ int TMainWindow::ScreenRowOf(int windowRow) const {
 }
 
 uint16_t TMainWindow::GetLine(int, int line, char* buffer) {
-    return GetViewLineText(0, buffer, static_cast<uint16_t>(line));
+    return ConsoleLineText(buffer, static_cast<uint16_t>(line));
 }
 
 void CopyScreenRows(const TMainWindow* window, char* text, uint8_t* attrs, int firstRow, int lastRow, int width) {
@@ -256,7 +254,7 @@ void TMainWindow::EvSetFocus() {
     if (CoreErrorCode & 0x8000) return;
     WaitForBreak();
     if (CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
-        ToggleCodeFocus();
+        SwitchCodeFocus();
         RunCore();
     }
     CaretWindow = this;
@@ -274,7 +272,7 @@ void TMainWindow::EvKillFocus() {
 void TMainWindow::EvMDIActivate(bool activated) {
     WaitForBreak();
     if (activated && CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
-        ToggleCodeFocus();
+        SwitchCodeFocus();
         RunCore();
     }
     TDVWindow::EvMDIActivate(activated);
