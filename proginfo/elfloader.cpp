@@ -496,6 +496,31 @@ int ReadElfSymbols() {
     const ElfSectionsRec& e = ElfSections;
     if (!e.StringTable.Size || !e.SymbolCount) return LoadOk;
     SetStringTable(e.StringTable.Offset, e.StringTable.Size);
+    // The section a symbol is defined in, read once: a symbol without a
+    // size names the rest of its section. A symbol outside its section's
+    // addresses, or in a section the program does not occupy (the linker
+    // puts symbols of its script there), names only its own address, as an
+    // absolute one does.
+    struct Span {
+        bool Read = false;
+        uint32_t Start = 0, End = 0;
+    };
+    std::vector<Span> sections(ElfHeader.ShNum);
+    const auto extentOf = [&](uint32_t value, uint32_t size, uint32_t section) -> uint32_t {
+        if (section == ElfSectionAbsolute) return 1;
+        if (size) return size;
+        if (section == 0 || section >= sections.size()) return 0;
+        Span& span = sections[section];
+        if (!span.Read) {
+            span.Read = true;
+            ElfSectionHeader s;
+            if (ReadSectionHeader(section, s) == LoadOk && (s.Flags & ElfSectionAlloc) && s.Addr + s.Size >= s.Addr) {
+                span.Start = s.Addr;
+                span.End = s.Addr + s.Size;
+            }
+        }
+        return value >= span.Start && value < span.End ? span.End - value : 1;
+    };
     uint8_t group[SymbolGroup * ElfSymbolSize];
     for (uint32_t first = 0; first < e.SymbolCount; first += SymbolGroup) {
         const uint32_t count = std::min(SymbolGroup, e.SymbolCount - first);
@@ -516,7 +541,8 @@ int ReadElfSymbols() {
                 }
             }
             if (!*name) continue;
-            if (AddGlobalSymbol(name, value, 0)) return LoadStoreFull;
+            const uint32_t extent = extentOf(value, LoadLe32(sym + 8), LoadLe16(sym + 14));
+            if (AddGlobalSymbol(name, value, 0, extent)) return LoadStoreFull;
         }
     }
     SortSymbolsByAddress();

@@ -602,6 +602,26 @@ int StoreWideValue(const ExprValue& target, const ExprValue& source, uint32_t ty
     return WriteValueBytes(target, bytes, 8) ? 0 : 1;
 }
 
+// Past its function's first instruction, a parameter's home in the frame's
+// own stack holds an old value until the prologue has stored the parameter
+// there.
+bool ParameterHomeWritten(uint32_t n, const ExprValue& v) {
+    if (v.StorageClass != StorageFrame || (v.BaseRegister && v.BaseRegister != CallSpBase)) return true;
+    uint32_t reg = 0, size = 0;
+    bool parameter = false, byReference = false;
+    EntryArgumentRegister(n, FrameScopePc, reg, size, parameter, byReference);
+    if (!parameter) return true;
+    uint32_t registerValue = 0;
+    bool isRegister = false;
+    const uint32_t address = ValueAddress(v, registerValue, isRegister);
+    return FrameSlotWritten(FrameScopePc, FrameScopeCallSp, address, byReference ? 4 : TypeSize(v.Type));
+}
+
+ExprValue Unavailable(ExprValue v) {
+    v.StorageClass = StorageUnavailable;
+    return v;
+}
+
 }  // namespace
 
 ExprValue ScopeVariableValue(uint32_t n) {
@@ -633,7 +653,8 @@ ExprValue ScopeVariableValue(uint32_t n) {
         v.BaseRegister = place.Extra;
         return v;
     }
-    if (!FrameScopeEntrySp || (v.StorageClass != StorageFrame && v.StorageClass != StorageRegister)) return v;
+    if (!FrameScopeEntrySp) return ParameterHomeWritten(n, v) ? v : Unavailable(v);
+    if (v.StorageClass != StorageFrame && v.StorageClass != StorageRegister) return v;
     // At the function's first instruction its prologue has written nothing
     // and its body computed nothing: a local has no value yet, and a slot of
     // its own frame (below the stack pointer at the entry) holds an old one.

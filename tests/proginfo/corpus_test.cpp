@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codeview.h"
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
 #include "proginfo/callframes.h"
@@ -348,6 +349,51 @@ TEST_F(CorpusTest, AtAFunctionsFirstInstruction) {
     }
 }
 
+// Instruction by instruction through an -O0 prologue: a parameter whose home
+// in the frame the prologue has not written yet is not available in every
+// reader (never the old contents of its slot, here a pattern the test put
+// there); once the prologue has stored it, it shows its value.
+TEST_F(CorpusTest, ParametersInsideThePrologueWaitForTheirHome) {
+    for (const char* build : {"calls_v850_O0", "calls_e1_O0", "calls_e2_O0", "calls_e2_O0_dwarf3"}) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("U");
+        const uint32_t start = SymbolValue("_sum5");
+        Type("BP _sum5");
+        Type("G");
+        ASSERT_EQ(RegPc(), start);
+        Type("BC *");
+        FillTarget(RegisterImage[3] - 128, 128, 0x5A);
+        int unavailable = 0;
+        uint32_t line = 0;
+        bool body = false;
+        for (int step = 0; step < 24 && !body; ++step) {
+            Type("P");
+            const uint32_t pc = RegPc();
+            body = LineOfAddress(pc, line) != nullptr;
+            SCOPED_TRACE(Hex(pc));
+            const std::string frame = Frames().back();
+            const std::vector<std::string> locals = LocalLines();
+            for (int i = 0; i < 5; ++i) {
+                const std::string name(1, static_cast<char>('a' + i));
+                const std::string shown = Type("? " + name);
+                if (shown.find("????") != std::string::npos) {
+                    ++unavailable;
+                    EXPECT_FALSE(body) << shown;
+                    EXPECT_NE(frame.find(name + "=????"), std::string::npos) << frame;
+                    EXPECT_TRUE(HasLine(locals, name + " = ????")) << Joined(locals);
+                } else {
+                    EXPECT_NE(shown.find(IntText(i + 1)), std::string::npos) << shown;
+                    EXPECT_NE(frame.find(name + "=" + std::to_string(i + 1)), std::string::npos) << frame;
+                    EXPECT_TRUE(HasLine(locals, name + " = " + std::to_string(i + 1) + " (0x")) << Joined(locals);
+                }
+            }
+        }
+        EXPECT_TRUE(body);
+        EXPECT_GT(unavailable, 0);
+    }
+}
+
 // The canonical frame address is the stack pointer the function was entered
 // with, at every instruction of it, prologue and epilogue included: the
 // program itself shows it, as the stack pointer at the break on the
@@ -531,6 +577,68 @@ TEST_F(CorpusTest, ReturnAndStepOffMainInSourceView) {
     }
 }
 
+// A recursive call returns to the same address from every depth: P over the
+// recursive call (by instruction and by source line) and G @ from a recursive
+// call end where the caller is, with the stack back at the caller's depth,
+// not where a deeper call returns first.
+TEST_F(CorpusTest, StepOverAndReturnAcrossARecursiveCallEndAtTheCallersDepth) {
+    for (const char* build : CallsBuilds) {
+        SCOPED_TRACE(build);
+        // G @ from depth(3)'s first instruction (depth(3) calls depth(2) and
+        // depth(1)): back in depth(4).
+        Load(build);
+        Type("U");
+        ASSERT_EQ(CodeViewMode, CodeViewDisasm);
+        const uint32_t depth = SymbolValue("_depth");
+        Type("BP _depth");
+        Type("G");
+        Type("G");
+        ASSERT_EQ(RegPc(), depth);
+        ASSERT_EQ(RegisterImage[6], 3u);
+        Type("BC *");
+        const uint32_t ret = RegisterImage[31];
+        const uint32_t entrySp = RegisterImage[3];
+        Type("G @");
+        EXPECT_EQ(RegPc(), ret) << Hex(RegPc());
+        EXPECT_EQ(RegisterImage[3], entrySp) << Hex(RegisterImage[3]);
+        EXPECT_EQ(Truth("_truth", 8 + 3), 3);   // depth(3) came back with depth(2)'s 3
+        EXPECT_EQ(Frames().size(), 2u) << Joined(Frames());
+        // The call: a JARL, or the JMP through a register of a long call.
+        const uint32_t call = (Word(ret - 2) & 0xFFE0) == 0x0060 ? ret - 2 : ret - 4;
+
+        // P over the call in depth(4).
+        Load(build);
+        Type("BP " + Hex(call));
+        Type("G");
+        ASSERT_EQ(RegPc(), call);
+        Type("BC *");
+        const uint32_t sp = RegisterImage[3];
+        Type("P");
+        EXPECT_EQ(RegPc(), ret) << Hex(RegPc());
+        EXPECT_EQ(RegisterImage[3], sp) << Hex(RegisterImage[3]);
+        EXPECT_EQ(Truth("_truth", 8 + 3), 3);
+        EXPECT_EQ(Frames().size(), 2u) << Joined(Frames());
+
+        // In source view, P over the line of the call from its start in
+        // depth(4).
+        Load(build);
+        Type("V");
+        ASSERT_EQ(CodeViewMode, CodeViewSource);
+        uint32_t line = 0, lineStart = call;
+        while (lineStart > depth && !LineOfAddress(lineStart, line)) lineStart -= 2;
+        Type("BP " + Hex(lineStart));
+        Type("G");
+        ASSERT_EQ(RegPc(), lineStart);
+        Type("BC *");
+        const uint32_t lineSp = RegisterImage[3];
+        Type("P");
+        EXPECT_FALSE(TargetRunState & TargetRunning);
+        EXPECT_GE(RegisterImage[3], lineSp) << Hex(RegPc());
+        EXPECT_EQ(Truth("_truth", 8 + 3), 3);
+        EXPECT_EQ(Frames().size(), 2u) << Joined(Frames());
+    }
+}
+
 // The program overwrites victim's saved registers and return address with
 // 0x6D707278: K from stop lists stop and victim and ends at that address,
 // shown as it is, without frames made up from the stack's words.
@@ -553,6 +661,22 @@ TEST_F(CorpusTest, ABacktraceThroughASmashedFrameEndsAtTheBadAddress) {
         EXPECT_EQ(lines[0], "6D707278") << k;
         EXPECT_EQ(lines[1].rfind("_victim+", 0), 0u) << k;
         EXPECT_EQ(lines[2].rfind("_stop(id=6)", 0), 0u) << k;
+        // victim returns there: no reader names the address after a symbol
+        // it lies far outside of (the linker's __stack, whose section the
+        // program does not occupy, lies below it).
+        RegPc() = 0x6D707278;
+        for (const std::string& shown : {Type("K"), Type("U 6D707278"), Type("R")})
+            EXPECT_EQ(shown.find('+'), std::string::npos) << shown;
+        EXPECT_EQ(SymbolNameAt(0x6D707278, true), nullptr);
+        // Inside a function, and inside a variable, the name stays; past a
+        // variable's size or past an end marker of its section there is none.
+        const char* inside = SymbolNameAt(SymbolValue("_victim") + 2, true);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_NE(std::string(inside).find("_victim+2"), std::string::npos) << inside;
+        inside = SymbolNameAt(SymbolValue("_truth") + 8, true);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_NE(std::string(inside).find("_truth+8"), std::string::npos) << inside;
+        EXPECT_EQ(SymbolNameAt(SymbolValue("_end") + 8, true), nullptr);
     }
 }
 
