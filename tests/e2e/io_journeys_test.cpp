@@ -4,6 +4,8 @@
 // and member lists, the splitter of a wider window, and new colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e/delvaroapp.h"
 
 namespace e2e {
@@ -348,6 +350,62 @@ TEST_F(IoWindowWithAnOverlongLine, ThePaneNamesALongLineAndDeepNestingAsSuch) {
     }
     EXPECT_NE(pictures[0], pictures[1]) << "a long line reads as a long string" << See("long-line-again");
     EXPECT_NE(pictures[2], pictures[3]) << "deep nesting reads as a syntax error";
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A register whose help has more lines than the screen is high.
+class IoWindowWithLongHelp : public IoJourney {
+protected:
+    static constexpr int Lines = 150;
+    std::vector<std::string> Definitions() const override {
+        std::vector<std::string> lines{
+            "R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "help = \"help line 1\","};
+        for (int i = 2; i <= Lines; ++i) lines.push_back("  \"help line " + std::to_string(i) + "\"" + (i < Lines ? "," : ";"));
+        return lines;
+    }
+};
+
+// Its help popup stands on the screen with a scroll bar; the mouse wheel
+// brings the last lines into view.
+TEST_F(IoWindowWithLongHelp, TheHelpPopupScrollsToItsLastLine) {
+    OpenIoWindow("opened");
+    Menu(WindowMenu, "h");
+    ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
+    Settle(300);
+    std::string id, info, screen;
+    ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^R1$'", &id));
+    id = id.substr(0, id.find('\n'));
+    ASSERT_TRUE(X.Run("xwininfo -id " + id, &info));
+    ASSERT_TRUE(X.Run("xdotool getdisplaygeometry", &screen));
+    const int screenHeight = std::stoi(screen.substr(screen.find(' ') + 1));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("Absolute upper-left X: +(-?[0-9]+)\\n *Absolute upper-left Y: +(-?[0-9]+)"
+                                                      "[^]*\\n *Width: +([0-9]+)\\n *Height: +([0-9]+)")))
+        << info;
+    const int x = std::stoi(m[1]), y = std::stoi(m[2]), width = std::stoi(m[3]), height = std::stoi(m[4]);
+    Shot("help-top");
+    EXPECT_GE(y, 0) << info << See("help-above");
+    EXPECT_LE(y + height, screenHeight) << "the popup reaches below the screen" << info << See("help-below");
+    // The wheel over the help, to its end.
+    Xdo("mousemove " + std::to_string(x + width / 3) + " " + std::to_string(y + height / 2));
+    for (int i = 0; i < 8; ++i) Xdo("click --repeat 10 --delay 5 5");
+    Settle(300);
+    Shot("help-end");
+    // Text in its lowest lines: the last ones are in view.
+    const int footWidth = std::max(20, width / 2), footHeight = 55;
+    std::string out;
+    X.Run("import -window root -crop " + std::to_string(footWidth) + "x" + std::to_string(footHeight) + "+" +
+              std::to_string(x + 2) + "+" + std::to_string(y + height - 60) + " +repage -depth 8 gray:-",
+          &out);
+    ASSERT_EQ(out.size(), static_cast<size_t>(footWidth) * static_cast<size_t>(footHeight));
+    const auto dark = std::count_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+    EXPECT_GT(dark, 0) << "no text at the foot of the help" << See("help-foot");
 }
 
 }  // namespace
