@@ -559,8 +559,13 @@ TEST_F(CorpusTest, ReturnAndStepOffMainInSourceView) {
         Type("BC *");
         Type("G @");
         ASSERT_FALSE(TargetRunState & TargetRunning);
-        const uint32_t mainEnd = SymbolValue("_main") + 0x1000;
-        for (int step = 0; step < 20 && RegPc() >= SymbolValue("_main") && RegPc() < mainEnd; ++step) {
+        // Step by step until the PC leaves main's own code (its symbol's
+        // size): a libgcc epilogue routine main jumps to (placed after main
+        // at -O1, without lines) is part of main's way out, no stop.
+        const uint32_t mainStart = SymbolValue("_main");
+        const uint32_t mainEnd = mainStart + GlobalSymbolRecord(FindSymbolByName("_main", LookupExact) - 1)->Extent;
+        ASSERT_GT(mainEnd, mainStart);
+        for (int step = 0; step < 20 && RegPc() >= mainStart && RegPc() < mainEnd; ++step) {
             Type("P");
             ASSERT_FALSE(TargetRunState & TargetRunning);
         }
