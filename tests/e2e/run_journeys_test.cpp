@@ -5,6 +5,7 @@
 // off the end of main and RESET.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -81,6 +82,60 @@ TEST_F(ReturnInSourceView, CtrlF5FinishesTheCallersLineOverItsOtherCalls) {
     Click(CodeSpot);
     const std::string page = CopyPage();
     EXPECT_NE(page.find("truth[2] = r;"), std::string::npos) << page << See("code-window");
+}
+
+// The recursive eval of the same -O2 program in the code window's
+// disassembly: every call of eval returns to the same address, the deeper
+// ones first. Ctrl+F5 from eval's second call and F10 over eval's call of
+// itself stop where the first call is, with one eval frame in K, not where a
+// deeper call comes back.
+class RecursiveCall : public ReturnInSourceView {
+protected:
+    static int Count(const std::string& text, const std::string& word) {
+        int n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    }
+    int SqCalls() {
+        const std::string shown = Command({"? sq_calls"});
+        std::smatch m;
+        return std::regex_search(shown, m, std::regex("\\(int\\) (-?[0-9]+)")) ? std::stoi(m[1]) : -1;
+    }
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+        return text;
+    }
+};
+
+TEST_F(RecursiveCall, CtrlF5AndF10StopAtTheCallersDepth) {
+    const std::string loaded = Command({"L FRAMES.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    const uint32_t eval = SymbolAt("_eval");
+    Command({"U", "BP _eval", "G", "G", "BC *"});
+    ASSERT_EQ(Pc(), eval) << See("second-eval");
+    const std::string regs = Command({"R"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(regs, m, std::regex("R24-31:(?:[0-9A-F]{8} ){7}([0-9A-F]{8})"))) << regs;
+    const uint32_t back = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    Click(CodeSpot);
+    Key("ctrl+F5");
+    EXPECT_EQ(WaitPcMoved(eval), back) << See("ctrl-f5-recursive");
+    Shot("return-from-a-recursive-call");
+    std::string k = Command({"K"});
+    EXPECT_EQ(Count(k, "_eval+"), 1) << k << See("frames-after-return");
+
+    // F10 on the first eval's call of itself (the JARL before that address).
+    Command({"L FRAMES.ELF", "U", "G " + Hex(back - 4)});
+    ASSERT_EQ(Pc(), back - 4) << See("at-the-call");
+    const int calls = SqCalls();
+    Click(CodeSpot);
+    Key("F10");
+    EXPECT_EQ(WaitPcMoved(back - 4), back) << See("f10-recursive");
+    Shot("step-over-a-recursive-call");
+    k = Command({"K"});
+    EXPECT_EQ(Count(k, "_eval+"), 1) << k << See("frames-after-step");
+    EXPECT_EQ(SqCalls(), calls + 2) << See("sq-ran-twice");   // in eval(1) and eval(2)
 }
 
 // ESC stops a run that waits for its break: fib(40) returning into the
