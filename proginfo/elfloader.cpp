@@ -270,6 +270,7 @@ int LoadElfBody(const char* name, uint16_t flags) {
             } else if (dwarf2) {
                 part = ".debug_info";
                 r = ReadDwarf2Info();
+                if (r && Dwarf2Reader.FailedSection) part = Dwarf2Reader.FailedSection;
                 if (!r && ToolchainKind == ToolchainC) {
                     SortSymbolsByAddress();
                     for (uint32_t i = 0; i < SymbolTable.Count; ++i)
@@ -474,6 +475,12 @@ int ScanElfSections(int download) {
             }
             break;
         case ElfSymTab:
+            // A table that runs past the end of the file gives the entries
+            // that are there.
+            if (!InObjectFile(s.Offset, s.Size)) {
+                s.Size = s.Offset <= ObjectReader.FileSize ? ObjectReader.FileSize - s.Offset : 0;
+                ElfSections.DamagedSymbols = 1;
+            }
             r = Record(ElfSections.SymbolTable, s);
             ElfSections.SymbolCount = s.Size / ElfSymbolSize;
             break;
@@ -524,14 +531,21 @@ int ReadElfSymbols() {
     uint8_t group[SymbolGroup * ElfSymbolSize];
     for (uint32_t first = 0; first < e.SymbolCount; first += SymbolGroup) {
         const uint32_t count = std::min(SymbolGroup, e.SymbolCount - first);
-        if (!ReadAt(HandleTables, e.SymbolTable.Offset + first * ElfSymbolSize, group, count * ElfSymbolSize))
-            return ShortRead();
+        if (!ReadAt(HandleTables, e.SymbolTable.Offset + first * ElfSymbolSize, group, count * ElfSymbolSize)) {
+            if (Progress.Cancelled) return LoadOk;
+            ElfSections.DamagedSymbols = 1;   // the symbols read so far stay
+            break;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* sym = group + i * ElfSymbolSize;
             const uint32_t binding = sym[12] >> 4;
             if (binding != 1 && binding != 2) continue;
             const char* name = ReadStringTableEntry(LoadLe32(sym));
-            if (!name) return LoadBadFormat;
+            if (!name) {
+                // A damaged entry: the others are read all the same.
+                ElfSections.DamagedSymbols = 1;
+                continue;
+            }
             const uint32_t value = LoadLe32(sym + 4);
             if (ToolchainKind == ToolchainC) {
                 if (name[0] == '.' && name[1] == '.') continue;

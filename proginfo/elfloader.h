@@ -80,6 +80,9 @@ struct ElfSectionsRec {
     // The debug information that could not be read (a damaged section): the
     // part's name, null when none failed.
     const char* DamagedDebugPart;
+    // The symbol table could not be read whole (entries past the end of the
+    // file, names outside the string table): the symbols read are kept.
+    uint16_t DamagedSymbols;
 };
 extern ElfSectionsRec ElfSections;
 

@@ -494,6 +494,8 @@ void ShowStopReason(int flags) {
         while (*fault == '\n' || *fault == ' ') ++fault;
         ScrPrintf("\n %s", fault);
     }
+    // The stop's code view may show a source edited since the build.
+    ReportNewerSources();
     if (text[0]) {
         ReportTextMsg(0, text);
         RunControl.StopNotice = 1;
