@@ -115,8 +115,10 @@ protected:
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
-        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 30))
-            << "the frame did not appear; log:\n" << ReadFile(Log) << Shot("no-frame");
+        // (A start on a machine busy with other builds can take half a minute.)
+        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 60))
+            << "the frame did not appear; the program used " << CpuSeconds() << " s of processor time; log:\n"
+            << ReadFile(Log) << Shot("no-frame");
         Frame = Frame.substr(0, Frame.find('\n'));
         // Ready: the command window answers a command.
         if (WaitForReady) { ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready"); }
