@@ -22,7 +22,7 @@ enum SearchedWindow : uint32_t { SearchCommand = 1, SearchSource = 2, SearchDisa
 
 int CodeEndRow() { return std::max<int>(FirstCodeRow + 1, TextScreen.LastCodeRow); }
 
-uint8_t* Cell(int column, int row) { return TextScreen.Cells + row * ScreenRowBytes + column * 2; }
+uint8_t* Cell(int column, int row) { return ScreenCell(column, row); }
 
 // Rewrites the found text's cells with the highlight; a start at or beyond
 // the visible width shows ">>>" at the right edge instead.

@@ -4,6 +4,12 @@
 // follows the PC after every stop, carries the code cursor that the
 // run-to-cursor and break-point keys use, and keeps a short history of the
 // positions it showed.
+//
+// Its procedures live in three files: core/codeview.cpp (the modes, the rows,
+// following the PC, the rows' text for search and copy), core/codecursor.cpp
+// (the cursor, moving it and the view, break points and runs at it, the word
+// at it) and core/codenavigation.cpp (the module list, the view history, the
+// two code windows' positions, the thumb, the backtrace's jumps).
 #pragma once
 #include <cstdint>
 

@@ -150,6 +150,7 @@ void CoreEntry() {
         } catch (...) {
         }
     }
+    SettleScreenRows();
     LivePoints[StackCore].Count = 0;
     CoreRunning = 0;
     CoreFinished = 1;
@@ -192,6 +193,7 @@ void ResumeCore() {
 }
 
 void YieldToGui() {
+    SettleScreenRows();   // the window side reads the grid row by row
     if (!CoreActive || CurrentStack != StackCore) return;
     CoreActive = 0;
     SwitchContext(CoreSideContext, UiSideContext, StackUi, false);

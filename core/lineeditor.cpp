@@ -665,7 +665,7 @@ void HideCoreCaret() {
 namespace {
 uint32_t CellOffset(int column, int row) { return static_cast<uint32_t>(row * ScreenRowBytes + column * 2); }
 bool CellIsLead(int column, int row) {
-    return TextScreen.Cells && IsLeadByte(TextScreen.Cells[CellOffset(column, row)]);
+    return TextScreen.Cells && IsLeadByte(ScreenCell(column, row)[0]);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/textscreen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/codeview.h"
@@ -59,21 +60,45 @@ constexpr ScrollbackRec InitialScrollback() {
     return r;
 }
 
+// While the core writes a long output that no window follows row by row (the
+// terminal host), a scroll of the command rows moves no cells: the rows
+// [Top, Bottom) stand Shift rows further on in the grid, wrapping at Bottom.
+// SettleScreenRows puts them in their places before the grid is read from
+// outside the core (each time the core yields).
+struct RowShiftRec {
+    uint16_t Top, Bottom, Shift;
+};
+RowShiftRec RowShift;
+uint8_t SettleStore[ScreenCellBytes];
+
+int GridRow(int row) {
+    const RowShiftRec& r = RowShift;
+    const unsigned inside = static_cast<unsigned>(row - r.Top);
+    if (!r.Shift || inside >= static_cast<unsigned>(r.Bottom - r.Top)) return row;
+    const int at = static_cast<int>(inside) + r.Shift;
+    return r.Top + (at >= r.Bottom - r.Top ? at - (r.Bottom - r.Top) : at);
+}
+
 uint8_t* CellAt(int column, int row) {
-    return TextScreen.Cells + row * ScreenRowBytes + column * 2;
+    return TextScreen.Cells + GridRow(row) * ScreenRowBytes + column * 2;
 }
 
 bool InGrid(int column, int row) {
     return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRowsMax;
 }
 
+constexpr auto BlankRowCells = [] {
+    std::array<uint8_t, ScreenRowBytes> row{};
+    for (int c = 0; c < ScreenColumns; ++c) {
+        row[c * 2] = ' ';
+        row[c * 2 + 1] = AttrNormal;
+    }
+    return row;
+}();
+
 void BlankRow(int row) {
     if (row < 0 || row >= ScreenRowsMax) return;
-    uint8_t* cell = CellAt(0, row);
-    for (int c = 0; c < ScreenColumns; ++c) {
-        cell[c * 2] = ' ';
-        cell[c * 2 + 1] = AttrNormal;
-    }
+    std::memcpy(CellAt(0, row), BlankRowCells.data(), ScreenRowBytes);
 }
 
 void MoveCursor(int column, int row) {
@@ -273,6 +298,7 @@ DirtyRectRec DirtyRects[2];
 constinit ScrollbackRec Scrollback = InitialScrollback();
 
 void ResetTextScreen() {
+    RowShift = RowShiftRec{};
     TextScreen = InitialScreen();
     DirtyRects[0] = DirtyRects[1] = DirtyRectRec{};
     Scrollback = InitialScrollback();
@@ -284,6 +310,7 @@ void AllocScreenBuffers() {
     // starts afresh.
     const uint16_t codeRows = TextScreen.CodeRows, commandRows = TextScreen.CommandRows;
     const uint16_t margin = TextScreen.RightMargin;
+    RowShift = RowShiftRec{};
     TextScreen = InitialScreen();
     TextScreen.CodeRows = codeRows;
     TextScreen.CommandRows = commandRows;
@@ -296,6 +323,7 @@ void AllocScreenBuffers() {
 }
 
 void LayoutScreenPanes(int windowKind) {
+    SettleScreenRows();
     TextScreenRec& s = TextScreen;
     s.FullWidth = ScreenColumns;
     const int oldLastCodeRow = s.LastCodeRow;
@@ -459,7 +487,8 @@ int ReadCellAttribute(int column, int row) {
 
 void WriteCellAttribute(uint32_t offset, int attribute) {
     if (offset + 1 < static_cast<uint32_t>(ScreenCellBytes))
-        TextScreen.Cells[offset + 1] = static_cast<uint8_t>(attribute);
+        CellAt(static_cast<int>(offset % ScreenRowBytes / 2), static_cast<int>(offset / ScreenRowBytes))[1] =
+            static_cast<uint8_t>(attribute);
 }
 
 void MarkDirty(int column, int row) {
@@ -496,6 +525,17 @@ void ScrollRegion(int direction) {
         // No window follows the scroll: its rows are repainted instead.
         MarkDirtyRect(0, top, ScreenColumns, bottom);
     }
+    if (CoreActive && HostHooks.NoWindowImages && s.Context == CtxCommand && direction == 0) {
+        // The rows only change places: the shift takes the top row round to
+        // the bottom, where it is blanked for the new line.
+        if (RowShift.Shift && (RowShift.Top != top || RowShift.Bottom != bottom)) SettleScreenRows();
+        RowShift.Top = static_cast<uint16_t>(top);
+        RowShift.Bottom = static_cast<uint16_t>(bottom);
+        RowShift.Shift = static_cast<uint16_t>((RowShift.Shift + 1) % (bottom - top));
+        BlankRow(bottom - 1);
+        return;
+    }
+    SettleScreenRows();
     uint8_t* base = CellAt(0, top);
     const size_t moved = static_cast<size_t>(bottom - top - 1) * ScreenRowBytes;
     if (direction == 0) {
@@ -506,6 +546,21 @@ void ScrollRegion(int direction) {
         BlankRow(top);
     }
 }
+
+void SettleScreenRows() {
+    RowShiftRec& r = RowShift;
+    if (!r.Shift) return;
+    // The rows from the shift on come first, then those before it.
+    uint8_t* base = TextScreen.Cells + r.Top * ScreenRowBytes;
+    const size_t head = static_cast<size_t>(r.Shift) * ScreenRowBytes;
+    const size_t all = static_cast<size_t>(r.Bottom - r.Top) * ScreenRowBytes;
+    std::memcpy(SettleStore, base, head);
+    std::memmove(base, base + head, all - head);
+    std::memcpy(base + all - head, SettleStore, head);
+    r.Shift = 0;
+}
+
+uint8_t* ScreenCell(int column, int row) { return CellAt(column, row); }
 
 void RequestWindowRefresh() {
     if (!CoreActive) return;

@@ -101,6 +101,11 @@ void WriteCellAttribute(uint32_t offset, int attribute);
 void MarkDirty(int column, int row);
 void MarkDirtyRect(int left, int top, int right, int bottom);
 void ScrollRegion(int direction);
+// Puts the command rows in their places in Cells after scrolls that only
+// shifted them (done whenever the core yields); ScreenCell finds a cell
+// either way.
+void SettleScreenRows();
+uint8_t* ScreenCell(int column, int row);
 void RequestWindowRefresh();
 void CommandWindowPutc(int c);
 // Plain bytes (0x20 to 0x7F) into the command window: the same as

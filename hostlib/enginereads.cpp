@@ -100,7 +100,7 @@ int CommandPaneFirstRow() { return TextScreen.CodeRows; }
 ScreenCellRead TextScreenCell(int column, int row) {
     if (!TextScreen.Cells || row < 0 || row >= ScreenRowsMax || column < 0 || column >= ScreenColumns)
         return {' ', 7};
-    const uint8_t* cell = TextScreen.Cells + row * ScreenRowBytes + column * 2;
+    const uint8_t* cell = ScreenCell(column, row);
     return {cell[0], cell[1]};
 }
 

@@ -24,6 +24,10 @@
 // room for a type record the evaluator made, and in C mode 0xFFFC a name not
 // found, 0xFFFB a function call, 0xFFFA a floating operand of an operator
 // that takes none.
+//
+// The parser is proginfo/evaluator.cpp; the operands' types, loads and moves
+// and the 32-bit operators proginfo/evaloperators.cpp; the floating and
+// 8-byte operators and C's conversions proginfo/evalwide.cpp.
 #pragma once
 #include <cstdint>
 

@@ -142,6 +142,17 @@ struct ModuleIndexRec {
     std::vector<uint64_t> Bounds;     // segment i is [Bounds[i], Bounds[i + 1])
     std::vector<uint32_t> FirstOf;    // segment i's modules: Modules[FirstOf[i] .. FirstOf[i + 1])
     std::vector<uint32_t> Modules;
+    // The addresses after the last one LineOfAddress looked up where its
+    // answer is the same nearest record and no line starts: (After, Before)
+    // inside a segment of one module. A listing asks for one address after
+    // the other.
+    struct LineCursorRec {
+        bool Valid = false;
+        uint64_t After = 0, Before = 0;
+        uint32_t Module = 0, Record = 0;   // the record at or below
+        bool HasNext = false;              // a record follows it, at NextAddress
+        uint32_t NextAddress = 0;
+    } LineCursor;
 };
 ModuleIndexRec ModuleIndex;
 
@@ -173,18 +184,22 @@ void BuildModuleIndex() {
 
 // Calls visit(n, m) for each module that covers the address, in table
 // order, until it returns true.
+// Returns the segment of the index the address lies in (NoSegment before
+// the first).
+constexpr size_t NoSegment = ~size_t{0};
 template <class F>
-void ForEachModuleCovering(uint32_t address, F visit) {
+size_t ForEachModuleCovering(uint32_t address, F visit) {
     if (!ModuleIndex.Valid) BuildModuleIndex();
     const ModuleIndexRec& x = ModuleIndex;
     const auto after = std::upper_bound(x.Bounds.begin(), x.Bounds.end(), uint64_t{address});
-    if (after == x.Bounds.begin()) return;
+    if (after == x.Bounds.begin()) return NoSegment;
     const size_t segment = static_cast<size_t>(after - x.Bounds.begin()) - 1;
     for (uint32_t i = x.FirstOf[segment]; i < x.FirstOf[segment + 1]; ++i) {
         const uint32_t n = x.Modules[i];
         ModuleEntry* m = ModuleRecord(n);
-        if (ModuleCovers(m, address) && visit(n, m)) return;
+        if (ModuleCovers(m, address) && visit(n, m)) break;
     }
+    return segment;
 }
 
 }  // namespace
@@ -427,10 +442,27 @@ ModuleEntry* FindModuleFullName(char* name, uint32_t bufferSize) {
 const char* LineOfAddress(uint32_t address, uint32_t& line) {
     LineLookup.NextModule = 0;
     LineLookup.NextRecord = 0;
+    ModuleIndexRec::LineCursorRec& cursor = ModuleIndex.LineCursor;
+    if (ModuleIndex.Valid && cursor.Valid && address > cursor.After && address < cursor.Before) {
+        // Between two records of the one module here: what the search below
+        // would find again.
+        ModuleEntry* m = ModuleRecord(cursor.Module);
+        LineLookup.Line = ModuleLine(m, cursor.Record)->Line;
+        if (cursor.HasNext) {
+            LineLookup.NextModule = cursor.Module + 1;
+            LineLookup.NextRecord = cursor.Record + 2;
+            LineLookup.NextAddress = cursor.NextAddress;
+        }
+        return nullptr;
+    }
     uint32_t bestDistance = 0xFFFFFFFFu;
     const char* found = nullptr;
-    ForEachModuleCovering(address, [&](uint32_t n, ModuleEntry* m) {
+    uint32_t visited = 0, lastModule = 0, lastRecord = 0;
+    const size_t segment = ForEachModuleCovering(address, [&](uint32_t n, ModuleEntry* m) {
         uint32_t lo = LineAtOrBelow(m, address);
+        ++visited;
+        lastModule = n;
+        lastRecord = lo;
         const LineEntry* e = ModuleLine(m, lo);
         LineLookup.Line = e->Line;
         if (e->Address == address) {
@@ -450,6 +482,20 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
         }
         return false;
     });
+    cursor.Valid = false;
+    const ModuleIndexRec& x = ModuleIndex;
+    if (segment != NoSegment && visited == 1 && x.FirstOf[segment + 1] - x.FirstOf[segment] == 1 &&
+        !ModuleRecord(lastModule)->Unsorted) {
+        ModuleEntry* m = ModuleRecord(lastModule);
+        cursor.Valid = true;
+        cursor.After = address;
+        cursor.Module = lastModule;
+        cursor.Record = lastRecord;
+        cursor.HasNext = lastRecord + 1 < m->LineCount;
+        const uint64_t segmentEnd = segment + 1 < x.Bounds.size() ? x.Bounds[segment + 1] : uint64_t{1} << 32;
+        cursor.NextAddress = cursor.HasNext ? ModuleLine(m, lastRecord + 1)->Address : 0;
+        cursor.Before = cursor.HasNext ? std::min<uint64_t>(cursor.NextAddress, segmentEnd) : segmentEnd;
+    }
     return found;
 }
 

@@ -161,6 +161,11 @@ struct ScopeIndexCacheRec {
         std::vector<std::pair<uint32_t, uint32_t>> Registers;  // register (ListedPlace: by the PC), record
         uint32_t FoundStart = 0, FoundLength = 0, FirstBlockFound = 0, LastFunctionFound = 0;
     } OperandScopes;
+    // The statics of the last function asked for (1-based, 0 none), outside
+    // its blocks and in record order: the record and its address. A listing
+    // asks for one function's statics for each of its instructions.
+    uint32_t StaticsFunction = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> Statics;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -268,7 +273,7 @@ uint32_t SkipBlock(uint32_t n) {
 
 void InvalidateScopeIndex() {
     ScopeIndexCacheRec& c = ScopeIndexCache;
-    if (c.Indexes.empty() && c.Direct.empty()) return;   // the common case while a program loads
+    if (c.Indexes.empty() && c.Direct.empty() && !c.StaticsFunction) return;   // the common case while a program loads
     c = ScopeIndexCacheRec{};
 }
 
@@ -698,20 +703,30 @@ const char* LocalNameAt(uint32_t address, uint32_t value, int operandKind) {
 uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted) {
     uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
     if (!function) return 0;
-    uint32_t best = 0, bestDistance = 0xFFFFFFFFu;
-    for (uint32_t n = function; n < ScopeTable.Count;) {
-        const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind == ScopeFunction || (IsVariable(e->Kind) && e->Kind != ScopeStatic)) break;
-        if (e->Kind == ScopeBlock) {
-            n = SkipBlock(n);
-            continue;
+    ScopeIndexCacheRec& c = ScopeIndexCache;
+    if (c.StaticsFunction != function) {
+        // The records after the function up to the next function or its
+        // first other variable, blocks skipped whole.
+        c.Statics.clear();
+        for (uint32_t n = function; n < ScopeTable.Count;) {
+            const ScopeEntry* e = ScopeRecord(n);
+            if (e->Kind == ScopeFunction || (IsVariable(e->Kind) && e->Kind != ScopeStatic)) break;
+            if (e->Kind == ScopeBlock) {
+                n = SkipBlock(n);
+                continue;
+            }
+            if (e->Kind == ScopeStatic) c.Statics.emplace_back(n, e->Where);
+            ++n;
         }
-        if (e->Kind == ScopeStatic && e->Where <= wanted && wanted - e->Where < bestDistance) {
-            bestDistance = wanted - e->Where;
+        c.StaticsFunction = function;
+    }
+    uint32_t best = 0, bestDistance = 0xFFFFFFFFu;
+    for (const auto& [n, where] : c.Statics) {
+        if (where <= wanted && wanted - where < bestDistance) {
+            bestDistance = wanted - where;
             best = n + 1;
             if (bestDistance == 0) break;
         }
-        ++n;
     }
     return best;
 }

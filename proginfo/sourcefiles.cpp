@@ -1,5 +1,6 @@
 #include "proginfo/sourcefiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -145,6 +146,22 @@ void ReadLineInto() {
     int n = 0, column = 0;
     s.LineEndsFile = 0;
     for (;;) {
+        // A run of bytes without a meaning of their own goes straight from
+        // the buffer, as ReadSourceChar would hand them over one by one.
+        if (s.Pos < s.Fill && s.LineBytes < SourceLineBytesMax) {
+            const uint8_t* run = s.Buffer + s.Pos;
+            const uint32_t room = std::min<uint32_t>(s.Fill - s.Pos, SourceLineBytesMax - s.LineBytes);
+            uint32_t k = 0;
+            while (k < room && run[k] != '\n' && run[k] != '\r' && run[k] != '\t' && run[k] != EndOfFile) ++k;
+            const int kept = std::min<int>(static_cast<int>(k), SourceLineMax - n);
+            if (kept > 0) {
+                std::memcpy(s.LineText + n, run, static_cast<size_t>(kept));
+                n += kept;
+            }
+            column += static_cast<int>(k);
+            s.Pos += k;
+            s.LineBytes += k;
+        }
         const int c = ReadSourceChar();
         if (c == EndOfFile) {
             s.LineEndsFile = 1;

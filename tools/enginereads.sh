@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # The check that the windowed program's user interface (its Qt side and the
-# UI-logic library's views below it) reads the engine's records
-# only through the named reads (hostlib/enginereads.h) and writes them only
-# through the named writes (hostlib/enginewrites.h).
+# UI-logic library's views below it) reaches the engine only through the host
+# library, as a front end reaches a debugger only through its public
+# interface:
 #
 #   tools/enginereads.sh [BUILD_DIR]
 #
-# A record is a data symbol (nm type B, D, R, V or u) that a library below the
-# Qt side defines: the engine, the I/O database, the host library or the
-# resources. No object of delvaro_uilogic, delvaro_qtbase, delvaro_windows or
-# delvaro_shell may reference one, except the protocol blocks the core and its host exchange
-# (GuiInputEvent, GuiRequest, CoreErrorCode) and the hooks the host installs
-# (HostHooks, IoViewHooks). Calling an engine procedure is fine: a named read
-# is one, not inline, so that it leaves a symbol here.
+# 1. Records. A record is a data symbol (nm type B, D, R, V or u) that a
+#    library below the Qt side defines: the engine, the I/O database, the host
+#    library or the resources. No object of delvaro_uilogic, delvaro_qtbase,
+#    delvaro_windows or delvaro_shell may reference one, except the protocol
+#    blocks the core and its host exchange (GuiInputEvent, GuiRequest,
+#    CoreErrorCode) and the hooks the host installs (HostHooks, IoViewHooks).
+#    The records are read through the named reads (hostlib/enginereads.h) and
+#    written through the named writes (hostlib/enginewrites.h).
+# 2. Procedures. No object of the Qt side may call a procedure (nm type T)
+#    that the engine, the I/O database or the resources define: it calls the
+#    host library's operations, which call the engine.
+# 3. Includes. No source or header of uilogic/, qtbase/, windows/ or shell/
+#    may include a header of the engine's folders (the folders whose sources
+#    the libraries below the host library compile), but the shared headers
+#    that tools/enginedoor.txt names: protocol types and named constants,
+#    which both sides must spell alike.
 #
-# Exit status 0 when no object references a record beyond those; 1 with the
-# offenders, one line per object file: `library: source: record ...`.
+# tools/enginedoor.txt also lists the calls and includes that do not go
+# through the door yet, file by file; the list only shrinks.
+#
+# Exit status 0 when no object or file does more than that; 1 with the
+# offenders, one line per file: `library: source: record ...`,
+# `source: calls ...` or `source: includes ...`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -23,6 +36,9 @@ build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || { echo "enginereads: no CMake build in $build" >&2; exit 2; }
 
 lower=(delvaro_resources delvaro_engine delvaro_iodef delvaro_host)
+# The libraries behind the door: all below the host library.
+engine=(delvaro_resources delvaro_engine delvaro_iodef)
+door=tools/enginedoor.txt
 qtside=(delvaro_uilogic delvaro_qtbase delvaro_windows delvaro_shell)
 allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks IoViewHooks)
 
@@ -60,10 +76,73 @@ for lib in "${qtside[@]}"; do
 done | sort -k3,3 | join -1 3 -2 1 -o 1.1,1.2,1.3 - "$out/records.txt" \
   | join -v 1 -1 3 -2 1 -o 1.1,1.2,1.3 - "$out/allowed.txt" | sort -u >"$out/offenders.txt"
 
+status=0
 if [ -s "$out/offenders.txt" ]; then
   echo "enginereads: the user interface reads $(awk '{ print $3 }' "$out/offenders.txt" | sort -u | wc -l)" \
        "engine record(s) directly; read them through hostlib/enginereads.h, write them through hostlib/enginewrites.h:" >&2
   awk '{ k = $1 ": " $2; s[k] = s[k] " " $3 } END { for (k in s) print "  " k ":" s[k] }' "$out/offenders.txt" | sort >&2
-  exit 1
+  status=1
 fi
-echo "enginereads: ${qtside[*]} reference no engine record but ${allowed[*]}"
+
+# Step 2: the calls. The engine's procedures (mangled), each with its plain
+# name (the demangled name up to its argument list).
+for lib in "${engine[@]}"; do
+  nm -g --defined-only "$(archive "$lib")" 2>/dev/null | awk 'NF == 3 && $2 == "T" { print $3 }'
+done | sort -u >"$out/procedures.txt"
+for lib in "${qtside[@]}"; do
+  folder=${lib#delvaro_}
+  nm -A -u "$(archive "$lib")" 2>/dev/null \
+    | awk -v folder="$folder" '$(NF - 1) == "U" {
+        n = split($1, p, ":"); obj = p[n - 1]; sub(/\.o$/, "", obj)
+        print folder "/" obj, $NF }'
+done | sort -k2,2 | join -1 2 -2 1 -o 1.1,1.2 - "$out/procedures.txt" | sort -u >"$out/calls-mangled.txt"
+paste -d ' ' <(awk '{ print $1 }' "$out/calls-mangled.txt") \
+             <(awk '{ print $2 }' "$out/calls-mangled.txt" | c++filt | sed 's/(.*//; s/\[abi:[^]]*\]//g') \
+  | sort -u >"$out/calls.txt"
+awk '$1 == "call" { print $2, $3 }' "$door" | sort -u >"$out/calls-allowed.txt"
+comm -23 "$out/calls.txt" "$out/calls-allowed.txt" >"$out/call-offenders.txt"
+if [ -s "$out/call-offenders.txt" ]; then
+  echo "enginereads: the user interface calls $(awk '{ print $2 }' "$out/call-offenders.txt" | sort -u | wc -l)" \
+       "engine procedure(s) directly; call the host library's operations (hostlib/) instead:" >&2
+  awk '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": calls" s[k] }' "$out/call-offenders.txt" | sort >&2
+  status=1
+fi
+
+# Step 3: the includes. The engine's folders are those whose sources the
+# libraries behind the door compile.
+engine_pattern=$(IFS='|'; echo "${engine[*]}")
+grep -oE '"command": "[^"]*CMakeFiles/('"$engine_pattern"')\.dir/[^"]*' "$build/compile_commands.json" \
+  | grep -oE ' -c [^ ]+' | awk -v root="$PWD/" '{ f = $2; if (index(f, root) == 1) f = substr(f, length(root) + 1)
+                                                   sub(/\/[^\/]*$/, "", f); print f }' | sort -u >"$out/engine-folders.txt"
+awk '$1 == "shared" { print $2 }' "$door" | sort -u >"$out/shared.txt"
+awk '$1 == "include" { print $2, $3 }' "$door" | sort -u >"$out/includes-allowed.txt"
+for folder in "${qtside[@]}"; do
+  folder=${folder#delvaro_}
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [ -f "$file" ] || continue
+    { grep -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' "$file" || true; } \
+      | sed 's/.*"\(.*\)"/\1/' | while read -r included; do echo "$file $included"; done
+  done
+done | awk 'FILENAME == ARGV[1] { engine[$1] = 1; next }
+            FILENAME == ARGV[2] { shared[$1] = 1; next }
+            { dir = $2; sub(/\/[^\/]*$/, "", dir); if ((dir in engine) && !($2 in shared)) print }' \
+      "$out/engine-folders.txt" "$out/shared.txt" - | sort -u >"$out/includes.txt"
+comm -23 "$out/includes.txt" "$out/includes-allowed.txt" >"$out/include-offenders.txt"
+if [ -s "$out/include-offenders.txt" ]; then
+  echo "enginereads: the user interface includes $(awk '{ print $2 }' "$out/include-offenders.txt" | sort -u | wc -l)" \
+       "engine header(s) directly; include the host library's headers (hostlib/) instead:" >&2
+  awk '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": includes" s[k] }' "$out/include-offenders.txt" | sort >&2
+  status=1
+fi
+
+# Lines of the allowance that no file needs any more are named (take them out).
+comm -13 "$out/calls.txt" "$out/calls-allowed.txt" | sed 's/^/call /' >"$out/stale.txt"
+comm -13 "$out/includes.txt" "$out/includes-allowed.txt" | sed 's/^/include /' >>"$out/stale.txt"
+if [ -s "$out/stale.txt" ]; then
+  echo "enginereads: $door allows what no file does any more; take these lines out:"
+  sed 's/^/  /' "$out/stale.txt"
+fi
+
+[ "$status" -eq 0 ] && echo "enginereads: ${qtside[*]} reference no engine record but ${allowed[*]}," \
+                            "and call and include the engine only through hostlib/ (and the shared headers of $door)"
+exit "$status"

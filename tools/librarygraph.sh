@@ -19,7 +19,12 @@
 #    compile_commands.json); a header to the library of its source of the
 #    same name, else to the lowest library of the sources beside it.
 #
-# Exit status 0 when all three hold; 1 with the offending edges, symbols or
+# 4. The door: the user interface's libraries (uilogic, qtbase, windows,
+#    shell) link no library of the engine but through the host library, the
+#    engine's interface to its front ends (tools/enginereads.sh checks the
+#    calls and includes of their files).
+#
+# Exit status 0 when all four hold; 1 with the offending edges, symbols or
 # includes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -124,5 +129,16 @@ if [ -s "$out/upward-includes.txt" ]; then
   status=1
 fi
 
-[ "$status" -eq 0 ] && echo "librarygraph: no cycle; each of ${layers[*]} uses and includes only the libraries below it"
+# Step 4: the user interface's libraries link each other and the host library.
+qtside="delvaro_uilogic delvaro_qtbase delvaro_windows delvaro_shell"
+awk -v qtside="$qtside" 'BEGIN { n = split(qtside, q, " "); for (i = 1; i <= n; i++) ui[q[i]] = 1 }
+  ($1 in ui) && !($2 in ui) && $2 != "delvaro_host" { print "  " $1 " -> " $2 }' "$out/edges.txt" >"$out/door.txt"
+if [ -s "$out/door.txt" ]; then
+  echo "librarygraph: a library of the user interface links the engine past the host library:" >&2
+  cat "$out/door.txt" >&2
+  status=1
+fi
+
+[ "$status" -eq 0 ] && echo "librarygraph: no cycle; each of ${layers[*]} uses and includes only the libraries below it;" \
+                            "the user interface links the engine only through delvaro_host"
 exit "$status"

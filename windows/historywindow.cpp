@@ -22,12 +22,14 @@ constexpr uint16_t TraceSamplingString = 730;
 constexpr uint16_t MenuDisassembly = 1016, MenuDump = 1017, MenuAbsolute = 1500, MenuRelative = 1501;
 constexpr uint16_t MenuStop = 1021, MenuGo = 1022;
 constexpr uint16_t DisplayDecoded = 2, DisplayRaw = 1;
-constexpr int32_t NoFrame = -1;
 constexpr uint32_t HistoryReadAhead = 100;   // lines read after a search hit
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(QWidget* parent, const QString& title) : TSubWindow(parent, title, KindHistory) {
+THistoryWindow::THistoryWindow(QWidget* parent, const QString& title)
+    : TSubWindow(parent, title, KindHistory),
+      Walk(*this, TopLine, VisibleRows, [this](int32_t index, bool backwards) { return LinesOf(index, backwards); },
+           [] { return HistoryLastFrame(); }, [this] { UpdateList(3); }) {
     CursorRow = SavedCursorRow = 1;
     TwoRowScroll = 1;
     ItemCount = 1;
@@ -43,134 +45,17 @@ THistoryWindow::~THistoryWindow() {
 void THistoryWindow::ForgetCache() {
     std::fill(Cache.begin(), Cache.end(), UnknownLines);
     ForgetFormattedHistoryFrame();
-    Located.Valid = false;
+    Walk.Forget();
 }
 
 int THistoryWindow::LinesOf(int32_t index, bool backwards) {
     return HistoryFrameLines(Cache, index, backwards, &FramesFormatted);
 }
 
-int32_t THistoryWindow::SeekLine(int32_t delta, int32_t* outLine, int32_t from) {
-    const int32_t last = HistoryLastFrame();
-    if (from >= HistoryCacheEntries) return NoFrame;
-    const int32_t start = from == NoFrame ? static_cast<int32_t>(SavedTopItem) : from;
-    // A frame that cannot be formatted sends the window to its last page
-    // once; when that page fails as well the move ends there, instead of
-    // starting the last page again without end.
-    const auto failed = [&] {
-        if (RecoveringFromFailure) return NoFrame;
-        RecoveringFromFailure = true;
-        UpdateList(3);
-        RecoveringFromFailure = false;
-        return static_cast<int32_t>(SavedTopItem);
-    };
-    if (delta == 0) {
-        for (int32_t i = start; i <= last && i < HistoryCacheEntries; ++i) {
-            const int c = LinesOf(i, false);
-            if (c < 0) return failed();
-            if (c > 0) {
-                if (outLine) *outLine = c;
-                return i;
-            }
-        }
-        return NoFrame;
-    }
-    if (delta < 0) {
-        int32_t line = from == NoFrame ? TopLine + delta : delta;
-        int32_t candidate = start;
-        for (int32_t i = start - 1; line < 0; --i) {
-            if (i < 0) {
-                line = 0;
-                break;
-            }
-            const int c = LinesOf(i, true);
-            if (c < 0) return failed();
-            if (c > 0) {
-                line += c;
-                candidate = i;
-            }
-        }
-        if (outLine) *outLine = line;
-        return candidate;
-    }
-    int32_t rest = delta;
-    int32_t i = start;
-    if (from == NoFrame) {
-        const int c = LinesOf(start, false);
-        if (c < 0) return failed();
-        rest = delta - (c - TopLine);
-        if (rest < 0) {
-            if (outLine) *outLine = TopLine + delta;
-            return start;
-        }
-        ++i;
-    }
-    int32_t candidate = NoFrame;
-    int candidateLines = 0;
-    for (; rest >= 0; ++i) {
-        if (i > last || i >= HistoryCacheEntries) {
-            if (!outLine) return NoFrame;
-            CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
-            return LastPage(outLine);
-        }
-        const int c = LinesOf(i, false);
-        if (c < 0) return failed();
-        if (c > 0) {
-            rest -= c;
-            candidate = i;
-            candidateLines = c;
-        }
-    }
-    if (outLine) *outLine = rest + candidateLines;
-    return candidate;
-}
-
-// The position whose page ends with the last line of the last frame.
-int32_t THistoryWindow::LastPage(int32_t* outLine) {
-    const int32_t last = std::min(HistoryLastFrame(), HistoryCacheEntries - 1);
-    int32_t lines = 0;
-    // The last frame that has lines, and the line of it that goes to the top row.
-    int32_t frame = last;
-    for (; frame >= 0; --frame) {
-        lines = LinesOf(frame, true);
-        if (lines < 0) return static_cast<int32_t>(SavedTopItem);
-        if (lines > 0) break;
-    }
-    if (frame < 0) {
-        *outLine = 0;
-        return 0;
-    }
-    const int32_t top = lines - (VisibleRows - 1);
-    if (top >= 0) {
-        *outLine = top;
-        return frame;
-    }
-    return SeekLine(top, outLine, frame);
-}
-
 void THistoryWindow::SetPosition(int32_t index, int32_t line) {
     if (index < 0) index = 0;
     TopLine = static_cast<uint16_t>(std::max<int32_t>(0, line));
     SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(index);
-}
-
-bool THistoryWindow::Locate(int32_t k, int32_t* frame, int32_t* inFrame) {
-    const bool onward = Located.Valid && Located.Top == SavedTopItem && Located.TopLine == TopLine &&
-                        k >= Located.Offset;
-    int32_t at = onward ? Located.Frame : static_cast<int32_t>(SavedTopItem);
-    int32_t offset = onward ? Located.Offset : -static_cast<int32_t>(TopLine);
-    int count = LinesOf(at, false);
-    while (k - offset >= count) {
-        offset += std::max(count, 0);
-        int32_t lines = 0;
-        at = SeekLine(0, &lines, at + 1);
-        if (at == NoFrame) return false;
-        count = lines;
-    }
-    Located = {true, SavedTopItem, TopLine, at, offset};
-    *frame = at;
-    *inFrame = k - offset;
-    return true;
 }
 
 uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
@@ -191,10 +76,10 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     if (LastTop != SavedTopItem) {
         TopLine = 0;
         int32_t lines = 0;
-        int32_t at = SeekLine(0, &lines, static_cast<int32_t>(SavedTopItem));
-        if (at == NoFrame) {
+        int32_t at = Walk.Seek(0, &lines, static_cast<int32_t>(SavedTopItem));
+        if (at == NoHistoryFrame) {
             CursorRow = SavedCursorRow = static_cast<uint16_t>(VisibleRows - 1);
-            at = LastPage(&lines);
+            at = Walk.LastPage(&lines);
             TopLine = static_cast<uint16_t>(std::max(0, lines));
         }
         SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(std::max(0, at));
@@ -203,7 +88,7 @@ uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     // the line of the first row below the heading.
     const int32_t k = search ? static_cast<int32_t>(static_cast<uint32_t>(line) - TopItem - 1) : row - 1;
     int32_t frame = 0, inFrame = 0;
-    if (!Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
+    if (!Walk.Locate(k, &frame, &inFrame)) return search ? RowSearch : 0;
     if (static_cast<uint32_t>(line) + 1 >= ItemCount && frame < HistoryLastFrame()) ++ItemCount;
     CopyLineText(buffer, LineBufferSize, HistoryFrameRow(frame, inFrame, &FramesFormatted).c_str());
     switch (HistoryRowLookOf(buffer, row == CursorRow && row != 0)) {
@@ -231,15 +116,15 @@ void THistoryWindow::GotoItem() {
         return;
     }
     int32_t frame = 0, inFrame = 0;
-    if (!Locate(k, &frame, &inFrame)) return;
+    if (!Walk.Locate(k, &frame, &inFrame)) return;
     int32_t topLine = inFrame - (std::max(1, VisibleRows / 3) - 1);
-    const int32_t top = topLine < 0 ? SeekLine(topLine, &topLine, frame) : frame;
+    const int32_t top = topLine < 0 ? Walk.Seek(topLine, &topLine, frame) : frame;
     SetPosition(top, topLine);
     // The hit's row: a third down, or higher near the start of the trace.
     uint16_t row = 1;
     for (int32_t j = 0; j < VisibleRows - 1; ++j) {
         int32_t f = 0, l = 0;
-        if (!Locate(j, &f, &l)) break;
+        if (!Walk.Locate(j, &f, &l)) break;
         if (f == frame && l == inFrame) {
             row = static_cast<uint16_t>(j + 1);
             break;
@@ -276,7 +161,7 @@ void THistoryWindow::ShowTraceEnd() {
     ItemCount = static_cast<uint32_t>(last + 16);
     TopLine = 0;
     int32_t line = 0;
-    const int32_t at = LastPage(&line);
+    const int32_t at = Walk.LastPage(&line);
     SetPosition(at, line);
 }
 
@@ -305,8 +190,8 @@ void THistoryWindow::UpdateList(int mode) {
     }
     ClearHistoryRebuild();
     if (ItemCount > 1) {
-        const bool moreThanWindow = SeekLine(VisibleRows, nullptr, 0) != NoFrame;
-        if (moreThanWindow && SeekLine(VisibleRows, nullptr, NoFrame) == NoFrame) {
+        const bool moreThanWindow = Walk.Seek(VisibleRows, nullptr, 0) != NoHistoryFrame;
+        if (moreThanWindow && Walk.Seek(VisibleRows, nullptr, NoHistoryFrame) == NoHistoryFrame) {
             const uint32_t atLeast = static_cast<uint32_t>(HistoryLastFrame() + 16);
             if (ItemCount < atLeast) ItemCount = atLeast;
             TSubWindow::UpdateList(1);
@@ -338,9 +223,9 @@ void THistoryWindow::EvKeyDown(UiKey key, int letter) {
 
 int THistoryWindow::PageDown() {
     int32_t line = 0;
-    int32_t at = SeekLine(2 * (VisibleRows - 1), nullptr, NoFrame);
-    if (at == NoFrame) at = SeekLine(2 * (VisibleRows - 1), &line, NoFrame);
-    else at = SeekLine(VisibleRows - 1, &line, NoFrame);
+    int32_t at = Walk.Seek(2 * (VisibleRows - 1), nullptr, NoHistoryFrame);
+    if (at == NoHistoryFrame) at = Walk.Seek(2 * (VisibleRows - 1), &line, NoHistoryFrame);
+    else at = Walk.Seek(VisibleRows - 1, &line, NoHistoryFrame);
     SetPosition(at, line);
     return 1;
 }
@@ -348,7 +233,7 @@ int THistoryWindow::PageDown() {
 int THistoryWindow::PageUp() {
     if (TopItem == 0 && TopLine == 0) return 0;
     int32_t line = 0;
-    const int32_t at = SeekLine(-(VisibleRows - 1), &line, NoFrame);
+    const int32_t at = Walk.Seek(-(VisibleRows - 1), &line, NoHistoryFrame);
     SetPosition(at, line);
     return 1;
 }
@@ -375,7 +260,7 @@ void THistoryWindow::LineUp() {
 }
 
 int THistoryWindow::ScrollLineDown() {
-    if (SeekLine(VisibleRows - 1, nullptr, NoFrame) == NoFrame) {
+    if (Walk.Seek(VisibleRows - 1, nullptr, NoHistoryFrame) == NoHistoryFrame) {
         if (ScrollBar && ScrollBarState == 3) {
             const QSignalBlocker block(ScrollBar);
             ScrollBar->setValue(ThumbRange);
@@ -387,8 +272,8 @@ int THistoryWindow::ScrollLineDown() {
         ++TopLine;
     } else {
         TopLine = 0;
-        const int32_t next = SeekLine(0, nullptr, static_cast<int32_t>(SavedTopItem) + 1);
-        if (next != NoFrame) SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(next);
+        const int32_t next = Walk.Seek(0, nullptr, static_cast<int32_t>(SavedTopItem) + 1);
+        if (next != NoHistoryFrame) SavedTopItem = TopItem = LastTop = static_cast<uint32_t>(next);
     }
     SavedCursorRow = CursorRow;
     Repaint();
@@ -402,7 +287,7 @@ int THistoryWindow::ScrollLineUp() {
         --TopLine;
     } else {
         int32_t line = 0;
-        const int32_t at = SeekLine(-1, &line, NoFrame);
+        const int32_t at = Walk.Seek(-1, &line, NoHistoryFrame);
         SetPosition(at, line);
     }
     SavedCursorRow = CursorRow;
@@ -425,8 +310,8 @@ void THistoryWindow::Jump() {
     }
     SavedTopItem = static_cast<uint32_t>(index);
     int32_t lines = 0;
-    const int32_t at = SeekLine(0, &lines, index);
-    SetPosition(at == NoFrame ? index : at, 0);
+    const int32_t at = Walk.Seek(0, &lines, index);
+    SetPosition(at == NoHistoryFrame ? index : at, 0);
     Repaint();
     SetThumb();
 }

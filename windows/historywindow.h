@@ -19,13 +19,13 @@ public:
 
     uint32_t LastTop = 0xFFFFFFFF;
     uint16_t TopLine = 0;
+    HistoryWalk Walk;   // the seeking by lines over the trace's frames
     std::vector<uint16_t> Cache;
     uint32_t FramesFormatted = 0;   // formatter calls, for the ones who watch the cost
     bool RebuildPending = false;
     bool BarPainted = false;
     bool UserStoppedTrace = false;
     bool Sampling = false;          // the window saw the trace sampling while the target ran
-    bool RecoveringFromFailure = false;   // a failed frame has sent the window to its last page
     void AfterStop();  // set while F7 rebuilds after stopping the trace    // the trace changed while the window was minimized
 
     const char* GetClassName() const override { return "HistoryWindow"; }
@@ -49,28 +49,11 @@ public:
     // The text of a menu item as the window menu shows it now.
     const char* MenuText(int command) const;
 
-    // Moves by delta lines from the window's position (from -1) or from line
-    // 0 of frame `from`: the frame index, or -1 when the move leaves the trace.
-    int32_t SeekLine(int32_t delta, int32_t* outLine, int32_t from);
-
 private:
     // The line count of a frame, formatting it when unknown: -1 on a failure.
     int LinesOf(int32_t index, bool backwards);
-    // The frame and its line that lie k lines below the window's position
-    // (k 0: the first row below the heading); false when the trace ends
-    // before. Consecutive offsets continue from the last one found, so that
-    // reading the lines one after another walks the trace once.
-    bool Locate(int32_t k, int32_t* frame, int32_t* inFrame);
-    struct {
-        bool Valid = false;
-        uint32_t Top = 0;
-        uint16_t TopLine = 0;
-        int32_t Frame = 0;
-        int32_t Offset = 0;   // k of the frame's line 0
-    } Located;
     void ForgetCache();
     void SetPosition(int32_t index, int32_t line);
-    int32_t LastPage(int32_t* outLine);
     void ShowTraceEnd();
 
 protected:

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/codeview.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
+#include "core/hosthooks.h"
 #include "core/interpreter.h"
 #include "core/output.h"
 #include "core/report.h"
@@ -523,6 +525,92 @@ TEST_F(TextScreenTest, ConsoleOutputInsideTheCoreScrollsAndRecords) {
     EXPECT_GT(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqThumb), 0);
     EXPECT_EQ(CoreHost.CommandOutput.substr(0, 12), "out 0\nout 1\n");
     HostReset();
+}
+
+// Output that scrolls the command region many times over: attributes, a
+// double-byte character, a line wider than the grid, a backspace and a
+// carriage return among plain lines.
+struct ScrollRun {
+    std::vector<std::string> Midway;       // the command rows after 25 lines, as the core reads them
+    std::vector<std::string> MidwayFlat;   // the same rows in Cells after the core yielded
+    std::vector<uint8_t> Cells;            // the whole grid at the end
+};
+ScrollRun Scrolled;
+
+void PutOutputLine(int i) {
+    if (i % 7 == 3) {
+        ConsolePutc(ChAttrSelect);
+        ConsolePutc(6);
+    }
+    ScrPrintf("line %d", i);
+    if (i % 7 == 3) ConsolePutc(ChAttrReset);
+    if (i % 5 == 1) ConsolePuts(" \x82\xa0");
+    if (i % 11 == 4) ConsolePuts(std::string(230, 'w').c_str());
+    if (i % 6 == 2) ConsolePuts("x\by\rL");
+    ConsolePutc('\n');
+}
+
+std::vector<std::string> CommandRowsFromCells() {
+    std::vector<std::string> rows;
+    for (int row = TextScreen.SplitRow; row < TextScreen.Rows; ++row) {
+        std::string text;
+        for (int c = 0; c < ScreenColumns; ++c) {
+            text += static_cast<char>(TextScreen.Cells[row * ScreenRowBytes + c * 2]);
+            text += static_cast<char>(TextScreen.Cells[row * ScreenRowBytes + c * 2 + 1]);
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<std::string> CommandRowsAsRead() {
+    std::vector<std::string> rows;
+    for (int row = TextScreen.SplitRow; row < TextScreen.Rows; ++row) {
+        std::string text;
+        for (int c = 0; c < ScreenColumns; ++c) {
+            text += static_cast<char>(ScreenCell(c, row)[0]);
+            text += static_cast<char>(ReadCellAttribute(c, row));
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+void ScrollManyLinesInCore() {
+    AllocScreenBuffers();
+    ClearScreenRows(ScreenRowsMax);
+    SetTextCursor(0, TextScreen.Rows - 1);
+    int i = 0;
+    for (; i < 25; ++i) PutOutputLine(i);
+    Scrolled.Midway = CommandRowsAsRead();
+    YieldToGui();
+    Scrolled.MidwayFlat = CommandRowsFromCells();
+    for (; i < 63; ++i) PutOutputLine(i);
+    ConsolePuts(">");
+}
+
+ScrollRun ScrollWithWindowImages(bool images) {
+    HostReset();
+    HostHooks.NoWindowImages = !images;
+    Scrolled = ScrollRun{};
+    HostStartFunction(ScrollManyLinesInCore);
+    Scrolled.Cells.assign(TextScreen.Cells, TextScreen.Cells + ScreenCellBytes);
+    HostReset();
+    return Scrolled;
+}
+
+// Whether a window scrolls its image with every line or (the terminal host)
+// nobody looks at the rows until the core yields, the grid ends the same,
+// and the core reads the rows it wrote at every moment in between.
+TEST_F(TextScreenTest, ScrollingWithoutWindowImagesLeavesTheSameGrid) {
+    const ScrollRun followed = ScrollWithWindowImages(true);
+    const ScrollRun shifted = ScrollWithWindowImages(false);
+    ASSERT_EQ(followed.Midway.size(), 10u);
+    EXPECT_EQ(shifted.Midway, followed.Midway);
+    EXPECT_EQ(shifted.MidwayFlat, followed.Midway);
+    EXPECT_EQ(followed.MidwayFlat, followed.Midway);
+    EXPECT_TRUE(shifted.Cells == followed.Cells);
+    EXPECT_EQ(followed.Midway[8].substr(0, 14), std::string("l\x03i\x03n\x03" "e\x03 \x03" "2\x03" "4\x03", 14));
 }
 
 }  // namespace

@@ -91,6 +91,49 @@ TEST_F(ModulesTest, AddressToLine) {
     EXPECT_EQ(LineLookup.NextAddress, 0x1010u);
 }
 
+// A listing asks for one address after the other (and an address again);
+// each answer is the one a lookup from scratch gives, next line start
+// included, where modules overlap, end, leave gaps or hold one line.
+TEST_F(ModulesTest, AddressesAskedInTurnGetTheAnswersOfSingleLookups) {
+    Module("a.c", {{1, 0x1000}, {2, 0x1008}, {3, 0x1010}, {5, 0x1028}, {4, 0x1030}});
+    Module("b.c", {{10, 0x1020}, {11, 0x1024}, {12, 0x1040}});
+    Module("c.c", {{20, 0x2000}});
+    Module("d.c", {{30, 0x2100}, {31, 0x2104}, {32, 0x2180}});
+    struct Answer {
+        std::string file;
+        uint32_t line, near, nextModule, nextRecord, nextAddress;
+        bool operator==(const Answer&) const = default;
+    };
+    const auto ask = [](uint32_t address) {
+        LineLookup = LineLookupRec{};   // what a lookup leaves alone reads the same
+        uint32_t line = 0;
+        const char* file = LineOfAddress(address, line);
+        return Answer{file ? file : "(null)", file ? line : 0, LineLookup.Line, LineLookup.NextModule,
+                      LineLookup.NextRecord, LineLookup.NextAddress};
+    };
+    std::vector<uint32_t> addresses;
+    for (uint32_t a = 0xFF8; a < 0x1050; a += 2) addresses.push_back(a);
+    for (uint32_t a = 0x1FF8; a < 0x2190; a += 2) addresses.push_back(a);
+    for (const uint32_t a : {0x1046u, 0x1002u, 0x1026u, 0x1012u, 0x2102u, 0x1032u, 0x2002u}) addresses.push_back(a);
+    std::vector<Answer> inTurn, single;
+    for (const uint32_t a : addresses) {
+        inTurn.push_back(ask(a));
+        inTurn.push_back(ask(a));
+    }
+    for (const uint32_t a : addresses) {
+        InvalidateModuleIndex();
+        single.push_back(ask(a));
+        single.push_back(single.back());
+    }
+    ASSERT_EQ(inTurn.size(), single.size());
+    for (size_t i = 0; i < inTurn.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << std::hex << addresses[i / 2]);
+        EXPECT_TRUE(inTurn[i] == single[i]) << inTurn[i].file << " " << inTurn[i].line << " " << inTurn[i].near << " "
+                                            << inTurn[i].nextModule << " " << inTurn[i].nextRecord;
+    }
+    EXPECT_EQ(single[2 * (0x1026 - 0xFF8) / 2].near, 11u);   // b.c's line inside a.c's span
+}
+
 TEST_F(ModulesTest, SourceLineClearsTheReadersMark) {
     Module("m.c", {{0x8000 | 7, 0x400}});
     uint32_t line = 0;

@@ -229,6 +229,16 @@ TEST_F(ScopesTest, NearestStaticOrLabelInTheFunction) {
     EXPECT_EQ(NearestStaticInFunction(0x1030, 0x5020), s1);   // s2 lies in a block
     EXPECT_EQ(NearestStaticInFunction(0x1030, 0x1000), 0u);   // nothing at or below
     EXPECT_EQ(NearestStaticInFunction(0x2800, 0x5000), 0u);   // no function
+    // The answers follow the function asked for and the records added since.
+    EXPECT_EQ(NearestStaticInFunction(0x2004, 0x5000), 0u);   // f2 has no statics
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x5004), s1);
+    const uint32_t f3 = Add(ScopeFunction, 0x4000, 0x10, "f3");
+    const uint32_t s3 = Add(ScopeStatic, 0x6000, 0, "s3");
+    EXPECT_EQ(NearestStaticInFunction(0x4004, 0x6040), s3);
+    const uint32_t s4 = Add(ScopeStatic, 0x6020, 0, "s4");
+    EXPECT_EQ(NearestStaticInFunction(0x4004, 0x6040), s4);
+    EXPECT_EQ(NearestStaticInFunction(0x1030, 0x6040), s1);
+    EXPECT_EQ(ScopeRecord(f3 - 1)->Kind, ScopeFunction);
 }
 
 TEST_F(ScopesTest, CodeRangesGrowAndBecomeLists) {

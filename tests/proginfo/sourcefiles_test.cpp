@@ -154,6 +154,12 @@ TEST_F(SourceFilesTest, LinesAreReadWithTabsExpandedAndLongLinesCut) {
         {"CR at the very end", "a\r\nb\r", 8, {"a", "b"}},
         {"Ctrl-Z ends the file", "a\nb\x1A" "c\n", 8, {"a", "b"}},
         {"a 2000-character line keeps 1023", longLine + "\nnext\n", 8, {longLine.substr(0, 1023), "next"}},
+        {"tabs after runs of characters", "aaa\tbbbbbbbbb\tc\n", 8, {"aaa     bbbbbbbbb       c"}},
+        // The reader takes the file 4096 bytes at a time.
+        {"CR LF and a tab across the read buffer's end",
+         std::string(4095, 'p') + "\r\n" + std::string(100, 'b') + "\tc\r\nd\n", 8,
+         {std::string(1023, 'p'), std::string(100, 'b') + "    c", "d"}},
+        {"Ctrl-Z after a long run", std::string(5000, 'q') + "\x1A" "more\n", 8, {std::string(1023, 'q')}},
         // No source has a line this long (a data file, gigabytes without a
         // line feed): the file is read up to it and ends with it, cut.
         {"a line past the longest a source has", "first\n" + std::string(SourceLineBytesMax + 5, 'y') + "\nlast\n", 8,
