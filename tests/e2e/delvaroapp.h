@@ -186,9 +186,8 @@ protected:
         SendKeys(keys);
         Settle();
     }
-    // The keys without the pause after them: for lines into the command
-    // window, which takes its keys in the order they come (a line typed while
-    // a command works waits for it).
+    // The keys without the pause after them: for keys the program takes in
+    // the order they come, in the window that has them.
     void SendKeys(const std::string& keys) { Xdo("key --clearmodifiers --delay 60 " + keys); }
     void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
     // Characters the keyboard map lacks (Japanese): xdotool's own way binds
@@ -385,17 +384,19 @@ protected:
     std::string TypeCommand(const std::vector<std::string>& lines, double seconds, bool failWhenLate) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
         // The click and the keys after it reach the program in their order:
-        // the command window has the keys before the first comes.
+        // the command window has the keys before the first comes. Each line
+        // gets the pause of a typist: lines typed ahead of a load and the
+        // run after it were seen to lose the redirection's end.
         WaitFrameActive();
         SendClick(CommandSpot);
         Type("> " + file);
-        SendKeys("Return");
+        Key("Return");
         for (const std::string& l : lines) {
             Type(l);
-            SendKeys("Return");
+            Key("Return");
         }
         Type(">");
-        SendKeys("Return");
+        Key("Return");
         return RedirectedOutput(file, seconds, failWhenLate);
     }
 
