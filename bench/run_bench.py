@@ -52,6 +52,42 @@ def usage(args, stdin=None, cwd=None, env=None):
     return time.perf_counter() - start, used.ru_utime + used.ru_stime
 
 
+def at_terminal(args, stdin=None, cwd=None):
+    """Seconds a command takes with its output going to a terminal (a
+    pseudo-terminal read as fast as it writes)."""
+    import pty
+    import threading
+    master, slave = pty.openpty()
+    done = threading.Event()
+
+    def drain():
+        while True:
+            try:
+                if not os.read(master, 1 << 16):
+                    break
+            except OSError:
+                break
+        done.set()
+
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    start = time.perf_counter()
+    subprocess.run(args, stdin=stdin, stdout=slave, stderr=subprocess.DEVNULL, cwd=cwd, check=False)
+    elapsed = time.perf_counter() - start
+    os.close(slave)
+    done.wait(5)
+    os.close(master)
+    return elapsed
+
+
+def into_file(args, path, stdin=None, cwd=None):
+    """Seconds a command takes with its output going into a file."""
+    with open(path, "wb") as out:
+        start = time.perf_counter()
+        subprocess.run(args, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL, cwd=cwd, check=False)
+        return time.perf_counter() - start
+
+
 def peak_memory(args, stdin=None, cwd=None):
     """Peak resident memory of a command in bytes, its output thrown away."""
     child = subprocess.Popen(args, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd)
@@ -137,8 +173,8 @@ def main():
 # there to explain the others.
 GOALS = {
     "simulator, deterministic mode": 0.10,
-    "simulator, worker-thread mode": 0.10,
-    "simulator, trace recording on": 0.20,
+    "simulator, worker-thread mode": 0.08,
+    "simulator, trace recording on": 0.12,
     "debugger G, real-time mode / v850-elf-run": 0.10,
     "windowed G: ESC to the stop, worst / 100 ms": 1.0,
     "windowed G: window thread CPU / 5% of a core": 1.0,
@@ -148,7 +184,11 @@ GOALS = {
     "every window open: step key, median / 8 ms": 1.0,
     "every window open: step key, worst / 16 ms": 1.0,
     "every window open: held F10, mean step / 40 ms": 1.0,
-    "UX over the whole .text / objdump -d": 1.0,
+    "UX over the whole .text / objdump -d": 0.8,
+    "the same UX into a file / objdump -d into a file": 0.8,
+    "the same UX at a terminal / objdump -d at a terminal": 0.8,
+    "loading the program / readelf -wi -wl": 0.07,
+    "loading and LS: peak memory / program file size": 1.2,
 }
 
 
@@ -272,15 +312,26 @@ def listing_rows(rows, n, cli, objdump, readelf, big, memory_regions):
     ux = f"UX {first:X},{last:X}\n"
     r, x, y = pairs(n, lambda: session(ux), lambda: timed([objdump, "-d", big]))
     rows.append(("UX over the whole .text / objdump -d", r, f"{x:.2f} s vs {y:.2f} s"))
-    r, x, y = pairs(n, lambda: session("> UX.TXT\n" + ux + ">\n"), lambda: session(ux))
-    rows.append(("the same UX into a file / to the terminal", r, f"{x:.2f} s vs {y:.2f} s"))
+    # The debugger's redirection (">") writes the listing into a file; the
+    # same listing shown at a terminal goes through a pseudo-terminal. Each
+    # against objdump's listing taken the same way.
+    listing = os.path.join(work, "OBJDUMP.TXT")
+    r, x, y = pairs(n, lambda: session("> UX.TXT\n" + ux + ">\n"),
+                    lambda: into_file([objdump, "-d", big], listing))
+    rows.append(("the same UX into a file / objdump -d into a file", r, f"{x:.2f} s vs {y:.2f} s"))
+    r, x, y = pairs(n, lambda: session(ux, measure=at_terminal), lambda: at_terminal([objdump, "-d", big]))
+    rows.append(("the same UX at a terminal / objdump -d at a terminal", r, f"{x:.2f} s vs {y:.2f} s"))
     # Loading is the whole run of the debugger with the program on its
     # command line and no commands: start, load, exit.
     r, x, y = pairs(n, lambda: session(""), lambda: timed([readelf, "-wi", "-wl", big]))
-    rows.append(("loading the program (LS) / readelf -wi -wl", r, f"{x:.2f} s vs {y:.2f} s"))
+    rows.append(("loading the program / readelf -wi -wl", r, f"{x:.2f} s vs {y:.2f} s"))
     size = os.path.getsize(big)
     peak = session("", measure=peak_memory)
     rows.append(("loading: peak memory / program file size", peak / size,
+                 f"{peak / 2**20:.1f} MB vs {size / 2**20:.1f} MB"))
+    # The same load followed by LS of the program (its symbols again).
+    peak = session(f"LS {big}\n", measure=peak_memory)
+    rows.append(("loading and LS: peak memory / program file size", peak / size,
                  f"{peak / 2**20:.1f} MB vs {size / 2**20:.1f} MB"))
     shutil.rmtree(work, ignore_errors=True)
 

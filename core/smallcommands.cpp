@@ -81,33 +81,59 @@ namespace {
 // the command's names.
 struct CommandSyntaxRow {
     uint8_t Code;
-    const char* Line;
+    TextPair Line;   // the syntax as it stands, described in either language
 };
 constexpr CommandSyntaxRow CommandSyntax[] = {
-    {CodeBP, "BP                            list the break points"},
-    {CodeBP, "BP addr[,pass][,command]      addr: name, name+offset, .FILE.C:line or a number;"},
-    {CodeBP, "                              stop at the pass-th arrival (decimal, 0 removes);"},
-    {CodeBP, "                              command: the rest of the line, run at the stop"},
-    {CodeBreakSwitch, "BE n[,n..] | BE *              enable break points"},
-    {CodeBreakSwitch, "BD n[,n..] | BD *              disable break points"},
-    {CodeBreakSwitch, "BC n[,n..] | BC *              clear break points"},
-    {CodeBreakSwitch, "BS | BL                        save the break points (as given) | set them again"},
-    {CodeBH, "BH                            list the access breaks ABP1 to ABP4"},
-    {CodeBH, "BH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]] [IE|DR|DW|DA] [/B|/W|/D|/A]"},
-    {CodeBH, "   [!INV|INVA|INVD|INVB] [ASID n|!ASID] [OR1|AFTER1|OR2|AFTER2]"},
-    {CodeG, "G [=start][,address | @][,/C][,/W]   run (to address; @ the caller)"},
-    {CodeT, "T [n]                         trace n instructions or source lines (into calls)"},
-    {CodeP, "P [n]                         step n instructions or source lines (over calls)"},
-    {CodeVal, "? expr[,scope]                a C expression's value (no side effects)"},
-    {CodeVal, "VAL expr[,scope]              the same, assignments allowed"},
-    {CodeW, "W ?expr | W start[,[end][,count]]   watch a C expression | memory (D's form)"},
-    {CodeD, "D[width] [start][,[end][,count]][,/O | ,/D | ,/H]   width: B, W, D, S, L"},
-    {CodeE, "E[width] [address][,value-list]"},
-    {CodeTD, "TD                            page through the trace; then, at the * prompt:"},
-    {CodeTD, "   Enter next page | . or Q leave | B first | -B last | P [n] | -P | N n"},
-    {CodeTD, "   L or U [start][,end] decoded | D [start][,end] raw | T time display"},
-    {CodeL, "L[S|A] [file]                  load (LS symbols only, LA add symbols)"},
-    {CodeExit, "EXIT [status]                 end (delvaro-cli ends with the status, decimal)"},
+    {CodeBP, {"BP                            ブレークポイントの一覧",
+             "BP                            list the break points"}},
+    {CodeBP, {"BP addr[,pass][,command]      addr: 名前, 名前+オフセット, .FILE.C:行, 数値",
+             "BP addr[,pass][,command]      addr: name, name+offset, .FILE.C:line or a number;"}},
+    {CodeBP, {"                              pass: pass回目の到達で停止 (10進数, 0 で削除)",
+             "                              stop at the pass-th arrival (decimal, 0 removes);"}},
+    {CodeBP, {"                              command: 行の残り, 停止時に実行",
+             "                              command: the rest of the line, run at the stop"}},
+    {CodeBreakSwitch, {"BE n[,n..] or BE *             ブレークポイントを有効にする",
+                      "BE n[,n..] or BE *             enable break points"}},
+    {CodeBreakSwitch, {"BD n[,n..] or BD *             ブレークポイントを無効にする",
+                      "BD n[,n..] or BD *             disable break points"}},
+    {CodeBreakSwitch, {"BC n[,n..] or BC *             ブレークポイントを削除する",
+                      "BC n[,n..] or BC *             clear break points"}},
+    {CodeBreakSwitch, {"BS                             ブレークポイントを保存する (指定したとおりに)",
+                      "BS                             save the break points (as given)"}},
+    {CodeBreakSwitch, {"BL                             保存したブレークポイントを設定し直す",
+                      "BL                             set the saved break points again"}},
+    {CodeBH, {"BH                            アクセスブレーク ABP1 から ABP4 の一覧",
+             "BH                            list the access breaks ABP1 to ABP4"}},
+    {CodeBH, {"BH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]] [IE|DR|DW|DA] [/B|/W|/D|/A]",
+             "BH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]] [IE|DR|DW|DA] [/B|/W|/D|/A]"}},
+    {CodeBH, {"   [!INV|INVA|INVD|INVB] [ASID n|!ASID] [OR1|AFTER1|OR2|AFTER2]",
+             "   [!INV|INVA|INVD|INVB] [ASID n|!ASID] [OR1|AFTER1|OR2|AFTER2]"}},
+    {CodeG, {"G [=start][,address | @][,/C][,/W]   実行 (address まで; @ は呼び出し元まで)",
+            "G [=start][,address | @][,/C][,/W]   run (to address; @ the caller)"}},
+    {CodeT, {"T [n]                         n 命令 (ソース表示では n 行) トレース (関数内へ)",
+            "T [n]                         trace n instructions or source lines (into calls)"}},
+    {CodeP, {"P [n]                         n 命令 (ソース表示では n 行) ステップ (関数ごと)",
+            "P [n]                         step n instructions or source lines (over calls)"}},
+    {CodeVal, {"? expr[,scope]                C の式の値 (副作用なし)",
+              "? expr[,scope]                a C expression's value (no side effects)"}},
+    {CodeVal, {"VAL expr[,scope]              C の式の値 (代入もできる)",
+              "VAL expr[,scope]              the same, assignments allowed"}},
+    {CodeW, {"W ?expr | W start[,[end][,count]]   C の式 | メモリ (D と同じ形) をウォッチする",
+            "W ?expr | W start[,[end][,count]]   watch a C expression | memory (D's form)"}},
+    {CodeD, {"D[width] [start][,[end][,count]][,/O | ,/D | ,/H]   width: B, W, D, S, L",
+            "D[width] [start][,[end][,count]][,/O | ,/D | ,/H]   width: B, W, D, S, L"}},
+    {CodeE, {"E[width] [address][,value-list]",
+            "E[width] [address][,value-list]"}},
+    {CodeTD, {"TD                            トレースの表示; * のプロンプトで:",
+             "TD                            page through the trace; then, at the * prompt:"}},
+    {CodeTD, {"   Enter 次のページ | . または Q 終了 | B 先頭 | -B 最後 | P [n] | -P | N n",
+             "   Enter next page | . or Q leave | B first | -B last | P [n] | -P | N n"}},
+    {CodeTD, {"   L または U [start][,end] 逆アセンブル | D [start][,end] 生データ | T 時間",
+             "   L or U [start][,end] decoded | D [start][,end] raw | T time display"}},
+    {CodeL, {"L[S|A] [file]                  ロード (LS シンボルのみ, LA シンボルを追加)",
+            "L[S|A] [file]                  load (LS symbols only, LA add symbols)"}},
+    {CodeExit, {"EXIT [status]                 終了 (delvaro-cli は status (10進数) で終わる)",
+               "EXIT [status]                 end (delvaro-cli ends with the status, decimal)"}},
 };
 
 }  // namespace
@@ -141,6 +167,6 @@ void CmdHelp() {
     for (const CommandSyntaxRow& row : CommandSyntax) {
         if (!topic || row.Code != topic + 0x80u) continue;
         ConsolePutc('\n');
-        ConsolePuts(row.Line);
+        ConsolePuts(PairText(row.Line));
     }
 }

@@ -18,6 +18,7 @@
 #include "core/strings.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "resources/version.h"
 #include "target/abiregisters.h"
@@ -427,6 +428,8 @@ void CoreMain() {
         FinishRun();
         ResetInterpreterState();
         for (;;) {
+            // The last line's code view may show a source edited since the build.
+            ReportNewerSources();
             ShowPrompt();
             ReadCommandInput();
             MainLoopReached = 1;

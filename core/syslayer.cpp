@@ -264,6 +264,26 @@ int32_t FileOpen(const char* name, int mode) {
     return KeepHandle(fd, mode == 0 ? LOCK_SH : LOCK_EX);
 }
 
+namespace {
+int64_t ModifiedTimeOf(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
+int64_t FileModifiedTime(int32_t handle) {
+    struct stat st;
+    if (handle < 0 || fstat(handle, &st) != 0) return 0;
+    return ModifiedTimeOf(st);
+}
+
+bool FileSizeAndTime(const char* name, uint64_t* size, int64_t* time) {
+    struct stat st;
+    if (!name || stat(HostPath(name).c_str(), &st) != 0) return false;
+    *size = static_cast<uint64_t>(st.st_size);
+    *time = ModifiedTimeOf(st);
+    return true;
+}
+
 int32_t FileCreate(const char* name) {
     if (!name) return -1;
     std::string path = HostPath(name);

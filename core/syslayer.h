@@ -37,6 +37,11 @@ int32_t FileRead(int32_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(int32_t handle, const void* buffer, uint16_t count);
 int32_t FileSeek(int32_t handle, int32_t offset, int origin);
 void FileClose(int32_t handle);
+// When an open file was last written, in nanoseconds since 1970; 0 unknown.
+int64_t FileModifiedTime(int32_t handle);
+// The size and modification time (as FileModifiedTime) of a named file;
+// false when it cannot be looked at.
+bool FileSizeAndTime(const char* name, uint64_t* size, int64_t* time);
 // The bytes [offset, offset + size) of an open file, mapped read-only and
 // present at once; the mapping goes with the last copy of the pointer. Null
 // when the system cannot map the file (the caller reads it instead).

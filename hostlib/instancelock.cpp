@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/filereplace.h"
+#include "core/strings.h"
+
 namespace {
 
 int LockHandle = -1;
 bool LockWritable = false;
 std::string LockPath;   // absolute: the directory may change after the lock is taken
+int UnguardedError = 0;  // why the folder took no lock file
 
 InstanceLockResult Refuse(std::string* reason, int error) {
     if (reason) *reason = std::strerror(error);
@@ -29,7 +33,15 @@ InstanceLockResult AcquireInstanceLock(std::string* reason) {
     // Only a regular file guards; a link is not followed.
     int fd = open(LockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     LockWritable = fd >= 0;
-    if (fd < 0 && errno == EACCES) fd = open(LockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int createError = errno;
+    if (fd < 0 && (createError == EACCES || createError == EROFS)) {
+        fd = open(LockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (reason) *reason = std::strerror(createError);
+            UnguardedError = createError;
+            return InstanceUnguarded;
+        }
+    }
     if (fd < 0) return Refuse(reason, errno == ELOOP ? EEXIST : errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -51,4 +63,9 @@ void ReleaseInstanceLock() {
     if (LockWritable) unlink(LockPath.c_str());
     close(LockHandle);
     LockHandle = -1;
+}
+
+std::string InstanceUnguardedText() {
+    return CoreText("フォルダに書き込めないため、ロックなしで起動しました") + std::string(" (") +
+           InstanceLockFileName + ": " + FileErrorText(UnguardedError) + ")";
 }

@@ -1,8 +1,10 @@
 #include "iodef/iodefdb.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/argparse.h"
@@ -115,17 +117,22 @@ void DropPools() {
     S.RootNode = 0;
 }
 
-// Whether the definition file reads as UTF-8 text with characters beyond
-// ASCII (a BOM, or multi-byte sequences and no byte that breaks one).
-bool FileLooksUtf8(const std::string& path) {
+// How the definition file's text looks encoded: UTF-16 (a BOM, or the NUL
+// bytes that ASCII characters carry in it and code page 932 text never
+// holds), UTF-8 (a BOM, or multi-byte sequences and no byte that breaks
+// one), else code page 932 as it should be.
+IoDefEncoding FileEncoding(const std::string& path) {
     int32_t file = FileOpen(path.c_str(), 0);
-    if (file < 0) return false;
+    if (file < 0) return IoDefEncoding::Cp932;
     uint8_t buffer[4096];
     int32_t n = 0;
     int need = 0;         // continuation bytes still due
-    bool first = true, multi = false, broken = false, bom = false;
-    while (!broken && (n = FileRead(file, buffer, sizeof buffer)) > 0) {
+    bool first = true, multi = false, broken = false, bom = false, utf16 = false;
+    while (!broken && !utf16 && (n = FileRead(file, buffer, sizeof buffer)) > 0) {
         if (first && n >= 3 && buffer[0] == 0xEF && buffer[1] == 0xBB && buffer[2] == 0xBF) bom = true;
+        if (first && n >= 2 && ((buffer[0] == 0xFF && buffer[1] == 0xFE) || (buffer[0] == 0xFE && buffer[1] == 0xFF)))
+            utf16 = true;
+        if (first && std::count(buffer, buffer + n, uint8_t{0}) * 4 >= n) utf16 = true;
         first = false;
         for (int32_t i = 0; i < n && !broken; ++i) {
             const uint8_t b = buffer[i];
@@ -147,7 +154,8 @@ bool FileLooksUtf8(const std::string& path) {
         }
     }
     FileClose(file);
-    return bom || (multi && !broken);
+    if (utf16) return IoDefEncoding::Utf16;
+    return bom || (multi && !broken) ? IoDefEncoding::Utf8 : IoDefEncoding::Cp932;
 }
 
 // A help read only shows text. What it finds wrong (an offset that names no
@@ -177,8 +185,8 @@ bool RegisterAccessible(uint32_t address, int16_t size) {
     return inside;
 }
 
-// Known after a load: whether its file looks like UTF-8 (0 unknown, 1 no, 2 yes).
-uint16_t Utf8State = 0;
+// Known after a load: how its file looks encoded.
+std::optional<IoDefEncoding> KnownEncoding;
 
 }  // namespace
 
@@ -221,9 +229,9 @@ std::string IoDefDirectory() {
     return text;
 }
 
-bool IoDefFileLooksUtf8() {
-    if (!Utf8State) Utf8State = FileLooksUtf8(IoDefDatabase.Directory + IoDefFileName()) ? 2 : 1;
-    return Utf8State == 2;
+IoDefEncoding IoDefFileEncoding() {
+    if (!KnownEncoding) KnownEncoding = FileEncoding(IoDefDatabase.Directory + IoDefFileName());
+    return *KnownEncoding;
 }
 
 const char* IoDefFileName() {
@@ -253,7 +261,7 @@ uint16_t IoDefLoad() {
         S.ErrorLine = 0;
         S.LineKnown = 0;
         S.RootNode = 0;
-        Utf8State = 0;
+        KnownEncoding.reset();
         ResetIOPools();
         ClosePreprocessor();
         S.FileHandle = -1;
@@ -268,14 +276,26 @@ uint16_t IoDefLoad() {
         DefineMacroText(symbol);
         RunPreprocessor();
         S.FileHandle = Preproc.Output;
-        if (Preproc.SymbolFullLine) {
-            // The preprocessor left its "Symbol Area Full" line where the
-            // definition did not fit; the parser would only miss a ':' there.
-            S.ErrorCode = IoErrSymbolsFull;
-            S.ErrorLine = Preproc.SymbolFullLine;
+        // What the preprocessor could not take in is named as such: the
+        // parser would only find a line it cannot read there ("Symbol Area
+        // Full", or the #if left in the output).
+        const uint32_t full = Preproc.SymbolFullLine, deep = Preproc.DeepLine;
+        if (full || deep) {
+            const bool deepFirst = deep && (!full || deep < full);
+            S.ErrorCode = deepFirst ? IoErrTooDeep : IoErrSymbolsFull;
+            S.ErrorLine = deepFirst ? deep : full;
             return 0;
         }
-        if (ParseIODefinition()) return 0;
+        if (ParseIODefinition()) {
+            // A line cut to the line buffer stands in the output as a text
+            // that no item reads; an error on it is the line's length.
+            for (uint32_t line : Preproc.LongLines)
+                if (line == S.ErrorLine) {
+                    S.ErrorCode = IoErrLongLine;
+                    S.ErrorArgument = 0;
+                }
+            return 0;
+        }
         return CountLines();
     });
 }

@@ -56,9 +56,10 @@ char* IoDefString(IoDefStringHandle handle, char* out);
 uint16_t IoDefError(uint16_t* argument, uint32_t* line);
 // The directory searched for the definition file (absolute, ending in "/").
 std::string IoDefDirectory();
-// Whether the definition file of the last load reads as UTF-8 rather than
-// code page 932 (its texts then break the scanner's double-byte characters).
-bool IoDefFileLooksUtf8();
+// How the definition file of the last load looks encoded: code page 932 as
+// it should be, or UTF-8 or UTF-16 (whose texts the scanner cannot read).
+enum class IoDefEncoding : uint8_t { Cp932, Utf8, Utf16 };
+IoDefEncoding IoDefFileEncoding();
 int IoDefGetInput(uint16_t, char* out);
 int IoDefSetInput(uint16_t, const char* text);
 // The bytes of a code page 932 text that fit into maxBytes without cutting

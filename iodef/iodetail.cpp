@@ -8,6 +8,7 @@
 #include "core/argparse.h"
 #include "core/strings.h"
 #include "iodef/ioformat.h"
+#include "iodef/iopreproc.h"
 
 namespace {
 IoInfoStateRec InitialIoInfo() {
@@ -39,8 +40,16 @@ constexpr OwnErrorRow OwnErrorTexts[] = {
     {IoErrSymbolsFull, "#define が多過ぎます (記号は100個、名前は合わせて8192バイトまで)"},
     {IoErrPoolsLost, "プログラムのロードでI/O定義を退避できませんでした。定義ファイルを読み込み直してください"},
     {IoErrFieldWidth, "レジスタのサイズを超えるビットがあります"},
+    {IoErrLongLine, "行が長過ぎます (1行1023バイトまで)"},
+    {IoErrTooDeep, "#if の入れ子が深過ぎます (98段まで)"},
 };
-constexpr const char* Utf8HintText = " (ファイルはUTF-8のようです。シフトJIS(CP932)で保存してください)";
+static_assert(PpLineSize - 1 == 1023 && PpNestingMax == 98, "the limits' texts name these numbers");
+// Why the file's text may not read, by how it looks encoded.
+constexpr const char* EncodingHintTexts[] = {
+    nullptr,
+    " (ファイルはUTF-8のようです。シフトJIS(CP932)で保存してください)",
+    " (ファイルはUTF-16のようです。シフトJIS(CP932)で保存してください)",
+};
 
 IoInfoStateRec& P = IoInfo;
 SelectedIORegisterRec& Sel = SelectedIORegister;
@@ -455,7 +464,7 @@ std::string IoInfoErrorText() {
     text += message;
     // Where the file was looked for; or why its text may not read.
     if (code == IoErrNoFile) text += " (" + IoDefDirectory() + ")";
-    else if (IoDefFileLooksUtf8()) text += CoreText(Utf8HintText);
+    else if (const char* hint = EncodingHintTexts[static_cast<size_t>(IoDefFileEncoding())]) text += CoreText(hint);
     return text;
 }
 

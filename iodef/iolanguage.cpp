@@ -94,7 +94,11 @@ void ReadQuoted(uint16_t close) {
         uint16_t c = ReadChar();
         if (c == close) break;
         if (c == IoTokEnd || S.TokenLength >= IoTokenTextMax) {
-            SetIODefError(IoErrLongString, 0);
+            // A file that ends inside the text misses its closing character.
+            if (c == IoTokEnd)
+                SetIODefError(IoErrMissing, close);
+            else
+                SetIODefError(IoErrLongString, 0);
             S.TokenText[S.TokenLength] = 0;
             return;
         }
@@ -535,6 +539,9 @@ void SetIODefError(uint16_t code, uint16_t argument) {
     // The scanner counts from where it started (an item's name for a
     // detail load); the message names the file's line.
     S.ErrorLine = S.LineKnown ? S.TokenLine + LinesBefore(S.ScanStart) : 0;
+    // The end of the file stands after the line end of its last line (every
+    // line of the preprocessed file has one): the last line is named.
+    if (S.ErrorLine > 1 && S.Token == IoTokEnd && S.Ch == IoTokEnd) --S.ErrorLine;
 }
 
 void StartIOScanner(int32_t handle, uint32_t offset) {
@@ -812,8 +819,9 @@ int ParseIODefinition() {
     S.StructuralPass = 1;
     S.NextNode = 1;
     S.RootNode = 0;
-    InitIOLexer();
+    // The first token's line is known too: it may be the file's first fault.
     S.LineKnown = 1;
+    InitIOLexer();
     if (ParseIOBlock(0, 0) == 0 && S.Token != IoTokEnd) Syntax();
     S.LineKnown = 0;
     MarkIOStrings();

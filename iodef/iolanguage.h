@@ -40,6 +40,8 @@ enum IoDefErrorCode : uint16_t {
     IoErrSymbolsFull = 102,   // more #define symbols or symbol text than the preprocessor holds
     IoErrPoolsLost = 103,     // the definitions could not be kept across a program load
     IoErrFieldWidth = 104,    // a field with bits beyond its register's width
+    IoErrLongLine = 105,      // a line longer than the preprocessor's line buffer
+    IoErrTooDeep = 106,       // #if nested deeper than the preprocessor's levels
 };
 
 constexpr int IoTokenTextMax = 128;

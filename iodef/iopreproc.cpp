@@ -42,9 +42,10 @@ void FlushOutput() {
 // One output line and its CR LF. A line that lost characters is replaced by
 // the mark unless it is written empty.
 void WriteLine(const std::string& text) {
-    if (Preproc.LineTooLong && !text.empty())
+    if (Preproc.LineTooLong && !text.empty()) {
         Preproc.Pending += LongLineMark;
-    else
+        Preproc.LongLines.push_back(Preproc.LineNumber);
+    } else
         Preproc.Pending += text;
     Preproc.Pending += "\r\n";
     if (Preproc.Pending.size() >= PpReadBufferSize) FlushOutput();
@@ -98,7 +99,6 @@ bool ReadSourceLine() {
     }
     Preproc.Line[Preproc.LineLength] = 0;
     ++Preproc.LineNumber;
-    if (Preproc.LineTooLong && !Preproc.LongLine) Preproc.LongLine = Preproc.LineNumber;
     return true;
 }
 
@@ -603,7 +603,8 @@ int32_t RunPreprocessor() {
     Preproc.InputEnded = 0;
     Preproc.AfterCr = 0;
     Preproc.LineNumber = 0;
-    Preproc.LongLine = Preproc.DeepLine = Preproc.SymbolFullLine = 0;
+    Preproc.LongLines.clear();
+    Preproc.DeepLine = Preproc.SymbolFullLine = 0;
     Preproc.Cond[0] = Preproc.Cond[1] = PpActive;
     Preproc.Level = 1;
     Preproc.ExtraLevels = 0;

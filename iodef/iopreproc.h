@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr char PreprocOutputName[] = "ifdef$.$$$";
 constexpr uint32_t PpReadBufferSize = 16384;
@@ -13,6 +14,8 @@ constexpr uint32_t PpLineSize = 1024;        // a line holds at most 1023 charac
 constexpr int PpMacroMax = 100;
 constexpr uint32_t PpNameAreaSize = 8192;
 constexpr int PpLevelMax = 100;
+// Levels 0 and 1 are the file's own: #if nests this deep at most.
+constexpr int PpNestingMax = PpLevelMax - 2;
 
 // Condition state bits of a nesting level.
 enum PpCondState : uint8_t {
@@ -46,9 +49,11 @@ struct PreprocStateRec {
     uint16_t ExtraLevels;       // #if levels nested past the stack, all inactive
     uint16_t Failed;            // set by a condition that could not be evaluated
     uint16_t WriteFailed;       // the output could not be written
-    // Diagnostics for the database: first line (1-based) that was too long,
-    // nested too deep, or found the symbol area full; 0 none.
-    uint32_t LongLine, DeepLine, SymbolFullLine;
+    // Diagnostics for the database: the lines (1-based) written as the
+    // long-line mark; the first line nested too deep, or that found the
+    // symbol area full (0 none).
+    std::vector<uint32_t> LongLines;
+    uint32_t DeepLine, SymbolFullLine;
     std::string OutputPath;     // the system name of the output, for deleting it
     std::string HostPath;       // where the output lies on the host
     std::string TempPath;       // the output's name until the run is complete

@@ -270,6 +270,7 @@ int LoadElfBody(const char* name, uint16_t flags) {
             } else if (dwarf2) {
                 part = ".debug_info";
                 r = ReadDwarf2Info();
+                if (r && Dwarf2Reader.FailedSection) part = Dwarf2Reader.FailedSection;
                 if (!r && ToolchainKind == ToolchainC) {
                     SortSymbolsByAddress();
                     for (uint32_t i = 0; i < SymbolTable.Count; ++i)
@@ -474,6 +475,12 @@ int ScanElfSections(int download) {
             }
             break;
         case ElfSymTab:
+            // A table that runs past the end of the file gives the entries
+            // that are there.
+            if (!InObjectFile(s.Offset, s.Size)) {
+                s.Size = s.Offset <= ObjectReader.FileSize ? ObjectReader.FileSize - s.Offset : 0;
+                ElfSections.DamagedSymbols = 1;
+            }
             r = Record(ElfSections.SymbolTable, s);
             ElfSections.SymbolCount = s.Size / ElfSymbolSize;
             break;
@@ -496,17 +503,49 @@ int ReadElfSymbols() {
     const ElfSectionsRec& e = ElfSections;
     if (!e.StringTable.Size || !e.SymbolCount) return LoadOk;
     SetStringTable(e.StringTable.Offset, e.StringTable.Size);
+    // The section a symbol is defined in, read once: a symbol without a
+    // size names the rest of its section. A symbol outside its section's
+    // addresses, or in a section the program does not occupy (the linker
+    // puts symbols of its script there), names only its own address, as an
+    // absolute one does.
+    struct Span {
+        bool Read = false;
+        uint32_t Start = 0, End = 0;
+    };
+    std::vector<Span> sections(ElfHeader.ShNum);
+    const auto extentOf = [&](uint32_t value, uint32_t size, uint32_t section) -> uint32_t {
+        if (section == ElfSectionAbsolute) return 1;
+        if (size) return size;
+        if (section == 0 || section >= sections.size()) return 0;
+        Span& span = sections[section];
+        if (!span.Read) {
+            span.Read = true;
+            ElfSectionHeader s;
+            if (ReadSectionHeader(section, s) == LoadOk && (s.Flags & ElfSectionAlloc) && s.Addr + s.Size >= s.Addr) {
+                span.Start = s.Addr;
+                span.End = s.Addr + s.Size;
+            }
+        }
+        return value >= span.Start && value < span.End ? span.End - value : 1;
+    };
     uint8_t group[SymbolGroup * ElfSymbolSize];
     for (uint32_t first = 0; first < e.SymbolCount; first += SymbolGroup) {
         const uint32_t count = std::min(SymbolGroup, e.SymbolCount - first);
-        if (!ReadAt(HandleTables, e.SymbolTable.Offset + first * ElfSymbolSize, group, count * ElfSymbolSize))
-            return ShortRead();
+        if (!ReadAt(HandleTables, e.SymbolTable.Offset + first * ElfSymbolSize, group, count * ElfSymbolSize)) {
+            if (Progress.Cancelled) return LoadOk;
+            ElfSections.DamagedSymbols = 1;   // the symbols read so far stay
+            break;
+        }
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* sym = group + i * ElfSymbolSize;
             const uint32_t binding = sym[12] >> 4;
             if (binding != 1 && binding != 2) continue;
             const char* name = ReadStringTableEntry(LoadLe32(sym));
-            if (!name) return LoadBadFormat;
+            if (!name) {
+                // A damaged entry: the others are read all the same.
+                ElfSections.DamagedSymbols = 1;
+                continue;
+            }
             const uint32_t value = LoadLe32(sym + 4);
             if (ToolchainKind == ToolchainC) {
                 if (name[0] == '.' && name[1] == '.') continue;
@@ -516,7 +555,8 @@ int ReadElfSymbols() {
                 }
             }
             if (!*name) continue;
-            if (AddGlobalSymbol(name, value, 0)) return LoadStoreFull;
+            const uint32_t extent = extentOf(value, LoadLe32(sym + 8), LoadLe16(sym + 14));
+            if (AddGlobalSymbol(name, value, 0, extent)) return LoadStoreFull;
         }
     }
     SortSymbolsByAddress();

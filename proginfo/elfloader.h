@@ -46,6 +46,7 @@ enum ElfSectionType : uint32_t {
 };
 constexpr uint32_t ElfSectionAlloc = 2;   // sh_flags bit 1
 constexpr uint32_t ElfSectionExec = 4;    // sh_flags bit 2
+constexpr uint32_t ElfSectionAbsolute = 0xFFF1;  // st_shndx of an absolute symbol (SHN_ABS)
 
 // A part of the file: offset and size (both 0 when the section is absent).
 struct FileRange {
@@ -79,6 +80,9 @@ struct ElfSectionsRec {
     // The debug information that could not be read (a damaged section): the
     // part's name, null when none failed.
     const char* DamagedDebugPart;
+    // The symbol table could not be read whole (entries past the end of the
+    // file, names outside the string table): the symbols read are kept.
+    uint16_t DamagedSymbols;
 };
 extern ElfSectionsRec ElfSections;
 

@@ -152,6 +152,14 @@ void ReportDamagedDebugInfo(const char* part) {
     ShowErrorBox(0, text);
 }
 
+// A symbol table read in part: the error box names it.
+void ReportDamagedSymbolTable() {
+    static constexpr TextPair Text = {
+        "ELF のシンボルテーブルのフォーマットが不正です (.symtab)。読めたシンボルだけを読み込みました",
+        "The ELF symbol table is damaged (.symtab). Only the symbols that could be read were loaded"};
+    ShowErrorBox(0, PairText(Text));
+}
+
 // The sections the download could not write, named in one error box.
 void ReportUnwrittenSections() {
     if (UnwrittenSections.empty()) return;
@@ -497,15 +505,9 @@ int32_t CheckProgramFile(const char* name) {
 }
 
 ProgramFileStamp ProgramFileStampOf(const char* name) {
-    char path[1024];
-    ResolveFileName(name, path, sizeof path);
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return {};
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error) return {};
-    return {static_cast<uint64_t>(size),
-            static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count())};
+    ProgramFileStamp stamp{};
+    if (!FileSizeAndTime(name, &stamp.Size, &stamp.Time)) return {};
+    return stamp;
 }
 
 uint16_t LoadModeFromCommand() {
@@ -544,6 +546,7 @@ void LoadProgramFile(const char* name) {
     const bool rebuilt = LoadMode == LoadModeReload && !(stamp == LoaderState.Stamp);
     ElfSections.UnreadDwarfVersion = 0;
     UnwrittenSections.clear();
+    ElfSections.DamagedSymbols = 0;
     std::vector<KeptWatch> keptWatches;
     const bool keptBreaks = rebuilt && UserBreakPointCount() > 0;
     const char* damagedPart = nullptr;
@@ -636,6 +639,7 @@ void LoadProgramFile(const char* name) {
         ShowDisassemblyView();
     RequestWindowRefresh();
     if (ElfSections.UnreadDwarfVersion) ReportUnreadDwarf(ElfSections.UnreadDwarfVersion);
+    if (ElfSections.DamagedSymbols && !LoadFailed) ReportDamagedSymbolTable();
     if (damagedPart) ReportDamagedDebugInfo(damagedPart);
     ReportUnwrittenSections();
 }

@@ -8,6 +8,7 @@
 #include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/output.h"
+#include "core/report.h"
 #include "core/startup.h"
 #include "core/syslayer.h"
 #include "core/textscreen.h"
@@ -112,6 +113,20 @@ bool SkipLine() {
     return true;
 }
 
+// Compares the time of a source file, once a load, with the program's: a
+// source edited after the build shows lines the code was not built from.
+void NoteSourceAge(const char* fileName, int32_t handle) {
+    SourceFilesRec& s = SourceFiles;
+    if (!LoaderState.Stamp.Time) return;
+    for (const std::string& name : s.AgeChecked)
+        if (SameNoCase(name.c_str(), fileName)) return;
+    s.AgeChecked.emplace_back(fileName);
+    // Copies and check-outs write a folder's files moments apart, in any
+    // order (and some file systems keep times to 2 seconds): an edit is later.
+    constexpr int64_t Slack = 2'000'000'000;   // nanoseconds
+    if (FileModifiedTime(handle) > LoaderState.Stamp.Time + Slack) s.NewerPending.emplace_back(fileName);
+}
+
 // Makes the file current: its module's line index, its handle.
 void MakeCurrent(const char* fileName) {
     SourceFilesRec& s = SourceFiles;
@@ -137,6 +152,7 @@ void MakeCurrent(const char* fileName) {
         return;
     }
     s.Handle = h;
+    NoteSourceAge(fileName, h);
 }
 
 // Reads the text of the line at the reader into LineText.
@@ -476,9 +492,18 @@ void CloseSourceFiles() {
     ResetReader();
 }
 
+void ReportNewerSources() {
+    static constexpr TextPair Newer = {"ソースファイルがプログラムより新しい", "source file newer than the program"};
+    std::vector<std::string> names;
+    names.swap(SourceFiles.NewerPending);
+    for (const std::string& name : names) ScrPrintf("\n %s: %s", PairText(Newer), name.c_str());
+}
+
 void ResetSourceFiles() {
     CloseSourceFiles();
     SourceFilesRec& s = SourceFiles;
+    s.AgeChecked.clear();
+    s.NewerPending.clear();
     for (SourceNameSlotRec& slot : s.Slots) slot = SourceNameSlotRec{};
     s.SlotStart = 0;
     s.FileName[0] = 0;

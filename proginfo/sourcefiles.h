@@ -6,6 +6,8 @@
 // values and relative file names.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int SourceNameSlots = 8;
 constexpr int SourcePathSize = 256;
@@ -60,8 +62,16 @@ struct SourceFilesRec {
     char CacheFile[SourcePathSize];
     uint16_t CacheFirst, CacheLast; // line numbers; CacheFirst 0 = empty
     uint16_t CacheFirstPos, CacheLastPos;
+    // Files whose time was compared with the program's since the load, and
+    // those found newer and not yet reported.
+    std::vector<std::string> AgeChecked, NewerPending;
 };
 extern SourceFilesRec SourceFiles;
+
+// Reports each source file found newer than the loaded program since the
+// last report (its lines may no longer match the code): one line each in the
+// command window.
+void ReportNewerSources();
 
 // Prints line n (1-based) of the file (print modes 0 and 1), caches it (mode 1)
 // or copies its text into the dispatcher buffer (modes 2 and 3). Returns 1,

@@ -122,7 +122,7 @@ uint32_t NextCombGap(uint32_t gap) {
     return gap;
 }
 
-int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type) {
+int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type, uint32_t extent) {
     SymbolTableRec& t = SymbolTable;
     if (t.PageFill > StorePageSize - sizeof(SymbolEntry)) {
         if (t.PageCount >= SymbolStore.SymbolPages.size()) return 1;
@@ -148,7 +148,7 @@ int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type) {
     NameHandle handle = StoreBytes(static_cast<uint32_t>(std::strlen(name) + 1), name);
     if (!handle) return 1;
     SymbolEntry* e = GlobalSymbolRecord(t.Count);
-    *e = SymbolEntry{value, type, handle, 0, 0, 0, 0};
+    *e = SymbolEntry{value, type, handle, 0, 0, 0, extent};
     t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(SymbolEntry));
     uint32_t number = ++t.Count;
     // Appended at the end of its chain, so the first of equal names wins.
@@ -261,7 +261,17 @@ int LookupSymbolValue(const char* name, uint32_t& value) {
     return GetSymbolValue(name, value);
 }
 
-uint32_t SymbolIndexAt(uint32_t address) {
+namespace {
+
+// Symbols below an address passed over for one whose extent covers it (an
+// absolute symbol or a small variable between it and its function).
+constexpr uint32_t CoveringSearchLimit = 16;
+
+bool Covers(const SymbolEntry* e, uint32_t address) {
+    return !e->Extent || address - e->Value < e->Extent;
+}
+
+uint32_t NearestSymbolIndex(uint32_t address) {
     const SymbolTableRec& t = SymbolTable;
     if (!t.Count || address < t.Lowest || address > t.Highest) return 0;
     // Lookups come in runs near one another (a listing's lines and their
@@ -275,6 +285,17 @@ uint32_t SymbolIndexAt(uint32_t address) {
     }
     recent[1] = recent[0];
     return recent[0] = SearchIndex(address, t.Count);
+}
+
+}  // namespace
+
+uint32_t SymbolIndexAt(uint32_t address) {
+    const uint32_t nearest = NearestSymbolIndex(address);
+    for (uint32_t pos = nearest; pos >= 1 && nearest - pos < CoveringSearchLimit; --pos) {
+        const SymbolEntry* e = SymbolByAddrIndex(pos - 1);
+        if (e->Value != RemovedValue && Covers(e, address)) return pos;
+    }
+    return 0;
 }
 
 const char* SymbolNameAt(uint32_t address, bool allowOffset) {

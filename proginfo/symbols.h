@@ -13,7 +13,11 @@ struct SymbolEntry {
     uint32_t Next;       // 1-based next record of the hash chain, 0 at the end
     uint16_t SavedCode;  // code halfword kept for run control
     uint16_t Flags;
-    uint32_t Reserved;
+    // The bytes from Value that an address may be named after the symbol by:
+    // its size, or for a symbol without one the rest of its section; 1 for
+    // an absolute symbol (only its own address); 0 not known (up to the next
+    // symbol).
+    uint32_t Extent;
 };
 static_assert(sizeof(SymbolEntry) == 24, "SymbolEntry is a 24-byte store record");
 constexpr uint32_t SymbolsPerPage = 1365;
@@ -51,7 +55,7 @@ uint16_t SymbolNameHash(const char* name);
 // The next gap of the comb sorts (symbol index and module line tables).
 uint32_t NextCombGap(uint32_t gap);
 
-int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type);
+int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type, uint32_t extent = 0);
 int DefineSymbol(const char* name, uint32_t value, uint32_t type);
 int RemoveSymbol(const char* name);
 void SortSymbolsByAddress();
@@ -63,6 +67,8 @@ uint32_t FindSymbolByNameC(const char* name, int mode);
 int GetSymbolValue(const char* name, uint32_t& value);
 int LookupSymbolValue(const char* name, uint32_t& value);
 
+// The index position (1-based) of the symbol an address is named after: the
+// nearest at or below it whose extent covers it; 0 none.
 uint32_t SymbolIndexAt(uint32_t address);
 const char* SymbolNameAt(uint32_t address, bool allowOffset);
 const char* FormatSymbolRef(NameHandle name, int32_t offset, bool withLocation, uint32_t address);

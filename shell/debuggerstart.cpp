@@ -111,7 +111,8 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
     }
     // The instance is the directory's: taken once "-D" has made it current.
     std::string reason;
-    if (const InstanceLockResult lock = AcquireInstanceLock(&reason); lock != InstanceLocked) {
+    const InstanceLockResult lock = AcquireInstanceLock(&reason);
+    if (lock != InstanceLocked && lock != InstanceUnguarded) {
         const std::string text = lock == InstanceRunning ? CoreText("すでにDELVAROが起動しています")
                                                          : InstanceLockFileName + std::string(": ") + reason;
         ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop);
@@ -119,6 +120,8 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
         return nullptr;
     }
     auto* frame = new DV_Frame(QString::fromLatin1(ProductIdName));
+    // Said once the windows are there; the exit reports each file it cannot write.
+    if (lock == InstanceUnguarded) frame->StartNote = InstanceUnguardedText();
     TipLoad(0, 0);
     frame->SetupWindow();
     if (ExitIsRequested()) {

@@ -155,6 +155,9 @@ void ReapplyLayoutsHook() {
             WindowLayouts[kind] = read[kind];
             WindowTable[kind]->ApplyLayout(pass);
         }
+    // A layout saved with another client (the bars elsewhere, a larger
+    // screen) keeps every title bar within reach.
+    if (MainFrame) static_cast<TMDICltNEW*>(MainFrame->MdiClient())->BringTitleBarsIn();
 }
 
 }  // namespace
@@ -312,7 +315,10 @@ void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
     const int left = outside.left() - work.left(), top = outside.top() - work.top();
     const FramePlaceRec p = ClampFramePlace(left, top, left + inside.width(), top + inside.height(), work.width(),
                                             work.height(), FrameMargin, d);
-    if (p.Width != inside.width() || p.Height != inside.height()) resize(p.Width, p.Height);
+    if (p.Width != inside.width() || p.Height != inside.height()) {
+        static_cast<TMDICltNEW*>(Client)->TitleBarsAfterResize = true;
+        resize(p.Width, p.Height);
+    }
     if (p.Left != left || p.Top != top) move(work.left() + p.Left, work.top() + p.Top);
 }
 
@@ -348,6 +354,9 @@ void DV_Frame::CreateDebugWindows() {
     else if (code1 && !code1->Minimized) code1->Activate();
     if (code) code->StartTimer();
     MarkDebugWindowsCreated(true);
+    // Places saved with another client (the bars elsewhere, a larger screen)
+    // come back with every title bar within reach.
+    static_cast<TMDICltNEW*>(Client)->BringTitleBarsIn();
     InstallKeyTrap();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [] { IdleHandshake = 1; });
@@ -364,6 +373,15 @@ void DV_Frame::CreateDebugWindows() {
     // The program of the start-up text loads as the Load command loads one:
     // its error box, every window refreshed, the break window too.
     if (ProgramLoadsAtFirstPaint() && FrameCommands) FrameCommands->LoadProgram("", false);
+    if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]); memo && !memo->Editor->RecoveredFrom.empty()) {
+        const std::string note = CoreText("メモはシフトJISで保存できない文字を含むため、前回の終了時に ") +
+                                 memo->Editor->RecoveredFrom + CoreText(" に保存しました。その内容を開いています");
+        StartNote = StartNote.empty() ? note : StartNote + "  " + note;
+    }
+    if (!StartNote.empty()) {
+        PostStatusText(StartNote);
+        StartNote.clear();
+    }
     if (CommandWindow) Client->setActiveSubWindow(CommandWindow);
     if (CurrentCodeWindow) CurrentCodeWindow->Repaint();
     if (CommandWindow) CommandWindow->Repaint();

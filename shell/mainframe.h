@@ -37,6 +37,9 @@ public:
     // the state file, the project file from the layouts last seen).
     void SaveForLostDisplay();
     bool ClosingAsAsked = false;
+    // A status text for the start (code page 932), shown once the first
+    // paint has created the windows and loaded the program; empty for none.
+    std::string StartNote;
 
     // DebugFrame.
     QMdiArea* MdiClient() override { return Client; }

@@ -26,6 +26,7 @@
 #include "qtbase/dialogbase.h"
 
 #include "qtbase/qttext.h"
+#include "shell/dialogtexts.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 #include "uilogic/windowlogic.h"
@@ -233,12 +234,26 @@ bool ReadMemoFile(const std::string& name, std::string* bytes) {
     return ok;
 }
 
+// The editor's text in UTF-8 with CR LF line ends, whole: what the side file keeps.
+std::string DocumentUtf8Bytes(const QTextDocument& document) {
+    const QByteArray utf8 = document.toPlainText().toUtf8();
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(utf8.size()) + static_cast<size_t>(utf8.size()) / 16);
+    for (char c : utf8) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
 void ShowWriteFailure(const std::string& name, const std::string& reason) {
     const std::string text = "Can't Write " + name + "\n(" + reason + ")";
     ShowMessageBox(text.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
 }
 
 }  // namespace
+
+std::string MemoSideFileName(const std::string& memoFile) { return memoFile + ".utf8"; }
 
 const char* NoMemoFileText() {
     return CoreText("メモのファイル(Memo.DV)を開けないため、メモは保存されません");
@@ -258,6 +273,16 @@ TEditMemo::TEditMemo(TMemoWindow* owner, const std::string& fileName) : ZEditFil
         }
     }
     document()->setModified(false);
+    // The text of an end that could not ask (see SaveTo) comes back whole,
+    // not yet in the memo's file.
+    if (!FileName.empty()) {
+        std::string bytes;
+        if (ReadMemoFile(MemoSideFileName(FileName), &bytes)) {
+            setPlainText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            document()->setModified(true);
+            RecoveredFrom = MemoSideFileName(FileName);
+        }
+    }
 }
 
 TEditMemo::~TEditMemo() = default;
@@ -272,11 +297,24 @@ bool TEditMemo::SaveTo(const std::string& name, bool report) {
                                 "それらの文字を「?」に置き換えて保存しますか"),
                        "DELVARO", BoxYesNo | BoxIconExclamation | BoxTaskModal) != AnswerYes)
         return false;
+    if (replaced && !report) {
+        // Nobody to ask (the system ends the program, the display is gone):
+        // the text goes whole, in UTF-8, into the side file, and the memo's
+        // file keeps what it had. The next start opens the side file's text.
+        return ReplaceFileContent(MemoSideFileName(name), DocumentUtf8Bytes(*document()), &reason);
+    }
     if (!ReplaceFileContent(name, bytes, &reason)) {
         if (report) ShowWriteFailure(name, reason);
         return false;
     }
+    // The memo's file holds the text now: a side file of an earlier end is done with.
+    DropSideFile(name);
     return true;
+}
+
+void TEditMemo::DropSideFile(const std::string& name) {
+    unlink(MemoSideFileName(name).c_str());
+    RecoveredFrom.clear();
 }
 
 bool TEditMemo::Save() {
@@ -301,12 +339,14 @@ bool TEditMemo::CanClose() {
             "DELVARO", BoxYesNoCancel | BoxIconExclamation | BoxTaskModal);
         if (answer == AnswerNo) {
             document()->setModified(false);
+            DropSideFile(FileName);   // its text is given up too
             return true;
         }
         if (answer != AnswerYes) return false;
         QFileDialog dialog(Owner, QString::fromUtf8("メモの保存先"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        UseProgramFileColumns(&dialog);
         if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) continue;
         if (SaveTo(dialog.selectedFiles().front().toStdString(), true)) {
             document()->setModified(false);

@@ -32,6 +32,9 @@ class TMemoWindow;
 
 // What F3 and the exit question say of a memo that has no file to go to.
 const char* NoMemoFileText();
+// The file that keeps a memo in UTF-8 when it was saved without a question
+// and holds characters code page 932 cannot ("Memo.DV.utf8").
+std::string MemoSideFileName(const std::string& memoFile);
 
 class TEditMemo : public ZEditFile {
 public:
@@ -43,9 +46,15 @@ public:
     std::string SearchText;
     bool SearchDown = true;
 
+    // The side file whose text the memo took at start (it was not yet in
+    // the memo's file); empty when none.
+    std::string RecoveredFrom;
+
     // F3: writes the file; a failure is reported in a box naming the file
     // and the reason, and the file keeps its old text.
     bool Save();
+    // Without `report` nothing is asked or shown: text with characters the
+    // file cannot hold goes whole into the side file instead.
     bool SaveTo(const std::string& name, bool report);
     // At exit: a modified memo is saved; when that fails the user saves it
     // elsewhere, discards it, or keeps the program running (false).
@@ -67,6 +76,8 @@ protected:
 
 private:
     bool WordStarKey(int letter);
+    // Removes the side file of the memo file `name`.
+    void DropSideFile(const std::string& name);
 };
 
 class TMemoWindow : public TDVWindow {

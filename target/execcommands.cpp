@@ -92,8 +92,18 @@ void RemoveOwnBreak(uint32_t address) {
     RemoveEmulatorBreak(address);
 }
 
+// A stop at a call's return address reached by a deeper call of the same
+// code (a recursive function returning into itself): the stack pointer is
+// still below the one the caller had at the call.
+bool DeeperThanCaller(uint32_t callerSp) {
+    return callerSp && CurrentRegister(SpRegister) < callerSp;
+}
+
 // Runs with a temporary break at address (or none), then reports the stop.
-void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool fromCaller, bool wait) {
+// With callerSp, a stop at the break counts only when the stack is back at
+// that depth.
+void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool fromCaller, bool wait,
+                           uint32_t callerSp = 0) {
     // A break the unit refuses ends the command: without it the run would
     // never stop.
     if (hasBreak && !AddTemporaryBreak(breakAddress)) return;
@@ -110,6 +120,12 @@ void RunWithTemporaryBreak(int flags, bool hasBreak, uint32_t breakAddress, bool
         }
     }
     ContinueGoRun();
+    while (hasBreak && BreakHitNumber == BreakPointTable.Count && RegPc() == breakAddress &&
+           DeeperThanCaller(callerSp) && !(TargetRunState & TargetRunning) && !ExecState.StopAll &&
+           CommandRunState != RunStateExit && CommandRunState != RunStateStopRequested && !CheckBreakKey()) {
+        BreakHitNumber = 0;
+        ContinueGoRun();
+    }
     if (freeRun && (TargetRunState & TargetRunning)) {
         // The target runs on; a stop within the first moments is reported by
         // the main loop as any later stop is.
@@ -187,14 +203,14 @@ void GoCommand(int flags) {
         if (*p == ',') ArgParseState.Ptr = p + 1;
     }
     bool hasBreak = false, fromCaller = false;
-    uint32_t breakAddress = 0;
+    uint32_t breakAddress = 0, callerSp = 0;
     p = SkipBlanks();
     if (*p || flags == GoReturnHotKey) {
         if (*p == '@' || flags == GoReturnHotKey) {
             if (*p == '@') ArgParseState.Ptr = p + 1;
             // The caller is found from the stack as it is now, before a start
             // address changes the PC.
-            const uint32_t caller = StackAnalysisOn() ? GetCallerPC() : 0;
+            const uint32_t caller = StackAnalysisOn() ? GetCallerPC(&callerSp) : 0;
             if (!caller) {
                 if (flags == GoReturnHotKey) SetStatusMessage(StsCannotSetBreak, StatusString);
                 else ReportError(MsgBadAddress);
@@ -219,7 +235,7 @@ void GoCommand(int flags) {
     // The new PC reaches the CPU when the run starts.
     if (hasStart) RegPc() = start;
     BreakHitNumber = 0;
-    RunWithTemporaryBreak(flags, hasBreak, breakAddress, fromCaller, wait);
+    RunWithTemporaryBreak(flags, hasBreak, breakAddress, fromCaller, wait, callerSp);
 }
 
 void GoToAddress(uint32_t address) {
@@ -316,6 +332,9 @@ int StepOverInstruction(int over) {
         RunOrStepOnce(0);
         return StopAtBreakPointOrEscape();
     }
+    // The call is over when the stack is back where it is now: a recursive
+    // call comes to the same address from deeper frames first.
+    const uint32_t callerSp = CurrentRegister(SpRegister);
     ArgParseState.ErrorFlag = 0;
     SetEmulatorBreak(next);
     if (ArgParseState.ErrorFlag) {
@@ -328,7 +347,13 @@ int StepOverInstruction(int over) {
             uint32_t Address;
             ~OwnBreak() { RemoveOwnBreak(Address); }
         } own{next};
-        RunOrStepOnce(0);
+        bool broken = false;
+        do {
+            RunOrStepOnce(0);
+        } while (RegPc() == next && DeeperThanCaller(callerSp) && !(TargetRunState & TargetRunning) &&
+                 !AccessErrorCode && CommandRunState != RunStateExit && CommandRunState != RunStateStopRequested &&
+                 !(broken = CheckBreakKey()));
+        if (broken) return 1;
     }
     return StopAtBreakPointOrEscape();
 }
@@ -469,6 +494,8 @@ void ShowStopReason(int flags) {
         while (*fault == '\n' || *fault == ' ') ++fault;
         ScrPrintf("\n %s", fault);
     }
+    // The stop's code view may show a source edited since the build.
+    ReportNewerSources();
     if (text[0]) {
         ReportTextMsg(0, text);
         RunControl.StopNotice = 1;

@@ -265,12 +265,15 @@ void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
             toEnd = true;
             continue;
         }
-        if (kind == ToolchainN && (h1 & 0xFFC0) == 0x0780) {  // jr disp22
+        // JR and JARL disp22 share their first halfword's form with LD.BU
+        // and LD.HU, whose second halfword has bit 0 set.
+        const bool disp22 = !(h2 & 1);
+        if (kind == ToolchainN && (h1 & 0xFFC0) == 0x0780 && disp22) {  // jr disp22
             a += static_cast<uint32_t>(JumpDisp22(h1, h2));
             toEnd = true;
             continue;
         }
-        if (kind == ToolchainG && (h1 & 0xFFC0) == 0x5780) {  // jarl routine, r10
+        if (kind == ToolchainG && (h1 & 0xFFC0) == 0x5780 && disp22) {  // jarl routine, r10
             ScanRoutine(a + static_cast<uint32_t>(JumpDisp22(h1, h2)), s);
             a += 4;
             continue;
@@ -288,6 +291,101 @@ void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
         if (!length) return;
         a += static_cast<uint32_t>(length);
     }
+}
+
+// The bytes a function's straight-line code from its start wrote to its
+// stack up to a point: each store through sp, or through a register the
+// code set from sp (the frame pointer), as an address range.
+struct StackStores {
+    static constexpr int Capacity = 32;
+    int Count = 0;
+    uint32_t Low[Capacity] = {}, High[Capacity] = {};
+    void Add(uint32_t low, uint32_t size) {
+        if (Count < Capacity) {
+            Low[Count] = low;
+            High[Count++] = low + size;
+        }
+    }
+    // Whether every byte of [low, low + size) was written.
+    bool Cover(uint32_t low, uint32_t size) const {
+        for (uint32_t b = low; b != low + size; ++b) {
+            bool written = false;
+            for (int i = 0; i < Count && !written; ++i) written = b >= Low[i] && b < High[i];
+            if (!written) return false;
+        }
+        return true;
+    }
+};
+
+// Follows the code from start up to pc (not run yet) with the stack pointer
+// entrySp at the start; false when the way there is not straight-line code
+// the scan follows (a branch, a call, code of a form it does not size).
+bool FollowStackStores(uint32_t start, uint32_t pc, uint32_t entrySp, StackStores& out) {
+    PrologueScan s;
+    // Registers holding the stack pointer plus a known amount.
+    uint32_t fromSp = 0;
+    uint32_t value[32] = {};
+    uint32_t a = start;
+    for (int step = 0; step < PrologueMaxSteps; ++step) {
+        if (a == pc) return true;
+        if (a > pc) return false;
+        const uint16_t h1 = Half(a), h2 = Half(a + 2);
+        if (AccessErrorCode) return false;
+        const uint32_t sp = entrySp - static_cast<uint32_t>(s.Alloc);
+        const auto baseValue = [&](int reg, uint32_t* base) {
+            if (reg == SpRegister) *base = sp;
+            else if (fromSp >> reg & 1) *base = value[reg];
+            else return false;
+            return true;
+        };
+        const int op = (h1 >> 5) & 0x3F;
+        uint32_t base = 0;
+        if (op == 0x3A || op == 0x3B) {  // st.b, st.h, st.w disp16[reg1]
+            if (baseValue(h1 & 0x1F, &base)) {
+                const uint32_t size = op == 0x3A ? 1 : (h2 & 1) ? 4 : 2;
+                const int32_t disp = op == 0x3A ? SignExtend16(h2) : SignExtend16(h2 & 0xFFFE);
+                out.Add(base + static_cast<uint32_t>(disp), size);
+            }
+            a += 4;
+            continue;
+        }
+        if ((op & 0x3C) == 0x1C || (op & 0x3C) == 0x24 || ((op & 0x3C) == 0x28 && (h1 & 1))) {  // sst.b/h/w
+            if (baseValue(EpRegister, &base)) {
+                const uint32_t size = (op & 0x3C) == 0x1C ? 1 : (op & 0x3C) == 0x24 ? 2 : 4;
+                const uint32_t disp = size == 1 ? (h1 & 0x7F) : size == 2 ? (h1 & 0x7F) << 1 : (h1 & 0x7E) << 1;
+                out.Add(base + disp, size);
+            }
+            a += 2;
+            continue;
+        }
+        const int reg2 = h1 >> 11;
+        if (reg2 && reg2 != SpRegister && (h1 & 0x07FF) == 0x0003) {  // mov sp, reg2
+            fromSp |= 1u << reg2;
+            value[reg2] = sp;
+            a += 2;
+            continue;
+        }
+        if (reg2 && reg2 != SpRegister && (h1 & 0x07FF) == 0x0603) {  // addi imm16, sp, reg2
+            fromSp |= 1u << reg2;
+            value[reg2] = sp + static_cast<uint32_t>(SignExtend16(h2));
+            a += 4;
+            continue;
+        }
+        if (IsPrepare(h1, h2)) {
+            a += static_cast<uint32_t>(ScanPrepare(a, s));
+            continue;
+        }
+        if (const int length = ScanAllocOrSave(a, s, false)) {
+            a += static_cast<uint32_t>(length);
+            continue;
+        }
+        const uint32_t writtenBefore = s.Written;
+        const int length = PassOverInstruction(h1, h2, s);
+        if (!length) return false;
+        fromSp &= ~(s.Written & ~writtenBefore);
+        a += static_cast<uint32_t>(length);
+    }
+    return false;
 }
 
 // An address inside the program's code: in the code range when the loader
@@ -757,7 +855,7 @@ uint32_t GetReturnAddress() {
     return Unwinder.FramePc;
 }
 
-uint32_t GetCallerPC() {
+uint32_t GetCallerPC(uint32_t* callerSp) {
     PendingAccessErrorKept kept;
     char saved[sizeof DispatcherBuffer];
     std::memcpy(saved, DispatcherBuffer, sizeof saved);
@@ -773,6 +871,7 @@ uint32_t GetCallerPC() {
     if (Unwinder.FramePc == pc && Unwinder.FrameSp == sp) return 0;
     // Nor is an address outside the program's code (a smashed frame's).
     if (Unwinder.BadReturn) return 0;
+    if (callerSp) *callerSp = Unwinder.FrameSp;
     return found ? Unwinder.FramePc : 0;
 }
 
@@ -797,6 +896,21 @@ bool FrameCfaAt(uint32_t pc, uint32_t sp, uint32_t* cfa) {
     AccessErrorCode = 0;
     *cfa = f.EntrySp;
     return true;
+}
+
+bool FrameSlotWritten(uint32_t pc, uint32_t entrySp, uint32_t address, uint32_t size) {
+    if (!StackAnalysisOn() || !size || address >= entrySp) return true;
+    PendingAccessErrorKept kept;
+    const CodeReadAheadScope readAhead;
+    const UnwinderRec saved = Unwinder;
+    const bool found = FindFunctionAt(pc) != 0;
+    const uint32_t start = Unwinder.FuncStart;
+    Unwinder = saved;
+    if (!found) return true;
+    StackStores stores;
+    const bool straight = FollowStackStores(start, pc, entrySp, stores);
+    AccessErrorCode = 0;
+    return !straight || stores.Cover(address, size);
 }
 
 uint32_t FrameCfa() {

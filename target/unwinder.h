@@ -68,7 +68,9 @@ void ReadFunctionTypeInfo(uint32_t descriptor, uint32_t* returnType, uint16_t* a
 int UnwindFrame(int mode);
 uint32_t GetUnwindPC();
 uint32_t GetReturnAddress();
-uint32_t GetCallerPC();
+// The caller's PC of the current frame (0 when there is none); callerSp, when
+// given, receives the stack pointer the caller has at that PC.
+uint32_t GetCallerPC(uint32_t* callerSp = nullptr);
 uint32_t ReadStackWord(int n);
 // The canonical frame address of a frame: the stack pointer its function was
 // entered with, before its prologue allocated anything (on this target a
@@ -78,6 +80,12 @@ uint32_t ReadStackWord(int n);
 // taken from the program's call-frame information where it covers pc, else
 // from the function's prologue. False when pc lies in no known function.
 bool FrameCfaAt(uint32_t pc, uint32_t sp, uint32_t* cfa);
+// Whether the bytes [address, address + size) of a frame's own stack (below
+// entrySp, the stack pointer its function was entered with) hold what its
+// code stored there, the frame stopped at pc: false only while the code from
+// the function's start to pc runs straight and none of its stores covered
+// them (a parameter's home the prologue has not written yet).
+bool FrameSlotWritten(uint32_t pc, uint32_t entrySp, uint32_t address, uint32_t size);
 // The canonical frame address of the frame whose variables are being read:
 // the frame the last FindFrameScope or frame line chose (the same value as
 // FrameScopeCallSp there), else the current frame. 0 when it is not known.

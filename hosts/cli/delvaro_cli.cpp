@@ -913,7 +913,11 @@ int main(int argc, char** argv) {
     // One debugger a directory, windowed or not: both write the same state
     // and project files. Taken once "-D" has made the directory current.
     std::string lockReason;
-    if (const InstanceLockResult lock = AcquireInstanceLock(&lockReason); lock != InstanceLocked) {
+    const InstanceLockResult lock = AcquireInstanceLock(&lockReason);
+    if (lock == InstanceUnguarded) {
+        // Said once; the end reports each file it cannot write.
+        ShowBox("DELVARO STATUS", Cp932ToUtf8(InstanceUnguardedText()));
+    } else if (lock != InstanceLocked) {
         ShowBox("DELVARO ERROR", lock == InstanceRunning ? std::string("すでにDELVAROが起動しています")
                                                          : InstanceLockFileName + std::string(": ") + lockReason);
         return StartupFailedStatus;

@@ -151,6 +151,34 @@ TEST_F(CliTest, TheDirectorysLockIsTakenOrTheStartRefused) {
     EXPECT_NE(r.Err.find("DELVARO ERROR: .DELVARO-V850E2-XS.lock: "), std::string::npos) << r.Err;
 }
 
+// A folder the user cannot write (a read-only checkout, another user's
+// project) takes no lock file: the session starts without the lock, says so
+// once, runs its commands, and at its end names the file it cannot write.
+TEST_F(CliTest, AFolderThatCannotBeWrittenStartsWithoutTheLock) {
+    // The streams are there before the folder is closed; the program runs as
+    // a user who may not write it (the tests may run as the super-user, whom
+    // no mode keeps out).
+    for (const char* f : {"stdin.txt", "stdout.txt", "stderr.txt"}) std::ofstream(dir / f);
+    fs::permissions(dir / "stdout.txt", fs::perms::all);
+    fs::permissions(dir / "stderr.txt", fs::perms::all);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string asAnotherUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    const CliResult r = RunCli(dir, "N 10\n? 2+3\n", "", asAnotherUser);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    const std::string note = "DELVARO STATUS: フォルダに書き込めないため、ロックなしで起動しました (.DELVARO-V850E2-XS.lock: アクセスが拒否されました)\n";
+    const size_t at = r.Err.find(note);
+    EXPECT_NE(at, std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find(note, at + 1), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("DELVARO ERROR: .DELVARO-V850E2-XS.lock"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find(">? 2+3\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("5"), std::string::npos) << r.Out;
+    // The state file could not be written, and the end says so.
+    EXPECT_NE(r.Err.find("DLVV850E2T.DAT"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir / "DLVV850E2T.DAT"));
+    EXPECT_FALSE(fs::exists(dir / InstanceLockFileName));
+}
+
 TEST_F(CliTest, ACarriageReturnGoesBackToTheStartOfTheLineAsOnTheScreen) {
     // With the echo on (LALL) a macro line's echo ends in a carriage return,
     // so the output of its PRINTF is written over the echo. The terminal

@@ -14,6 +14,7 @@
 #include "core/report.h"
 #include "core/smallcommands.h"
 #include "core/startup.h"
+#include "core/strings.h"
 #include "proginfo/symbols.h"
 #include "hostlib/corehost.h"
 
@@ -125,11 +126,12 @@ TEST_F(SmallCommandsHostTest, HelpListsTheCommandNamesOrThoseOfTheKeyword) {
         {"HELP DB", "\nD DB DW DL DS DD DT\nD[width] [start][,[end][,count]]", false},
         {"HELP db 100", "\nD DB DW DL DS DD DT", false},
         // The command's forms under its names: what each argument is.
-        {"HELP BP", "\nBP\nBP                            list the break points\nBP addr[,pass][,command]", false},
+        {"HELP BP", "\nBP\nBP                            ブレークポイントの一覧\nBP addr[,pass][,command]      addr: 名前", false},
+        {"HELP BE", "\nBE n[,n..] or BE *             ブレークポイントを有効にする", false},
         {"HELP BH", "\nBH ABPn|!ABPn [addr[,addrmask[,data[,datamask]]]]", false},
         {"HELP W", "\nW ?expr | W start", false},
         {"HELP VAL", "\n? expr[,scope]", false},
-        {"HELP TD", "\n   L or U [start][,end]", false},
+        {"HELP TD", "\n   L または U [start][,end] 逆アセンブル", false},
         {"HELP MLIST", "\nMLIST", false},
         {"HELP", "\nWHILE{ DO{ ", true},
         {"HELP JJ", "\nWHILE{ DO{ ", true},   // no keyword: all names
@@ -141,7 +143,9 @@ TEST_F(SmallCommandsHostTest, HelpListsTheCommandNamesOrThoseOfTheKeyword) {
         EXPECT_EQ(shown.find("エラー"), std::string::npos) << c.Line << "\n" << shown;
         // No help file to open: no request for one.
         EXPECT_EQ(std::count(CoreHost.Requests.begin(), CoreHost.Requests.end(), ReqHelp), 0) << c.Line;
-        for (const std::string& row : HostCommandRows()) EXPECT_LE(row.size(), 80u) << c.Line;
+        // Each row fits the 80 cells of the command window (a double-byte
+        // character takes two).
+        for (const std::string& row : HostCommandRows()) EXPECT_LE(Utf8ToCp932(row).size(), 80u) << c.Line << ": " << row;
     }
 }
 

@@ -324,3 +324,34 @@ TEST_F(TwinCodeOfOwnProgram, TheSecondCodeWindowShowsCodeThatIsInMemory) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The example's source edited after its program was built (an hour later).
+class CodeOfASourceEditedAfterTheBuild : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::last_write_time(Dir / "sample.c", fs::last_write_time(Dir / "SAMPLE.ELF") + std::chrono::hours(1));
+    }
+};
+
+// The code window shows the source's lines against code not built from
+// them: the command window says so, once, naming the file.
+TEST_F(CodeOfASourceEditedAfterTheBuild, TheCommandWindowSaysTheSourceIsNewer) {
+    Command({"G main", "V", "P"});
+    Shot("newer-source");
+    // "ソースファイルがプログラムより新しい: " in the program's code page.
+    const std::string note =
+        "\x83\x5C\x81\x5B\x83\x58\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x80"
+        "\x82\xE6\x82\xE8\x90\x56\x82\xB5\x82\xA2\x3A\x20";
+    std::string all;
+    for (int n = 1; n <= OutputCount; ++n) all += ReadFile(Dir / ("out" + std::to_string(n) + ".txt"));
+    size_t count = 0;
+    for (size_t at = all.find(note); at != std::string::npos; at = all.find(note, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << all << See("newer-source");
+    EXPECT_NE(all.find(note + "SAMPLE.C"), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace e2e

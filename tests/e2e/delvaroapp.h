@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/xsession.h"
 #include "tests/testmain/clirun.h"
@@ -85,6 +86,7 @@ protected:
     int OutputCount = 0;
     bool WaitForReady = true;   // a test that expects a box first clears it
     std::vector<std::string> Arguments;   // the program's command line after its name
+    std::vector<std::string> Prefix;      // a command the program runs under (as another user, say)
 
     // The simulated unit's mode: step mode keeps results independent of speed.
     virtual std::string SimMode() const { return "step:1000"; }
@@ -111,7 +113,8 @@ protected:
     virtual void Prepare() {}
 
     void StartProgram() {
-        std::vector<std::string> command{(ProgramDir() / "delvaro").string()};
+        std::vector<std::string> command = Prefix;
+        command.push_back((ProgramDir() / "delvaro").string());
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
@@ -318,6 +321,18 @@ protected:
                   std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage gray:- | md5sum",
               &out);
         return out;
+    }
+
+    // The grey levels (0 black to 255 white) of an area of the frame, row by
+    // row; empty when the screen could not be read.
+    std::vector<uint8_t> AreaGrey(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -depth 8 gray:-",
+              &out);
+        if (out.size() != static_cast<size_t>(a.W) * static_cast<size_t>(a.H)) return {};
+        return std::vector<uint8_t>(out.begin(), out.end());
     }
 
     // Waits until an area's picture stands still (two looks a tenth of a

@@ -288,3 +288,61 @@ TEST_F(IoWindowColours, NewColoursShowTheDetailPaneAtOnce) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A definition file with a help text longer than a line may be: its line
+// stands as the preprocessor's mark, which the parser reads as a string.
+class IoWindowWithAnOverlongLine : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        return {
+            "R : \"r\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };",
+            "help = \"" + std::string(1100, 'x') + "\";",
+        };
+    }
+};
+
+// The pane names what is wrong with the file: the overlong line is not a
+// string too long (the message a 129-character help string on that line
+// gets), and neither is an #if nested past the preprocessor's levels a
+// syntax error (what a directive the preprocessor left gets).
+TEST_F(IoWindowWithAnOverlongLine, ThePaneNamesALongLineAndDeepNestingAsSuch) {
+    OpenIoWindow("opened");
+    struct Step {
+        const char* label;
+        std::string text;
+    };
+    std::string deep;
+    for (int i = 0; i < 150; ++i) deep += "#if 1\r\n";
+    deep += "R : \"r\" = { offset 0x400; size byte; }, { };\r\n";
+    for (int i = 0; i < 150; ++i) deep += "#endif\r\n";
+    std::string directive;
+    for (int i = 0; i < 98; ++i) directive += "\r\n";
+    directive += "#if(A)\r\nR : \"r\" = { offset 0x400; size byte; }, { };\r\n";
+    const Step steps[] = {
+        {"long-line", ""},
+        {"long-string", "R : \"r\" = { offset 0x400; size byte; }, { };\r\nhelp = \"" + std::string(129, 'x') + "\";\r\n"},
+        {"deep-nesting", deep},
+        {"syntax-error", directive},
+    };
+    // The pane's top, where its error line stands.
+    const Area errorLine{IoPane.X - 300, IoPane.Y - 250, 600, 260};
+    std::vector<std::string> pictures;
+    for (const Step& s : steps) {
+        if (!s.text.empty()) {
+            std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << s.text;
+            Menu(WindowMenu, "l");
+        }
+        Settle(300);
+        ASSERT_TRUE(WaitAreaSteady(errorLine)) << See(s.label);
+        pictures.push_back(AreaPixels(errorLine));
+        Shot(s.label);
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "a long line reads as a long string" << See("long-line-again");
+    EXPECT_NE(pictures[2], pictures[3]) << "deep nesting reads as a syntax error";
+}
+
+}  // namespace
+}  // namespace e2e

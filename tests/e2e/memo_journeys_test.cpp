@@ -2,6 +2,7 @@
 // next, characters its file cannot hold, and a memo with nowhere to go.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "tests/e2e/delvaroapp.h"
@@ -93,6 +94,38 @@ TEST_F(MemoWithoutAFile, SaysSoAtF3AndInTheExitQuestion) {
     Key("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("Exit DELVARO"); }, 5)) << See("exit-box-stays");
     EXPECT_TRUE(Running());
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A memo with characters its file cannot hold, when the system ends the
+// program (a log-out: SIGTERM) and nobody can be asked: the memo's file
+// keeps what it had, the text goes whole into "Memo.DV.utf8", and the next
+// start shows it whole in the memo, not yet saved.
+TEST_F(Memo, TextEndedBySignalWithCharactersShiftJisLacksComesBackWhole) {
+    std::ofstream(Dir / "Memo.DV", std::ios::binary) << "old";
+    Click(MemoButton);
+    Settle(1500);
+    Type("a");
+    TypeBeyondTheKeymap("Ωä");
+    Shot("memo-typed");
+    ASSERT_EQ(kill(Pid, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended");
+    Pid = -1;
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV"), "old");
+    EXPECT_EQ(ReadFile(Dir / "Memo.DV.utf8"), "aΩä");
+
+    StartProgram();
+    if (HasFatalFailure()) return;
+    Click(MemoButton);
+    Settle(400);
+    std::string reopened;
+    EXPECT_TRUE(WaitUntil([&] { return (reopened = MemoText()) == "aΩä"; }, 15)) << reopened << See("memo-reopened");
+    Shot("memo-reopened");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "proginfo/dwarf1.h"
 #include "proginfo/dwarf2.h"
 #include "proginfo/loader.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symstore.h"
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"
@@ -166,7 +167,7 @@ inline void Put(std::string& out, const Dwarf2SectionsRec& v) {
     NESTED_MEMBER(Ranges);
 }
 inline void Put(std::string& out, const Dwarf2EntryRec& v) {
-    static_assert(sizeof v == 120, "Dwarf2EntryRec changed: list its new member");
+    static_assert(sizeof v == 136, "Dwarf2EntryRec changed: list its new member");
     NESTED_MEMBER(Scope);
     NESTED_MEMBER(Attr1);
     NESTED_MEMBER(Attr2);
@@ -190,6 +191,8 @@ inline void Put(std::string& out, const Dwarf2EntryRec& v) {
     NESTED_MEMBER(Declaration);
     NESTED_MEMBER(CallFrameCfa);
     NESTED_MEMBER(Ranges);
+    NESTED_MEMBER(ConstBytes);
+    NESTED_MEMBER(ConstLength);
 }
 inline void Put(std::string& out, const Dwarf2OpenEntry& v) {
     static_assert(sizeof v == 120, "Dwarf2OpenEntry changed: list its new member");
@@ -265,7 +268,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 368, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 392, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);
@@ -288,6 +291,7 @@ inline void List(Contents& c, const Dwarf2ReaderRec& r) {
     RECORD_MEMBER(DeepSkipTold);
     RECORD_MEMBER(CompDirs);
     RECORD_MEMBER(MapSize);
+    RECORD_MEMBER(FailedSection);
 }
 inline void List(Contents& c, const IoViewHooksRec& r) {
     static_assert(sizeof r == 18 * sizeof(std::function<void()>), "IoViewHooksRec changed: list its new member");
@@ -361,7 +365,7 @@ inline void List(Contents& c, const IoDefDatabaseRec& r) {
     RECORD_MEMBER(AccessFailed);
 }
 inline void List(Contents& c, const PreprocStateRec& r) {
-    static_assert(sizeof r == 26680, "PreprocStateRec changed: list its new member");
+    static_assert(sizeof r == 26704, "PreprocStateRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Input);
     RECORD_MEMBER(Output);
@@ -383,7 +387,7 @@ inline void List(Contents& c, const PreprocStateRec& r) {
     RECORD_MEMBER(ExtraLevels);
     RECORD_MEMBER(Failed);
     RECORD_MEMBER(WriteFailed);
-    RECORD_MEMBER(LongLine);
+    RECORD_MEMBER(LongLines);
     RECORD_MEMBER(DeepLine);
     RECORD_MEMBER(SymbolFullLine);
     RECORD_MEMBER(OutputPath);
@@ -415,6 +419,37 @@ inline void List(Contents& c, const SymbolStoreRec& r) {
     RECORD_MEMBER(TypeMapPageCount);
     RECORD_MEMBER(ReservedArea);
     RECORD_MEMBER(HistoryRingArea);
+}
+inline void List(Contents& c, const SourceFilesRec& r) {
+    static_assert(sizeof r == 9912, "SourceFilesRec changed: list its new member");
+    Lister list(c);
+    RECORD_MEMBER(Slots);
+    RECORD_MEMBER(SlotStart);
+    RECORD_MEMBER(Handle);
+    RECORD_MEMBER(Buffer);
+    RECORD_MEMBER(Fill);
+    RECORD_MEMBER(Pos);
+    RECORD_MEMBER(BufferOffset);
+    RECORD_MEMBER(AtEnd);
+    RECORD_MEMBER(RawData);
+    RECORD_MEMBER(LineBytes);
+    RECORD_MEMBER(FileName);
+    RECORD_MEMBER(NextLine);
+    RECORD_MEMBER(HighestLine);
+    RECORD_MEMBER(IndexLimit);
+    RECORD_MEMBER(IndexHandle);
+    RECORD_MEMBER(Missing);
+    RECORD_MEMBER(PrintMode);
+    RECORD_MEMBER(LineText);
+    RECORD_MEMBER(LineEndsFile);
+    RECORD_MEMBER(Cache);
+    RECORD_MEMBER(CacheFile);
+    RECORD_MEMBER(CacheFirst);
+    RECORD_MEMBER(CacheLast);
+    RECORD_MEMBER(CacheFirstPos);
+    RECORD_MEMBER(CacheLastPos);
+    RECORD_MEMBER(AgeChecked);
+    RECORD_MEMBER(NewerPending);
 }
 inline void List(Contents& c, const ListLineBuffersRec& r) {
     static_assert(sizeof r == 5 * sizeof(std::vector<uint8_t>), "ListLineBuffersRec changed: list its new member");

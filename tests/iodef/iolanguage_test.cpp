@@ -231,10 +231,10 @@ TEST_F(IoLanguageTest, MalformedFilesRecordTheFirstErrorWithItsLine) {
     };
     const std::string longString = "\"" + std::string(129, 's') + "\"";
     const Case cases[] = {
-        {"empty file", {"// nothing", ""}, IoErrNoItems, 0, 3},
-        {"only inactive text", {"#if 0", "R : \"r\" = { size byte; }, { };", "#endif"}, IoErrNoItems, 0, 4},
-        {"unclosed register block", {"R : \"r\" = { size byte;", ""}, IoErrSyntax, 0, 3},
-        {"unclosed group", {"$G : \"g\" = {", "R : \"r\" = { size byte; }, { };"}, IoErrMissing, '}', 3},
+        {"empty file", {"// nothing", ""}, IoErrNoItems, 0, 2},
+        {"only inactive text", {"#if 0", "R : \"r\" = { size byte; }, { };", "#endif"}, IoErrNoItems, 0, 3},
+        {"unclosed register block", {"R : \"r\" = { size byte;", ""}, IoErrSyntax, 0, 2},
+        {"unclosed group", {"$G : \"g\" = {", "R : \"r\" = { size byte; }, { };"}, IoErrMissing, '}', 2},
         {"empty group", {"$G : \"g\" = { };"}, IoErrSyntax, 0, 1},
         {"missing semicolon", {"R : \"r\" = { size byte }, { };"}, IoErrMissing, ';', 1},
         {"bad number", {"R : \"r\" = { address zz; }, { };"}, IoErrSyntax, 0, 1},
@@ -243,15 +243,15 @@ TEST_F(IoLanguageTest, MalformedFilesRecordTheFirstErrorWithItsLine) {
         {"flag option not S", {"R : \"r\" = { size byte; }, { flag : Q (0) \"F\" = 0 : \"a\"; };"}, IoErrSyntax, 0, 1},
         {"bit list without number", {"R : \"r\" = { size byte; }, { value (x) \"F\" = put : [a]; };"}, IoErrSyntax, 0, 1},
         {"string of 129 characters", {"R : \"r\" = { size byte; }, { };", "help = " + longString + ";"}, IoErrLongString, 0, 2},
-        {"unclosed string", {"R : \"r", "\" = { size byte; }, { };", "S : \"oops = { size byte; }, { };"}, IoErrLongString, 0, 3},
+        {"unclosed string", {"R : \"r", "\" = { size byte; }, { };", "S : \"oops = { size byte; }, { };"}, IoErrMissing, '"', 3},
         {"trailing garbage", {"R : \"r\" = { size byte; }, { };", "}"}, IoErrSyntax, 0, 2},
         {"directive left by the preprocessor", {"R : \"r\" = { size byte; }, { };", "#if(A)", "#endif"}, IoErrSyntax, 0, 2},
         {"overlong line", {"R : \"r\" = { size byte; }, { };", std::string(1100, ' ') + "x"}, IoErrLongString, 0, 2},
         {"layout not first in its block", {"R : \"r\" = { size byte; }, { };", "%L : \"l\" = { };"}, IoErrSyntax, 0, 2},
     };
     // An error names the line of the token it is about (the string's first
-    // line for one not closed); the end of the file stands on the line after
-    // the last one.
+    // line for one not closed); the end of the file is named by the file's
+    // last line.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Load(c.file), -1);

@@ -123,7 +123,7 @@ TEST_F(PreprocTest, OverlongLinesAndDeepNestingKeepTheLineCount) {
     EXPECT_EQ(out[1].substr(0, 15), "\"LINE TOO LONG ");
     EXPECT_EQ(out[3], "");   // inactive: still empty
     EXPECT_EQ(out[5], "b");
-    EXPECT_EQ(Preproc.LongLine, 2u);
+    EXPECT_EQ(Preproc.LongLines, std::vector<uint32_t>{2});   // the inactive one is no loss
 
     Lines deep;
     for (int i = 0; i < 120; ++i) deep.push_back("#if 1");

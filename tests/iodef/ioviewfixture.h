@@ -95,7 +95,10 @@ protected:
     void Open(const std::vector<std::string>& lines, bool faulty = false) {
         std::string text;
         for (const std::string& l : lines) text += l + "\r\n";
-        std::ofstream(dir / "DLVV850E2.IO", std::ios::binary) << text;
+        OpenBytes(text, faulty);
+    }
+    void OpenBytes(const std::string& bytes, bool faulty = false) {
+        std::ofstream(dir / "DLVV850E2.IO", std::ios::binary) << bytes;
         uint32_t top = 0;
         itemCount = IoTreeOpen(&top);
         cursorLine = top;

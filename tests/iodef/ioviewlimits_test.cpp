@@ -250,4 +250,62 @@ TEST_F(IoViewLimitsTest, ErrorLinesNameWhatTheStringTableDoesNot) {
     EXPECT_NE(IoDefDirectory().find(dir.filename().string()), std::string::npos);
 }
 
+TEST_F(IoViewLimitsTest, DefinitionFilesThatCannotBeReadSayWhatIsWrongAndWhere) {
+    LoadStringTable();
+    const std::string longHelp = "help = \"" + std::string(1100, 'x') + "\";";
+    std::string deep;
+    for (int i = 0; i < 150; ++i) deep += "#if 1\r\n";
+    deep += "R : \"r\" = { size byte; }, { };\r\n";
+    for (int i = 0; i < 150; ++i) deep += "#endif\r\n";
+    // A register in UTF-16, little-endian with its byte-order mark, and
+    // big-endian without one.
+    const std::string ascii = "R : \"r\" = { size byte; }, { };\r\n";
+    std::string utf16le = "\xFF\xFE", utf16be;
+    for (char c : ascii) {
+        utf16le += c;
+        utf16le += '\0';
+        utf16be += '\0';
+        utf16be += c;
+    }
+    const std::string utf16Hint = CoreText(" (ファイルはUTF-16のようです。シフトJIS(CP932)で保存してください)");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;     // the whole line, or its end (`tail`)
+        bool tail;
+    };
+    const Case cases[] = {
+        {"a line longer than the line buffer",
+         "R : \"r\" = { size byte; }, { };\r\n" + longHelp + "\r\nS : \"s\" = { size byte; }, { };\r\n",
+         "DLVV850E2.IO:2: " + std::string(CoreText("行が長過ぎます (1行1023バイトまで)")), false},
+        {"a long line among comments", "// a\r\n// " + std::string(1100, 'c') + "\r\n" + ascii,
+         "DLVV850E2.IO:2: " + std::string(CoreText("行が長過ぎます (1行1023バイトまで)")), false},
+        {"150 nested #if", deep,
+         "DLVV850E2.IO:99: " + std::string(CoreText("#if の入れ子が深過ぎます (98段まで)")), false},
+        {"UTF-16 with a byte-order mark", utf16le, utf16Hint, true},
+        {"UTF-16 without one", utf16be, utf16Hint, true},
+        {"a file cut inside a register", "$G : \"g\" = {\r\nR : \"r\" = { size byte; }, {\r\n",
+         std::string("DLVV850E2.IO:2: ") + LoadString(1385), false},
+        {"a file cut without its last line end", "$G : \"g\" = {\r\nR : \"r\" = { size byte; }, {",
+         std::string("DLVV850E2.IO:2: ") + LoadString(1385), false},
+        {"a file cut inside a string", "R : \"r\" = { size byte; }, {\r\n  flag (0) \"F\" = 0 : \"a",
+         std::string("DLVV850E2.IO:2: '\"' ") + LoadString(1387), false},
+        {"a file cut inside a format", "R : \"r\" = { size byte; }, {\r\n  value (7-0) \"V\" = put : [%x",
+         std::string("DLVV850E2.IO:2: ']' ") + LoadString(1387), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenBytes(c.bytes, true);
+        EXPECT_EQ(itemCount, 0u);
+        errors.clear();
+        IoInfoRedraw(false);
+        ASSERT_EQ(errors.size(), 1u);
+        if (c.tail)
+            EXPECT_TRUE(errors[0].size() > c.text.size() && errors[0].ends_with(c.text)) << errors[0];
+        else
+            EXPECT_EQ(errors[0], c.text);
+        IoTreeClose();
+    }
+}
+
 }  // namespace

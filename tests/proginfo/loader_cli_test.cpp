@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +100,37 @@ TEST_F(LoaderCliTest, ProgramForAnotherMachineIsBadFormat) {
     EXPECT_NE(answer.find("情報のフォーマットが不正です"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("Complete"), std::string::npos) << answer;
     EXPECT_NE(r.Out.find(">VER\n\nDELVARO"), std::string::npos) << r.Out;
+}
+
+// A source edited after the program was built shows lines the code was not
+// built from: the first time its lines are shown after a load, the command
+// window says so, once; an older source says nothing.
+TEST_F(LoaderCliTest, ASourceNewerThanTheProgramIsNamedOnceALoad) {
+    const fs::path examples = ProgramFile("SAMPLE.ELF").parent_path();
+    fs::copy_file(examples / "sample.c", dir / "sample.c", fs::copy_options::overwrite_existing);
+    const std::string note = "ソースファイルがプログラムより新しい: ";
+    struct Case {
+        const char* what;
+        int sourceHoursAfter;   // the source's time against the program's
+        int notes;
+    };
+    for (const Case& c : {Case{"edited after the build", 1, 1}, Case{"as built", -1, 0}}) {
+        SCOPED_TRACE(c.what);
+        fs::last_write_time(dir / "sample.c",
+                            fs::last_write_time(dir / "SAMPLE.ELF") + std::chrono::hours(c.sourceHoursAfter));
+        const CliResult r = RunCli(dir, "G main\nP\nV\n", "-XG SAMPLE.ELF", "HVXSIM_MODE=step:1000");
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        size_t count = 0;
+        for (size_t at = r.Out.find(note); at != std::string::npos; at = r.Out.find(note, at + 1)) ++count;
+        EXPECT_EQ(count, static_cast<size_t>(c.notes)) << r.Out;
+        if (c.notes) {
+            // At the stop of "G main", where the source is first shown.
+            const size_t at = r.Out.find(note);
+            EXPECT_GT(at, r.Out.find(">G main")) << r.Out;
+            EXPECT_LT(at, r.Out.find(">P")) << r.Out;
+            EXPECT_NE(r.Out.find(note + "SAMPLE.C\n"), std::string::npos) << r.Out;
+        }
+    }
 }
 
 }  // namespace

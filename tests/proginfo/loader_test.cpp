@@ -306,12 +306,11 @@ const Corruption Corruptions[] = {
      BadFormatText},
     {"section size wraps",
      [](std::string& b, const TestElf& e) { Put32(b, e.Find(".text")->HeaderAt + 20, 0xFFFFFF00u); }, BadFormatText},
-    {"symbol table past the end",
-     [](std::string& b, const TestElf& e) { Put32(b, e.Find(".symtab")->HeaderAt + 20, 0x100000u); }, BadFormatText},
     {"string table past the end",
      [](std::string& b, const TestElf& e) { Put32(b, e.Find(".strtab")->HeaderAt + 16, 0xFFFFFFF0u); }, BadFormatText},
-    {"symbol name index out of range",
-     [](std::string& b, const TestElf& e) { Put32(b, e.FindSymbol("_main")->EntryAt, 0x00FFFFFFu); }, BadFormatText},
+    // A symbol table past the end of the file, or with a name outside the
+    // string table, loads with the symbols that could be read (the reload
+    // tests).
 };
 
 TEST_F(LoaderTest, MalformedFilesAreRefusedAndTheDebuggerGoesOn) {

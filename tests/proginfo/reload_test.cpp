@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/guiprotocol.h"
@@ -220,6 +221,59 @@ TEST_F(ReloadTest, DamagedDebugInformationIsNamedAndTheElfSymbolsKept) {
         EXPECT_NE(box.find("デバッグ情報のフォーマットが不正です"), std::string::npos) << box;
         EXPECT_NE(box.find(c.Section), std::string::npos) << box;
         ExpectSymbolsWithoutDebugInformation(good, c.Section);
+    }
+}
+
+// A damaged location list is named as ".debug_loc" (not as the ".debug_info"
+// that refers to it); a symbol table with a damaged entry, or one that runs
+// past the end of the file, keeps the symbols that could be read and names
+// ".symtab" in an error box.
+TEST_F(ReloadTest, DamagedLocationListsAndSymbolTablesNameTheirSectionAndKeepTheRest) {
+    const fs::path fixture = fs::path(FIXTURE_DIR) / "values_o2.elf";
+    const TestElf good = ReadTestElf(fixture);
+    auto put32 = [](std::string& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* box;        // what the error box says
+        const char* lost;       // a symbol no longer there, or null
+    };
+    const Case cases[] = {
+        {"a location list past its section",
+         [&](std::string& b) {
+             const TestElf::Section* loc = good.Find(".debug_loc");
+             // The last list's end entry becomes a range with an expression
+             // length that runs past the section.
+             for (uint32_t i = loc->Size - 8; i < loc->Size; ++i) b[loc->Offset + i] = '\x01';
+         },
+         "デバッグ情報のフォーマットが不正です (.debug_loc)", nullptr},
+        {"a symbol whose name lies outside the string table",
+         [&](std::string& b) { put32(b, good.FindSymbol("_scale")->EntryAt, 0xFFFFFF00u); },
+         "ELF のシンボルテーブルのフォーマットが不正です (.symtab)", "_scale"},
+        {"a symbol table past the end of the file",
+         [&](std::string& b) { put32(b, good.Find(".symtab")->HeaderAt + 20, 0x10000000u); },
+         "ELF のシンボルテーブルのフォーマットが不正です (.symtab)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good.Bytes;
+        c.damage(bytes);
+        const fs::path program = dir / "DAMAGED.ELF";
+        std::ofstream(program, std::ios::binary | std::ios::trunc) << bytes;
+        CoreHost.MessageBoxes.clear();
+        const std::string out = Type("L " + program.string());
+        ASSERT_EQ(CoreHost.MessageBoxes.size(), 1u) << out;
+        EXPECT_NE(CoreHost.MessageBoxes[0].Text.find(c.box), std::string::npos) << CoreHost.MessageBoxes[0].Text;
+        EXPECT_EQ(CoreHost.MessageBoxes[0].Text.find(".debug_info"), std::string::npos);
+        // The program is there, with its symbols but the damaged one.
+        EXPECT_EQ(SymbolValue("_main"), good.FindSymbol("_main")->Value) << out;
+        EXPECT_EQ(SymbolValue("_sum"), good.FindSymbol("_sum")->Value) << out;
+        if (c.lost) {
+            EXPECT_EQ(FindSymbolByName(c.lost, LookupExact), 0u);
+        }
+        ExpectSectionsInMemory(good, c.what);
     }
 }
 
