@@ -29,11 +29,10 @@
 #include "core/hosthooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/plugin.h"
-#include "core/report.h"
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/appstart.h"
@@ -47,11 +46,8 @@
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
-#include "target/calllayer.h"
 #include "target/flashbuffer.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "target/tracedisplay.h"
 #include "windows/codewindows.h"
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
@@ -273,18 +269,18 @@ void DV_Frame::ShowStartupError() {
 void DV_Frame::SetupWindow() {
     if (ExitIsRequested()) return;
     SetConfigFilePath("");   // the configuration file of the current directory
-    StartCore(nullptr);
+    StartDebuggerCore();
     for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
         if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();
         GuiRequest.Code = 0;
         if (ExitIsRequested()) break;
         // A halted core waits for nothing more: the program ends.
-        if (!CoreStarted() || CoreWaitState == 5) {
+        if (!CoreIsStarted() || CoreWaitState == 5) {
             RequestExit();
             break;
         }
         if (CoreWaitState & 1) break;
-        ResumeCore();
+        ResumeCoreTurn();
     }
     MainFrame = this;
 }
@@ -362,7 +358,7 @@ void DV_Frame::CreateDebugWindows() {
             [] { IdleHandshake = 1; });
     LoadProjectSection(SecTrc);
     // %TRC read: the trace functions are off and the history window hidden.
-    if (TraceFunctionsOff() && WindowTable[KindHistory]) {
+    if (TraceIsOff() && WindowTable[KindHistory]) {
         WindowTable[KindHistory]->showMinimized();
         WindowTable[KindHistory]->hide();
     }
@@ -427,7 +423,7 @@ bool DV_Frame::CanClose() {
         }
         SaveWindowState();
     }
-    CoreExitCleanup();
+    ReleaseEngineAtExit();
     return true;
 }
 
@@ -451,7 +447,7 @@ void DV_Frame::SaveWindowState() {
     StoreBarFlags();
     KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
-    CloseTarget();
+    CloseTargetConnection();
 }
 
 void DV_Frame::KeepPlacesOfARealDisplay() {
@@ -467,13 +463,13 @@ void DV_Frame::KeepPlacesOfARealDisplay() {
 void DV_Frame::EvDestroy() {
     if (Destroyed) return;
     Destroyed = true;
-    TipUnload();
-    if (!CoreErrorCode && !ExitIsRequested() && CoreStarted()) {
+    UnloadToolPlugin();
+    if (!CoreErrorCode && !ExitIsRequested() && CoreIsStarted()) {
         for (int i = 0; i < ExitEventResumes; ++i) {
-            if (GuiRequest.Code == ReqCloseFrame || !CoreStarted() || CoreWaitState == 5) break;
+            if (GuiRequest.Code == ReqCloseFrame || !CoreIsStarted() || CoreWaitState == 5) break;
             GuiRequest.Code = 0;
             GuiInputEvent.KeyCode = EvExit;
-            ResumeCore();
+            ResumeCoreTurn();
         }
     }
     GuiRequest.Code = 0;
@@ -510,7 +506,7 @@ void DV_Frame::SaveForLostDisplay() {
         memo->Editor->SaveTo(memo->Editor->FileName, false);
     KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
-    SaveStateFile();
+    SaveEngineState();
 }
 
 void DV_Frame::CloseFrame() {
@@ -519,7 +515,7 @@ void DV_Frame::CloseFrame() {
 
 void DV_Frame::OpenInspectWindow() {
     if (InspectWindowList.size() >= MaxInspectWindows) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     InspectCreating = 1;

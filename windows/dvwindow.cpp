@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "resources/messages.h"
 #include "core/strings.h"
 #include "uilogic/messagebox.h"
@@ -36,7 +36,6 @@
 #include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
@@ -129,7 +128,7 @@ void WaitForBreak() {
     clock.start();
     // Only a running target is broken: the core is busy (polling) between the
     // lines of a command file too, and an ESC there would end the file.
-    while ((CoreWaitState & 8) && TargetIsRunning() && CurrentCodeWindow && CoreErrorCode == 0) {
+    while ((CoreWaitState & 8) && TargetRunsNow() && CurrentCodeWindow && CoreErrorCode == 0) {
         GuiInputEvent.Character = 27;
         GuiInputEvent.KeyCode = 0;
         GuiInputEvent.Modifiers = 0;
@@ -1195,7 +1194,7 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
         else --line;
     }
     if (found) return 1;
-    if (!cancelled) SetStatusMessage(StsSearchNotFound, StatusString);
+    if (!cancelled) ShowStatusString(StsSearchNotFound);
     return 0;
 }
 
