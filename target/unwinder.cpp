@@ -169,6 +169,13 @@ int ScanPrepare(uint32_t a, PrologueScan& s) {
     return length;
 }
 
+// A PREPARE, or one of the allocation and save patterns of a prologue: the
+// instruction's length, or 0 when it is none of them.
+int ScanPrepareAllocOrSave(uint32_t a, PrologueScan& s) {
+    if (IsPrepare(Half(a), Half(a + 2))) return ScanPrepare(a, s);
+    return ScanAllocOrSave(a, s, false);
+}
+
 // A shared prologue routine (reached by JARL with r10 as link, or CALLT).
 void ScanRoutine(uint32_t routine, PrologueScan& s) {
     uint32_t a = routine;
@@ -243,11 +250,7 @@ void ScanPrologue(uint32_t start, uint32_t limit, bool toEnd, PrologueScan& s) {
     for (int step = 0; step < PrologueMaxSteps && (toEnd || a < limit); ++step) {
         const uint16_t h1 = Half(a), h2 = Half(a + 2);
         if (AccessErrorCode) return;
-        if (IsPrepare(h1, h2)) {
-            a += static_cast<uint32_t>(ScanPrepare(a, s));
-            continue;
-        }
-        if (const int length = ScanAllocOrSave(a, s, false)) {
+        if (const int length = ScanPrepareAllocOrSave(a, s)) {
             a += static_cast<uint32_t>(length);
             continue;
         }
@@ -371,11 +374,7 @@ bool FollowStackStores(uint32_t start, uint32_t pc, uint32_t entrySp, StackStore
             a += 4;
             continue;
         }
-        if (IsPrepare(h1, h2)) {
-            a += static_cast<uint32_t>(ScanPrepare(a, s));
-            continue;
-        }
-        if (const int length = ScanAllocOrSave(a, s, false)) {
+        if (const int length = ScanPrepareAllocOrSave(a, s)) {
             a += static_cast<uint32_t>(length);
             continue;
         }
@@ -875,13 +874,24 @@ uint32_t GetCallerPC(uint32_t* callerSp) {
     return found ? Unwinder.FramePc : 0;
 }
 
+namespace {
+
+// The start of the function containing pc, the walk in progress left as it is.
+bool FunctionStartAt(uint32_t pc, uint32_t* start) {
+    const UnwinderRec saved = Unwinder;
+    const bool found = FindFunctionAt(pc) != 0;
+    *start = Unwinder.FuncStart;
+    Unwinder = saved;
+    return found;
+}
+
+}  // namespace
+
 bool FrameCfaAt(uint32_t pc, uint32_t sp, uint32_t* cfa) {
     PendingAccessErrorKept kept;
     const CodeReadAheadScope readAhead;
-    const UnwinderRec saved = Unwinder;
-    const bool found = FindFunctionAt(pc) != 0;
-    const uint32_t start = Unwinder.FuncStart;
-    Unwinder = saved;
+    uint32_t start = 0;
+    const bool found = FunctionStartAt(pc, &start);
     if (!found) return false;
     uint32_t regs[32];
     std::memcpy(regs, RegisterImage, sizeof regs);
@@ -902,10 +912,8 @@ bool FrameSlotWritten(uint32_t pc, uint32_t entrySp, uint32_t address, uint32_t 
     if (!StackAnalysisOn() || !size || address >= entrySp) return true;
     PendingAccessErrorKept kept;
     const CodeReadAheadScope readAhead;
-    const UnwinderRec saved = Unwinder;
-    const bool found = FindFunctionAt(pc) != 0;
-    const uint32_t start = Unwinder.FuncStart;
-    Unwinder = saved;
+    uint32_t start = 0;
+    const bool found = FunctionStartAt(pc, &start);
     if (!found) return true;
     StackStores stores;
     const bool straight = FollowStackStores(start, pc, entrySp, stores);

@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -115,17 +119,41 @@ void TIOSeparater::mouseReleaseEvent(QMouseEvent* e) {
 
 // A tool window of the I/O window: it has a caption, a close box and a
 // sizing border, and stays above the frame that owns it.
+namespace {
+
+// The help popup's lines, painted by the popup.
+class HelpText : public QWidget {
+public:
+    HelpText(TIOHelp* owner) : Owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        Owner->Paint(p);
+    }
+
+private:
+    TIOHelp* Owner;
+};
+
+}  // namespace
+
 TIOHelp::TIOHelp(TIOWindow* window)
-    : QWidget(window, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), Window(window) {
+    : QWidget(window, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), Window(window),
+      Scroller(new QScrollArea(this)), Text(new HelpText(this)) {
     setObjectName("TIOHelp");
     setWindowTitle(QString::fromLatin1(IoHelpWindowTitle));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Scroller->setFrameShape(QFrame::NoFrame);
+    Scroller->setWidget(Text);
+    layout->addWidget(Scroller);
     hide();
 }
 
-void TIOHelp::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
+void TIOHelp::Paint(QPainter& p) {
+    p.fillRect(Text->rect(), palette().base());
     if (!HelpOffset) return;
     p.setFont(Window->Font);
     p.setPen(palette().text().color());
@@ -151,9 +179,38 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
     int bar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     if (isVisible()) bar = std::max(bar, geometry().y() - frameGeometry().y());
     const int titleWidth = caption.horizontalAdvance(title) + 2 * caption.averageCharWidth() + 5 * bar;
-    resize(std::max(size.width(), titleWidth), size.height());
+    QSize text(std::max(size.width(), titleWidth), size.height());
+    // No larger than the screen's free area (its frame and title bar
+    // included): what does not fit scrolls, with a bar beside or under it.
+    const QScreen* screen = QGuiApplication::screenAt(pos()) ? QGuiApplication::screenAt(pos()) : QGuiApplication::primaryScreen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // The window manager's frame: as it is once shown, else a title bar and
+    // as much again for the borders.
+    const bool framed = isVisible() && frameGeometry() != geometry();
+    const int above = framed ? geometry().y() - frameGeometry().y() : bar;
+    const int below = framed ? frameGeometry().bottom() - geometry().bottom() : bar;
+    const int sides = framed ? frameGeometry().width() - geometry().width() : bar;
+    const int roomWidth = free.width() - sides, roomHeight = free.height() - above - below;
+    // Help that scrolls ends with its last line and one blank line below it.
+    if (text.height() > roomHeight && HelpOffset)
+        text.setHeight(static_cast<int>(IoHelpLines(HelpOffset).size() + 1) * QFontMetrics(Window->Font).height());
+    Text->setFixedSize(text);
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int width = text.width(), height = text.height();
+    const bool tall = height > roomHeight, wide = width > roomWidth;
+    if (tall) width += barWidth;
+    if (wide) height += barWidth;
+    width = std::min(width, roomWidth);
+    height = std::min(height, roomHeight);
+    resize(width, height);
+    // Its foot on the screen: a popup that would reach below it goes up
+    // (its place is that of its frame).
+    const int top = std::max(free.top(), std::min(pos().y(), free.bottom() + 1 - below - height - above));
+    if (top != pos().y()) move(pos().x(), top);
     setWindowTitle(title);
-    update();
+    Scroller->verticalScrollBar()->setValue(0);
+    Scroller->horizontalScrollBar()->setValue(0);
+    Text->update();
     if (!isVisible()) {
         create();
         // The frame owns it: the window manager keeps it above the frame.

@@ -6,6 +6,7 @@
 // what the view asks of a window (IoViewHooks).
 #pragma once
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "iodef/iotree.h"
@@ -51,18 +52,22 @@ private:
 };
 
 // The help popup: the help strings from HelpOffset, one per line in the I/O
-// window's font. Closing it only hides it, until the I/O window closes.
+// window's font. Closing it only hides it, until the I/O window closes. Help
+// larger than the screen scrolls inside a popup that fits on it.
 class TIOHelp : public QWidget {
 public:
     explicit TIOHelp(TIOWindow* window);
     TIOWindow* Window;
     uint32_t HelpOffset = 0;
     bool Placed = false;   // placed once; later showings keep its place
+    QScrollArea* Scroller;
+    QWidget* Text;         // the lines, as large as they need
     // Places (the first time), sizes, titles and shows it, in front.
     void Present(const QPoint& at, const QSize& size, const QString& title);
+    // Paints the lines into the text's painter.
+    void Paint(QPainter& p);
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };
 

@@ -5,6 +5,7 @@
 // off the end of main and RESET.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -83,6 +84,60 @@ TEST_F(ReturnInSourceView, CtrlF5FinishesTheCallersLineOverItsOtherCalls) {
     EXPECT_NE(page.find("truth[2] = r;"), std::string::npos) << page << See("code-window");
 }
 
+// The recursive eval of the same -O2 program in the code window's
+// disassembly: every call of eval returns to the same address, the deeper
+// ones first. Ctrl+F5 from eval's second call and F10 over eval's call of
+// itself stop where the first call is, with one eval frame in K, not where a
+// deeper call comes back.
+class RecursiveCall : public ReturnInSourceView {
+protected:
+    static int Count(const std::string& text, const std::string& word) {
+        int n = 0;
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    }
+    int SqCalls() {
+        const std::string shown = Command({"? sq_calls"});
+        std::smatch m;
+        return std::regex_search(shown, m, std::regex("\\(int\\) (-?[0-9]+)")) ? std::stoi(m[1]) : -1;
+    }
+    static std::string Hex(uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+        return text;
+    }
+};
+
+TEST_F(RecursiveCall, CtrlF5AndF10StopAtTheCallersDepth) {
+    const std::string loaded = Command({"L FRAMES.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    const uint32_t eval = SymbolAt("_eval");
+    Command({"U", "BP _eval", "G", "G", "BC *"});
+    ASSERT_EQ(Pc(), eval) << See("second-eval");
+    const std::string regs = Command({"R"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(regs, m, std::regex("R24-31:(?:[0-9A-F]{8} ){7}([0-9A-F]{8})"))) << regs;
+    const uint32_t back = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    Click(CodeSpot);
+    Key("ctrl+F5");
+    EXPECT_EQ(WaitPcMoved(eval), back) << See("ctrl-f5-recursive");
+    Shot("return-from-a-recursive-call");
+    std::string k = Command({"K"});
+    EXPECT_EQ(Count(k, "_eval+"), 1) << k << See("frames-after-return");
+
+    // F10 on the first eval's call of itself (the JARL before that address).
+    Command({"L FRAMES.ELF", "U", "G " + Hex(back - 4)});
+    ASSERT_EQ(Pc(), back - 4) << See("at-the-call");
+    const int calls = SqCalls();
+    Click(CodeSpot);
+    Key("F10");
+    EXPECT_EQ(WaitPcMoved(back - 4), back) << See("f10-recursive");
+    Shot("step-over-a-recursive-call");
+    k = Command({"K"});
+    EXPECT_EQ(Count(k, "_eval+"), 1) << k << See("frames-after-step");
+    EXPECT_EQ(SqCalls(), calls + 2) << See("sq-ran-twice");   // in eval(1) and eval(2)
+}
+
 // ESC stops a run that waits for its break: fib(40) returning into the
 // start-up code's halt loop, with the break on padding it never reaches. The
 // run stops inside fib and the command window takes commands again.
@@ -91,8 +146,11 @@ TEST_F(RunAndStep, EscStopsAGoThatWaitsForItsBreak) {
     Command({"_R6=28", "_LP=1C"});
     Click(CommandSpot);
     Type("G =_fib,22");
+    // The run goes: the PC field moves (a G that waits for its break has no
+    // notice of its own).
+    const std::string pcBefore = AreaPixels(PcField);
     Key("Return");
-    Settle(1000);
+    ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcBefore; }, 10)) << See("not-running");
     Shot("go-waiting-for-its-break");
     Key("Escape");
     const uint32_t pc = Pc();
@@ -152,8 +210,9 @@ protected:
         if (HasFatalFailure()) return;
         Command({"G main"});
         Click(CodeSpot);
+        const std::string disassembly = AreaPixels(WindowsArea);
         Key("F3");
-        Settle(500);
+        ASSERT_TRUE(WaitAreaChanged(WindowsArea, disassembly)) << See("no-source-view");
     }
 };
 
@@ -252,7 +311,6 @@ protected:
     std::string SimMode() const override { return "step:20"; }
     // The running notice (black on yellow over the whole message field), not
     // the function-key guide (plain); looked at right of the guide's text.
-    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
     // The start-up code's closing loop made endless with a moving PC: its
     // HALT becomes two NOPs before the branch back, and the PC goes there.
     static constexpr uint32_t LoopStart = 0x1C, LoopEnd = 0x20;
@@ -324,8 +382,9 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Key("Return");
     ASSERT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
     // The File menu, the pointer over its items (their hints on the status bar).
-    Click(FileMenu);
-    Settle(300);
+    OpenMenu(FileMenu);
+    // The items are disabled while the target runs: the hints come with
+    // nothing on the screen to wait for but the time a hint takes.
     Xdo("mousemove --window " + Frame + " 40 35");
     Settle(600);
     Xdo("mousemove --window " + Frame + " 40 55");
@@ -333,12 +392,13 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Shot("menu-hint");
     Key("Escape");
     Key("Escape");
-    // A tool-bar button's hint.
+    // A tool-bar button's hint (the button is disabled: no tip shows).
     Xdo("mousemove --window " + Frame + " " + std::to_string(GoButton.X) + " " + std::to_string(GoButton.Y));
     Settle(1500);
     Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
     EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 5)) << See("notice-lost-after-hints");
-    // Longer than a message stays (50 ticks).
+    // Longer than a message stays (50 ticks): the notice must still be there
+    // after that time, so the time is what the test waits for.
     Settle(4000);
     EXPECT_TRUE(StatusShowsRunning()) << See("notice-timed-out");
     Shot("still-running");
@@ -359,7 +419,8 @@ TEST_F(RunToTheEnd, GRunsMainToItsEndAndHaltsThere) {
     Type("G");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
-    Settle(1500);
+    // At the halt the PC field stands still; while main runs it moves.
+    EXPECT_TRUE(WaitAreaSteady(PcField, 30, 600)) << See("pc-never-still");
     Click(CodeSpot);
     Key("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");

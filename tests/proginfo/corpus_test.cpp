@@ -572,8 +572,13 @@ TEST_F(CorpusTest, ReturnAndStepOffMainInSourceView) {
         Type("BC *");
         Type("G @");
         ASSERT_FALSE(TargetRunState & TargetRunning);
-        const uint32_t mainEnd = SymbolValue("_main") + 0x1000;
-        for (int step = 0; step < 20 && RegPc() >= SymbolValue("_main") && RegPc() < mainEnd; ++step) {
+        // Step by step until the PC leaves main's own code (its symbol's
+        // size): a libgcc epilogue routine main jumps to (placed after main
+        // at -O1, without lines) is part of main's way out, no stop.
+        const uint32_t mainStart = SymbolValue("_main");
+        const uint32_t mainEnd = mainStart + GlobalSymbolRecord(FindSymbolByName("_main", LookupExact) - 1)->Extent;
+        ASSERT_GT(mainEnd, mainStart);
+        for (int step = 0; step < 20 && RegPc() >= mainStart && RegPc() < mainEnd; ++step) {
             Type("P");
             ASSERT_FALSE(TargetRunState & TargetRunning);
         }
@@ -619,12 +624,17 @@ TEST_F(CorpusTest, StepOverAndReturnAcrossARecursiveCallEndAtTheCallersDepth) {
         // The call: a JARL, or the JMP through a register of a long call.
         const uint32_t call = (Word(ret - 2) & 0xFFE0) == 0x0060 ? ret - 2 : ret - 4;
 
+        // Loads the program again and runs to address, in depth(4).
+        const auto runTo = [&](uint32_t address) {
+            Load(build);
+            Type("BP " + Hex(address));
+            Type("G");
+            Type("BC *");
+            return RegPc() == address;
+        };
+
         // P over the call in depth(4).
-        Load(build);
-        Type("BP " + Hex(call));
-        Type("G");
-        ASSERT_EQ(RegPc(), call);
-        Type("BC *");
+        ASSERT_TRUE(runTo(call));
         const uint32_t sp = RegisterImage[3];
         Type("P");
         EXPECT_EQ(RegPc(), ret) << Hex(RegPc());
@@ -634,15 +644,11 @@ TEST_F(CorpusTest, StepOverAndReturnAcrossARecursiveCallEndAtTheCallersDepth) {
 
         // In source view, P over the line of the call from its start in
         // depth(4).
-        Load(build);
-        Type("V");
-        ASSERT_EQ(CodeViewMode, CodeViewSource);
         uint32_t line = 0, lineStart = call;
         while (lineStart > depth && !LineOfAddress(lineStart, line)) lineStart -= 2;
-        Type("BP " + Hex(lineStart));
-        Type("G");
-        ASSERT_EQ(RegPc(), lineStart);
-        Type("BC *");
+        ASSERT_TRUE(runTo(lineStart));
+        Type("V");
+        ASSERT_EQ(CodeViewMode, CodeViewSource);
         const uint32_t lineSp = RegisterImage[3];
         Type("P");
         EXPECT_FALSE(TargetRunState & TargetRunning);

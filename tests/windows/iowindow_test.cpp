@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -453,6 +454,47 @@ TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItW
     Io()->ShowHelp(request);
     Spin(30);
     EXPECT_GT(help->width(), QFontMetrics(QApplication::font()).horizontalAdvance(title));
+}
+
+// Help taller than the screen scrolls inside a popup that stands on the
+// screen: its last line can be brought into view.
+TEST_F(IoWindowTest, HelpTallerThanTheScreenScrollsInAPopupOnTheScreen) {
+    namespace fs = std::filesystem;
+    const fs::path defs = fs::temp_directory_path() / ("delvaro_iohelp_" + std::to_string(getpid()));
+    fs::create_directories(defs);
+    constexpr int Lines = 200;
+    std::string help = "help = ";
+    for (int i = 1; i <= Lines; ++i) help += (i > 1 ? ",\r\n  \"" : "\"") + std::string("help line ") + std::to_string(i) + "\"";
+    std::ofstream(defs / "DLVV850E2.IO", std::ios::binary)
+        << "LONG : \"long\" = { address 0xFFFFF400; size byte; }, { value (7-0) \"V\" = put : [%x]; };\r\n"
+        << help << ";\r\n";
+    IoDefDatabase.Directory = defs.string() + "/";
+    StartFrame();
+    ShowIoWindow();
+    ASSERT_EQ(Io()->ItemCount, 1u) << IoInfoErrorText();
+    Io()->DoCommand(IoCmdShowHelp);
+    TIOHelp* popup = Io()->HelpPopup;
+    ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }, "the help popup"));
+    Spin(30);
+    const QRect free = popup->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(popup->frameGeometry())) << "the popup reaches off the screen";
+    QScrollBar* down = popup->Scroller->verticalScrollBar();
+    EXPECT_TRUE(down->isVisible());
+    const int lineHeight = QFontMetrics(Io()->Font).height();
+    EXPECT_GE(popup->Text->height(), Lines * lineHeight);
+    down->setValue(down->maximum());
+    Spin(30);
+    EXPECT_EQ(popup->Scroller->viewport()->height() + down->value(), popup->Text->height());
+    // The last line's pixels are in the view: text in its lowest rows.
+    const QImage shown = popup->Scroller->viewport()->grab().toImage();
+    const QRgb background = shown.pixel(0, 0);
+    int ink = 0;
+    for (int y = shown.height() - 2 * lineHeight; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) ink += shown.pixel(x, y) != background;
+    EXPECT_GT(ink, 0) << "no text at the foot of the scrolled help";
+    QDir().mkpath(QString::fromUtf8(BUILD_DIR) + "/screenshots");
+    popup->grab().save(QString::fromUtf8(BUILD_DIR) + "/screenshots/io_help_scrolled.png");
+    fs::remove_all(defs);
 }
 
 TEST_F(IoWindowTest, ADetailThatFailsToLoadEmptiesTheTreeAndShowsTheError) {
