@@ -586,7 +586,12 @@ void CommandWindowPutPlain(const char* text, size_t count) {
     TextScreenRec& s = TextScreen;
     if (!CoreActive || !count) return;
     // A view looking back, a pending lead byte or an attribute selector
-    // changes what the first byte does: those go one by one.
+    // changes what the first byte does: that one goes alone (a name
+    // highlighted after byte 255 is such a run), the rest together.
+    if (s.Context == CtxCommand && (Scrollback.Moved || s.PendingLead || s.Attribute == AttrAwaitSelector)) {
+        CommandWindowPutc(static_cast<unsigned char>(*text++));
+        if (!--count) return;
+    }
     if (Scrollback.Moved || s.PendingLead || s.Attribute == AttrAwaitSelector || s.Context != CtxCommand) {
         for (size_t i = 0; i < count; ++i) CommandWindowPutc(static_cast<unsigned char>(text[i]));
         return;
@@ -605,9 +610,10 @@ void CommandWindowPutPlain(const char* text, size_t count) {
         const int drawn = std::min({inGrid, int{s.FullWidth}, int{s.Width}});
         if (row >= s.TopRow && row < s.BottomRow && row < ScreenRowsMax) {
             uint8_t* cell = CellAt(first, row);
+            const uint8_t attribute = static_cast<uint8_t>(s.Attribute);   // read once: cells may alias it
             for (int column = first; column < drawn; ++column, cell += 2) {
                 cell[0] = static_cast<uint8_t>(text[column - first]);
-                cell[1] = static_cast<uint8_t>(s.Attribute);
+                cell[1] = attribute;
             }
         }
         ScrollbackStorePlain(text, static_cast<size_t>(inGrid - first));

@@ -613,4 +613,60 @@ TEST_F(TextScreenTest, ScrollingWithoutWindowImagesLeavesTheSameGrid) {
     EXPECT_EQ(followed.Midway[8].substr(0, 14), std::string("l\x03i\x03n\x03" "e\x03 \x03" "2\x03" "4\x03", 14));
 }
 
+// Runs of plain bytes go to the command window together; after byte 255, a
+// lead byte or with the view looking back, the first of them does something
+// else. Written whole or byte by byte, the output leaves the same grid,
+// scroll-back and host record.
+bool OutputByteByByte = false;
+std::vector<uint8_t> MixedCellsBeforeLookBack;
+void PutMixed(const char* text) {
+    if (!OutputByteByByte) {
+        ConsolePuts(text);
+        return;
+    }
+    while (*text) ConsolePutc(static_cast<unsigned char>(*text++));
+}
+
+void WriteMixedRunsInCore() {
+    AllocScreenBuffers();
+    ClearScreenRows(ScreenRowsMax);
+    SetTextCursor(0, TextScreen.Rows - 1);
+    for (int i = 0; i < 14; ++i) {
+        PutMixed("JARL    \xff" "_target_name\xfe,r31\n");   // a name highlighted, as operands show them
+        PutMixed("\xff\x06" "0123\xfe:\x82\x60" "after a double-byte character\n");
+        PutMixed("\xff" "x\xfe\n");
+    }
+    YieldToGui();
+    MixedCellsBeforeLookBack.assign(TextScreen.Cells, TextScreen.Cells + ScreenCellBytes);
+    MoveCommandView(-5);
+    PutMixed("back at the end\n>");
+}
+
+struct MixedRun {
+    std::vector<uint8_t> Before, Cells;
+    std::vector<std::string> Lines;
+    std::string Output;
+};
+
+MixedRun WriteMixedRuns(bool byteByByte) {
+    HostReset();
+    OutputByteByByte = byteByByte;
+    HostStartFunction(WriteMixedRunsInCore);
+    MixedRun run{MixedCellsBeforeLookBack, {TextScreen.Cells, TextScreen.Cells + ScreenCellBytes}, {}, CoreHost.CommandOutput};
+    for (int line = 0; line <= Scrollback.TotalLines; ++line) run.Lines.push_back(LineText(line));
+    HostReset();
+    return run;
+}
+
+TEST_F(TextScreenTest, PlainRunsAfterASelectorALeadByteOrALookBackWriteWhatSingleBytesWrite) {
+    const MixedRun single = WriteMixedRuns(true);
+    const MixedRun whole = WriteMixedRuns(false);
+    ASSERT_EQ(single.Lines.size(), 44u);
+    EXPECT_EQ(whole.Lines, single.Lines);
+    EXPECT_EQ(whole.Output, single.Output);
+    EXPECT_TRUE(whole.Before == single.Before);
+    EXPECT_TRUE(whole.Cells == single.Cells);
+    EXPECT_EQ(single.Lines[0], "JARL    _target_name,r31");
+}
+
 }  // namespace
