@@ -30,6 +30,10 @@
 #include "target/tracedisplay.h"
 #include "target/unwinder.h"
 
+// --- The run state and the trace ---------------------------------------------
+bool TargetRunsNow() { return TargetIsRunning(); }
+bool TraceIsOff() { return TraceFunctionsOff(); }
+
 // --- The code view ---------------------------------------------------------
 bool CodeViewShowsSource() { return CodeViewMode == CodeViewSource; }
 

@@ -11,13 +11,13 @@
 struct VersionInfoRec;
 struct ValueDisplayRec;
 
-// --- The engine's own questions ---------------------------------------------
-// Asked by the engine too, answered where the record lives (run control, the
-// trace display); named here so that this header lists every read.
+// --- The run state and the trace ---------------------------------------------
+// The engine asks these too (TargetIsRunning, TraceFunctionsOff), where the
+// records live; these are the user interface's names for them.
 // The target runs (a go or step command has it running).
-bool TargetIsRunning();
+bool TargetRunsNow();
 // The trace functions are off (the project file's %TRC): no history window.
-bool TraceFunctionsOff();
+bool TraceIsOff();
 
 // --- The code view ---------------------------------------------------------
 // The code window shows source lines (not disassembly).

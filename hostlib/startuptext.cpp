@@ -67,10 +67,12 @@ std::string JoinArguments(int argc, char** argv) {
         else if (arg.size() >= 2 && (arg.compare(0, 2, "-D") == 0 || arg.compare(0, 2, "-d") == 0)) head = 2;
         // An argument is already delimited: a name with blanks, or with
         // characters beyond ASCII after its option (where an unquoted name
-        // would end), is quoted so that it is taken whole.
+        // would end), is quoted so that it is taken whole, unless it brings
+        // its own quotes (@"my args.txt" typed with them).
         const bool wide = head > 0 && std::any_of(arg.begin() + static_cast<std::ptrdiff_t>(head), arg.end(),
                                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (arg.find_first_of(" \t") != std::string::npos || wide)
+        const bool quoted = head < arg.size() && arg[head] == '"';
+        if ((arg.find_first_of(" \t") != std::string::npos || wide) && !quoted)
             arg = arg.substr(0, head) + "\"" + arg.substr(head) + "\"";
         if (!line.empty()) line += ' ';
         line += arg;

@@ -344,13 +344,15 @@ bool ApplyAttribute(uint32_t name, const FormValue& v) {
             e.ConstHigh = v.High;
             e.ConstNegative = v.Negative;
             e.ConstSeen = name == AtConstValue;
-        } else if (v.Kind == FormValue::Block && name == AtConstValue && v.Length <= 8) {
-            // The value's bytes in the target's order (a double, a long long).
-            uint8_t bytes[8] = {};
-            for (uint32_t i = 0; i < v.Length; ++i) bytes[i] = v.Data[i];
-            e.Attr2 = LoadLe32(bytes);
-            e.ConstHigh = LoadLe32(bytes + 4);
-            e.ConstSeen = 1;
+        } else if (v.Kind == FormValue::Block && name == AtConstValue) {
+            // The value's bytes in the target's order (a double, a long
+            // long, a structure, an array).
+            e.ConstBytes = v.Data;
+            e.ConstLength = v.Length;
+        } else if (v.Kind == FormValue::String && v.Text && name == AtConstValue) {
+            // A character array's value as a string, its NUL included.
+            e.ConstBytes = reinterpret_cast<const uint8_t*>(v.Text);
+            e.ConstLength = static_cast<uint32_t>(std::strlen(v.Text)) + 1;
         }
         break;
     case AtDeclaration: e.Declaration = v.Value != 0; break;
@@ -677,12 +679,30 @@ void FrameRelativePlace(uint32_t& where, uint32_t& extra) {
 // described only by a computed value) is still the program's variable: it
 // shows its constant value where the compiler gave one, else it is not
 // available at any PC (a location list without places).
-bool ReadRemovedVariable() {
+// A file-scope variable is a static of its unit, found by the name searches
+// of the unit's statics: its record has no address.
+bool ReadRemovedVariable(uint16_t kind) {
     Dwarf2EntryRec& e = R.Entry;
-    const ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstHigh};
-    const uint32_t list = StoreScopeLocations(&constant, e.ConstSeen ? 1 : 0);
+    ScopeLocationRec constant{0, None, ScopeConstant, e.Attr2, e.ConstHigh};
+    if (e.ConstBytes && e.ConstLength > 0 && e.ConstLength <= Dwarf2MaxConstantBytes) {
+        // The value's bytes (a structure or an array, or a scalar given so):
+        // shown from the store's copy.
+        constant.Kind = ScopeConstantBytes;
+        constant.Where = StoreBytes(e.ConstLength, e.ConstBytes);
+        constant.Extra = e.ConstLength;
+        if (!constant.Where) constant.Where = StoreBytes(e.ConstLength, e.ConstBytes);
+        if (!constant.Where) return Fail(Dwarf2StoreFull);
+    }
+    const bool known = e.ConstSeen || constant.Kind == ScopeConstantBytes;
+    const uint32_t list = StoreScopeLocations(&constant, known ? 1 : 0);
     if (!list) return Fail(Dwarf2StoreFull);
-    return AddScope(ScopeFrameVar, 0, e.TypeAttr, list, e.Name, 0);
+    return AddScope(kind, kind == ScopeStatic ? None : 0, e.TypeAttr, list, e.Name, 0);
+}
+
+// Whether the entry being read lies at its unit's top level.
+bool AtFileScope() {
+    const Dwarf2OpenEntry* parent = Innermost();
+    return parent && parent->Tag == TagCompileUnit && R.Open.size() == 1;
 }
 
 bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
@@ -697,7 +717,21 @@ bool ReadVariable(uint32_t tag, uint32_t entryOffset) {
     }
     if (e.TypeAttr == None) return true;
     const bool placeless = e.LocationUnusable || !e.LocationSeen || e.CallFrameCfa;
-    if (placeless && !e.Declaration && e.Name && e.Attr1 != ExternalMark && InsideCode()) return ReadRemovedVariable();
+    if (placeless && !e.Declaration && e.Name && e.Attr1 != ExternalMark && InsideCode())
+        return ReadRemovedVariable(ScopeFrameVar);
+    if (placeless && !e.Declaration && e.Name && tag == TagVariable && AtFileScope()) {
+        // A file-scope variable the compiler removed (or folded into its
+        // constant). An external one that the symbol table still has lives
+        // at its symbol; a declaration (no definition here) is found through
+        // the symbol of its definition elsewhere, as before.
+        if (e.Attr1 == ExternalMark) {
+            if (const uint32_t n = FindSymbolByName(e.Name, LookupLoose)) {
+                if (ToolchainKind != ToolchainC) SetGlobalSymbolType(e.TypeAttr, GlobalSymbolRecord(n - 1)->Value, e.Name);
+                return true;
+            }
+        }
+        return ReadRemovedVariable(ScopeStatic);
+    }
     if (e.LocationUnusable || e.CallFrameCfa) return true;
     if (!e.LocationSeen) {
         // A declaration: a record that abstract origins refer to.
@@ -745,11 +779,22 @@ bool ReadMember(uint32_t tag) {
         // the two words a value is read from: a damaged one is left out.
         uint32_t unitBits = (e.Size == None || e.Size == 0 ? 4 : e.Size) * 8;
         if (ToolchainKind == ToolchainC) unitBits = 32;
-        if (unitBits > 64 || bitSize > unitBits || bitOffset >= unitBits || bitOffset + bitSize > unitBits)
-            return true;
+        if (unitBits > 64 || bitSize > unitBits) return true;
+        const bool inside = bitOffset < unitBits && bitOffset + bitSize <= unitBits;
+        if (ToolchainKind == ToolchainC && !inside) return true;
         // DWARF 2 counts the bit offset from the storage unit's most
         // significant bit; the position counts from its least significant.
-        if (ToolchainKind != ToolchainC) position = unitBits - bitOffset - bitSize;
+        if (ToolchainKind != ToolchainC && inside) position = unitBits - bitOffset - bitSize;
+        if (ToolchainKind != ToolchainC && !inside) {
+            // A field of a packed structure runs on past the end of its
+            // storage unit (a negative bit offset, given signed): it is
+            // counted from the byte it starts in instead, and is read from
+            // the bytes it covers.
+            const int64_t low = int64_t{offset} * 8 + unitBits - static_cast<int32_t>(bitOffset) - bitSize;
+            if (low < 0 || low % 8 + bitSize > 64) return true;
+            offset = static_cast<uint32_t>(low / 8);
+            position = static_cast<uint32_t>(low % 8);
+        }
     }
     std::vector<uint8_t>& rec = f->Record;
     rec.push_back(tag == TagMember ? TypeRefMark : InheritMark);

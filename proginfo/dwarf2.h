@@ -35,6 +35,7 @@ struct Dwarf2SectionsRec {
 constexpr int Dwarf2MaxOpenEntries = 128;     // nesting of entries with children
 constexpr int Dwarf2MaxStructNesting = 32;    // structure records under construction
 constexpr uint32_t Dwarf2MaxStructRecord = 32641;   // members stop being added beyond this
+constexpr uint32_t Dwarf2MaxConstantBytes = 4096;   // a longer constant value is not kept
 constexpr int Dwarf2MaxDimensions = 16;
 constexpr uint32_t Dwarf2MaxAbbrevCode = 0x40000;
 constexpr uint32_t Dwarf2TypeRefCode = 0x1FFFFF;    // a code followed by a 4-byte type number
@@ -62,6 +63,8 @@ struct Dwarf2EntryRec {
     uint16_t Declaration;        // a declaration only: the object is defined elsewhere
     uint16_t CallFrameCfa;       // the location counts from the call frame address
     uint32_t Ranges;             // offset of the entry's address ranges; all-ones: none
+    const uint8_t* ConstBytes;   // a constant value given as a block or string: its bytes ...
+    uint32_t ConstLength;        // ... and their number
 };
 
 // One entry with children, open until its closing code 0.

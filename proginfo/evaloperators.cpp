@@ -257,6 +257,8 @@ using namespace eval;
 
 void LoadValue(ExprValue& v) {
     if (Failed() || HasValue(v) || !HasLocation(v)) return;
+    // A constant array has no address: its elements are read from its bytes.
+    if (IsArrayType(v.Type) && v.StorageClass == StorageConstant) return;
     if (IsArrayType(v.Type)) {
         uint32_t registerValue = 0;
         bool isRegister = false;
@@ -279,6 +281,13 @@ void LoadValue(ExprValue& v) {
 bool Dereference(ExprValue& v, uint32_t index) {
     const uint32_t element = ElementType(v.Type);
     if (element == TypeUnknown) return false;
+    if (v.StorageClass == StorageUnavailable && !HasValue(v) && (IsArrayType(v.Type) || IsPointerType(v.Type))) {
+        // The compiler kept the array (or the pointer) nowhere: neither is
+        // any element (or the target) known.
+        v.Type = element;
+        v.BitField = 0;
+        return true;
+    }
     uint32_t base = 0;
     if (IsArrayType(v.Type)) {
         uint32_t registerValue = 0;
@@ -303,6 +312,10 @@ bool Dereference(ExprValue& v, uint32_t index) {
     }
     ExprValue result{};
     result.StorageClass = StorageMemory;
+    if (IsArrayType(v.Type) && v.StorageClass == StorageConstant) {
+        result.StorageClass = StorageConstant;
+        result.BaseRegister = v.BaseRegister;
+    }
     result.Type = element;
     result.Where = base + index * TypeSize(element);
     v = result;

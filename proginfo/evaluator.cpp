@@ -552,7 +552,7 @@ void PrefixOperator(ExprValue& v, int c, uint32_t p) {
         if (!Dereference(v, 0)) return Fail();
         return LoadValue(v);
     case '&': {
-        if (!HasLocation(v) || v.StorageClass == StorageRegister) return Fail();
+        if (!HasLocation(v) || v.StorageClass == StorageRegister || v.StorageClass == StorageConstant) return Fail();
         uint32_t registerValue = 0;
         bool isRegister = false;
         const uint32_t address = ValueAddress(v, registerValue, isRegister);

@@ -38,6 +38,11 @@ enum ExprStorage : uint8_t {
     // code, or a slot its function's prologue has not written yet): shown
     // as "????", neither read nor written.
     StorageUnavailable = 1,
+    // A value the compiler gave only as its bytes (a constant structure or
+    // array, the debug information's copy kept in the store): read from
+    // there (BaseRegister: the bytes' handle, Where: the offset in them),
+    // never written, and at no address.
+    StorageConstant = 7,
 };
 // ExprValue flags.
 constexpr uint8_t ValuePlain = 0x80;     // Value holds a plain value
@@ -54,7 +59,8 @@ struct ExprValue {
     uint32_t BitField;      // width << 8 | position; 0 for whole values
     uint32_t Precedence;    // working field of the parser
     uint32_t Value;         // the loaded value or computed address
-    uint32_t BaseRegister;  // frame variables: base register + 1, 0 for the frame base
+    uint32_t BaseRegister;  // frame variables: base register + 1, 0 for the frame base;
+                            // constants: the handle of their bytes
     // The upper 32 bits of a plain 8-byte value (long long, unsigned long
     // long, double); a float keeps its bits in Value alone.
     uint32_t ValueHigh;

@@ -489,7 +489,7 @@ uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count) {
 }
 
 bool HasLocationList(const ScopeEntry* e) {
-    return (e->Kind == ScopeFrameVar || e->Kind == ScopeRegisterVar || e->Kind == ScopeOtherVar) && e->Length != 0;
+    return IsVariable(e->Kind) && e->Length != 0;
 }
 
 bool ScopeLocationAt(const ScopeEntry* e, uint32_t pc, ScopeLocationRec& out) {
@@ -564,7 +564,8 @@ int LocalValueByName(const char* name, uint32_t& value, uint32_t address) {
     if (!n) return 0;
     // Where the variable is in its frame at this PC (valuedisplay.h).
     const ExprValue v = ScopeVariableValue(n);
-    if (v.StorageClass == StorageRegister || v.StorageClass == StorageUnavailable) return 0;
+    if (v.StorageClass == StorageRegister || v.StorageClass == StorageUnavailable || v.StorageClass == StorageConstant)
+        return 0;
     uint32_t registerValue = 0;
     bool isRegister = false;
     value = ValueAddress(v, registerValue, isRegister);
@@ -656,7 +657,8 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
     uint32_t best = 0, bestDistance = 0xFFFFFFFFu, exact = 0;
     for (const uint32_t n : records) {
         const ScopeEntry* e = ScopeRecord(n);
-        if (e->Kind != wantKind) continue;
+        // A static the compiler removed has no address to match.
+        if (e->Kind != wantKind || (wantKind == ScopeStatic && HasLocationList(e))) continue;
         if (wantKind == ScopeRegisterVar) {
             if ((e->Where & 0xFFFF) == value) {
                 exact = n + 1;
@@ -715,7 +717,8 @@ uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted) {
                 n = SkipBlock(n);
                 continue;
             }
-            if (e->Kind == ScopeStatic) c.Statics.emplace_back(n, e->Where);
+            // A static the compiler removed has no address to match.
+            if (e->Kind == ScopeStatic && !HasLocationList(e)) c.Statics.emplace_back(n, e->Where);
             ++n;
         }
         c.StaticsFunction = function;

@@ -15,6 +15,7 @@ enum ScopeKind : uint16_t {
     ScopeRegisterVar = 5,
     ScopeOtherVar = 6,
     ScopeConstant = 7,   // a place of a location list only: the value itself (Where)
+    ScopeConstantBytes = 8,   // the same: the value's bytes (Where: their handle, Extra: their number)
     ScopeEnd = 255       // closes a block
 };
 
@@ -99,7 +100,9 @@ constexpr uint32_t CallSpBase = 33;
 // A variable whose place depends on the PC (a location list of optimised
 // code) has one of these stored per range, in the order the compiler gave
 // them; its scope record keeps the list's handle in Length. Kind, Where and
-// Extra are read as the record's own would be.
+// Extra are read as the record's own would be. A variable the compiler
+// removed has a list too: its constant value, or no place at all (a static
+// of that kind has no address in Where).
 struct ScopeLocationRec {
     uint32_t Begin, End;  // [Begin, End)
     uint16_t Kind;        // ScopeFrameVar, ScopeRegisterVar or ScopeStatic

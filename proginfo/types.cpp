@@ -555,8 +555,13 @@ bool FindMemberOfType(uint32_t type, const char* name, TypeMember& member) {
 
 bool BitFieldFits(uint32_t bitField, uint32_t size) {
     const uint32_t width = bitField >> 8, position = bitField & 0xFF;
-    const uint32_t bits = size > 4 ? 64 : 32;   // a field is read from a word, or two for 8-byte types
-    return width != 0 && width <= bits && position < bits && width + position <= bits;
+    // A field is as wide as its type at most, and lies in the word it is
+    // read from (two for 8-byte types); a field of a packed structure that
+    // runs on past its storage unit starts in the first byte of the two
+    // words it is read from then.
+    const uint32_t bits = size > 4 ? 64 : 32;
+    if (width == 0 || width > bits) return false;
+    return width + position <= bits || (bits == 32 && position < 8);
 }
 
 uint32_t PrintTypeName(uint32_t type) {

@@ -67,6 +67,21 @@ bool RowFull() {
     return s.Width > 1 && s.CursorColumn + 1 >= s.Width;
 }
 
+// One byte of a located value at an address ValueAddress gave: the
+// target's, or for a constant the byte of its copy. A read that starts in
+// the copy's last word and runs past its end (a bit field's word) reads 0
+// there; further out the copy ends as unmapped memory does.
+uint8_t ReadValueByte(const ExprValue& v, uint32_t address) {
+    if (v.StorageClass != StorageConstant) return ReadTargetByte(address);
+    uint32_t length = 0;
+    const uint8_t* p = StorePtr(v.BaseRegister);
+    const uint8_t* bytes = p ? DecodeStoredLength(p, length) : nullptr;
+    if (bytes && address < length) return bytes[address];
+    if (bytes && address < (length + 7) / 8 * 8) return 0;
+    AccessErrorCode = AccessErrorOutsideMap;
+    return 0xFF;
+}
+
 // The little-endian value of `size` bytes (at most 4) at a location.
 uint32_t ReadLocated(const ExprValue& v, uint32_t size, uint32_t offset = 0) {
     uint32_t registerValue = 0;
@@ -74,9 +89,11 @@ uint32_t ReadLocated(const ExprValue& v, uint32_t size, uint32_t offset = 0) {
     const uint32_t address = ValueAddress(v, registerValue, isRegister);
     if (isRegister) return offset ? 0 : registerValue;
     uint32_t value = 0;
-    for (uint32_t i = size; i-- > 0;) value = (value << 8) | ReadTargetByte(address + offset + i);
+    for (uint32_t i = size; i-- > 0;) value = (value << 8) | ReadValueByte(v, address + offset + i);
     return value;
 }
+
+uint64_t WideIntegerOf(const ExprValue& v, bool isSigned);
 
 // The integer value of v read by `size` bytes, with its bit field extracted
 // (and sign-extended when `isSigned`).
@@ -91,6 +108,7 @@ uint32_t IntegerOf(const ExprValue& v, uint32_t size, bool isSigned) {
     if (!Located(v)) return narrow(v.Value);
     if (v.BitField) {
         const uint32_t width = v.BitField >> 8, position = v.BitField & 0xFF;
+        if (position + width > 32) return static_cast<uint32_t>(WideIntegerOf(v, isSigned));
         const uint32_t word = ReadLocated(v, 4);
         const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
         uint32_t value = (word >> position) & mask;
@@ -108,7 +126,7 @@ uint32_t PointerOf(const ExprValue& v) {
 
 void RememberFirstShown(const ExprValue& v) {
     ValueDisplayRec& d = ValueDisplay;
-    if (d.FirstShownValid || !Located(v)) return;
+    if (d.FirstShownValid || !Located(v) || v.StorageClass == StorageConstant) return;
     uint32_t registerValue = 0;
     bool isRegister = false;
     d.FirstShownAddress = ValueAddress(v, registerValue, isRegister);
@@ -148,14 +166,14 @@ int EscapedWidth(int c) {
 }
 
 // A string at address: up to the NUL or `count` characters; stops when the
-// row is full.
-void PrintString(uint32_t address, uint32_t count) {
+// row is full. The bytes are the target's, or those of a constant `held`.
+void PrintString(uint32_t address, uint32_t count, const ExprValue& held = ExprValue{}) {
     ConsolePutc('"');
     for (uint32_t i = 0; i < count; ++i) {
-        const int c = ReadTargetByte(address + i);
+        const int c = ReadValueByte(held, address + i);
         if (c == 0 || AccessErrorCode || RowFull()) break;
         if (IsDoubleByteLead(c) && i + 1 < count) {
-            const int trail = ReadTargetByte(address + i + 1);
+            const int trail = ReadValueByte(held, address + i + 1);
             if (trail >= 0x40 && trail != 0x7F && trail <= 0xFC) {
                 ConsolePutc(c);
                 ConsolePutc(trail);
@@ -326,8 +344,8 @@ void FormatStruct(const ExprValue& v, int mode) {
     uint32_t registerValue = 0;
     bool isRegister = false;
     const uint32_t address = (v.Flags & ValueComputed) ? v.Value : ValueAddress(v, registerValue, isRegister);
-    // A structure held in registers has no address to show.
-    if (isRegister) ConsolePutc('{');
+    // A structure held in registers, or only as a constant, has no address to show.
+    if (isRegister || v.StorageClass == StorageConstant) ConsolePutc('{');
     else ScrPrintf("@%08lX {", address);
     ExprValue base = v;
     if (v.Flags & ValueComputed) {
@@ -378,7 +396,7 @@ void FormatArray(const ExprValue& v, const TypeRecord& r, int mode) {
     const uint32_t address = (v.Flags & ValueComputed) ? v.Value : ValueAddress(v, registerValue, isRegister);
     const uint32_t e = ResolveTypeRef(element);
     if (mode == FormatModeCompact && elementSize == 1 && !(e < 256 && (e & 0x0F) == BaseBool)) {
-        PrintString(address, count);
+        PrintString(address, count, v);
         return;
     }
     ConsolePutc('{');
@@ -387,7 +405,8 @@ void FormatArray(const ExprValue& v, const TypeRecord& r, int mode) {
     const uint32_t listed = mode == FormatModeFull ? std::min(count, MaxListedElements) : count;
     for (uint32_t i = 0; i < listed; ++i) {
         ExprValue item{};
-        item.StorageClass = StorageMemory;
+        item.StorageClass = v.StorageClass == StorageConstant ? StorageConstant : StorageMemory;
+        item.BaseRegister = v.StorageClass == StorageConstant ? v.BaseRegister : 0;
         item.Where = address + i * elementSize;
         item.Type = element;
         if (mode == FormatModeFull) {
@@ -525,11 +544,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         for (uint32_t n = NextFunctionStatic(function, 0); going && n; n = NextFunctionStatic(function, n)) {
             const ScopeEntry* e = ScopeRecord(n - 1);
             if (!e->Name || !TypeSize(e->Type)) continue;
-            ExprValue v{};
-            v.StorageClass = StorageStatic;
-            v.Where = e->Where;
-            v.Type = e->Type;
-            going = show(v, NameOfRecord(e->Name));
+            going = show(ScopeVariableValue(n), NameOfRecord(e->Name));
         }
     }
     for (uint32_t n = 0; going && n < SymbolTable.Count; ++n) {
@@ -639,6 +654,15 @@ ExprValue ScopeVariableValue(uint32_t n) {
             v.StorageClass = StorageUnavailable;
             return v;
         }
+        const uint8_t kind = KindOf(ResolveTypeRef(v.Type));
+        if (place.Kind == ScopeConstantBytes && !IsAggregateKind(kind) && kind != TypeArrayRec && place.Extra <= 8) {
+            // A scalar's bytes: its value, as below.
+            uint8_t bytes[8] = {};
+            CopyStoredBytes(place.Where, bytes, sizeof bytes);
+            place.Kind = ScopeConstant;
+            place.Where = LoadLe32(bytes);
+            place.Extra = LoadLe32(bytes + 4);
+        }
         if (place.Kind == ScopeConstant) {
             // A value the compiler folded into a constant: shown, not written.
             v.StorageClass = StorageUnavailable;
@@ -646,6 +670,13 @@ ExprValue ScopeVariableValue(uint32_t n) {
             v.Value = place.Where;
             v.ValueHigh = place.Extra;
             v.BaseRegister = 0;
+            return v;
+        }
+        if (place.Kind == ScopeConstantBytes) {
+            // A structure or array the compiler gave as its bytes.
+            v.StorageClass = StorageConstant;
+            v.Where = 0;
+            v.BaseRegister = place.Where;
             return v;
         }
         v.StorageClass = static_cast<uint8_t>(place.Kind);
@@ -795,11 +826,12 @@ bool ReadValueBytes(const ExprValue& v, uint8_t* bytes, uint32_t size) {
         for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(registerValue >> (8 * i));
         return true;
     }
-    for (uint32_t i = 0; i < size; ++i) bytes[i] = ReadTargetByte(address + i);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = ReadValueByte(v, address + i);
     return AccessErrorCode == 0;
 }
 
 bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t size) {
+    if (target.StorageClass == StorageConstant) return false;
     uint32_t registerValue = 0;
     bool isRegister = false;
     const uint32_t address = ValueAddress(target, registerValue, isRegister);
@@ -813,7 +845,7 @@ bool WriteValueBytes(const ExprValue& target, const uint8_t* bytes, uint32_t siz
 }
 
 int StoreValue(const ExprValue& target, const ExprValue& source) {
-    if (target.StorageClass == StorageUnavailable) return 1;
+    if (target.StorageClass == StorageUnavailable || target.StorageClass == StorageConstant) return 1;
     const uint32_t type = ResolveTypeRef(target.Type);
     uint32_t size = 0;
     if (type == TypeUnknown || IsBasicPointer(type) || KindOf(type) == TypePointerRec) {
@@ -834,6 +866,7 @@ int StoreValue(const ExprValue& target, const ExprValue& source) {
     uint32_t value = source.Value;
     if (target.BitField) {
         const uint32_t width = target.BitField >> 8, position = target.BitField & 0xFF;
+        if (position + width > 32) return StoreWideValue(target, source, type);   // over two words
         const uint32_t mask = (width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1) << position;
         uint32_t registerValue = 0;
         bool isRegister = false;

@@ -662,6 +662,9 @@ uint16_t ExpressionAddress(const char* text, uint32_t* address) {
     ArgParseState.ErrorFlag = 0;
     if (error) return MsgNoVariable;
     if (AccessErrorCode) return MsgBadAddress;
+    // What the compiler kept nowhere, or only as a constant, is at no address.
+    if (v.StorageClass == StorageConstant || (v.StorageClass == StorageUnavailable && !(v.Flags & ValueComputed)))
+        return MsgBadAddress;
     const uint32_t type = ResolveTypeRef(v.Type);
     const TypeRecord r = FetchTypeRecord(type);
     const bool pointerOrArray = IsBasicPointer(type) || (r.Bytes && (r.Bytes[0] == TypePointerRec || r.Bytes[0] == TypeArrayRec));
@@ -685,7 +688,10 @@ int CanChangeInspectValue(const char* text) {
     ExprValue v{};
     const uint16_t error = EvalExpression(v, VarLists.InspectScope, text, 0);
     ArgParseState.ErrorFlag = 0;
-    if (error || v.StorageClass == StorageNone || (v.Flags & ValueComputed)) return 1;
+    // Nor can a value the compiler kept nowhere or only as a constant.
+    if (error || v.StorageClass == StorageNone || v.StorageClass == StorageUnavailable ||
+        v.StorageClass == StorageConstant || (v.Flags & ValueComputed))
+        return 1;
     const uint32_t type = ResolveTypeRef(v.Type);
     if (IsBasicPointer(type)) return 0;
     if (!IsBasicType(type)) {

@@ -89,6 +89,7 @@ std::string TFileLoadDVDialog(QWidget* parent, const std::string& filter, const 
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setObjectName("LoadDialog");
+    UseProgramFileColumns(&dialog);
     dialog.setWindowTitle(QString::fromUtf8("開く"));
     AddHelpButton(&dialog, LoadDialogHelp);
     dialog.adjustSize();

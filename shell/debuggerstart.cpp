@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "core/codesearch.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hosthooks.h"
-#include "core/plugin.h"
-#include "core/report.h"
 #include "core/strings.h"
 #include "hostlib/coreglobals.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/startuptext.h"
 #include "uilogic/appstart.h"
@@ -24,8 +22,6 @@
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
 #include "windows/windowdialogs.h"
-#include "target/calllayer.h"
-#include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 #include "windows/listwindow.h"
@@ -122,13 +118,12 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
     auto* frame = new DV_Frame(QString::fromLatin1(ProductIdName));
     // Said once the windows are there; the exit reports each file it cannot write.
     if (lock == InstanceUnguarded) frame->StartNote = InstanceUnguardedText();
-    TipLoad(0, 0);
+    LoadToolPlugin();
     frame->SetupWindow();
     if (ExitIsRequested()) {
         // Nothing was started or the start failed: no window, no files.
         frame->EvDestroy();
-        ShutdownCore();   // a core stopped in its start-up is unwound
-        CloseTarget();
+        EndDebugSession();   // a core stopped in its start-up is unwound
         delete frame;
         ReleaseInstanceLock();
         ResetWindowState();
@@ -140,9 +135,8 @@ DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode
 }
 
 void StopDebugger(DV_Frame* frame) {
-    ShutdownCore();
     // The connection ends with the program, as the process's end would end it.
-    CloseTarget();
+    EndDebugSession();
     ReleaseInstanceLock();
     delete frame;
     ResetWindowState();

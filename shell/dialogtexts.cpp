@@ -1,9 +1,19 @@
 #include "shell/dialogtexts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTranslator>
+#include <QTreeView>
+#include <algorithm>
 #include <cstring>
 
 #include "uilogic/messagebox.h"
@@ -95,7 +105,53 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+// The columns of a file dialog's model: name, size, type, date.
+enum FileColumn { FileSizeColumn = 1, FileTypeColumn = 2, FileDateColumn = 3 };
+
+class FileColumnsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const QFileSystemModel*>(index.model());
+        if (!model) return;
+        if (index.column() == FileSizeColumn && !model->isDir(index)) option->text = FileSizeText(model->size(index));
+        else if (index.column() == FileTypeColumn) option->text = FileTypeText(model->fileInfo(index));
+        else if (index.column() == FileDateColumn)
+            option->text = model->lastModified(index).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    }
+};
+
 }  // namespace
+
+QString FileSizeText(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QString::fromUtf8(" ﾊﾞｲﾄ");
+    return QLocale(QLocale::Japanese, QLocale::Japan).formattedDataSize(bytes, 2, QLocale::DataSizeTraditionalFormat);
+}
+
+QString FileTypeText(const QFileInfo& info) {
+    if (info.isDir()) return QString::fromUtf8("ﾌｫﾙﾀﾞ");
+    const QString suffix = info.suffix().toUpper();
+    return suffix.isEmpty() ? QString::fromUtf8("ﾌｧｲﾙ") : suffix + QString::fromUtf8(" ﾌｧｲﾙ");
+}
+
+void UseProgramFileColumns(QFileDialog* dialog) {
+    dialog->setItemDelegate(new FileColumnsDelegate(dialog));
+    // The size and date columns as wide as their longest texts.
+    if (auto* view = dialog->findChild<QTreeView*>()) {
+        const QFontMetrics m(view->font());
+        const int margin = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + m.averageCharWidth();
+        const struct {
+            int Column;
+            const char* Longest;
+        } widths[] = {{FileSizeColumn, "1023 ﾊﾞｲﾄ"}, {FileDateColumn, "2026/12/31 23:59"}};
+        for (const auto& w : widths)
+            view->header()->resizeSection(
+                w.Column, std::max(view->header()->sectionSize(w.Column), m.horizontalAdvance(QString::fromUtf8(w.Longest)) + margin));
+    }
+}
 
 void InstallDialogTexts() {
     static DialogTranslator* installed = nullptr;

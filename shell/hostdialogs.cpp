@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "resources/messages.h"
@@ -45,7 +45,7 @@ public:
         // data error, as the other edits do; nothing is written.
         if (!RegisterAccess(&control, 0, RegModeFromControl, Row)) {
             ClearParseError();
-            SetStatusMessage(MsgBadData, StatusMessage);
+            ShowStatusMessage(MsgBadData);
             Entry->selectAll();
             Entry->setFocus();
             return;

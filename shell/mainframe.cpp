@@ -29,11 +29,10 @@
 #include "core/hosthooks.h"
 #include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/plugin.h"
-#include "core/report.h"
 #include "core/statefile.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/appstart.h"
@@ -47,11 +46,8 @@
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
-#include "target/calllayer.h"
 #include "target/flashbuffer.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "target/tracedisplay.h"
 #include "windows/codewindows.h"
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
@@ -155,6 +151,9 @@ void ReapplyLayoutsHook() {
             WindowLayouts[kind] = read[kind];
             WindowTable[kind]->ApplyLayout(pass);
         }
+    // A layout saved with another client (the bars elsewhere, a larger
+    // screen) keeps every title bar within reach.
+    if (MainFrame) static_cast<TMDICltNEW*>(MainFrame->MdiClient())->BringTitleBarsIn();
 }
 
 }  // namespace
@@ -270,18 +269,18 @@ void DV_Frame::ShowStartupError() {
 void DV_Frame::SetupWindow() {
     if (ExitIsRequested()) return;
     SetConfigFilePath("");   // the configuration file of the current directory
-    StartCore(nullptr);
+    StartDebuggerCore();
     for (int resumes = 0; resumes < StartupResumeLimit; ++resumes) {
         if (GuiRequest.Code == ReqMessageBox || CoreErrorCode) ShowStartupError();
         GuiRequest.Code = 0;
         if (ExitIsRequested()) break;
         // A halted core waits for nothing more: the program ends.
-        if (!CoreStarted() || CoreWaitState == 5) {
+        if (!CoreIsStarted() || CoreWaitState == 5) {
             RequestExit();
             break;
         }
         if (CoreWaitState & 1) break;
-        ResumeCore();
+        ResumeCoreTurn();
     }
     MainFrame = this;
 }
@@ -312,7 +311,10 @@ void DV_Frame::KeepDecoratedFrameOnScreen(int attempt) {
     const int left = outside.left() - work.left(), top = outside.top() - work.top();
     const FramePlaceRec p = ClampFramePlace(left, top, left + inside.width(), top + inside.height(), work.width(),
                                             work.height(), FrameMargin, d);
-    if (p.Width != inside.width() || p.Height != inside.height()) resize(p.Width, p.Height);
+    if (p.Width != inside.width() || p.Height != inside.height()) {
+        static_cast<TMDICltNEW*>(Client)->TitleBarsAfterResize = true;
+        resize(p.Width, p.Height);
+    }
     if (p.Left != left || p.Top != top) move(work.left() + p.Left, work.top() + p.Top);
 }
 
@@ -348,12 +350,15 @@ void DV_Frame::CreateDebugWindows() {
     else if (code1 && !code1->Minimized) code1->Activate();
     if (code) code->StartTimer();
     MarkDebugWindowsCreated(true);
+    // Places saved with another client (the bars elsewhere, a larger screen)
+    // come back with every title bar within reach.
+    static_cast<TMDICltNEW*>(Client)->BringTitleBarsIn();
     InstallKeyTrap();
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [] { IdleHandshake = 1; });
     LoadProjectSection(SecTrc);
     // %TRC read: the trace functions are off and the history window hidden.
-    if (TraceFunctionsOff() && WindowTable[KindHistory]) {
+    if (TraceIsOff() && WindowTable[KindHistory]) {
         WindowTable[KindHistory]->showMinimized();
         WindowTable[KindHistory]->hide();
     }
@@ -418,7 +423,7 @@ bool DV_Frame::CanClose() {
         }
         SaveWindowState();
     }
-    CoreExitCleanup();
+    ReleaseEngineAtExit();
     return true;
 }
 
@@ -442,7 +447,7 @@ void DV_Frame::SaveWindowState() {
     StoreBarFlags();
     KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
-    CloseTarget();
+    CloseTargetConnection();
 }
 
 void DV_Frame::KeepPlacesOfARealDisplay() {
@@ -458,13 +463,13 @@ void DV_Frame::KeepPlacesOfARealDisplay() {
 void DV_Frame::EvDestroy() {
     if (Destroyed) return;
     Destroyed = true;
-    TipUnload();
-    if (!CoreErrorCode && !ExitIsRequested() && CoreStarted()) {
+    UnloadToolPlugin();
+    if (!CoreErrorCode && !ExitIsRequested() && CoreIsStarted()) {
         for (int i = 0; i < ExitEventResumes; ++i) {
-            if (GuiRequest.Code == ReqCloseFrame || !CoreStarted() || CoreWaitState == 5) break;
+            if (GuiRequest.Code == ReqCloseFrame || !CoreIsStarted() || CoreWaitState == 5) break;
             GuiRequest.Code = 0;
             GuiInputEvent.KeyCode = EvExit;
-            ResumeCore();
+            ResumeCoreTurn();
         }
     }
     GuiRequest.Code = 0;
@@ -501,7 +506,7 @@ void DV_Frame::SaveForLostDisplay() {
         memo->Editor->SaveTo(memo->Editor->FileName, false);
     KeepPlacesOfARealDisplay();
     SaveProjectSections({SecSys, SecBrk, SecOpt, SecDir, SecPrj, SecEnd});
-    SaveStateFile();
+    SaveEngineState();
 }
 
 void DV_Frame::CloseFrame() {
@@ -510,7 +515,7 @@ void DV_Frame::CloseFrame() {
 
 void DV_Frame::OpenInspectWindow() {
     if (InspectWindowList.size() >= MaxInspectWindows) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     InspectCreating = 1;

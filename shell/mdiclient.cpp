@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hostlib/enginereads.h"
+#include "uilogic/frameplace.h"
 #include "uilogic/projectfile.h"
 #include "windows/dvwindow.h"
 
@@ -86,6 +87,10 @@ void TMDICltNEW::keyPressEvent(QKeyEvent* e) {
 void TMDICltNEW::resizeEvent(QResizeEvent* e) {
     ZMDIClient::resizeEvent(e);
     if (DebugWindowsExist() && window()) RelayoutDebugWindows(this, window());
+    if (DebugWindowsExist() && TitleBarsAfterResize) {
+        TitleBarsAfterResize = false;
+        BringTitleBarsIn();
+    }
 }
 
 bool TMDICltNEW::eventFilter(QObject* watched, QEvent* e) {
@@ -105,6 +110,24 @@ int TMDICltNEW::IconRowsHeight() const {
             rowHeight = std::max(rowHeight, w->height());
         }
     return rows * rowHeight;
+}
+
+void TMDICltNEW::BringTitleBarsIn() {
+    const int width = viewport()->width(), height = viewport()->height();
+    for (int kind = 0; kind < WindowKindCount; ++kind) {
+        TDVWindow* w = WindowTable[kind];
+        if (kind == KindInspect || !w || !w->isVisible() || w->isMinimized() || w->isMaximized()) continue;
+        const QRect g = w->geometry();
+        if (g.isEmpty()) continue;
+        const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+        const int free = height - IconRowsHeight();
+        const WindowPlaceRec p = TitleBarIntoClient(g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), width,
+                                                    free >= title ? free : height, title);
+        const QRect r(p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top);
+        if (r == g) continue;
+        w->setGeometry(r);
+        w->SaveLayout();
+    }
 }
 
 void TMDICltNEW::ArrangeIcons() {

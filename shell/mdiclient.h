@@ -36,6 +36,13 @@ public:
     void ArrangeIcons();
     // The height the rows of icons take at the bottom of the client.
     int IconRowsHeight() const;
+    // Every shown debugger window whose title bar lies (partly) outside the
+    // client, or under the icons at its foot, is moved until all of its
+    // title bar is in reach; windows wider than the client get its width.
+    void BringTitleBarsIn();
+    // The next change of the client's size (the frame placed anew at start)
+    // brings the title bars in again.
+    bool TitleBarsAfterResize = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -26,6 +26,7 @@
 #include "qtbase/dialogbase.h"
 
 #include "qtbase/qttext.h"
+#include "shell/dialogtexts.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 #include "uilogic/windowlogic.h"
@@ -345,6 +346,7 @@ bool TEditMemo::CanClose() {
         QFileDialog dialog(Owner, QString::fromUtf8("メモの保存先"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        UseProgramFileColumns(&dialog);
         if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) continue;
         if (SaveTo(dialog.selectedFiles().front().toStdString(), true)) {
             document()->setModified(false);

@@ -1,6 +1,6 @@
 #include "shell/menus.h"
 
-#include "target/calllayer.h"
+#include "hostlib/engineops.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/plugin.h"
 #include "core/report.h"
 #include "core/startup.h"
 #include "core/strings.h"
@@ -45,12 +44,8 @@
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
-#include "target/envsettings.h"
 #include "target/flashbuffer.h"
-#include "target/hwsettings.h"
 #include "target/progress.h"
-#include "target/runcontrol.h"
-#include "target/tracesettings.h"
 #include "windows/codewindows.h"
 #include "windows/dvwindow.h"
 
@@ -153,10 +148,10 @@ CommandStateRec CommandState(int id, const EnableInputs& in) {
 
 EnableInputs CurrentEnableInputs() {
     EnableInputs in{};
-    in.TargetRunning = TargetIsRunning();
+    in.TargetRunning = TargetRunsNow();
     in.CoreBusy = (CoreWaitState & 8) != 0;
     in.InspectOpen = !InspectWindowList.empty();
-    in.TraceOff = TraceFunctionsOff();
+    in.TraceOff = TraceIsOff();
     in.LastFileKnown = *LastLoadedProgram() != 0;
     in.ModuleKnown = ProgramHasModules();
     in.ActiveKind = ActiveWindowKind;
@@ -267,7 +262,7 @@ void MenuCommands::UpdateEnablers() {
 bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     const std::string text = LoadCommandText(fileName, reload);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    RunCoreService(text.c_str(), SvcLoad);
+    RunWindowService(SvcLoad, text.c_str());
     bool ok = true;
     if (const uint16_t status = PendingStatusWord(); status && !(status & StatusBitString)) {
         std::string message;
@@ -279,7 +274,7 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
         // A box without its reason tells nothing: the emulator's last text,
         // else the status number.
         if (p >= message.size()) {
-            message = EmulatorStatusText();
+            message = TargetStatusText();
             if (message.empty()) message = "error " + std::to_string(status & ~(StatusBitString | StatusBitText));
             p = 0;
         }
@@ -386,7 +381,7 @@ void MenuCommands::Command(int id) {
         const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(StartupToolchainKind()), ProjectValues.ProjectDirectory);
         if (file.empty()) return;
         LoadProgram(file, false);
-        TipNotify(80);
+        NotifyToolPlugin(80);
         return;
     }
     case CmFileReload:
@@ -401,15 +396,15 @@ void MenuCommands::Command(int id) {
     case CmReturn: PostRunKey(RunReturn); return;
     case CmForceBreak: PostRunKey(RunForceBreak); return;
     case CmBreakpoint: PostRunKey(RunBreakPoint); return;
-    case CmEventSetting: EventSettings(nullptr, 0, SettingsDialog, -1); return;
+    case CmEventSetting: OpenSettingsDialog(SettingsDialogKind::Event, -1); return;
     case CmEventPoint:
-        if (CheckNotRunning()) EventPointSettings(nullptr, 0, SettingsDialog, 3);
+        if (CommandMayTouchTarget()) OpenSettingsDialog(SettingsDialogKind::EventPoint, 3);
         return;
-    case CmTraceAddress: TraceAddressSettings(nullptr, 0, SettingsDialog, -1); return;
-    case CmAccessBreak: AbpSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmTraceMode: TraceConditionSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmEmulationRom: EmulationRomSettings(nullptr, 0, SettingsDialog, 0); return;
-    case CmCpuEnvironment: CpuEnvironmentSettings(nullptr, 0, SettingsDialog, 0); return;
+    case CmTraceAddress: OpenSettingsDialog(SettingsDialogKind::TraceAddress, -1); return;
+    case CmAccessBreak: OpenSettingsDialog(SettingsDialogKind::AccessBreak, 0); return;
+    case CmTraceMode: OpenSettingsDialog(SettingsDialogKind::TraceCondition, 0); return;
+    case CmEmulationRom: OpenSettingsDialog(SettingsDialogKind::EmulationRom, 0); return;
+    case CmCpuEnvironment: OpenSettingsDialog(SettingsDialogKind::CpuEnvironment, 0); return;
     case CmEnvironmentSetup:
         if (ShowMessageBox(LoadString(SetupQuestionString), "DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) ==
             AnswerOk) {

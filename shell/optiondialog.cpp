@@ -1,4 +1,5 @@
 #include "core/hosthooks.h"
+#include "hostlib/engineops.h"
 #include "shell/optiondialog.h"
 
 #include <QButtonGroup>
@@ -15,14 +16,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/report.h"
 #include "core/strings.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/hwsettings.h"
 #include "target/valuetext.h"
 #include "windows/dvwindow.h"
 
@@ -534,7 +533,7 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
     }
     if (const uint16_t error = ParseErrorCode()) {
         if (!LibraryErrorTextIsSet()) {
-            SetStatusMessage(static_cast<uint16_t>(error + 1), StatusMessage);
+            ShowStatusMessage(static_cast<MessageNumber>(error + 1));
             if (MainFrame) MainFrame->SetStatusMessage(LoadString(static_cast<uint16_t>(error + 1)), 2);
         }
         ClearParseError();

@@ -109,6 +109,9 @@ TCustomDialog::TCustomDialog(QWidget* parent) : QDialog(parent) {
     auto describe = [this](QListWidgetItem* item) { Describe(item); };
     connect(AllButtonsList, &QListWidget::currentItemChanged, this, describe);
     connect(ToolBarListBox, &QListWidget::currentItemChanged, this, describe);
+    // The list that takes the focus first has its first entry selected: the
+    // description says what it is from the start, not the placeholder.
+    Describe(AllButtonsList->currentItem());
     connect(ToolBarListBox, &QListWidget::currentRowChanged, this, [this](int row) {
         Editor.Selection = row;
         UpdateButtons();

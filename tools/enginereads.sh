@@ -21,7 +21,9 @@
 #    may include a header of the engine's folders (the folders whose sources
 #    the libraries below the host library compile), but the shared headers
 #    that tools/enginedoor.txt names: protocol types and named constants,
-#    which both sides must spell alike.
+#    which both sides must spell alike, and the texts (the string table and
+#    the code page conversion), which both sides must show alike; the
+#    procedures a shared line names after its header any file may call.
 #
 # tools/enginedoor.txt also lists the calls and includes that do not go
 # through the door yet, file by file; the list only shrinks.
@@ -99,14 +101,25 @@ done | sort -k2,2 | join -1 2 -2 1 -o 1.1,1.2 - "$out/procedures.txt" | sort -u 
 paste -d ' ' <(awk '{ print $1 }' "$out/calls-mangled.txt") \
              <(awk '{ print $2 }' "$out/calls-mangled.txt" | c++filt | sed 's/(.*//; s/\[abi:[^]]*\]//g') \
   | sort -u >"$out/calls.txt"
+# The procedures of a shared header (the words after its name) any file may call.
+awk '$1 == "shared" { for (i = 3; i <= NF; i++) print $i }' "$door" | sort -u >"$out/shared-procedures.txt"
+awk 'NR == FNR { shared[$1] = 1; next } !($2 in shared)' "$out/shared-procedures.txt" "$out/calls.txt" \
+  >"$out/calls-through-engine.txt"
+mv "$out/calls-through-engine.txt" "$out/calls.txt"
 awk '$1 == "call" { print $2, $3 }' "$door" | sort -u >"$out/calls-allowed.txt"
-comm -23 "$out/calls.txt" "$out/calls-allowed.txt" >"$out/call-offenders.txt"
-if [ -s "$out/call-offenders.txt" ]; then
-  echo "enginereads: the user interface calls $(awk '{ print $2 }' "$out/call-offenders.txt" | sort -u | wc -l)" \
-       "engine procedure(s) directly; call the host library's operations (hostlib/) instead:" >&2
-  awk '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": calls" s[k] }' "$out/call-offenders.txt" | sort >&2
+# What a file does past the door and the allowance (`file what` lines, in
+# FOUND, less those of ALLOWED), named file by file with VERB; the status
+# becomes 1 when there is any.
+past_the_door() {  # FOUND ALLOWED VERB WHAT HINT
+  comm -23 "$1" "$2" >"$1.offenders"
+  [ -s "$1.offenders" ] || return 0
+  echo "enginereads: the user interface $3 $(awk '{ print $2 }' "$1.offenders" | sort -u | wc -l)" \
+       "$4 directly; $5 instead:" >&2
+  awk -v verb="$3" '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": " verb s[k] }' "$1.offenders" | sort >&2
   status=1
-fi
+}
+past_the_door "$out/calls.txt" "$out/calls-allowed.txt" calls "engine procedure(s)" \
+  "call the host library's operations (hostlib/)"
 
 # Step 3: the includes. The engine's folders are those whose sources the
 # libraries behind the door compile.
@@ -127,13 +140,8 @@ done | awk 'FILENAME == ARGV[1] { engine[$1] = 1; next }
             FILENAME == ARGV[2] { shared[$1] = 1; next }
             { dir = $2; sub(/\/[^\/]*$/, "", dir); if ((dir in engine) && !($2 in shared)) print }' \
       "$out/engine-folders.txt" "$out/shared.txt" - | sort -u >"$out/includes.txt"
-comm -23 "$out/includes.txt" "$out/includes-allowed.txt" >"$out/include-offenders.txt"
-if [ -s "$out/include-offenders.txt" ]; then
-  echo "enginereads: the user interface includes $(awk '{ print $2 }' "$out/include-offenders.txt" | sort -u | wc -l)" \
-       "engine header(s) directly; include the host library's headers (hostlib/) instead:" >&2
-  awk '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": includes" s[k] }' "$out/include-offenders.txt" | sort >&2
-  status=1
-fi
+past_the_door "$out/includes.txt" "$out/includes-allowed.txt" includes "engine header(s)" \
+  "include the host library's headers (hostlib/)"
 
 # Lines of the allowance that no file needs any more are named (take them out).
 comm -13 "$out/calls.txt" "$out/calls-allowed.txt" | sed 's/^/call /' >"$out/stale.txt"

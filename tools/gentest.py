@@ -318,17 +318,21 @@ def native_list(dir_, name, out_path=None):
                         '-I' + CSMITH_INCLUDE, src, os.path.join(RUNTIME, 'runtime.c'), '-o', exe], check=True)
         out = subprocess.run([exe, '1'], capture_output=True, text=True, timeout=60).stdout
     rows = []
+    pending = []   # the rows an index line names: every one since the last
     for line in out.splitlines():
         if line.startswith('crc '):
             _, n, v = line.split()
             rows.append([n, int(v)])
+            pending.append(rows[-1])
         elif line.startswith('index = ') and rows:
             indices = re.findall(r'\[(\d+)\]', line)
-            parts = re.split(r'\[[ijk]\]', rows[-1][0])
-            n = parts[0]
-            for idx, rest in zip(indices, parts[1:]):
-                n += f'[{idx}]' + rest
-            rows[-1][0] = n
+            for row in pending:
+                parts = re.split(r'\[[ijk]\]', row[0])
+                n = parts[0]
+                for idx, rest in zip(indices, parts[1:]):
+                    n += f'[{idx}]' + rest
+                row[0] = n
+            pending = []
     if out_path:
         with open(out_path, 'w') as f:
             for n, v in rows:

@@ -15,3 +15,11 @@ FramePlaceRec ClampFramePlace(int left, int top, int right, int bottom, int work
     p.Top = std::max(0, std::min(p.Top, workHeight - (p.Height + extraHeight)));
     return p;
 }
+
+WindowPlaceRec TitleBarIntoClient(int left, int top, int right, int bottom, int clientWidth, int clientHeight,
+                                  int titleHeight) {
+    const int width = std::max(1, std::min(right - left, clientWidth)), height = bottom - top;
+    const int x = std::max(0, std::min(left, clientWidth - width));
+    const int y = std::max(0, std::min(top, clientHeight - titleHeight));
+    return {x, y, x + width, y + height};
+}

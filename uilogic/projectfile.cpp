@@ -17,8 +17,8 @@
 #include "core/argparse.h"
 #include "core/filereplace.h"
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "core/startup.h"
+#include "hostlib/engineops.h"
 #include "iodef/iotree.h"
 #include "core/strings.h"
 #include "core/syslayer.h"
@@ -460,7 +460,7 @@ int ParseLayoutValues(int32_t* values, const char** text) {
 }
 
 void ApplyLayoutLine(int key, const char* text) {
-    if (TraceFunctionsOff() && key == 8) return;
+    if (TraceIsOff() && key == 8) return;
     if (*text == '=') ++text;
     int32_t v[MaxGroupValues];
     auto group = [&](int count) { return ParseLayoutValues(v, &text) == count; };

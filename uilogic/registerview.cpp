@@ -1,5 +1,6 @@
 #include "uilogic/registerview.h"
 
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool RegisterView::Changed(int line) const {
 
 ListRow RegisterView::Row(uint32_t line, bool cursor) const {
     char work[1024] = {};
-    FormatRegWindowLine(work, static_cast<int>(line));
+    FormatListWindowLine(KindRegister, work, static_cast<int>(line));
     ListRow r;
     r.Text = work;
     r.Colour = cursor ? ColourBar : Changed(static_cast<int>(line)) ? ColourEmphasis : ColourText;

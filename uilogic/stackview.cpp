@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "proginfo/symbols.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "proginfo/modules.h"
 #include "target/breakpoints.h"
@@ -36,13 +37,13 @@ bool HasAddressColumn(const char* line, size_t n) { return n > AddressWordColumn
 
 ListRow StackRow(uint32_t line, bool cursor) {
     char work[LineTextSize] = {};
-    FormatStackWindowLine(work, static_cast<int>(line));
+    FormatListWindowLine(KindStack, work, static_cast<int>(line));
     return {LineText(work), cursor ? ColourBar : ColourText};
 }
 
 std::string BacktraceFullLine(uint32_t line) {
     char frame[LineTextSize] = {};
-    GetBacktraceLine(frame, static_cast<int>(line));
+    FormatListWindowLine(KindBacktrace, frame, static_cast<int>(line));
     const size_t n = strnlen(frame, sizeof frame - 1);
     char out[LineTextSize];
     if (n == 0 || HasAddressColumn(frame, n)) {
@@ -85,7 +86,7 @@ ListRow BacktraceRow(uint32_t line, uint16_t options, bool cursor) {
 
 std::string BacktraceJumpLine(uint32_t line) {
     char text[LineTextSize] = {};
-    GetBacktraceLine(text, static_cast<int>(line));
+    FormatListWindowLine(KindBacktrace, text, static_cast<int>(line));
     // A line without its address column gets one: the frame's PC, unwound
     // from the current frame, in the form the code view jumps to.
     if (!HasAddressColumn(text, strnlen(text, sizeof text))) {
@@ -104,6 +105,6 @@ uint32_t BreakPointLines(uint32_t itemCount) {
 ListRow BreakRow(int row, uint32_t line, uint32_t itemCount, bool cursor) {
     if (itemCount <= 1 && line != 0) return {"", ColourText};
     char work[LineTextSize] = {};
-    FormatBreakWindowLine(work, static_cast<int>(line));
+    FormatListWindowLine(KindBreak, work, static_cast<int>(line));
     return {LineText(work), cursor && row != 0 ? ColourBar : ColourText};
 }

@@ -1,5 +1,6 @@
 #include "uilogic/varlistview.h"
 
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
@@ -12,8 +13,7 @@ constexpr int LineTextSize = 1024;
 
 std::string ListLine(VarList list, int n) {
     char work[LineTextSize] = {};
-    if (list == VarList::Watch) GetWatchLine(work, n);
-    else GetLocalLine(work, n);
+    FormatListWindowLine(list == VarList::Watch ? KindWatch : KindLocal, work, n);
     char line[LineTextSize];
     CopyLineText(line, sizeof line, work);
     return line;
@@ -32,7 +32,7 @@ ListRow VarListRow(VarList list, uint32_t line, bool cursor) {
 std::string VarListExpression(VarList list, uint32_t line) { return ListLine(list, static_cast<int>(line) | ExpressionLine); }
 
 int VarListLineState(VarList list, int toggle, uint32_t line) {
-    return list == VarList::Watch ? WatchLineState(toggle, static_cast<int>(line)) : LocalLineState(toggle, static_cast<int>(line));
+    return ListWindowLineState(list == VarList::Watch ? KindWatch : KindLocal, toggle, static_cast<int>(line));
 }
 
 bool IsWatchOwnLine(uint32_t line) { return WatchLineDepth(line) <= 1; }

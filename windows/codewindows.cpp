@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/report.h"
 #include "core/strings.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "core/textscreen.h"
@@ -25,10 +23,6 @@
 #include "qtbase/dialogbase.h"
 #include "windows/windowdialogs.h"
 #include "windows/listwindow.h"
-#include "target/calllayer.h"
-#include "target/progress.h"
-#include "target/runcontrol.h"
-#include "target/stopwatchdog.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;
@@ -60,7 +54,7 @@ std::string StatusWordText(uint16_t* word) {
         *word = StatusBitHighlight;
         return CoreMessageText();
     }
-    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(EmulatorStatusText());
+    if (w == StatusWordEmulatorText) return WithoutLeadingBreak(TargetStatusText());
     return WithoutLeadingBreak(LoadString(static_cast<uint16_t>(w & StatusNumberMask)));
 }
 
@@ -83,7 +77,7 @@ void ShowPendingError(TCODEWindow* timerWindow) {
         CoreErrorCode = 0;
         CodeTimerState.ErrorBoxGuard = 0;
         if (answer != AnswerYes) return;
-        ReinitTargetAfterHang();
+        RecoverFromTargetHang();
         if (ExitIsRequested()) {
             if (MainFrame) MainFrame->CloseFrame();
             return;
@@ -126,7 +120,7 @@ void RetakeOtherCodeSnapshot() {
     // pane for a moment and hands it back with its new snapshot. A window
     // without a saved view stays without one: taken into use, it shows the
     // view as it is then.
-    if (!twin->Minimized && CoreStarted() && TextScreenReady()) {
+    if (!twin->Minimized && CoreIsStarted() && TextScreenReady()) {
         const uint16_t kind = GuiInputEvent.WindowKind;
         const bool saved = twin->SavedView.Valid != 0;
         twin->Activate();
@@ -219,7 +213,7 @@ void TCODEWindow::Activate() {
     if (CurrentCodeWindow == this) return;
     TCODEWindow* old = CurrentCodeWindow;
     if (old) {
-        SaveRestoreCodeView(&old->SavedView, 0);
+        KeepCodeViewPlace(&old->SavedView);
         if (!old->Minimized) {
             // The snapshot is what the window showed, its PC row included.
             // In flip mode a stop hands the view over after the run took
@@ -232,15 +226,15 @@ void TCODEWindow::Activate() {
             } else {
                 old->TakeSnapshot();
             }
-            UnmarkPcRow();
+            ClearPcRowMark();
         }
     }
     CurrentCodeWindow = this;
     SetCodePaneSize(VisibleCols, VisibleRows);
     GuiInputEvent.WindowKind = Kind;
-    LayoutScreenPanes(Kind);
-    if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
-    RunCoreService("", SvcLayoutChanged);
+    LayoutPanesFor(static_cast<WindowKind>(Kind));
+    if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
+    RunWindowService(SvcLayoutChanged, "");
     // The old window shows its snapshot at once, also when a stop hands the
     // view over (request 8): what it shows is what it keeps.
     if (old) old->Repaint();
@@ -280,10 +274,10 @@ void TCODEWindow::Refresh() {
 void TCODEWindow::EvSize(int sizeType) {
     TCODEWindow* previous = CurrentCodeWindow;
     const bool minimizing = isMinimized();
-    if (!minimizing && previous != this && CoreStarted() && TextScreenReady()) {
-        if (previous) SaveRestoreCodeView(&previous->SavedView, 0);
+    if (!minimizing && previous != this && CoreIsStarted() && TextScreenReady()) {
+        if (previous) KeepCodeViewPlace(&previous->SavedView);
         CurrentCodeWindow = this;
-        if (SavedView.Valid) SaveRestoreCodeView(&SavedView, 1);
+        if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
     } else if (!minimizing && !previous) {
         CurrentCodeWindow = this;
     }
@@ -302,7 +296,7 @@ void TCODEWindow::EvSize(int sizeType) {
 // takes the live pane first (one that the view was handed away from while
 // it kept the focus).
 void TCODEWindow::EvKeyDown(UiKey key, int letter) {
-    if (CurrentCodeWindow != this && !Minimized && GuiRequest.Code == 0 && CoreStarted() && !(CoreErrorCode & 0x8000))
+    if (CurrentCodeWindow != this && !Minimized && GuiRequest.Code == 0 && CoreIsStarted() && !(CoreErrorCode & 0x8000))
         Activate();
     TMainWindow::EvKeyDown(key, letter);
 }
@@ -323,7 +317,7 @@ void TCODEWindow::EvSetFocus() {
 // with the activation.
 void TCODEWindow::EvMDIActivate(bool activated) {
     // (A window coming from its icon is activated before its state says so.)
-    if (activated && !isMinimized() && CoreStarted() && !(CoreErrorCode & 0x8000)) Activate();
+    if (activated && !isMinimized() && CoreIsStarted() && !(CoreErrorCode & 0x8000)) Activate();
     TMainWindow::EvMDIActivate(activated);
 }
 
@@ -400,12 +394,12 @@ uint32_t TCODEWindow::AnswerMayFollow() {
 void TCODEWindow::SyncThumb() {
     if (!ScrollBar) return;
     const QSignalBlocker block(ScrollBar);
-    ScrollBar->setValue(GetCodeThumbPos());
+    ScrollBar->setValue(CodeViewThumb());
 }
 
 void TCODEWindow::CmGotoPC() {
-    if (!CheckNotRunning()) return;
-    RunCoreService("", SvcCodeAtPc);
+    if (!CommandMayTouchTarget()) return;
+    RunWindowService(SvcCodeAtPc, "");
     SyncThumb();
     Repaint();
 }
@@ -428,7 +422,7 @@ bool FindPcRange(int kind, uint32_t& start, uint32_t& length, std::string& name)
 }
 
 bool CoreBusy() { return (CoreWaitState & 8) != 0; }
-bool TargetStopped() { return !TargetIsRunning(); }
+bool TargetStopped() { return !TargetRunsNow(); }
 
 }  // namespace
 
@@ -462,7 +456,7 @@ ListCommandState TCODEWindow::QueryCommand(int id) {
 bool TCODEWindow::DoCommand(int id) {
     switch (id) {
     case CmCodeViewSwitch:
-        if (CheckNotRunning()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
+        if (CommandMayTouchTarget()) PostRunKey(CodeViewShowsSource() ? EvDisassemblyView : EvSourceView);
         return true;
     case CmModule: PostRunKey(EvModuleList); return true;
     case CmCodeLineJump: CmLineNumber(); return true;
@@ -526,7 +520,7 @@ void TCODEWindow::WatchOrInspect(bool watch) {
             SetStartupCommandText(text);
             PostRunKey(EvWatch);
         } else {
-            QueueCommandText(text.c_str(), 0);
+            HandEventText(text.c_str());
             GuiRequest.Arg0 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretCol)) * CharWidth);
             GuiRequest.Arg1 = static_cast<uint32_t>(std::max(0, static_cast<int>(CaretRow)) * LineHeight);
             PostRunKey(EvInspect);
@@ -574,7 +568,7 @@ void TCODEWindow::EvTimer() {
     if (SelectionWindow) SelectionWindow->TrackSelection();
     // In flip mode the view at rest (the core waits for a key, the target
     // stands) is kept for the hand-over of the next stop.
-    if (TCODEWindow* code = CurrentCodeWindow; code && code->FixMode == 3 && CoreWaitState == 1 && !TargetIsRunning())
+    if (TCODEWindow* code = CurrentCodeWindow; code && code->FixMode == 3 && CoreWaitState == 1 && !TargetRunsNow())
         code->KeepStopView();
     // The core's turn, from the window that owns the caret. With the caret in
     // no console window (a list window has the focus) the timer's own window
@@ -591,7 +585,7 @@ void TCODEWindow::EvTimer() {
     // hot key that minimized its window sees no release).
     if ((FKeyGuide & 0x3FFF) == GuideCtrlAlt && HeldModifiers() != ModCtrlAlt)
         FKeyGuide = static_cast<uint16_t>((ActiveWindowKind > KindIO ? uint16_t{KindCommand} : ActiveWindowKind) | 0x4000);
-    const bool running = TargetIsRunning();
+    const bool running = TargetRunsNow();
     // The target stopped: the running notice goes with the run.
     if (!running && !t.RunningText.empty() && !word) {
         t.RunningText.clear();
@@ -626,14 +620,14 @@ void TCODEWindow::EvTimer() {
     default: break;
     }
     // The menu hint goes while the target runs.
-    if (TargetIsRunning() || RunIndicatorShown()) {
+    if (TargetRunsNow() || RunIndicatorShown()) {
         if (++t.HintTicks > HintTicksMax) {
             MainFrame->ClearHint();
             t.HintTicks = 0;
         }
         UpdateRunIndicator();
     }
-    const uint32_t pc = GetTargetPC();
+    const uint32_t pc = StatusBarPc();
     if (!t.PcValid || pc != t.PcShown) {
         char text[16];
         std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(pc));

@@ -10,13 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/keyboard.h"
-#include "core/report.h"
 #include "core/strings.h"
 #include "core/textscreen.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
@@ -120,7 +117,7 @@ int TMainWindow::ScreenRowOf(int windowRow) const {
 }
 
 uint16_t TMainWindow::GetLine(int, int line, char* buffer) {
-    return GetViewLineText(0, buffer, static_cast<uint16_t>(line));
+    return ConsoleLineText(buffer, static_cast<uint16_t>(line));
 }
 
 void CopyScreenRows(const TMainWindow* window, char* text, uint8_t* attrs, int firstRow, int lastRow, int width) {
@@ -174,7 +171,7 @@ void TMainWindow::EvSize(int sizeType) {
     if (Minimized) return;
     VisibleRows = static_cast<uint16_t>(std::min<int>(VisibleRows, ConsoleMaxRows));
     VisibleCols = static_cast<uint16_t>(std::min<int>(VisibleCols, ConsoleMaxColumns));
-    if (!TextScreenReady() || !CoreStarted()) {
+    if (!TextScreenReady() || !CoreIsStarted()) {
         Repaint();
         return;
     }
@@ -184,7 +181,7 @@ void TMainWindow::EvSize(int sizeType) {
         SetCommandPaneSize(VisibleCols, VisibleRows);
     }
     ScrollBar->show();
-    LayoutScreenPanes(Kind);
+    LayoutPanesFor(static_cast<WindowKind>(Kind));
     GuiInputEvent.WindowKind = Kind;
     RelayoutPanesKeepingStartupText();
     Repaint();
@@ -256,8 +253,8 @@ void TMainWindow::EvMouseWheel(int lines) {
 void TMainWindow::EvSetFocus() {
     if (CoreErrorCode & 0x8000) return;
     WaitForBreak();
-    if (CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
-        ToggleCodeFocus();
+    if (CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
+        SwitchCodeFocus();
         RunCore();
     }
     CaretWindow = this;
@@ -274,8 +271,8 @@ void TMainWindow::EvKillFocus() {
 
 void TMainWindow::EvMDIActivate(bool activated) {
     WaitForBreak();
-    if (activated && CoreStarted() && IsCodeWindow() != CodeViewHasCursor()) {
-        ToggleCodeFocus();
+    if (activated && CoreIsStarted() && IsCodeWindow() != CodeViewHasCursor()) {
+        SwitchCodeFocus();
         RunCore();
     }
     TDVWindow::EvMDIActivate(activated);
@@ -327,13 +324,13 @@ void TMainWindow::DrawCaret(QPainter& p) {
 // Resuming the core --------------------------------------------------------------------
 
 void TMainWindow::RunCore() {
-    if (CoreErrorCode || !CoreStarted()) return;
+    if (CoreErrorCode || !CoreIsStarted()) return;
     if (GuiRequest.Code == 0) {
         do {
-            ResumeCore();
+            ResumeCoreTurn();
             ProcessGuiRequest();
             if (ExitIsConfirmed()) return;
-        } while (!(CoreWaitState & 1) && CoreStarted());
+        } while (!(CoreWaitState & 1) && CoreIsStarted());
         if (!(CoreWaitState & 4)) PlaceCaret();
     }
     if (CurrentCodeWindow) CurrentCodeWindow->SetTitle();

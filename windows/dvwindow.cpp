@@ -19,13 +19,14 @@
 #include <QPixmap>
 #include <QRawFont>
 #include <QWheelEvent>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "resources/messages.h"
 #include "core/strings.h"
 #include "uilogic/messagebox.h"
@@ -35,7 +36,6 @@
 #include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
@@ -128,7 +128,7 @@ void WaitForBreak() {
     clock.start();
     // Only a running target is broken: the core is busy (polling) between the
     // lines of a command file too, and an ESC there would end the file.
-    while ((CoreWaitState & 8) && TargetIsRunning() && CurrentCodeWindow && CoreErrorCode == 0) {
+    while ((CoreWaitState & 8) && TargetRunsNow() && CurrentCodeWindow && CoreErrorCode == 0) {
         GuiInputEvent.Character = 27;
         GuiInputEvent.KeyCode = 0;
         GuiInputEvent.Modifiers = 0;
@@ -493,6 +493,65 @@ bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth,
     return true;
 }
 
+namespace {
+
+// Japanese text the rows are measured with: half-width kana with their sound
+// marks, full-width brackets, bars and lines, kana and kanji (drawn from the
+// font or the one the system puts in for it).
+constexpr char JapaneseSample[] = "ｱｶﾞﾟｯ｢｣ｰ｡「」（）［］｛｝｜＿￣ーｇｊｙ漢字表示あアぱ";
+
+CellMetricsRec MeasureCells(const QFont& font) {
+    const QFontMetrics m(font);
+    CellMetricsRec c;
+    c.CharWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
+    c.MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * c.CharWidth;
+    // Every character drawn on one base line in a picture three font heights
+    // high; the rows that hold ink are the row's least extent.
+    std::string ascii;
+    for (int ch = 0x21; ch < 0x7F; ++ch) ascii += static_cast<char>(ch);
+    const QString japanese = QString::fromUtf8(JapaneseSample);
+    const int height = std::max(1, m.height()), base = height + m.ascent();
+    const int asciiLength = static_cast<int>(ascii.size());
+    QImage picture((asciiLength + 2 * static_cast<int>(japanese.size()) + 4) * c.CharWidth, 3 * height,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        if (!DrawAsciiCells(p, font, c.CharWidth, base, c.CharWidth, ascii.data(), asciiLength))
+            p.drawText(c.CharWidth, base, QString::fromLatin1(ascii.data(), asciiLength));
+        p.drawText((asciiLength + 2) * c.CharWidth, base, japanese);
+    }
+    int top = base, bottom = base - 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            if ((line[x] & 0xFFFFFF) != 0xFFFFFF) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                break;
+            }
+    }
+    c.Ascent = std::max(m.ascent(), base - top);
+    // The last pixel row of a row is a break point's underline: it stays
+    // below the lowest ink.
+    const int descent = std::max({m.descent(), bottom - base + 2, m.underlinePos() + m.lineWidth()});
+    c.LineHeight = std::max(1, c.Ascent + descent);
+    return c;
+}
+
+}  // namespace
+
+CellMetricsRec CellMetricsOf(const QFont& font) {
+    // The fonts last measured (the windows may each have their own).
+    static std::vector<std::pair<QFont, CellMetricsRec>> kept;
+    for (const auto& [f, c] : kept)
+        if (f == font) return c;
+    if (kept.size() >= GlyphFontsKept) kept.erase(kept.begin());
+    return kept.emplace_back(font, MeasureCells(font)).second;
+}
+
 void TDVWindow::FillCells(ZDC& dc, int col, int row, int cols, int rows, const QColor& colour) {
     dc.fillRect(col * CharWidth, row * LineHeight, cols * CharWidth, rows * LineHeight, colour);
 }
@@ -689,11 +748,11 @@ void TDVWindow::SetFont(const WinLayoutRec& f) {
     font.setWeight(f.FontWeight >= 600 ? QFont::Bold : QFont::Normal);
     font.setItalic(f.FontItalic != 0);
     Font = ZFont(font);
-    const QFontMetrics m(Font);
-    CharWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
-    LineHeight = std::max(1, m.height());
-    Ascent = m.ascent();
-    MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * CharWidth;
+    const CellMetricsRec cells = CellMetricsOf(Font);
+    CharWidth = cells.CharWidth;
+    LineHeight = cells.LineHeight;
+    Ascent = cells.Ascent;
+    MonospaceAscii = cells.MonospaceAscii;
     if (Layout && &f != Layout) {
         Layout->FontHeight = f.FontHeight;
         Layout->FontWidth = f.FontWidth;
@@ -1135,7 +1194,7 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
         else --line;
     }
     if (found) return 1;
-    if (!cancelled) SetStatusMessage(StsSearchNotFound, StatusString);
+    if (!cancelled) ShowStatusString(StsSearchNotFound);
     return 0;
 }
 

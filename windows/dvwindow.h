@@ -82,6 +82,17 @@ QColor LayoutColour(uint32_t colour);
 // font that draws it as one (not as a Japanese font's yen sign); false (and
 // nothing drawn) where the font has no glyph for a character.
 bool DrawAsciiCells(QPainter& p, const QFont& font, int x, int y, int charWidth, const char* text, int length);
+// The cell of a character grid in a font: its width, the row's height and
+// the base line's distance from the row's top. The row holds every pixel the
+// font inks for its printable ASCII characters (as DrawAsciiCells draws them)
+// and for Japanese text, and the font's underline: some faces put the
+// underscore below their own descent, where a row under it, painted later,
+// would cover it.
+struct CellMetricsRec {
+    int CharWidth = 8, LineHeight = 16, Ascent = 12;
+    bool MonospaceAscii = true;   // a run of ASCII text fills its cells exactly
+};
+CellMetricsRec CellMetricsOf(const QFont& font);
 // The icon of a debugger window kind: its title's first character on a
 // square of the kind's colour.
 QIcon WindowKindIcon(int kind);

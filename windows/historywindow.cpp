@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "core/strings.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
-#include "target/tracedisplay.h"
-#include "target/tracesettings.h"
 
 uint16_t TimeTagRelative = 0;
 
@@ -61,7 +57,7 @@ void THistoryWindow::SetPosition(int32_t index, int32_t line) {
 uint16_t THistoryWindow::GetLine(int row, int line, char* buffer) {
     buffer[0] = 0;
     const bool search = row == RowSearch || row == RowReadAhead;
-    if (!IsTraceReadable()) {
+    if (!TraceIsReadable()) {
         if (line == 0) CopyLineText(buffer, LineBufferSize, LoadString(TraceSamplingString));
         return search ? RowSearch : ColourText;
     }
@@ -166,9 +162,9 @@ void THistoryWindow::ShowTraceEnd() {
 }
 
 void THistoryWindow::UpdateList(int mode) {
-    if (!IsTraceReadable()) {
+    if (!TraceIsReadable()) {
         ItemCount = 1;
-        SetTraceUpdateState(1);
+        MarkTraceSampling();
         Sampling = true;
     } else if (mode == 2 || HistoryNeedsRebuild() || RebuildPending || (mode == 1 && ItemCount == 1)) {
         // A new trace is shown from its newest frame, where the run stopped;
@@ -183,7 +179,7 @@ void THistoryWindow::UpdateList(int mode) {
         if (RebuildPending) return;
         // A trace the user stopped (F7) can be read while the target runs on.
         ItemCount = static_cast<uint32_t>(
-            std::max(1, SetupHistoryRecordReading(UserStoppedTrace && TargetIsRunning())));
+            std::max(1, SetupHistoryRecordReading(UserStoppedTrace && TargetRunsNow())));
         if (newTrace && ItemCount > 1) ShowTraceEnd();
     } else if (mode == 3) {
         ShowTraceEnd();
@@ -320,7 +316,7 @@ const char* THistoryWindow::MenuText(int command) const {
     switch (command) {
     case CmHistoryMode: return LoadString(HistoryShowsRawFrames() ? MenuDisassembly : MenuDump);
     case CmHistoryTimeTag: return LoadString(TimeTagRelative ? MenuAbsolute : MenuRelative);
-    case CmHistoryStop: return LoadString(IsTraceReadable() ? MenuGo : MenuStop);
+    case CmHistoryStop: return LoadString(TraceIsReadable() ? MenuGo : MenuStop);
     default: return "";
     }
 }
@@ -339,29 +335,29 @@ bool THistoryWindow::DoCommand(int command) {
         return true;
     case CmHistoryJump: Jump(); return true;
     case CmHistoryStop:
-        if (TargetIsRunning()) {
-            RunCoreService(nullptr, SvcTraceStopGo);
+        if (TargetRunsNow()) {
+            StopOrGoTrace();
             // The trace stopped (and can be read) or samples again.
-            UserStoppedTrace = IsTraceReadable() != 0;
+            UserStoppedTrace = TraceIsReadable() != 0;
             UpdateList(2);
             UserStoppedTrace = false;
         }
         return true;
     case CmTraceAddress:
-        if (CheckNotRunning()) TraceAddressSettings(nullptr, 0, 4, -1);
+        if (CommandMayTouchTarget()) OpenSettingsDialog(SettingsDialogKind::TraceAddress, -1);
         return true;
     case CmTraceCondition:
-        if (CheckNotRunning()) TraceConditionSettings(nullptr, 0, 4, 0);
+        if (CommandMayTouchTarget()) OpenSettingsDialog(SettingsDialogKind::TraceCondition, 0);
         return true;
     case CmTraceEnvironment:
-        if (CheckNotRunning()) TraceEnvironmentSettings(nullptr, 0, 4, 0);
+        if (CommandMayTouchTarget()) OpenSettingsDialog(SettingsDialogKind::TraceEnvironment, 0);
         return true;
     default: return TSubWindow::DoCommand(command);
     }
 }
 
 ListCommandState THistoryWindow::QueryCommand(int command) {
-    const bool running = TargetIsRunning();
+    const bool running = TargetRunsNow();
     switch (command) {
     case CmHistoryMode: return {true, false};
     case CmHistoryTimeTag: return {TraceHasTimer(), false};

@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "resources/messages.h"
-#include "core/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/valuedisplay.h"
@@ -166,7 +165,7 @@ void TInsWindow::EvChar(int ch) {
 
 void TInsWindow::InspectCursorLine() {
     if (CursorRow == 0) {
-        SetStatusMessage(StsCannotInspect, StatusString);
+        ShowStatusString(StsCannotInspect);
         return;
     }
     if (isMaximized()) showNormal();
@@ -187,7 +186,7 @@ void TInsWindow::InspectCursorLine() {
 int TInsWindow::SetRange(const char* text) {
     uint32_t first = 0, last = 0;
     if (ParseIndexRange(text, first, last) != 0) {
-        SetStatusMessage(MsgBadData, StatusMessage);
+        ShowStatusMessage(MsgBadData);
         return 0;
     }
     if (first != last) {
@@ -233,7 +232,7 @@ int TInsWindow::ChangeValue(const char* text) {
 
 void TInsWindow::RangeDialog() {
     if (View.ValueKind != ExpandPointer && View.ValueKind != ExpandArray) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     char text[64];
@@ -251,7 +250,7 @@ void TInsWindow::ChangeDialog() {
     std::string expression, line;
     BuildCursorExpression(&expression, &line);
     if (CanChangeInspectValue(expression.c_str()) != 0) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     // The value as it is now, in a form the assignment reads back.

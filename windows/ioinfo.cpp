@@ -130,11 +130,10 @@ void TIOInfo::SetColors(uint32_t text, uint32_t back) {
 
 void TIOInfo::SetFont(const QFont& font) {
     Font = ZFont(font);
-    const QFontMetrics m(Font);
-    const int width = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
-    IoInfoSetMetrics(static_cast<uint16_t>(width), static_cast<uint16_t>(std::max(1, m.height())));
-    Ascent = m.ascent();
-    MonospaceAscii = m.horizontalAdvance(QStringLiteral("iM_W")) == 4 * width;
+    const CellMetricsRec cells = CellMetricsOf(Font);
+    IoInfoSetMetrics(static_cast<uint16_t>(cells.CharWidth), static_cast<uint16_t>(cells.LineHeight));
+    Ascent = cells.Ascent;
+    MonospaceAscii = cells.MonospaceAscii;
     // Every cell moves: the whole pane is painted again.
     IoInfoClearGrid(2);
     if (!Back.isNull()) Back.fill(ColourOf(IoDetailBackColour()));

@@ -12,10 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "resources/messages.h"
 #include "core/strings.h"
-#include "core/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "uilogic/commandids.h"
@@ -229,7 +228,7 @@ void TIOWindow::InstallHooks() {
     h.TrackValueMenu = [this](int32_t x, int32_t y, const std::vector<IoMenuItem>& items,
                               const std::vector<uint16_t>& values) { return Info->TrackValueMenu(x, y, items, values); };
     h.RunInputBox = [this](const IoInputBoxSpec& spec) { return Info->RunInputBox(spec); };
-    h.Beep = [] { SysBeep(); };
+    h.Beep = [] { SoundBeep(); };
     h.Status = [](const std::string& text) {
         // Shown by the frame's status line like the core's texts.
         PostStatusText(text);
@@ -428,7 +427,7 @@ void TIOWindow::FindNode(int options) {
     if (text.empty()) return;
     const IoSearchResult r = IoTreeSearch(CursorLine(), text.c_str(), SearchFlags & 1);
     if (!r.Found) {
-        SetStatusMessage(StsSearchNotFound, StatusString);
+        ShowStatusString(StsSearchNotFound);
         return;
     }
     // The node found is revealed: its ancestors are open now.

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
+#include "hostlib/engineops.h"
 #include "resources/messages.h"
 #include "core/textscreen.h"
 #include "hostlib/enginereads.h"
@@ -19,8 +19,6 @@
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/runcontrol.h"
-#include "target/tracedisplay.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
@@ -577,11 +575,11 @@ void TSubWindow::EvChar(int ch) {
 
 void TSubWindow::FindFromKeyboard(int next) {
     if (Kind == KindHistory) {
-        if (!IsTraceReadable()) {
-            SetStatusMessage(StsCommandUnavailable, StatusString);
+        if (!TraceIsReadable()) {
+            ShowStatusString(StsCommandUnavailable);
             return;
         }
-    } else if (!CheckNotRunning()) {
+    } else if (!CommandMayTouchTarget()) {
         return;
     }
     FindText(next);
@@ -609,7 +607,7 @@ bool TSubWindow::DoCommand(int command) {
 }
 
 ListCommandState TSubWindow::QueryCommand(int command) {
-    const bool findable = Kind == KindHistory ? IsTraceReadable() != 0 : !TargetIsRunning();
+    const bool findable = Kind == KindHistory ? TraceIsReadable() != 0 : !TargetRunsNow();
     switch (command) {
     case CmFind: return {findable, false};
     case CmFindNext: return {findable && !FindHistory.empty() && !FindHistory.front().empty(), false};

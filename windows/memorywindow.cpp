@@ -6,12 +6,10 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
-#include "target/runcontrol.h"
 
 namespace {
 
@@ -182,7 +180,7 @@ void TMemoryWindow::EvChar(int ch) {
 int TMemoryWindow::SetAddress(uint32_t address, uint32_t count) {
     MemoryPlace place;
     const int refused = Mem.Place(address, count, VisibleRows, &place);
-    if (refused > 0) SetStatusMessage(static_cast<uint16_t>(refused), StatusMessage);
+    if (refused > 0) ShowStatusMessage(static_cast<MessageNumber>(refused));
     if (refused != 0) return 0;
     ItemCount = place.ItemCount;
     SavedTopItem = place.Top;
@@ -194,14 +192,14 @@ int TMemoryWindow::SetAddress(uint32_t address, uint32_t count) {
 }
 
 void TMemoryWindow::SetUnit(uint32_t kind) {
-    if (!CheckNotRunning() || kind == Mem.Dump.UnitIndex) return;
+    if (!CommandMayTouchTarget() || kind == Mem.Dump.UnitIndex) return;
     const uint32_t top = Mem.LineAddress(TopItem);
     Mem.Dump.UnitIndex = kind;
     Relayout(top);
 }
 
 void TMemoryWindow::SetRadix(uint8_t radix) {
-    if (!CheckNotRunning() || radix == Mem.Dump.Radix) return;
+    if (!CommandMayTouchTarget() || radix == Mem.Dump.Radix) return;
     const uint32_t top = Mem.LineAddress(TopItem);
     Mem.Dump.Radix = radix;
     Relayout(top);
@@ -214,7 +212,7 @@ void TMemoryWindow::Relayout(uint32_t top) {
     ColumnCount = static_cast<uint16_t>(Mem.Dump.Items);
     TopItem = SavedTopItem = place.Top;
     ItemCount = place.ItemCount;
-    if (!mapped) SetStatusMessage(MsgBusError, StatusMessage);
+    if (!mapped) ShowStatusMessage(MsgBusError);
     ColumnCursor = FirstColumn = 0;
     UpdateList(0);
     AfterCursorMove(1);
@@ -233,22 +231,22 @@ void TMemoryWindow::GetEditTarget(std::string* address, std::string* data) {
 bool TMemoryWindow::AddressOk(const std::string& address, const std::string& count) {
     AddComboHistory(AddressHistory, address);
     const std::string text = address + "," + count.substr(0, DialogTextLimit - 1);
-    if (RunCoreService(text.c_str(), SvcAddressValue) == 0) return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
+    if (RunWindowService(SvcAddressValue, text.c_str()) == 0) return SetAddress(GuiRequest.Arg0, GuiRequest.Arg1) == 1;
     // Not an address as the commands take one: a C expression as "?" takes
     // it (&params[2].value), or the status bar says why it is none.
     uint32_t at = 0;
     if (const uint16_t why = ExpressionAddress(address.c_str(), &at)) {
-        SetStatusMessage(why, StatusMessage);
+        ShowStatusMessage(static_cast<MessageNumber>(why));
         return false;
     }
     TakeStatusWord();
     const std::string countOnly = "0," + count.substr(0, DialogTextLimit - 1);
-    if (RunCoreService(countOnly.c_str(), SvcAddressValue) != 0) return false;
+    if (RunWindowService(SvcAddressValue, countOnly.c_str()) != 0) return false;
     return SetAddress(at, GuiRequest.Arg1) == 1;
 }
 
 void TMemoryWindow::AddressDialog() {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     std::vector<DialogField> fields = {
         {"ｱﾄﾞﾚｽ(&A)", AddressHistory.empty() ? "" : AddressHistory.front(), &AddressHistory, DialogTextLimit},
         {"表示列数(&C)", std::to_string(Mem.Dump.Items), nullptr, DialogTextLimit},
@@ -260,17 +258,17 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
     const std::string addressText = address->substr(0, DialogTextLimit - 1), dataText = data->substr(0, DialogTextLimit - 1);
     AddComboHistory(AddressHistory, addressText);
     AddComboHistory(DataHistory, dataText);
-    if (RunCoreService(addressText.c_str(), SvcAddressValue) != 0) return false;
+    if (RunWindowService(SvcAddressValue, addressText.c_str()) != 0) return false;
     const uint32_t at = GuiRequest.Arg0;
     GuiRequest.Arg1 = Mem.Dump.Radix == RadixHex ? 16 : 10;
     GuiRequest.Arg2 = Mem.Dump.UnitIndex;
     // An address outside the memory map is refused as the commands refuse it.
     uint32_t first = 0, last = 0;
     if (!FindAccessibleRange(at, &first, &last)) {
-        SetStatusMessage(MsgBusError, StatusMessage);
+        ShowStatusMessage(MsgBusError);
         return false;
     }
-    const int refused = RunCoreService(dataText.c_str(), SvcMemoryEdit);
+    const int refused = RunWindowService(SvcMemoryEdit, dataText.c_str());
     if (refused != 0 || GuiRequest.Arg3 == 0) return false;
     const uint32_t written = GuiRequest.Arg3;
     if (at != EditAddress && SetAddress(at, 0) == 0) return false;
@@ -281,7 +279,7 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
 }
 
 void TMemoryWindow::DataDialog() {
-    if (!CheckNotRunning() || Mem.Dump.UnitIndex == UnitAscii) return;
+    if (!CommandMayTouchTarget() || Mem.Dump.UnitIndex == UnitAscii) return;
     std::string address, data;
     GetEditTarget(&address, &data);
     std::vector<DialogField> fields = {
@@ -311,7 +309,7 @@ bool TMemoryWindow::DoCommand(int command) {
 }
 
 ListCommandState TMemoryWindow::QueryCommand(int command) {
-    const bool stopped = !TargetIsRunning();
+    const bool stopped = !TargetRunsNow();
     for (const UnitCommand& u : UnitCommands)
         if (u.Command == command) return {stopped, Mem.Dump.UnitIndex == u.Kind};
     switch (command) {

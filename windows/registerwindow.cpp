@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "core/report.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "target/runcontrol.h"
 #include "uilogic/projectfile.h"
 
 namespace {
@@ -58,11 +56,11 @@ void TRegWindow::UpdateList(int) {
 }
 
 void TRegWindow::EditLine(int action, bool repaintRow) {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     const int written = EditRegWindowLine(0, action, static_cast<int>(CursorLine()));
     View.NoteOwnChange();
     if (written == 0) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     if (repaintRow) {
@@ -90,7 +88,7 @@ bool TRegWindow::DoCommand(int command) {
     default: break;
     }
     if (const OptionCommand* o = FindOption(command)) {
-        if (o->CheckRun && !CheckNotRunning()) return true;
+        if (o->CheckRun && !CommandMayTouchTarget()) return true;
         ProjectValues.OptWin[OptWinRegister] = ToggleRegisterLineOptions(o->Bit);
         if (o->Relayout) {
             ItemCount = View.Layout();
@@ -105,7 +103,7 @@ bool TRegWindow::DoCommand(int command) {
 }
 
 ListCommandState TRegWindow::QueryCommand(int command) {
-    const bool stopped = !TargetIsRunning();
+    const bool stopped = !TargetRunsNow();
     switch (command) {
     case CmRegisterChange:
     case CmRegisterZero: return {stopped, false};

@@ -4,21 +4,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "core/strings.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/varlists.h"
 #include "target/breakpoints.h"
-#include "target/hwsettings.h"
-#include "target/optionitems.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/unwinder.h"
 #include "windows/codewindows.h"
 #include "uilogic/projectfile.h"
@@ -31,7 +26,7 @@ namespace {
 constexpr int OptWinBacktrace = 1, OptWinStack = 2;
 constexpr uint16_t EnabledText = 1005, DisabledText = 1006;
 
-bool TargetStopped() { return !TargetIsRunning(); }
+bool TargetStopped() { return !TargetRunsNow(); }
 
 // Toggles a bit of a window's option word, kept with the project's window options.
 void ToggleOption(uint16_t& word, uint16_t bit, int slot) {
@@ -59,7 +54,7 @@ uint16_t TStackWindow::GetLine(int row, int line, char* buffer) {
 
 bool TStackWindow::DoCommand(int command) {
     if (command != CmStackSymbols && command != CmStackAddresses) return TSubWindow::DoCommand(command);
-    if (!CheckNotRunning()) return true;
+    if (!CommandMayTouchTarget()) return true;
     uint16_t options = StackLineOptions();
     ToggleOption(options, command == CmStackSymbols ? 1 : 2, OptWinStack);
     SetStackLineOptions(options);
@@ -115,13 +110,13 @@ void TBtraceWindow::EvChar(int ch) {
 }
 
 void TBtraceWindow::JumpToFrame() {
-    if (!CheckNotRunning() || ItemCount == 0) return;
+    if (!CommandMayTouchTarget() || ItemCount == 0) return;
     const std::string line = BacktraceJumpLine(CursorLine());
     // The local window shows the locals of the frame jumped to.
     SelectLocalFrame(CursorLine());
     if (WindowTable[KindLocal]) WindowTable[KindLocal]->Refresh();
     if (CurrentCodeWindow) ActivateDebugWindow(static_cast<TDVWindow*>(CurrentCodeWindow)->Kind);
-    QueueCommandText(line.c_str(), 0);
+    HandEventText(line.c_str());
     PostRunKey(EvBacktraceJump);
     PendingActivateKind = static_cast<uint16_t>(Kind + 1);
 }
@@ -131,7 +126,7 @@ bool TBtraceWindow::DoCommand(int command) {
     case CmInspectLine: JumpToFrame(); return true;
     case CmBacktraceSource:
     case CmBacktraceAddress:
-        if (!CheckNotRunning()) return true;
+        if (!CommandMayTouchTarget()) return true;
         ToggleOption(BacktraceWindowOptions, command == CmBacktraceSource ? 1 : 2, OptWinBacktrace);
         Repaint();
         return true;
@@ -205,9 +200,9 @@ const char* TBreakWindow::ToggleText() {
 }
 
 void TBreakWindow::PostBreakRequest(uint16_t flags) {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     if (ItemCount <= Header()) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     uint32_t arg = flags;
@@ -218,9 +213,9 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
 }
 
 void TBreakWindow::SetBreakPoint() {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     if (BreakPointCount() >= BreakPointSlots) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     if (!ListWindowDialogs.BreakPoint(this)) return;
@@ -235,23 +230,23 @@ bool TBreakWindow::DoCommand(int command) {
     case CmBreakDelete: PostBreakRequest(0x4000); return true;
     case CmBreakDeleteAll: PostBreakRequest(0x8000); return true;
     case CmBreakSave:
-        if (!CheckNotRunning()) return true;
-        if (BreakPointCount() > 0) RunCoreService(nullptr, SvcSaveBreaks);
-        else SysBeep();
+        if (!CommandMayTouchTarget()) return true;
+        if (BreakPointCount() > 0) RunWindowService(SvcSaveBreaks, nullptr);
+        else SoundBeep();
         return true;
     case CmBreakLoad:
-        if (!CheckNotRunning()) return true;
+        if (!CommandMayTouchTarget()) return true;
         if (!SavedBreakListKept()) {
-            SysBeep();
+            SoundBeep();
             return true;
         }
-        RunCoreService(nullptr, SvcLoadBreaks);
+        RunWindowService(SvcLoadBreaks, nullptr);
         Recount();
         PostBreakRequest(0x2001);
         return true;
     case CmAccessBreak:
-        if (!CheckNotRunning()) return true;
-        AbpSettings(nullptr, 0, SettingsDialog, 3);
+        if (!CommandMayTouchTarget()) return true;
+        OpenSettingsDialog(SettingsDialogKind::AccessBreak, 3);
         return true;
     default: return TSubWindow::DoCommand(command);
     }
@@ -263,8 +258,8 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
     const auto byLine = [&](int32_t abpValue) -> bool {
         if (line == n + 1) return false;
         if (line <= n) return ItemCount > 1 && stopped;
-        if (line <= n + 5) return AbpSettings(nullptr, line - n - 2, SettingsQuery, abpValue) != 0;
-        return abpValue == 2 && EventSettings(nullptr, 0, SettingsQuery, 2) != 0;
+        if (line <= n + 5) return SettingsCanTake(SettingsDialogKind::AccessBreak, line - n - 2, abpValue);
+        return abpValue == 2 && SettingsCanTake(SettingsDialogKind::Event, 0, 2);
     };
     switch (command) {
     case CmBreakAdd: return {BreakPointCount() < BreakPointSlots && stopped, false};
@@ -273,7 +268,7 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
     case CmBreakDeleteAll:
         if (n > 0) return {true, false};
         if (line >= n + 1)
-            return {AbpSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0 || EventSettings(nullptr, 0xFFFFFFFF, SettingsQuery, 2) != 0, false};
+            return {SettingsCanTake(SettingsDialogKind::AccessBreak, 0xFFFFFFFF, 2) || SettingsCanTake(SettingsDialogKind::Event, 0xFFFFFFFF, 2), false};
         return {};
     case CmBreakSave: return {BreakPointCount() > 0 && stopped, false};
     case CmBreakLoad: return {SavedBreakListKept() && stopped, false};

@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
-#include "target/runcontrol.h"
 #include "windows/consolewindow.h"
 #include "windows/codewindows.h"
 #include "uilogic/projectfile.h"
@@ -21,7 +19,7 @@ namespace {
 constexpr int OptWinLocal = 3;
 constexpr int CharInspect = 9, CharWatch = 23;
 
-bool TargetStopped() { return !TargetIsRunning(); }
+bool TargetStopped() { return !TargetRunsNow(); }
 
 
 }  // namespace
@@ -50,7 +48,7 @@ bool TVarListWindow::Expandable() {
 }
 
 void TVarListWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     TSubWindow::EvLButtonDblClk(x, y, modifiers);
     if (ItemCount != 0 && VarListLineState(List, 1, CursorLine()) != 0) UpdateList(1);
 }
@@ -65,9 +63,9 @@ void TVarListWindow::EvChar(int ch) {
 // The expression of the cursor line, when the target is stopped and the
 // action applies to the line (otherwise a beep): empty when refused.
 std::string TVarListWindow::CursorExpression(bool applies) {
-    if (!CheckNotRunning()) return {};
+    if (!CommandMayTouchTarget()) return {};
     if (!applies || ItemCount == 0) {
-        SysBeep();
+        SoundBeep();
         return {};
     }
     return VarListExpression(List, CursorLine());
@@ -76,7 +74,7 @@ std::string TVarListWindow::CursorExpression(bool applies) {
 void TVarListWindow::InspectLine() {
     const std::string expression = CursorExpression(MayInspect());
     if (expression.empty()) return;
-    QueueCommandText(expression.c_str(), 0);
+    HandEventText(expression.c_str());
     // One character in from the left, just below the cursor row, in the MDI client's coordinates.
     QPoint at(CharWidth, (CursorRow + 1) * LineHeight);
     if (MainFrame) at = Canvas->mapTo(MainFrame->MdiClient()->viewport(), at);
@@ -106,7 +104,7 @@ uint16_t TWatchWindow::GetLine(int row, int line, char* buffer) {
 
 void TWatchWindow::UpdateList(int) {
     ItemCount = BuildWatchLines();
-    if (TargetIsRunning()) InvalidateTargetByteCache();
+    if (TargetRunsNow()) InvalidateTargetByteCache();
     if (PendingActivateKind && ItemCount != 0) {
         // A watch was just added: the cursor goes to the last line, which holds it.
         SavedCursorRow = static_cast<uint16_t>(std::min<uint32_t>(ItemCount, 0xFFFF));
@@ -123,9 +121,9 @@ bool TWatchWindow::MayInspect() { return WatchCount() != 0; }
 bool TWatchWindow::MayWatch() { return MayWatchElement(ItemCount, CursorLine()); }
 
 void TWatchWindow::AddWatches() {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     if (WatchCount() >= WatchMax) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     for (;;) {
@@ -143,14 +141,14 @@ void TWatchWindow::AddWatches() {
 }
 
 void TWatchWindow::CancelWatch(bool all) {
-    if (!CheckNotRunning()) return;
+    if (!CommandMayTouchTarget()) return;
     if (WatchCount() == 0 || (!all && !IsWatchLine(CursorLine()))) {
-        SysBeep();
+        SoundBeep();
         return;
     }
     // The watch number stands before the "|" of its line.
     const std::string number = WatchCancelArgument(all ? std::string() : CursorText(), all);
-    RunCoreService(number.c_str(), SvcWatch);
+    RunWindowService(SvcWatch, number.c_str());
     UpdateList(1);
 }
 
@@ -200,7 +198,7 @@ bool TLocalWindow::DoCommand(int command) {
     case CmWatchLine: WatchLine(); return true;
     case CmLocalExpand: EvLButtonDblClk(0, 0, 0xFFFF); return true;
     case CmLocalOffsets:
-        if (!CheckNotRunning()) return true;
+        if (!CommandMayTouchTarget()) return true;
         ProjectValues.OptWin[OptWinLocal] = ToggleLocalLineOptions(1);
         UpdateList(0);
         return true;

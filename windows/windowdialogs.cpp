@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/strings.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/symbols.h"
@@ -81,7 +81,7 @@ void BreakPointDialog::CmOk() {
     std::string address;
     AddComboHistory(Address, BreakPointHistory, &address);
     SentText = BreakPointText(address, FieldText(Count), FieldText(Command));
-    if (RunCoreService(SentText.c_str(), SvcBreakPoint) == 0) accept();
+    if (RunWindowService(SvcBreakPoint, SentText.c_str()) == 0) accept();
 }
 
 // The find dialog ---------------------------------------------------------------------
@@ -146,7 +146,7 @@ CodeLineDialog::CodeLineDialog(QWidget* parent)
 void CodeLineDialog::CmOk() {
     const std::string text = FieldText(Entry);
     if (text.empty()) return;
-    if (RunCoreService(text.c_str(), SvcCodeLine) == 0) accept();
+    if (RunWindowService(SvcCodeLine, text.c_str()) == 0) accept();
 }
 
 HistFadrDialog::HistFadrDialog(QWidget* parent, uint32_t* frameResult)
@@ -163,7 +163,7 @@ void HistFadrDialog::CmOk() {
     const std::string text = FieldText(Entry);
     if (text.empty()) return;
     const std::string command = "0," + text;
-    if (RunCoreService(command.c_str(), SvcAddressValue) != 0) return;
+    if (RunWindowService(SvcAddressValue, command.c_str()) != 0) return;
     *FrameResult = GuiRequest.Arg1;
     accept();
 }
@@ -199,7 +199,7 @@ HistSymExtDialog::HistSymExtDialog(QWidget* parent) : ShellDialog(parent, "ï½ºï¾
     // with the next entry each time it is resumed.
     const uint32_t n = GuiRequest.Arg1;
     for (uint32_t i = 0; i < n && GuiRequest.Text; ++i) {
-        ResumeCore();
+        ResumeCoreTurn();
         const char* buffer = GuiRequest.Text;
         if (!buffer) break;
         char line[1100];

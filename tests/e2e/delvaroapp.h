@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/xsession.h"
 #include "tests/testmain/clirun.h"
@@ -266,6 +267,18 @@ protected:
                   std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage gray:- | md5sum",
               &out);
         return out;
+    }
+
+    // The grey levels (0 black to 255 white) of an area of the frame, row by
+    // row; empty when the screen could not be read.
+    std::vector<uint8_t> AreaGrey(Area a) {
+        const Spot o = FrameOrigin();
+        std::string out;
+        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
+                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -depth 8 gray:-",
+              &out);
+        if (out.size() != static_cast<size_t>(a.W) * static_cast<size_t>(a.H)) return {};
+        return std::vector<uint8_t>(out.begin(), out.end());
     }
 
     // Waits until an area's picture stands still (two looks a tenth of a

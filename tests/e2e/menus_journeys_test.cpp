@@ -145,6 +145,107 @@ TEST_F(MenusAndDialogs, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     EXPECT_EQ(m[2], "IPAGothic");
 }
 
+// The load dialog in its detail view (its size, type and date columns in
+// the program's words; the screenshot shows them) takes a program typed by
+// name; the tool-bar set-up describes its selected entry from the moment it
+// opens: the description reads the same before and after the selection
+// leaves the first entry and comes back.
+TEST_F(MenusAndDialogs, TheLoadDialogAndTheToolBarSetUpSpeakJapaneseFromTheStart) {
+    Click(CodeSpot);
+    Menu(FileMenu, "l");
+    ASSERT_TRUE(WaitWindow("開く", 5)) << See("no-load-dialog");
+    Settle(500);
+    Shot("load-dialog-columns");
+    Type("SAMPLE.ELF");
+    Key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("開く"); }, 10)) << See("load-dialog-stays");
+
+    constexpr Spot SettingsMenu{439, 8};
+    Click(CodeSpot);
+    Menu(SettingsMenu, "t");
+    ASSERT_TRUE(WaitWindow("ﾂｰﾙﾊﾞｰの設定", 5)) << See("no-setup");
+    // The description: the foot of the dialog's left side.
+    std::string id, geometry;
+    ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^ﾂｰﾙﾊﾞｰの設定$'", &id));
+    ASSERT_TRUE(X.Run("xwininfo -id " + id.substr(0, id.find('\n')), &geometry));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("Absolute upper-left X: +(-?[0-9]+)\n *Absolute upper-left Y: +(-?[0-9]+)"
+                                                          "[^]*\n *Width: +([0-9]+)\n *Height: +([0-9]+)")))
+        << geometry;
+    const Spot frame = FrameOrigin();
+    const Area description{std::stoi(m[1]) - frame.X + 5, std::stoi(m[2]) - frame.Y + std::stoi(m[4]) - 24, 190, 18};
+    ASSERT_TRUE(WaitAreaSteady(description)) << See("setup-unsteady");
+    const std::string first = AreaPixels(description);
+    Shot("setup-opened");
+    Key("alt+l");
+    Key("Down");
+    Key("Up");
+    ASSERT_TRUE(WaitAreaSteady(description)) << See("setup-unsteady");
+    Shot("setup-first-entry-again");
+    EXPECT_EQ(AreaPixels(description), first) << "the description changed" << See("description");
+    Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾂｰﾙﾊﾞｰの設定"); }, 5)) << See("setup-open");
+}
+
+// ﾌｫﾝﾄ設定 on the code window: DejaVu Sans Mono at 14 points, a face whose
+// underscore lies below its own descent. The label row just above the PC bar
+// ("_start:") keeps its underscore: the rows are as high as the characters
+// reach, so the bar painted under the label covers none of it.
+TEST_F(MenusAndDialogs, TheCodeWindowInDejaVuSansMonoShowsItsUnderscores) {
+    constexpr Spot SettingsMenu{439, 8};
+    Click(CodeSpot);
+    Menu(SettingsMenu, "f");
+    ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
+    Type("DejaVu Sans Mono");
+    Key("alt+s");
+    Type("14");
+    Settle(300);
+    Shot("font-dialog");
+    Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");
+    // The code window's part of the MDI area: the PC bar is the first row
+    // that is black right of its text, the label row stands right above it.
+    const Area code{0, 80, 760, 320};
+    ASSERT_TRUE(WaitAreaSteady(code)) << See("code-window-unsteady");
+    const std::string shot = Shot("code-in-dejavu-14");
+    const std::vector<uint8_t> grey = AreaGrey(code);
+    ASSERT_FALSE(grey.empty()) << "the screen could not be read";
+    const auto at = [&](int x, int y) { return grey[static_cast<size_t>(y) * code.W + x]; };
+    // (A run of black rows as high as a row of 14 points at least: the
+    // window's title bar has darker lines of its own.)
+    int barTop = -1, barHeight = 0;
+    for (int y = 0, run = 0; y <= code.H; ++y) {
+        int black = 0;
+        for (int x = 500; y < code.H && x < 700; ++x) black += at(x, y) < 60;
+        if (black > 190) {
+            ++run;
+            continue;
+        }
+        if (run >= 15) {
+            barTop = y - run;
+            barHeight = run;
+            break;
+        }
+        run = 0;
+    }
+    ASSERT_GE(barTop, 0) << "no PC bar in the code window; screenshot: " << shot;
+    int left = 0;
+    while (left < code.W && at(left, barTop + barHeight / 2) >= 60) ++left;
+    ASSERT_LT(left, 200) << "the bar's left edge; screenshot: " << shot;
+    // The underscore of "_start:" in the label row's first cell: ink in the
+    // lowest pixels above the bar.
+    int ink = 0;
+    for (int y = std::max(0, barTop - barHeight / 3); y < barTop; ++y)
+        for (int x = left + 1; x < left + 7; ++x) ink += at(x, y) < 200;
+    EXPECT_GT(ink, 0) << "the label row's underscore is covered; screenshot: " << shot;
+    // The project keeps the face and its size.
+    Click(CodeSpot);
+    ExitThroughTheMenu("font-dejavu");
+    if (HasFatalFailure()) return;
+    const std::string line = ProjectLine("Code Window");
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), "DejaVu Sans Mono") << line;
+}
+
 // Each list window's dialog opens, takes typed text in its first field and
 // does what OK says: the window shows the result.
 TEST_F(MenusAndDialogs, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {

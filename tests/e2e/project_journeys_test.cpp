@@ -303,6 +303,121 @@ TEST_F(ProjectAndLayout, AProjectFileDeletedWhileRunningIsWrittenAtTheExit) {
     EXPECT_NE(project.find("fib"), std::string::npos) << "the break point is saved:\n" << project;
 }
 
+// A scripted run without a display (the offscreen platform, whose virtual
+// screen is 800 x 600) before the user's next windowed start: it writes back
+// the layout as it read it, and the windowed program comes back in the
+// user's layout, not fitted to that screen.
+class ProjectAfterAHeadlessRun : public DelvaroApp {
+protected:
+    std::string Before;
+    void Prepare() override {
+        Before = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        std::ofstream(Dir / "init.mcr", std::ios::binary) << "EXIT\r\n";
+        pid_t headless = Spawn({(ProgramDir() / "delvaro").string()},
+                               {{"QT_QPA_PLATFORM", "offscreen"}, {"DELVARO_ANSWERS", "ok"}, {"HVXSIM_MODE", SimMode()}},
+                               Dir, Dir / "headless.log");
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(headless, &status, WNOHANG) == headless; }, 60);
+        if (!ended) Stop(headless);
+        ASSERT_TRUE(ended) << "the headless run did not end; log:\n" << ReadFile(Dir / "headless.log");
+        fs::remove(Dir / "init.mcr");
+    }
+    // The window lines of a project text, each up to its show state.
+    static std::vector<std::string> Places(const std::string& project) {
+        std::vector<std::string> lines;
+        const std::regex place("([A-Za-z/0-9 ]+ Window=\\[[^\\]]*\\],[0-9]+),");
+        for (auto it = std::sregex_iterator(project.begin(), project.end(), place); it != std::sregex_iterator(); ++it)
+            lines.push_back((*it)[1]);
+        return lines;
+    }
+};
+
+TEST_F(ProjectAfterAHeadlessRun, TheWindowedStartKeepsTheUsersLayout) {
+    const std::vector<std::string> before = Places(Before);
+    ASSERT_EQ(before.size(), 16u) << Before;
+    // What the headless run wrote (and the windowed program read).
+    EXPECT_EQ(Places(ReadFile(Dir / "DLVV850E2T.ZPJ")), before);
+    // The frame's inside as the project has it (1000 x 650), not the
+    // virtual screen's.
+    std::string info;
+    X.Run("xwininfo -id " + Frame, &info);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(info, m, std::regex("\\n *Width: +([0-9]+)\\n *Height: +([0-9]+)"))) << info;
+    Shot("windowed-after-headless");
+    EXPECT_EQ(std::stoi(m[1]), 1000) << info << See("frame-width");
+    EXPECT_EQ(std::stoi(m[2]), 650) << info << See("frame-height");
+    Click(CodeSpot);
+    ExitThroughTheMenu("after-headless");
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> after = Places(ReadFile(Dir / "DLVV850E2T.ZPJ"));
+    for (const char* key : {"Code Window=", "Command Window=", "Memo Window="}) {
+        SCOPED_TRACE(key);
+        const auto find = [&](const std::vector<std::string>& lines) {
+            for (const std::string& l : lines)
+                if (l.rfind(key, 0) == 0) return l;
+            return std::string();
+        };
+        EXPECT_EQ(find(after), find(before));
+    }
+}
+
+// A project saved with another client (a larger screen, the bars elsewhere)
+// puts the code window beyond the client's right edge and foot. It comes back
+// with its whole title bar in the client, where the mouse takes it and drags
+// it.
+class ProjectWindowSavedOutsideTheClient : public DelvaroApp {
+protected:
+    void Prepare() override {
+        std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
+        const std::string code = "Code Window=[0,0,760,310]";
+        project.replace(project.find(code), code.size(), "Code Window=[1200,700,1700,1000]");
+        std::ofstream(Dir / "DLVV850E2T.ZPJ", std::ios::binary) << project;
+    }
+    // The rectangle of a window line of the project file (left, top, right,
+    // bottom); the test fails when the line has none.
+    std::vector<int> Place(const std::string& key) {
+        const std::string line = ProjectLine(key);
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex("=\\[(-?[0-9]+),(-?[0-9]+),(-?[0-9]+),(-?[0-9]+)\\]"))) {
+            ADD_FAILURE() << "no rectangle in " << line;
+            return {0, 0, 0, 0};
+        }
+        return {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+    }
+};
+
+TEST_F(ProjectWindowSavedOutsideTheClient, ComesBackWithItsTitleBarInTheClientWhereTheMouseTakesIt) {
+    Shot("title-bar-in-reach");
+    ExitThroughTheMenu("outside");
+    if (HasFatalFailure()) return;
+    const std::vector<int> client = Place("Client Window"), code = Place("Code Window");
+    // Its size kept, its title bar (about 20 pixels) within the client.
+    EXPECT_EQ(code[2] - code[0], 500);
+    EXPECT_EQ(code[3] - code[1], 300);
+    EXPECT_GE(code[0], 0);
+    EXPECT_LE(code[2], client[2] + 2);
+    EXPECT_GE(code[1], 0);
+    EXPECT_LE(code[1] + 20, client[3] + 2);
+    // The next start: the title bar dragged up and left by the mouse.
+    StartProgram();
+    // The title bar's middle of a window at the client's top is 95 pixels
+    // down the frame (the example's bars); taken left of its buttons, right
+    // of the command window, which stands over the bar's left part.
+    const int x = code[2] - 120, y = 95 + code[1];
+    Xdo("mousemove --window " + Frame + " " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    Settle(150);
+    Xdo("mousemove --window " + Frame + " " + std::to_string(x - 100) + " " + std::to_string(y - 50));
+    Settle(150);
+    Xdo("mousemove --window " + Frame + " " + std::to_string(x - 300) + " " + std::to_string(y - 200) + " mouseup 1");
+    Settle(300);
+    Shot("dragged");
+    ExitThroughTheMenu("dragged");
+    if (HasFatalFailure()) return;
+    const std::vector<int> dragged = Place("Code Window");
+    EXPECT_EQ(dragged[0], code[0] - 300) << ProjectLine("Code Window");
+    EXPECT_EQ(dragged[1], code[1] - 200) << ProjectLine("Code Window");
+}
+
 }  // namespace
 }  // namespace e2e
 

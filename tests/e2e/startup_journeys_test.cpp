@@ -91,6 +91,36 @@ TEST_F(LoadOwnProgram, ADwarf5ProgramIsNamedInABoxAndItsSymbolsWork) {
     EXPECT_TRUE(WaitUntil([&] { return Pc() == TwiceDwarf5; }, 10)) << out << See("dwarf5-break");
 }
 
+// An argument file named with quotes of its own (@"no such args.txt", as the
+// shell hands it on when the user types the quotes) that is not there: the
+// box names the file, and the program starts without it once it is answered.
+class StartWithAMissingQuotedArgumentFile : public DelvaroApp {
+protected:
+    bool BoxShown = false, FrameAfterBox = false;
+    std::string BoxShot;
+    void Prepare() override {
+        Pid = Spawn({(ProgramDir() / "delvaro").string(), "@\"no such args.txt\""},
+                    {{"DISPLAY", X.DisplayName()},
+                     {"HVXSIM_MODE", SimMode()},
+                     {"QT_QPA_PLATFORM", "xcb"},
+                     {"DELVARO_BOXES", (Dir / "boxes.log").string()}},
+                    Dir, Log);
+        BoxShown = WaitWindow("DELVARO ERROR", 30);
+        BoxShot = Shot("missing-argument-file");
+        if (BoxShown) Key("Return");
+        FrameAfterBox = WaitUntil([&] { return WindowShown(FrameTitle); }, 30);
+        // Ended as on a log-out; the test's own start follows.
+        Stop(Pid, 10);
+    }
+};
+
+TEST_F(StartWithAMissingQuotedArgumentFile, TheBoxNamesTheFileAndTheProgramStarts) {
+    EXPECT_TRUE(BoxShown) << "no box; screenshot: " << BoxShot;
+    EXPECT_TRUE(FrameAfterBox) << "no frame after the box; log:\n" << ReadFile(Log);
+    const std::string boxes = ReadFile(Dir / "boxes.log");
+    EXPECT_NE(boxes.find("DELVARO ERROR|Can't Open NO SUCH ARGS.TXT\n"), std::string::npos) << boxes;
+}
+
 // A folder with nothing but the user's program and the configuration: the
 // debugger starts with the default layout, and the exit writes the project
 // file that the next start reads.

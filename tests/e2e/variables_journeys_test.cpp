@@ -386,5 +386,45 @@ TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsVariablesTheCompilerRemoved)
         EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("removed-locals");
 }
 
+// A release build's file-scope variables and a packed structure's bit fields
+// (tests/proginfo/corpus/filescope.c at -O2).
+class VariablesAtFileScope : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "corpus" / "filescope_e2_O2.elf",
+                      Dir / "FILESCOPE.ELF", fs::copy_options::overwrite_existing);
+    }
+};
+
+// The watch window shows the constants the compiler folded statics into (a
+// member of a constant structure too), and the statics it removed (an
+// element of an array, a member of a structure) as not available; the inspect window of the packed structure lists the bit
+// fields that run on past their storage units with the values the program
+// read (-5, 100000, 0x5A5A5A5A, -9).
+TEST_F(VariablesAtFileScope, RemovedStaticsAndPackedBitFieldsInTheWindows) {
+    const std::string loaded = Command({"L FILESCOPE.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    ASSERT_NE(Command({"BP _stop", "G"}).find("_stop(id=1)"), std::string::npos) << See("not-at-stop");
+    Click(CommandSpot);
+    Type("INS bits");
+    Key("Return");
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.tail = ") != std::string::npos; }, 10))
+        << page << See("inspect-packed");
+    Shot("inspect-packed");
+    for (const char* line : {"bits.a = -5 ", "bits.b = 100000 ", "bits.c = 7 ", "bits.d = -100 ", "bits.e = 5 ",
+                             "bits.w = 1515870810 ", "bits.f = -9 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("inspect-packed-member");
+    Key("Escape");
+    RunCommandFile("watches", {"W ?scale", "W ?limit", "W ?table[1]", "W ?origin.y", "W ?corner.y", "W ?bits.w"});
+    Click(WindowBarButton("watch"));
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("bits.w = ") != std::string::npos; }, 10))
+        << page << See("watch-file-scope");
+    Shot("watch-file-scope");
+    for (const char* line : {"(short) scale = -3 ", "(int) limit = ????", "(int) table[1] = ????",
+                             "(short) origin.y = ????", "(short) corner.y = 9 ", "(uint) bits.w = 1515870810 "})
+        EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page << See("watch-file-scope-line");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -167,7 +167,7 @@ inline void Put(std::string& out, const Dwarf2SectionsRec& v) {
     NESTED_MEMBER(Ranges);
 }
 inline void Put(std::string& out, const Dwarf2EntryRec& v) {
-    static_assert(sizeof v == 120, "Dwarf2EntryRec changed: list its new member");
+    static_assert(sizeof v == 136, "Dwarf2EntryRec changed: list its new member");
     NESTED_MEMBER(Scope);
     NESTED_MEMBER(Attr1);
     NESTED_MEMBER(Attr2);
@@ -191,6 +191,8 @@ inline void Put(std::string& out, const Dwarf2EntryRec& v) {
     NESTED_MEMBER(Declaration);
     NESTED_MEMBER(CallFrameCfa);
     NESTED_MEMBER(Ranges);
+    NESTED_MEMBER(ConstBytes);
+    NESTED_MEMBER(ConstLength);
 }
 inline void Put(std::string& out, const Dwarf2OpenEntry& v) {
     static_assert(sizeof v == 120, "Dwarf2OpenEntry changed: list its new member");
@@ -266,7 +268,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 376, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 392, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);

@@ -86,10 +86,21 @@ TEST(StartupText, ArgumentFileTextJoinsTheStartupText) {
     EXPECT_EQ(std::strlen(StartupCommandBuffer), static_cast<size_t>(StartupCommandBufferSize - 2));
 }
 
+// Arguments with blanks are quoted after their option; one that brings its
+// own quotes keeps them as they are, and a missing argument file named so
+// is reported by its name.
 TEST(StartupText, ArgumentsWithBlanksAreQuotedAfterTheirOption) {
     char program[] = "delvaro", a[] = "-Dmy dir", b[] = "@my args.txt", c[] = "-SDx y", d[] = "plain", e[] = "a b";
     char* argv[] = {program, a, b, c, d, e, nullptr};
     EXPECT_EQ(JoinArguments(6, argv), "-D\"my dir\" @\"my args.txt\" -SD\"x y\" plain \"a b\"");
+    char f[] = "@\"my args.txt\"", g[] = "-D\"my dir\"", h[] = "\"a b\"", i[] = "@\"\xE5\xBC\x95.ARG\"";
+    char* quoted[] = {program, f, g, h, i, nullptr};
+    EXPECT_EQ(JoinArguments(5, quoted), "@\"my args.txt\" -D\"my dir\" \"a b\" @\"\xE5\xBC\x95.ARG\"");
+
+    StartDir dir;
+    char* missing[] = {program, f, nullptr};
+    EXPECT_TRUE(BuildStartupCommandText(JoinArguments(2, missing)));
+    EXPECT_EQ(dir.Boxes(), "Can't Open MY ARGS.TXT\n");
 }
 
 // A folder or argument file with characters beyond ASCII is taken whole

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/codeview.h"
+#include "core/output.h"
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
 #include "proginfo/callframes.h"
@@ -41,6 +42,11 @@ const char* const ReleaseBuilds[] = {
     "release_v850_O0", "release_v850_O1", "release_v850_O2", "release_v850_Os", "release_e1_O0",
     "release_e1_O1",   "release_e1_O2",   "release_e1_Os",   "release_e2_O0",   "release_e2_O1",
     "release_e2_O2",   "release_e2_Os",   "release_e2_O2_plain", "release_e2_O0_dwarf3", "release_e2_O2_dwarf3",
+};
+// The file-scope program: statics the compiler removed or folded, an
+// external variable defined in another unit, a packed structure's bit fields.
+const char* const FileScopeBuilds[] = {
+    "filescope_v850_O0", "filescope_v850_O2", "filescope_e2_O0", "filescope_e2_O2",
 };
 const char* const ValuesBuilds[] = {
     "values_v850_O0", "values_v850_O1", "values_v850_O2", "values_e1_O0",       "values_e1_O1",      "values_e1_O2",
@@ -172,6 +178,13 @@ protected:
                             const std::string& unavailable) {
         if (build.find("_O0") == std::string::npos && shown.find(unavailable) != std::string::npos) return;
         EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+    }
+    // A command whose output runs over pages: each page pause is answered.
+    static std::string TypeListing(const std::string& line) {
+        const size_t before = CoreHost.CommandOutput.size();
+        HostTypeLine(line.c_str());
+        for (int pages = 0; PagePauseWaiting && pages < 20; ++pages) HostTypeChar(' ');
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
     }
     static bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
         for (const std::string& l : lines)
@@ -870,6 +883,151 @@ TEST_F(CorpusTest, AnAddressShowsTheLineOfTheStatementThatStartsThere) {
         uint32_t line = 0;
         ASSERT_NE(LineOfAddress(c.Address, line), nullptr);
         EXPECT_EQ(line, c.StatementLine);
+    }
+}
+
+// File-scope variables of an optimised build: a static the compiler folded
+// into its constant shows the constant (a structure's and an array's from
+// their bytes, each member and element), one it removed (a scalar, an array
+// and its elements, a structure and its members) is not available, and
+// neither is an error; the external variable declared in the unit is its
+// definition of the other unit. ?, VAL, a watch, the inspect line and the
+// list of matching names agree; at -O0 each has its value.
+TEST_F(CorpusTest, FileScopeVariablesTheCompilerRemovedInEveryReader) {
+    struct Case {
+        const char* Expression;
+        const char* Value;        // as the program has it (-O0)
+        bool Kept;                // shown with that value when optimised, too
+    };
+    const Case cases[] = {
+        {"scale", "(short) -3 (0xFFFD)", true},  {"limit", "(int) 7 (0x7)", false},
+        {"table[1]", "(int) 5 (0x5)", false},    {"origin.y", "(short) 2 (0x2)", false},
+        {"shared", "(int) 21 (0x15)", true},      {"corner.y", "(short) 9 (0x9)", true},
+        {"steps[3]", "(int) 40 (0x28)", true},    {"word[2]", "(char) 'l'  108 (0x6C)", true},
+    };
+    for (const char* build : FileScopeBuilds) {
+        SCOPED_TRACE(build);
+        const bool O0 = std::strstr(build, "_O0") != nullptr;
+        Load(build);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(1));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Expression);
+            const std::string type = std::string(c.Value).substr(0, std::string(c.Value).find(')') + 1);
+            const std::string expected = O0 || c.Kept ? c.Value : type + " ????";
+            const std::string shown = Type(std::string("? ") + c.Expression);
+            EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("Ｃの"), std::string::npos) << shown;
+            char line[VarLineWidth];
+            FormatVariableLine(line, c.Expression);
+            EXPECT_NE(HostPlainText(line).find(std::string(c.Expression) + " = " +
+                                               (O0 || c.Kept ? expected.substr(type.size() + 1) : "????")),
+                      std::string::npos)
+                << HostPlainText(line);
+            Type(std::string("W ?") + c.Expression);
+        }
+        const std::vector<std::string> watches = WatchLines();
+        EXPECT_TRUE(HasLine(watches, "scale = -3 ")) << Joined(watches);
+        EXPECT_TRUE(HasLine(watches, O0 ? "table[1] = 5 " : "table[1] = ????")) << Joined(watches);
+        EXPECT_TRUE(HasLine(watches, O0 ? "origin.y = 2 " : "origin.y = ????")) << Joined(watches);
+        Type("WC *");
+        // Whole, and as the names matching a pattern list them.
+        const std::string table = TypeListing("? table"), origin = TypeListing("? origin"),
+                          listed = TypeListing("? *i*");
+        EXPECT_NE(table.find(O0 ? "[1] = 5 (0x5)" : "(int[3]) ????"), std::string::npos) << table;
+        EXPECT_NE(origin.find(O0 ? "(short)y = 2 (0x2)" : "(struct pair) ????"), std::string::npos) << origin;
+        EXPECT_NE(listed.find(O0 ? "limit = 7 (0x7)" : "limit = ????"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(O0 ? "origin = @" : "origin = ????"), std::string::npos) << listed;
+        EXPECT_NE(Type("PRINTF '&d\\n',VAL(scale)").find("-3"), std::string::npos);
+        EXPECT_NE(Type("? counter").find(IntText(Truth("_truth", 8))), std::string::npos);
+        if (!O0) {
+            // What the compiler keeps nowhere is not written anywhere.
+            const std::string before = TargetBytes(SymbolValue("_bits"), 128);
+            for (const char* assignment :
+                 {"VAL limit=3", "VAL table[1]=3", "VAL origin.y=3", "VAL scale=3", "VAL steps[1]=3", "VAL corner.x=3"})
+                Type(assignment);
+            EXPECT_EQ(TargetBytes(SymbolValue("_bits"), 128), before);
+            EXPECT_NE(Type("? scale").find("(short) -3 (0xFFFD)"), std::string::npos);
+            EXPECT_NE(Type("? limit").find("(int) ????"), std::string::npos);
+            EXPECT_NE(Type("? steps[1]").find("(int) 20 (0x14)"), std::string::npos);
+            // A constant is at no address.
+            EXPECT_NE(Type("? &steps[1]").find("Ｃの式計算エラー"), std::string::npos);
+            const std::string corner = TypeListing("? corner");
+            EXPECT_NE(corner.find("(struct pair) {"), std::string::npos) << corner;
+            EXPECT_NE(corner.find("(int)x = -4 (0xFFFFFFFC)"), std::string::npos) << corner;
+            EXPECT_NE(TypeListing("? steps").find("[4] = 50 (0x32)"), std::string::npos);
+        }
+    }
+}
+
+// The bit fields of a packed structure run on past their storage units (the
+// compiler gives them a negative bit offset, and one covers five bytes):
+// each shows the value the program read from it, in ? of the member and of
+// the structure, a watch and the inspect line, and a value written to one
+// changes that field alone.
+TEST_F(CorpusTest, BitFieldsOfAPackedStructure) {
+    struct Member {
+        const char* Name;
+        int Index;                // truth[Index] is what the program read
+        const char* Type;
+        bool Signed;
+    };
+    const Member members[] = {
+        {"a", 0, "(int)", true},  {"b", 1, "(uint)", false}, {"c", 2, "(short)", true}, {"d", 3, "(int)", true},
+        {"e", 4, "(uint)", false}, {"w", 5, "(uint)", false}, {"f", 6, "(int)", true},
+    };
+    const auto text = [](const Member& m, int32_t value) {
+        char t[64];
+        const uint32_t u = static_cast<uint32_t>(value);
+        if (m.Signed && std::strcmp(m.Type, "(short)") == 0)
+            std::snprintf(t, sizeof t, "%d (0x%X)", static_cast<int>(value), static_cast<unsigned>(u & 0xFFFF));
+        else if (m.Signed)
+            std::snprintf(t, sizeof t, "%d (0x%X)", static_cast<int>(value), static_cast<unsigned>(u));
+        else
+            std::snprintf(t, sizeof t, "%u (0x%X)", static_cast<unsigned>(u), static_cast<unsigned>(u));
+        return std::string(t);
+    };
+    for (const char* build : FileScopeBuilds) {
+        SCOPED_TRACE(build);
+        Load(build);
+        Type("BP _stop");
+        ASSERT_TRUE(RunToStop(1));
+        const std::string whole = TypeListing("? bits");
+        for (const Member& m : members) {
+            SCOPED_TRACE(m.Name);
+            const std::string value = text(m, Truth("_truth", m.Index));
+            const std::string expression = std::string("bits.") + m.Name;
+            const std::string shown = Type("? " + expression);
+            EXPECT_NE(shown.find(std::string(m.Type) + " " + value), std::string::npos) << "[" << shown << "]";
+            EXPECT_NE(whole.find(std::string(m.Type) + m.Name + " = " + value), std::string::npos) << whole;
+            char line[VarLineWidth];
+            FormatVariableLine(line, expression.c_str());
+            EXPECT_NE(HostPlainText(line).find(expression + " = " + value), std::string::npos) << HostPlainText(line);
+            Type("W ?" + expression);
+        }
+        const std::vector<std::string> watches = WatchLines();
+        for (const Member& m : members)
+            EXPECT_TRUE(HasLine(watches, std::string("bits.") + m.Name + " = " + text(m, Truth("_truth", m.Index))))
+                << m.Name << "\n" << Joined(watches);
+        Type("WC *");
+        // Written: the field takes the value, its neighbours keep theirs.
+        const struct {
+            const char* Assignment;
+            int Index;
+            int32_t Value;
+        } writes[] = {{"VAL bits.b=0x5FFFFFF", 1, 0x5FFFFFF}, {"VAL bits.w=0x12345678", 5, 0x12345678},
+                      {"VAL bits.f=-16", 6, -16}};
+        int32_t expected[7];
+        for (const Member& m : members) expected[m.Index] = Truth("_truth", m.Index);
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.Assignment);
+            Type(w.Assignment);
+            expected[w.Index] = w.Value;
+            for (const Member& m : members)
+                EXPECT_NE(Type(std::string("? bits.") + m.Name).find(text(m, expected[m.Index])), std::string::npos)
+                    << m.Name << ": " << Type(std::string("? bits.") + m.Name);
+            EXPECT_NE(Type("? bits.tail").find("238 (0xEE)"), std::string::npos);
+        }
     }
 }
 

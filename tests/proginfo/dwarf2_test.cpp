@@ -586,9 +586,9 @@ TEST_F(DwarfTest, AMemberOfItsOwnStructureTypeIsRefused) {
 }
 
 // Optimised code describes some variables by computed values or through
-// pointers: such a variable has no place. Outside code it is left out; a
-// variable of a function is kept without a place (not available at any PC),
-// and the rest is read as usual.
+// pointers: such a variable has no place. It is kept without one (not
+// available at any PC): a unit's variable as a static of the unit, a
+// function's as a local; the rest is read as usual.
 TEST_F(DwarfTest, VariablesWithoutAFollowableLocationHaveNoPlace) {
     auto variable = [](Bytes& e, uint32_t abbrev, const char* name, std::initializer_list<uint8_t> location) {
         e.uleb(abbrev).str(name).u32(19);
@@ -609,9 +609,18 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationHaveNoPlace) {
     e.u8(0);
     ASSERT_EQ(ReadInfo(Unit(e), Abbrevs()), 0);
 
-    for (const char* name : {"constant", "through_pointer", "sum"})
-        for (uint32_t n = 0; n < ScopeTable.Count; ++n)
+    // The unit's variables are its statics still, with no place anywhere.
+    for (const char* name : {"constant", "through_pointer", "sum"}) {
+        const ScopeEntry* e = ScopeNamed(name, ScopeStatic);
+        ASSERT_NE(e, nullptr) << name;
+        ASSERT_TRUE(HasLocationList(e)) << name;
+        ScopeLocationRec place{};
+        EXPECT_FALSE(ScopeLocationAt(e, 0x140, place)) << name;
+        for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
+            if (ScopeRecord(n) == e) continue;
             EXPECT_NE(NameOf(ScopeRecord(n)->Name), name) << "record " << n;
+        }
+    }
     const ScopeEntry* gone = ScopeNamed("gone", ScopeFrameVar);
     ASSERT_NE(gone, nullptr);
     ASSERT_TRUE(HasLocationList(gone));

@@ -277,6 +277,7 @@ TEST_F(TypesTest, DamagedBitFieldsAreNoMembers) {
         {"low", 3, 0, BasicType(BaseUInt), true},    {"top", 4, 28, BasicType(BaseUInt), true},
         {"wide", 70, 0, BasicType(BaseUInt), false}, {"far", 3, 216, BasicType(BaseUInt), false},
         {"past", 5, 30, BasicType(BaseUInt), false},
+        {"straddle", 31, 5, BasicType(BaseUInt), true},   // a packed structure's field over five bytes
         {"big", 40, 20, BasicType(BaseULong64), true}, {"bigpast", 40, 30, BasicType(BaseULong64), false},
     };
     Rec r;

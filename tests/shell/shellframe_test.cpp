@@ -12,6 +12,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -27,6 +31,7 @@
 
 #include "core/codeview.h"
 #include "core/report.h"
+#include "core/strings.h"
 #include "hostlib/enginereads.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
@@ -128,6 +133,26 @@ TEST_F(ShellFrameTest, TheToolBarComesFromTheProjectLineAndSetUpResetIsWrittenBa
     };
     Action(CmToolBarSetup)->trigger();
     EXPECT_EQ(FormatLayoutLine(KeyToolBar), "Tool Bar=7,406,407,-1,411,413,414,415,416,-1,422,423,-1,419,-1,420\r\n");
+}
+
+// The set-up's description says what the selected entry is from the moment
+// the dialog opens (the list of all buttons starts on the separator), and
+// follows the selection of either list.
+TEST_F(ShellFrameTest, TheToolBarSetUpDescribesTheSelectedEntryFromTheStart) {
+    StartFrame();
+    std::vector<std::string> shown;
+    DialogDriver = [&](QDialog* d) {
+        auto* setup = static_cast<TCustomDialog*>(d);
+        Spin(20);
+        shown.push_back(setup->DescriptionText->text().toStdString());
+        setup->ToolBarListBox->setFocus();
+        setup->ToolBarListBox->setCurrentRow(1);
+        shown.push_back(setup->DescriptionText->text().toStdString());
+        d->reject();
+    };
+    Action(CmToolBarSetup)->trigger();
+    const std::string hint = Cp932ToUtf8(CommandString(ProjectValues.ToolBarList[1]));
+    EXPECT_EQ(shown, (std::vector<std::string>{"ｾﾊﾟﾚｰﾀ", hint.substr(0, hint.find('\n'))}));
 }
 
 // Bars hidden from the View menu, or by the bar's own menu, stay hidden in
@@ -1275,6 +1300,66 @@ TEST_F(ShellFrameTest, TheFontDialogOffersGridFacesOnlyAndNoStyle) {
     EXPECT_TRUE(IsCellGridFont(WindowTable[KindCode]->Font));
 }
 
+// Every face and size the font dialog offers shows the underscores of the
+// code window's names ("__start_main", "_start:") inside their own rows: a
+// row painted after the one above (the next row, the PC bar) does not cover
+// the lowest pixels of its characters.
+TEST_F(ShellFrameTest, EveryOfferedFontKeepsTheUnderscoresInTheirRows) {
+    StartFrame();
+    Focus(KindCode);
+    auto* code = WindowTable[KindCode];
+    // Room for the rows of the largest size.
+    code->showMaximized();
+    QStringList faces, sizes;
+    DialogDriver = [&](QDialog* d) {
+        auto* fonts = static_cast<TFontDlg*>(d);
+        for (int i = 0; i < fonts->FaceList->count(); ++i) faces << fonts->FaceList->item(i)->text();
+        for (int i = 0; i < fonts->SizeList->count(); ++i) sizes << fonts->SizeList->item(i)->text();
+        d->reject();
+    };
+    Action(CmFont)->trigger();
+    ASSERT_TRUE(faces.contains("DejaVu Sans Mono")) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(sizes.contains("14"));
+    for (const QString& face : faces) {
+        for (const QString& size : sizes) {
+            SCOPED_TRACE(face.toStdString() + " " + size.toStdString());
+            DialogDriver = [&](QDialog* d) {
+                auto* fonts = static_cast<TFontDlg*>(d);
+                fonts->FaceList->setCurrentItem(fonts->FaceList->findItems(face, Qt::MatchExactly).value(0));
+                fonts->SizeList->setCurrentItem(fonts->SizeList->findItems(size, Qt::MatchExactly).value(0));
+                d->accept();
+            };
+            Action(CmFont)->trigger();
+            ASSERT_EQ(code->Font.family(), face);
+            code->Repaint();
+            // Each underscore's cell holds pixels other than its row's
+            // background (at the cell's top left, above any character).
+            int underscores = 0, lost = 0;
+            std::string lostRows;
+            for (int row = 0; row + 1 < code->VisibleRows; ++row) {
+                const int n = code->GetScreenLine(row);
+                const std::string text(LineText, static_cast<size_t>(std::max(0, n)));
+                for (int col = 0; col < n && col < code->VisibleCols; ++col) {
+                    if (text[static_cast<size_t>(col)] != '_') continue;
+                    ++underscores;
+                    const QRect cell(col * code->CharWidth, row * code->LineHeight, code->CharWidth, code->LineHeight);
+                    const QRgb background = code->Back.pixel(cell.topLeft());
+                    bool inked = false;
+                    for (int y = cell.top(); y <= cell.bottom() && !inked; ++y)
+                        for (int x = cell.left(); x <= cell.right() && !inked; ++x) inked = code->Back.pixel(x, y) != background;
+                    if (!inked) {
+                        ++lost;
+                        lostRows += "\n  " + text;
+                    }
+                }
+            }
+            EXPECT_GT(underscores, 0);
+            EXPECT_EQ(lost, 0) << "rows whose underscores are covered:" << lostRows;
+            if (face == "DejaVu Sans Mono" && size == "14") SaveShot(code->Back, "code_dejavu_14.png");
+        }
+    }
+}
+
 // ﾌｧｲﾙ → ﾓｼﾞｭｰﾙ lists the modules of the loaded program, and is offered only
 // while the target is stopped with a module to list.
 TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
@@ -1627,6 +1712,63 @@ TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
 }  // namespace
 
 namespace {
+
+// The load dialog's columns speak the program's words: a file's size in
+// Japanese (bytes below a kilobyte), its date as year/month/day and time, its
+// type by its extension; not the system's English ("252 bytes", "17 Dec",
+// "executable").
+TEST_F(ShellFrameTest, TheLoadDialogsColumnsUseTheProgramsWords) {
+    StartFrame();
+    std::filesystem::create_directories(Dir / "SUB");
+    Focus(KindCode);
+    struct Row {
+        QString Size, Type, Date;
+    };
+    std::map<std::string, Row> rows;
+    DialogDriver = [&](QDialog* d) {
+        auto* files = static_cast<QFileDialog*>(d);
+        files->setViewMode(QFileDialog::Detail);
+        files->selectNameFilter(files->nameFilters().back());
+        auto* view = d->findChild<QTreeView*>();
+        ASSERT_NE(view, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(view->model());
+        ASSERT_NE(model, nullptr);
+        const QModelIndex folder = model->index(QString::fromStdString(Dir.string()));
+        for (int t = 0; t < 5000 && model->rowCount(folder) < 5; t += 20) Spin(20);
+        // What the view's delegate paints in a cell.
+        struct Peek : QStyledItemDelegate {
+            using QStyledItemDelegate::initStyleOption;
+        };
+        const auto text = [&](const QModelIndex& index) {
+            QStyleOptionViewItem option;
+            auto* delegate = static_cast<QStyledItemDelegate*>(view->itemDelegateForIndex(index));
+            (delegate->*(&Peek::initStyleOption))(&option, index);
+            return option.text;
+        };
+        for (int r = 0; r < model->rowCount(folder); ++r) {
+            const QModelIndex name = model->index(r, 0, folder);
+            rows[name.data().toString().toStdString()] = {text(name.siblingAtColumn(1)), text(name.siblingAtColumn(2)),
+                                                          text(name.siblingAtColumn(3))};
+        }
+        SaveShot(d->grab().toImage(), "load_dialog_columns.png");
+        d->reject();
+    };
+    Action(CmFileLoad)->trigger();
+    const auto when = [&](const char* file) {
+        return QFileInfo(QString::fromStdString((Dir / file).string())).lastModified().toString("yyyy/MM/dd HH:mm");
+    };
+    const auto size = std::filesystem::file_size(Dir / "DLVV850E2T.CFG");
+    ASSERT_LT(size, 1024u);
+    ASSERT_EQ(rows.count("SAMPLE.ELF"), 1u);
+    ASSERT_EQ(rows.count("DLVV850E2T.CFG"), 1u);
+    ASSERT_EQ(rows.count("SUB"), 1u);
+    EXPECT_EQ(rows["DLVV850E2T.CFG"].Size.toStdString(), std::to_string(size) + " ﾊﾞｲﾄ");
+    EXPECT_TRUE(rows["SAMPLE.ELF"].Size.endsWith(" KB")) << rows["SAMPLE.ELF"].Size.toStdString();
+    EXPECT_EQ(rows["SAMPLE.ELF"].Type.toStdString(), "ELF ﾌｧｲﾙ");
+    EXPECT_EQ(rows["SUB"].Type.toStdString(), "ﾌｫﾙﾀﾞ");
+    EXPECT_EQ(rows["SAMPLE.ELF"].Date, when("SAMPLE.ELF"));
+    EXPECT_EQ(rows["SUB"].Date, when("SUB"));
+}
 
 // The load and font dialogs speak the program's words, not the platform's
 // English, and carry a Help button that opens their help topic.

@@ -1,4 +1,5 @@
-// The frame's place at start on the work area, decorations included.
+// The frame's place at start on the work area, decorations included, and the
+// debugger windows' places in its client.
 #include <gtest/gtest.h>
 
 #include "uilogic/frameplace.h"
@@ -33,6 +34,38 @@ TEST(FramePlace, TheDecoratedFrameStaysOnTheWorkArea) {
         EXPECT_LE(p.Left + p.Width + deco.Left + deco.Right, 1280);
         EXPECT_LE(p.Top + p.Height + deco.Top + deco.Bottom, 1024);
     }
+}
+
+// A window whose place lies (partly) outside the client, as a project saved
+// with the bars elsewhere or on a larger screen leaves it, comes back with
+// its title bar in the client, moved no further than that takes.
+TEST(FramePlace, AWindowsTitleBarComesIntoTheClient) {
+    constexpr int W = 996, H = 540, T = 22;
+    const struct Case {
+        const char* What;
+        WindowPlaceRec Saved, Expected;
+    } cases[] = {
+        {"inside: as it is", {650, 0, 980, 200}, {650, 0, 980, 200}},
+        {"only its body below the foot: as it is", {0, 400, 760, 900}, {0, 400, 760, 900}},
+        {"title bar half below the foot", {10, 530, 300, 700}, {10, H - T, 300, H - T + 170}},
+        {"wholly below and right of the client", {1200, 700, 1500, 900}, {W - 300, H - T, W, H - T + 200}},
+        {"above and left of the client", {-400, -150, 100, 250}, {0, 0, 500, 400}},
+        {"its close button beyond the right edge", {900, 50, 1100, 250}, {W - 200, 50, W, 250}},
+        {"wider than the client", {-100, 10, 1400, 300}, {0, 10, W, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const WindowPlaceRec s = c.Saved;
+        const WindowPlaceRec p = TitleBarIntoClient(s.Left, s.Top, s.Right, s.Bottom, W, H, T);
+        EXPECT_EQ(p.Left, c.Expected.Left);
+        EXPECT_EQ(p.Top, c.Expected.Top);
+        EXPECT_EQ(p.Right, c.Expected.Right);
+        EXPECT_EQ(p.Bottom, c.Expected.Bottom);
+    }
+    // A client lower than a title bar: the window at its top.
+    const WindowPlaceRec low = TitleBarIntoClient(10, 100, 200, 300, W, 10, T);
+    EXPECT_EQ(low.Top, 0);
+    EXPECT_EQ(low.Bottom, 200);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 # before the static one) is built as users build theirs,
 # without -ffreestanding (so that optimised builds put main in .text.startup),
 # at -O0, -O1, -O2 and -Os.
+# The file-scope program (crt0.S + filescope.c + filescope_b.c) is built as
+# the release program is, for -mv850 and -mv850e2 at -O0 and -O2.
 # The frames program (crt0.S + frames.c + branchy.S) is built at -O0, -O1,
 # -O2 and -Os, and also with the compiler's default calling convention
 # (RH850: every structure returned in memory, structures passed by value)
@@ -62,6 +64,12 @@ for cpu in v850 e1 e2; do
             -o "frames_${cpu}_${level}.elf" crt0.S frames.c branchy.S -lgcc
         $CC $march -$level $(echo "$COMMON" | sed 's/-mgcc-abi //') $CLASSIC $LDFLAGS \
             -o "frames_${cpu}_${level}_rh.elf" crt0.S frames.c branchy.S -lgcc
+    done
+done
+for cpu in v850 e2; do
+    for level in O0 O2; do
+        $CC -m$(test $cpu = v850 && echo v850 || echo v850e2) -$level $RELEASE $CLASSIC $LDFLAGS \
+            -o "filescope_${cpu}_${level}.elf" crt0.S filescope.c filescope_b.c -lgcc
     done
 done
 for level in O0 O2; do
