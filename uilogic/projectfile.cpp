@@ -51,10 +51,6 @@ constexpr int32_t LayoutExtentLimit = 8192;
 constexpr int32_t LayoutFontLimit = 1024;
 constexpr char CurrentDirectoryWord[] = "@Current";
 
-// The groups of a window line, in order, each with its exact value count:
-// rectangle, show state, rank, colours, resize mark, font.
-constexpr int WindowLineGroups[] = {4, 1, 1, 3, 1, 9};
-
 // What a window or bar without a line in the file gets: black text on white,
 // dark red emphasis; the tool bar and the window bar shown at the top.
 constexpr uint32_t DefaultBackground = 0xFFFFFF, DefaultText = 0, DefaultEmphasis = 0xC0;
@@ -464,6 +460,8 @@ void ApplyLayoutLine(int key, const char* text) {
     if (*text == '=') ++text;
     int32_t v[MaxGroupValues];
     auto group = [&](int count) { return ParseLayoutValues(v, &text) == count; };
+    // A window line's groups, in order, each with its exact value count:
+    // rectangle (4), show state, rank, colours (3), resize mark, font (9).
     if (key >= 0 && key < LayoutCount) {
         WinLayoutRec& r = WindowLayouts[key];
         // Values out of any screen's or font's range (a damaged line) are

@@ -62,15 +62,17 @@ protected:
 TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     Command({"G main"});
     Click(CodeSpot);
+    const std::string source = AreaPixels(CodeArea);
     Key("F3");
-    Settle(500);
-    const std::vector<int> first = Bars(CodeArea);
+    std::vector<int> first;
+    ASSERT_TRUE(WaitAreaChanged(CodeArea, source)) << See("no-disassembly");
+    first = Bars(CodeArea);
     ASSERT_EQ(first.size(), 1u) << See("no-pc-bar");
 
     Click(Code1Button);
-    Settle(1000);
+    std::vector<int> second;
+    WaitUntil([&] { return (second = Bars(Code1Area)).size() == 1; }, 10);
     Shot("restored");
-    const std::vector<int> second = Bars(Code1Area);
     EXPECT_EQ(second.size(), 1u) << "the restored window has no PC bar" << See("restored-without-bar");
     EXPECT_EQ(Bars(CodeArea), first) << See("first-changed-on-restore");
 
@@ -92,8 +94,7 @@ TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
 
     // Fixed to main: F10 over fill_path's call line, F8 into fill_path goes
     // to the second window; Ctrl+F5 back into main to the first.
-    Menu(WindowMenu, "u");
-    Settle(300);
+    MenuItemDone(WindowMenu, "u");
     Click(CodeSpot);
     Key("F10");
     ASSERT_EQ(BarsMoved(CodeArea, live).size(), 1u) << See("f10-over-the-call");
@@ -110,15 +111,13 @@ TEST_F(CodeWindows, TheSecondCodeWindowShowsThePcWhereTheInputGoes) {
     Shot("fixed-returned");
     EXPECT_EQ(returned.size(), 1u) << See("return-not-in-first");
     EXPECT_TRUE(Bars(Code1Area).empty()) << "a stale PC bar" << See("second-stale-bar");
-    Menu(WindowMenu, "u");
-    Settle(300);
+    MenuItemDone(WindowMenu, "u");
 
     // Flip mode: each F10 shows the new PC in the other window; the window
     // that hands the PC over keeps the stop before, its bar included, to
     // compare the two.
     Click(CodeSpot);
-    Menu(WindowMenu, "x");
-    Settle(300);
+    MenuItemDone(WindowMenu, "x");
     Shot("flip-on");
     const std::vector<int> flipSecond = Bars(Code1Area);
     Click(CodeSpot);
@@ -148,11 +147,11 @@ TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     constexpr Spot BreakButton{712, 68};
     constexpr Area MarkColumn{4, 112, 24, 270};
     Command({"G main"});
-    Click(BreakButton);
-    Settle(600);
+    ClickAndWaitForWindow(BreakButton, "break");
     Click(CodeSpot);
+    const std::string disassembly = AreaPixels(CodeArea);
     Key("F3");
-    Settle(400);
+    ASSERT_TRUE(WaitAreaChanged(CodeArea, disassembly)) << See("no-source");
     const auto redMarks = [&] {
         const Spot o = FrameOrigin();
         std::string out;
@@ -173,23 +172,27 @@ TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
         }
         return bands;
     };
+    // The marks are counted once the view is drawn (with main near the
+    // file's end, the wheel and the bottom key may leave it as it was).
     Xdo("mousemove --window " + Frame + " 300 200 click 5 click 5");
-    Settle(400);
+    WaitAreaSteady(CodeArea);
     EXPECT_EQ(redMarks(), 1) << See("marks-after-wheel");
     Key("ctrl+q ctrl+c");
-    Settle(300);
+    WaitAreaSteady(CodeArea);
     EXPECT_EQ(redMarks(), 1) << See("marks-after-bottom");
+    std::string view = AreaPixels(CodeArea);
     Key("ctrl+q ctrl+r");
-    Settle(300);
+    EXPECT_TRUE(WaitAreaChanged(CodeArea, view)) << See("not-at-top");
     EXPECT_EQ(redMarks(), 1) << See("marks-after-top");
 
     // Line 47 of the 49: the view stops at the file's end, the cursor is on 47.
+    view = AreaPixels(CodeArea);
     Key("ctrl+q ctrl+l");
     ASSERT_TRUE(WaitWindow("行番号指定", 5)) << See("no-line-dialog");
     Type("47");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("行番号指定"); }, 5)) << See("line-dialog-stays");
-    Settle(300);
+    EXPECT_TRUE(WaitAreaChanged(CodeArea, view)) << See("no-jump");
     Shot("line-47");
     EXPECT_EQ(redMarks(), 1) << See("marks-after-jump");
     // The break window beside shows the break point of the mark area's click
@@ -197,7 +200,6 @@ TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     constexpr Area BreakList{660, 440, 300, 140};
     const std::string breaksBefore = AreaPixels(BreakList);
     Key("F9");
-    Settle(300);
     const std::string breaks = Command({"BP"});
     EXPECT_TRUE(std::regex_search(breaks, std::regex(R"(\n *1 +E +[A-Za-z0-9_.]+:47\b)"))) << breaks << See("break-not-on-47");
     Click(CodeSpot);
@@ -205,24 +207,24 @@ TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     EXPECT_NE(afterF9, breaksBefore) << See("break-window-after-f9");
     Shot("before-mark-click");
     Click({12, 245});
-    Settle(400);
+    EXPECT_TRUE(WaitUntil([&] { return AreaPixels(BreakList) != afterF9; }, 5))
+        << "the break window did not show the new break point" << See("break-window-after-click");
     Shot("mark-click");
-    EXPECT_NE(AreaPixels(BreakList), afterF9) << "the break window did not show the new break point" << See("break-window-after-click");
 
     // Disassembly from fib: "_main:" lies below the window.
     Command({"BC *", "G fib"});
     Click(CodeSpot);
+    view = AreaPixels(CodeArea);
     Key("F3");
-    Settle(400);
+    ASSERT_TRUE(WaitAreaChanged(CodeArea, view)) << See("no-disassembly-of-fib");
     ASSERT_EQ(CopyPage().find("_main:"), std::string::npos) << See("main-in-sight");
     Key("F4");
     ASSERT_TRUE(WaitWindow("文字列検索", 5)) << See("no-find-dialog");
     Type("_main:");
     Key("Return");
-    Settle(800);
-    Shot("found-below");
     std::string page;
-    EXPECT_TRUE(WaitUntil([&] { return (page = CopyPage()).find("_main:") != std::string::npos; }, 5)) << page << See("not-found-below");
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("_main:") != std::string::npos; }, 10)) << page << See("not-found-below");
+    Shot("found-below");
 }
 
 // V of a source file that does not open: the message names the file.
@@ -260,14 +262,12 @@ protected:
 // window in it; the first window shows main again when clicked.
 TEST_F(CodeInTwinWindows, TheSecondCodeWindowTakesThePaneOver) {
     Command({"G main"});
-    Click(TwinCode1Spot);
-    Settle(500);
+    ClickAndWaitForWindow(TwinCode1Spot, "second-code");
     const std::string second = CopyPage();
     EXPECT_NE(second.find("_main:"), std::string::npos) << second << See("second");
     EXPECT_EQ(second.find("_start:"), std::string::npos) << second << See("second");
     EXPECT_EQ(second.find("PC:"), std::string::npos) << second << See("second");
-    Click(CodeSpot);
-    Settle(500);
+    ClickAndWaitForWindow(CodeSpot, "first-code");
     Shot("twin-code-windows");
     const std::string first = CopyPage();
     EXPECT_NE(first.find("_main:"), std::string::npos) << first << See("first");

@@ -27,13 +27,15 @@ TEST_F(CommandWindow, WaitAndAListingsPagePauseWaitForAKey) {
     // window: the listing stops at the pause prompt until a key comes.
     Click(CommandSpot);
     Type("X");
+    std::string before = AreaPixels(CommandRows);
     Key("Return");
-    Settle(1000);
+    ASSERT_TRUE(WaitAreaChanged(CommandRows, before)) << See("no-listing");
     Shot("page-pause");
-    // ESC at the pause ends the listing there: the page shows its first
-    // symbols, not _main near its end.
+    // ESC at the pause ends the listing there (the prompt comes back): the
+    // page shows its first symbols, not _main near its end.
+    before = AreaPixels(CommandRows);
     Key("Escape");
-    Settle(500);
+    EXPECT_TRUE(WaitAreaChanged(CommandRows, before)) << See("no-prompt-after-esc");
     const std::string page = CopyPage();
     EXPECT_NE(page.find("_counter"), std::string::npos) << page << See("listing-start");
     EXPECT_EQ(page.find("_main"), std::string::npos) << page << See("listed-past-the-pause");
@@ -48,8 +50,16 @@ TEST_F(CommandWindow, EscBreaksAListingThatPastedTextStarted) {
     std::ofstream(Dir / "paste.txt", std::ios::binary) << "PIB 0,FFFFF\r\nPRINTF '[&d]',8\r\n";
     ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "paste.txt").string())));
     Click(CommandSpot);
+    const std::string before = AreaPixels(CommandRows);
     Key("shift+Insert");
-    Settle(1000);
+    // The listing runs: its lines scroll up the window (the pasted line
+    // shown alone changes it once and stands still).
+    std::string shown = before;
+    for (int change = 0; change < 2; ++change) {
+        std::string now;
+        ASSERT_TRUE(WaitUntil([&] { return (now = AreaPixels(CommandRows)) != shown; }, 10)) << See("no-listing");
+        shown = now;
+    }
     Shot("pasted-listing");
     Key("Escape");
     const std::string after = Command({"PRINTF '[&d]',7"});
@@ -82,6 +92,9 @@ TEST_F(CommandWindow, AnOverlongPastedLineIsRefusedWhole) {
     std::ofstream(Dir / "line.txt", std::ios::binary) << line;
     ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "line.txt").string())));
     Key("shift+Insert");
+    // The program types the paste in its own time, and a line too long
+    // shows nothing until its end comes: nothing on the screen to wait for
+    // but the time the typing takes.
     Settle(1000);
     Key("Return");
     Type("PRINTF '[&d]',9");

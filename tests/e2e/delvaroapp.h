@@ -51,6 +51,9 @@ struct Area {
     int X, Y, W, H;
 };
 constexpr Area PcField{5, 635, 58, 12};
+// The text of the command window, and the area where the windows are.
+constexpr Area CommandRows{4, 418, 700, 122};
+constexpr Area WindowsArea{0, 76, 960, 552};
 // The list windows' buttons of the example's window bar (the row under the
 // tool bar), by the window's name.
 inline Spot WindowBarButton(const std::string& name) {
@@ -115,8 +118,10 @@ protected:
         command.insert(command.end(), Arguments.begin(), Arguments.end());
         Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
-        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 30))
-            << "the frame did not appear; log:\n" << ReadFile(Log) << Shot("no-frame");
+        // (A start on a machine busy with other builds can take half a minute.)
+        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 60))
+            << "the frame did not appear; the program used " << CpuSeconds() << " s of processor time; log:\n"
+            << ReadFile(Log) << Shot("no-frame");
         Frame = Frame.substr(0, Frame.find('\n'));
         // Ready: the command window answers a command.
         if (WaitForReady) { ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready"); }
@@ -138,6 +143,20 @@ protected:
     }
 
     bool Running() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+    // The processor time the program has used, in seconds: a long command
+    // that shows nothing while it works (a search) makes it grow.
+    double CpuSeconds() {
+        const std::string stat = ReadFile("/proc/" + std::to_string(Pid) + "/stat");
+        const size_t name = stat.rfind(')');
+        if (name == std::string::npos) return 0;
+        std::istringstream fields(stat.substr(name + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        // After the name: state, then 10 fields before the user and system times.
+        for (int i = 0; i < 11 && fields >> field; ++i) {}
+        fields >> utime >> stime;
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
     // ﾌｧｲﾙ → 終了 and OK in the exit question: the program writes its files
     // and ends.
@@ -167,9 +186,12 @@ protected:
 
     void Xdo(const std::string& arguments) { ASSERT_TRUE(X.Run("xdotool " + arguments)) << "xdotool " << arguments; }
     void Key(const std::string& keys) {
-        Xdo("key --clearmodifiers --delay 60 " + keys);
+        SendKeys(keys);
         Settle();
     }
+    // The keys without the pause after them: for keys the program takes in
+    // the order they come, in the window that has them.
+    void SendKeys(const std::string& keys) { Xdo("key --clearmodifiers --delay 60 " + keys); }
     void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
     // Characters the keyboard map lacks (Japanese): xdotool's own way binds
     // each to a spare key and unbinds it right after the release, so a busy
@@ -212,9 +234,28 @@ protected:
         Settle();
     }
     void Click(Spot s, int button = 1) {
+        SendClick(s, button);
+        Settle();
+    }
+    void SendClick(Spot s, int button = 1) {
         Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
             std::to_string(button));
-        Settle();
+    }
+    // Waits until the window of this name has the keyboard (a dialog just
+    // shown gets it from the window manager a moment later).
+    bool WaitActive(const std::string& title, double seconds = 5) {
+        return WaitUntil([&] {
+            std::string name;
+            return X.Run("xdotool getactivewindow getwindowname", &name) && name.substr(0, name.find('\n')) == title;
+        }, seconds);
+    }
+    // Waits until the frame has the keyboard (a dialog closed, the window
+    // manager gave the focus back): keys sent then reach the frame.
+    bool WaitFrameActive(double seconds = 5) {
+        return WaitUntil([&] {
+            std::string active;
+            return X.Run("xdotool getactivewindow", &active) && active.substr(0, active.find('\n')) == Frame;
+        }, seconds);
     }
     // The program takes the input of a few timer ticks.
     void Settle(int ms = 250) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -223,11 +264,24 @@ protected:
     // The item's key goes once the menu's popup is shown: a key sent before
     // it would go to the window that has the keys.
     void Menu(Spot title, const std::string& item) {
-        const int before = ShownWindows();
-        Click(title);
-        EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > before; }, 10)) << "the menu did not open" << See("no-menu");
-        Settle(100);
+        // Shown, the menu is the program's popup: the keys go to it.
+        OpenMenu(title);
         Key(item);
+    }
+
+    // Opens the menu a click brings up (a title of the menu bar; with the
+    // right button, a context menu); the keys go to it once it is shown.
+    void OpenMenu(Spot s, int button = 1) {
+        const int before = ShownWindows();
+        SendClick(s, button);
+        EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > before; }, 10)) << "the menu did not open" << See("no-menu");
+    }
+    void ContextMenu(Spot s) { OpenMenu(s, 3); }
+    // The same for an item that opens nothing: waits until the menu closed.
+    void MenuItemDone(Spot title, const std::string& item) {
+        const int before = ShownWindows();
+        Menu(title, item);
+        EXPECT_TRUE(WaitUntil([&] { return ShownWindows() == before; }, 10)) << "the menu stayed open" << See("menu-open");
     }
 
     // Where the frame's client area is on the screen.
@@ -282,17 +336,36 @@ protected:
     }
 
     // Waits until an area's picture stands still (two looks a tenth of a
-    // second apart show the same pixels): a repaint the last input started
+    // second, or `apartMs`, apart show the same pixels): a repaint the last input started
     // has ended. False when it still changes at the deadline.
-    bool WaitAreaSteady(Area a, double seconds = 5) {
+    bool WaitAreaSteady(Area a, double seconds = 5, int apartMs = 100) {
         std::string last = AreaPixels(a);
         return WaitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(apartMs));
             std::string now = AreaPixels(a);
             const bool same = now == last;
             last = std::move(now);
             return same;
         }, seconds);
+    }
+
+    // The status bar's notice of a running target: yellow at its right.
+    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
+
+    // Waits until an area's picture differs from `before` (its AreaPixels
+    // taken before the input) and then stands still: what the input started
+    // is on the screen. False when it did not change or still changes at the
+    // deadline.
+    bool WaitAreaChanged(Area a, const std::string& before, double seconds = 10) {
+        return WaitUntil([&] { return AreaPixels(a) != before; }, seconds) && WaitAreaSteady(a, seconds);
+    }
+    // A click on what brings a window up (a button of the window bar, an
+    // icon), waiting until the windows' area shows it; the test fails when
+    // nothing changed.
+    void ClickAndWaitForWindow(Spot s, const std::string& label) {
+        const std::string before = AreaPixels(WindowsArea);
+        SendClick(s);
+        EXPECT_TRUE(WaitAreaChanged(WindowsArea, before)) << "no window came up" << See("no-window-" + label);
     }
 
     // Whether a top-level window with exactly this name is shown.
@@ -325,7 +398,12 @@ protected:
     }
     std::string TypeCommand(const std::vector<std::string>& lines, double seconds, bool failWhenLate) {
         const std::string file = "out" + std::to_string(++OutputCount) + ".txt";
-        Click(CommandSpot);
+        // The click and the keys after it reach the program in their order:
+        // the command window has the keys before the first comes. Each line
+        // gets the pause of a typist: lines typed ahead of a load and the
+        // run after it were seen to lose the redirection's end.
+        WaitFrameActive();
+        SendClick(CommandSpot);
         Type("> " + file);
         Key("Return");
         for (const std::string& l : lines) {
@@ -368,9 +446,10 @@ protected:
         std::string text = "> " + output + "\r\n";
         for (const std::string& l : lines) text += l + "\r\n";
         std::ofstream(Dir / (name + ".mcr"), std::ios::binary) << text << ">\r\n";
-        Click(CommandSpot);
+        WaitFrameActive();
+        SendClick(CommandSpot);
         Type("<" + name + ".mcr");
-        Key("Return");
+        SendKeys("Return");
         return RedirectedOutput(output, seconds);
     }
 

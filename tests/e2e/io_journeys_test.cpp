@@ -27,8 +27,7 @@ protected:
 
     // The I/O window from its button; it takes the keys, which move its tree.
     void OpenIoWindow(const std::string& label) {
-        Click(IoButton);
-        Settle(800);
+        ClickAndWaitForWindow(IoButton, label);
         Shot(label);
     }
     // The detail pane's page, through its context menu's ﾍﾟｰｼﾞ複写 and the
@@ -36,8 +35,7 @@ protected:
     // to the tree.
     std::string PanePage() {
         X.Run("xclip -selection clipboard -i /dev/null");
-        Click(IoPane, 3);
-        Settle(300);
+        ContextMenu(IoPane);
         Key("c");
         std::string text;
         WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);
@@ -75,18 +73,17 @@ TEST_F(IoWindowWithFaultyDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailL
     EXPECT_NE(page.find("V               : ???"), std::string::npos) << page;
     Shot("far");
 
+    std::string tree = AreaPixels(WindowsArea);
     Key("Down");   // BAD: its error, the tree gone
-    Settle(400);
+    EXPECT_TRUE(WaitAreaChanged(WindowsArea, tree)) << See("bad-not-shown");
     Shot("bad-detail");
     // The window's reload: the tree is back at FAR.
-    Menu(WindowMenu, "l");
-    Settle(400);
+    MenuItemDone(WindowMenu, "l");
     page = PanePage();
     EXPECT_NE(page.find("far (FAR)"), std::string::npos) << page << See("reloaded");
     Shot("reloaded");
 
-    Key("Down");   // BAD again, then the program left
-    Settle(400);
+    Key("Down");   // BAD again, then the program left (the menu's click comes after the key)
     ExitThroughTheMenu("faulty");
     if (HasFatalFailure()) return;
     const std::string project = ReadFile(Dir / "DLVV850E2T.ZPJ");
@@ -123,19 +120,20 @@ TEST_F(IoWindowWithHelp, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
     OpenIoWindow("opened");
     Menu(WindowMenu, "h");
     ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
-    Settle(300);
-    Shot("help");
     // Its title has room between the window manager's icon and its three
     // buttons, each as wide as the title bar is high: "R1" in a character
-    // of margin either side.
+    // of margin either side. (The window manager frames the popup a moment
+    // after it is shown.)
     std::string id, geometry, extents;
     ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^R1$'", &id));
     id = id.substr(0, id.find('\n'));
-    X.Run("xdotool getwindowgeometry " + id, &geometry);
-    X.Run("xprop -id " + id + " _NET_FRAME_EXTENTS", &extents);
     std::smatch w, e;
+    const std::regex framed("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)");
+    ASSERT_TRUE(WaitUntil([&] { return X.Run("xprop -id " + id + " _NET_FRAME_EXTENTS", &extents) && std::regex_search(extents, e, framed); }, 5))
+        << extents;
+    Shot("help");
+    X.Run("xdotool getwindowgeometry " + id, &geometry);
     ASSERT_TRUE(std::regex_search(geometry, w, std::regex("Geometry: ([0-9]+)x"))) << geometry;
-    ASSERT_TRUE(std::regex_search(extents, e, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) << extents;
     const int outer = std::stoi(w[1]) + std::stoi(e[1]) + std::stoi(e[2]);
     const int titleBar = std::stoi(e[3]);
     EXPECT_GE(outer - 4 * titleBar, 4 * 8) << geometry << extents << See("help-title");
@@ -147,7 +145,6 @@ TEST_F(IoWindowWithHelp, AReloadUnderTheHelpPopupKeepsTheNewFileWorking) {
     std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << text;
     Menu(WindowMenu, "l");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("R1"); }, 5)) << See("help-stays");
-    Settle(300);
     Key("Down");
     Key("Down");
     const std::string page = PanePage();
@@ -194,14 +191,12 @@ TEST_F(IoWindowWithLongDefinitions, ALongTitleAndALongMemberListStayReadable) {
     Shot("long-title");
 
     Key("Down");   // the group's member list
-    Settle(300);
     Key("Tab");   // the keys to the pane
     for (int i = 0; i < 30; ++i) Key("Down");
-    Settle(300);
+    WaitAreaSteady(WindowsArea);
     Shot("member-31-marked");
     // The copy marks nothing, but Enter opens the member marked.
     Key("Return");
-    Settle(300);
     const std::string member = PanePage();
     EXPECT_NE(member.find("member 30 (M30)"), std::string::npos) << member << See("member-opened");
 }
@@ -237,8 +232,7 @@ TEST_F(IoWindowWithAWideSplitter, TheDetailPaneStaysInsideANarrowerWindow) {
     OpenIoWindow("opened");
     // Right of the splitter's right limit: five characters and a scroll bar
     // from the window's right edge (the window ends at 980).
-    Click(Spot{965, 300}, 3);
-    Settle(300);
+    ContextMenu(Spot{965, 300});
     X.Run("xclip -selection clipboard -i /dev/null");
     Key("c");
     std::string page;
@@ -286,8 +280,8 @@ TEST_F(IoWindowColours, NewColoursShowTheDetailPaneAtOnce) {
     Type("0");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("色設定"); }, 5)) << See("dialog-stays");
-    Settle(500);
-    EXPECT_EQ(PixelAt(Spot{PaneText.X, PaneText.Y + PaneText.H + 60}), "0,255,255") << See("not-cyan");
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(Spot{PaneText.X, PaneText.Y + PaneText.H + 60}) == "0,255,255"; }, 5))
+        << See("not-cyan");
     EXPECT_GT(ColoursIn(PaneText), 1) << "the pane shows its background only" << See("blank-pane");
     Shot("new-colours");
 }

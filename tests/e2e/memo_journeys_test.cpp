@@ -23,10 +23,8 @@ protected:
 // saves it in code page 932 with CR LF line ends, and the program started
 // again shows it; more text typed then is saved when the program ends.
 TEST_F(Memo, TheMemoKeepsTypedTextFromOneRunToTheNext) {
-    Click(MemoButton);
-    // The memo comes up from its icon before the keys go (a loaded machine
-    // takes its time).
-    Settle(1500);
+    // The memo comes up from its icon before the keys go.
+    ClickAndWaitForWindow(MemoButton, "memo");
     Type("memo 1");
     Key("Return");
     TypeBeyondTheKeymap("日本語ﾃｽﾄ");
@@ -39,8 +37,7 @@ TEST_F(Memo, TheMemoKeepsTypedTextFromOneRunToTheNext) {
 
     StartProgram();
     if (HasFatalFailure()) return;
-    Click(MemoButton);
-    Settle(400);
+    ClickAndWaitForWindow(MemoButton, "memo");
     // Asked again until the memo is the window that takes the keys.
     std::string reopened;
     EXPECT_TRUE(WaitUntil([&] { return (reopened = MemoText()) == "memo 1\n日本語ﾃｽﾄ"; }, 15))
@@ -56,8 +53,7 @@ TEST_F(Memo, TheMemoKeepsTypedTextFromOneRunToTheNext) {
 // No keeps the file as it was, Yes saves them as "?".
 TEST_F(Memo, TheMemoAsksBeforeCharactersBecomeQuestionMarks) {
     std::ofstream(Dir / "Memo.DV", std::ios::binary) << "old";
-    Click(MemoButton);
-    Settle(1500);
+    ClickAndWaitForWindow(MemoButton, "memo");
     Type("a");
     TypeBeyondTheKeymap("Ωä");
     Key("F3");
@@ -84,8 +80,7 @@ protected:
 };
 
 TEST_F(MemoWithoutAFile, SaysSoAtF3AndInTheExitQuestion) {
-    Click(MemoButton);
-    Settle(1500);
+    ClickAndWaitForWindow(MemoButton, "memo");
     Type("lost?");
     Key("F3");
     ASSERT_TRUE(WaitWindow("DELVARO", 5)) << See("f3-silent");

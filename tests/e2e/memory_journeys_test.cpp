@@ -32,8 +32,7 @@ TEST_F(MemoryAndRegisters, ListWindowsFromTheToolBarShowContentAfterTheLoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Button);
-        Click(WindowBarButton(c.Button));
-        Settle(400);
+        ClickAndWaitForWindow(WindowBarButton(c.Button), c.Button);
         const std::string page = CopyPage();
         EXPECT_NE(page.find(c.Shows), std::string::npos) << page << See(std::string("list-") + c.Button);
     }
@@ -45,8 +44,7 @@ TEST_F(MemoryAndRegisters, ListWindowsFromTheToolBarShowContentAfterTheLoad) {
 TEST_F(MemoryAndRegisters, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
     constexpr Spot MemoryButton{334, 68};
     // (The window starts at address 0, whose first word is a normal float.)
-    Click(MemoryButton);
-    Settle(400);
+    ClickAndWaitForWindow(MemoryButton, "memory");
     Key("s");
     Shot("memory-in-short-floats");
     Key("e");
@@ -62,8 +60,7 @@ TEST_F(MemoryAndRegisters, TheMemoryWindowsCaretHoldsTheWholeFloatValue) {
 // nothing keeps the dialog open and the status bar says why.
 TEST_F(MemoryAndRegisters, TheAddressDialogTakesAnExpressionAsQuestionDoes) {
     Command({"G main"});
-    Click(WindowBarButton("memory"));
-    Settle(400);
+    ClickAndWaitForWindow(WindowBarButton("memory"), "memory");
     Key("a");
     ASSERT_TRUE(WaitWindow("ｱﾄﾞﾚｽ指定", 5)) << See("no-address-dialog");
     Type("nosuch[1]");
@@ -91,8 +88,7 @@ TEST_F(MemoryAndRegisters, APcChangedInTheRegisterDialogMovesTheCodeWindow) {
     ASSERT_NE(mainAt, 0xFFFFFFFFu);
     Command({"G fib"}, 60);   // a G that waits for its stop: the next line meets no running target
     ASSERT_NE(Pc(), mainAt);
-    Click(RegisterButton);
-    Settle(400);
+    ClickAndWaitForWindow(RegisterButton, "register");
     // r0 to r31, then the PC: the cursor goes to the last line.
     Key(std::string("Down ") + [] {
         std::string keys;
@@ -109,8 +105,7 @@ TEST_F(MemoryAndRegisters, APcChangedInTheRegisterDialogMovesTheCodeWindow) {
     EXPECT_TRUE(WaitUntil([&] { return std::regex_search(page = TryCopyPage(), pcLine); }, 5))
         << page << See("register-window-pc");
     Shot("register-pc-changed");
-    Click(CodeButton);
-    Settle(400);
+    ClickAndWaitForWindow(CodeButton, "code");
     page = CopyPage();
     EXPECT_NE(page.find(Hex8(mainAt)), std::string::npos) << page << See("code-not-at-new-pc");
     EXPECT_EQ(PcOf(Command({"R"})), mainAt);
@@ -176,8 +171,11 @@ TEST_F(MemoryMappedWhole, ASearchOfTheWholeSpaceEndsOnEscAndOnSigterm) {
     const std::string search = "S 0,FFFFFFFE,12,34,56";
     Click(CommandSpot);
     Type(search);
+    // The search runs: the program works (the status bar has no running
+    // state but for the target).
+    double cpu = CpuSeconds();
     Key("Return");
-    Settle(1000);
+    ASSERT_TRUE(WaitUntil([&] { return CpuSeconds() > cpu + 0.5; }, 20)) << See("search-not-started");
     Shot("searching");
     Key("Escape");
     const std::string after = Command({"PRINTF '[&d]',7"});
@@ -186,8 +184,9 @@ TEST_F(MemoryMappedWhole, ASearchOfTheWholeSpaceEndsOnEscAndOnSigterm) {
     fs::remove(Dir / "DLVV850E2T.DAT");
     Click(CommandSpot);
     Type(search);
+    cpu = CpuSeconds();
     Key("Return");
-    Settle(1000);
+    ASSERT_TRUE(WaitUntil([&] { return CpuSeconds() > cpu + 0.5; }, 20)) << See("search-not-started-again");
     ASSERT_EQ(kill(Pid, SIGTERM), 0);
     ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-during-search");
     Pid = -1;
@@ -212,7 +211,7 @@ TEST_F(MemoryInAFlashArea, AFillAcrossTheAreaIsProgrammed) {
     const std::string out = RunCommandFile(
         "fill", {"ZF ERASE,80000", "F 7FFF0,A000F,AA", "ZF CLEAR", "DB 7FFF0,8000F", "DB 9FFF0,A001F"});
     EXPECT_FALSE(out.empty()) << See("fill-not-done");
-    Settle(1000);
+    WaitAreaSteady(CommandRows);   // the shot shows the end of the work
     Shot("flash-fill");
     const std::string aa = "  AA AA AA AA AA AA AA AA  AA AA AA AA AA AA AA AA";
     for (const char* row : {"0007FFF0", "00080000", "0009FFF0", "000A0000"})
@@ -237,7 +236,7 @@ TEST_F(MemoryInAHalfUnitFlashArea, TheLastRowOfTheAreaIsProgrammed) {
     const std::string out =
         RunCommandFile("last", {"ZF STAT", "F 8FFF0,8FFFF,AA", "ZF FLUSH", "ZF CLEAR", "DB 8FFF0,8FFFF"});
     EXPECT_FALSE(out.empty()) << See("flash-last-row-not-done");
-    Settle(1000);
+    WaitAreaSteady(CommandRows);   // the shot shows the end of the work
     Shot("flash-last-row");
     EXPECT_NE(out.find("   0 , 00080000-0008FFFF , "), std::string::npos) << out;
     EXPECT_NE(out.find("0008FFF0  AA AA AA AA AA AA AA AA  AA AA AA AA AA AA AA AA"), std::string::npos)

@@ -19,8 +19,9 @@ TEST_F(MenusAndDialogs, AltAndALetterOpensTheMenuFromTheCodeAndCommandWindows) {
     for (Spot window : {CodeSpot, CommandSpot}) {
         SCOPED_TRACE(window.Y);
         Click(window);
+        const int before = ShownWindows();
         Key("alt+f");
-        Settle(300);
+        EXPECT_TRUE(WaitUntil([&] { return ShownWindows() > before; }, 10)) << See("no-file-menu");
         Key("m");
         EXPECT_TRUE(WaitWindow("ﾓｼﾞｭｰﾙ", 5)) << See("alt-f-" + std::to_string(window.Y));
         Key("Escape");
@@ -54,10 +55,8 @@ TEST_F(MenusAndDialogs, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Window) + " " + c.Caption);
-        Click(c.Button);
-        Settle(400);
-        Click(WindowMenu);
-        Settle(300);
+        ClickAndWaitForWindow(c.Button, c.Window);
+        OpenMenu(WindowMenu);
         Shot(std::string("menu-") + c.Window);
         Key(c.Item);
         EXPECT_TRUE(WaitWindow(c.Caption, 5)) << See(std::string("no-dialog-") + c.Window + "-" + c.Item);
@@ -65,8 +64,7 @@ TEST_F(MenusAndDialogs, TheEventItemsOfTheBreakAndHistoryMenusOpenTheirDialogs) 
         EXPECT_TRUE(WaitUntil([&] { return !WindowShown(c.Caption); }, 5)) << See("dialog-stays");
         Key("Escape");
         // The window goes back to its icon for the next round.
-        Click(c.Button);
-        Settle(300);
+        ClickAndWaitForWindow(c.Button, std::string(c.Window) + "-to-icon");
     }
 }
 
@@ -101,11 +99,11 @@ TEST_F(MenusAndDialogs, TheFontDialogGivesAnUprightGridFace) {
     Key("f");
     ASSERT_TRUE(WaitWindow("ﾌｫﾝﾄの指定", 5)) << See("no-font-dialog");
     Type("DejaVu Sans Mono");
-    Settle(300);
     Shot("font-dialog");
+    const std::string oldFace = AreaPixels(WindowsArea);
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-open");
-    Settle(500);
+    EXPECT_TRUE(WaitAreaChanged(WindowsArea, oldFace)) << See("font-not-taken");
     Shot("code-window-font");
     Click(CodeSpot);
     ExitThroughTheMenu("font-upright");
@@ -128,11 +126,12 @@ TEST_F(MenusAndDialogs, TheFontDialogTakesAnotherSizeOfTheExamplesFace) {
     // The size list (ｻｲｽﾞ(&S)), its entry 16 found by typing.
     Key("alt+s");
     Type("16");
-    Settle(300);
     Shot("font-dialog");
+    const std::string oldSize = AreaPixels(WindowsArea);
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");
-    Settle(500);
+    // The code window in the new size; a box would have come before it.
+    EXPECT_TRUE(WaitAreaChanged(WindowsArea, oldSize)) << See("font-not-taken");
     EXPECT_FALSE(WindowShown("DELVARO")) << "the face was refused" << See("font-refused");
     Shot("code-in-16-points");
     ExitThroughTheMenu("font");
@@ -294,8 +293,7 @@ TEST_F(MenusAndDialogs, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
             };
             ASSERT_TRUE(WaitUntil(activeShowsIt, 10)) << page << See(std::string("no-window-") + c.Name);
         } else {
-            Click(WindowBarButton(c.Button));
-            Settle(400);
+            ClickAndWaitForWindow(WindowBarButton(c.Button), c.Name);
         }
         std::string typed = c.Typed ? c.Typed : "";
         if (!c.Typed) {
@@ -330,8 +328,7 @@ TEST_F(MenusAndDialogs, TheListWindowsDialogsTakeTypedTextAndDoWhatOkSays) {
 TEST_F(MenusAndDialogs, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
     constexpr Spot RegisterButton{398, 68};
     Command({"G main"});
-    Click(RegisterButton);
-    Settle(400);
+    ClickAndWaitForWindow(RegisterButton, "register");
     std::string downs;
     for (int i = 0; i < 10; ++i) downs += "Down ";
     Key(downs);
@@ -341,7 +338,8 @@ TEST_F(MenusAndDialogs, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
         Key("ctrl+a");
         Type(bad);
         Key("Return");
-        Settle(300);
+        // The keys after the Enter find the value still in the field.
+        EXPECT_EQ(TryClipboardAfter("ctrl+a ctrl+c"), bad) << See(std::string("value-gone-") + bad);
         EXPECT_TRUE(WindowShown("ﾚｼﾞｽﾀの設定")) << bad << See(std::string("dialog-closed-") + bad);
     }
     Shot("register-bad-value");
@@ -353,11 +351,9 @@ TEST_F(MenusAndDialogs, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
     // until then).
     constexpr Spot InCommandWindow{300, 480};
     Click(InCommandWindow);
-    Settle(300);
     const std::string registers = Command({"R"});
     EXPECT_TRUE(std::regex_search(registers, std::regex(R"(R 8-15:\S+ \S+ 00001234 )"))) << registers;
     Click(InCommandWindow);
-    Settle(300);
     for (const char* line : {"? 111", "? 222", "? 333"}) {
         Type(line);
         Key("Return");
@@ -369,10 +365,15 @@ TEST_F(MenusAndDialogs, TheRegisterDialogAndTheHistoryListTakeTheirKeys) {
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｺﾏﾝﾄﾞ履歴"); }, 5)) << See("history-list-stays");
     Key("Return");
-    Settle(300);
-    const std::string page = CopyPage();
+    // The line taken runs again: its answer is on the page.
+    std::string page;
     size_t twice = 0;
-    for (size_t at = page.find(">? 222"); at != std::string::npos; at = page.find(">? 222", at + 1)) ++twice;
+    WaitUntil([&] {
+        page = TryCopyPage();
+        twice = 0;
+        for (size_t at = page.find(">? 222"); at != std::string::npos; at = page.find(">? 222", at + 1)) ++twice;
+        return twice >= 2;
+    }, 10);
     EXPECT_EQ(twice, 2u) << page << See("history-line-not-taken");
 }
 

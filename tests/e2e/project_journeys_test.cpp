@@ -30,8 +30,9 @@ TEST_F(ProjectAndLayout, BarsHiddenFromTheViewMenuStayHiddenAtTheNextStart) {
     EXPECT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 5)) << See("status-bar-stays");
     Click(CodeSpot);
     Key("alt+v");
+    const std::string withToolBar = AreaPixels(WindowsArea);
     Key("t");
-    Settle(500);
+    EXPECT_TRUE(WaitAreaChanged(WindowsArea, withToolBar)) << See("tool-bar-stays");
     Shot("bars-hidden");
     Click(CodeSpot);
     ExitThroughTheMenu("bars");
@@ -49,10 +50,8 @@ TEST_F(ProjectAndLayout, BarsHiddenFromTheViewMenuStayHiddenAtTheNextStart) {
 TEST_F(ProjectAndLayout, AWindowMaximizedFromItsIconKeepsItsPlaceInTheProject) {
     const std::string memoLine = "Memo Window=[650,300,980,500],1,";
     ASSERT_NE(ReadFile(Dir / "DLVV850E2T.ZPJ").find(memoLine), std::string::npos);
-    Click(CodeMaximizeButton);
-    Settle(400);
-    Click(MemoButton);
-    Settle(400);
+    ClickAndWaitForWindow(CodeMaximizeButton, "code-maximized");
+    ClickAndWaitForWindow(MemoButton, "memo");
     Shot("memo-maximized");
     ExitThroughTheMenu("maximized");
     if (HasFatalFailure()) return;
@@ -94,9 +93,12 @@ TEST_F(ProjectAndLayout, EndSignalsEndTheProgramKeepingItsFiles) {
         fs::remove(Dir / "DLVV850E2T.DAT");
         fs::remove(Dir / "Memo.DV");
         Command({"BP fib"});
-        Click(MemoButton);
-        Settle(1500);
+        ClickAndWaitForWindow(MemoButton, "memo");
         Type("kept " + label);
+        // The signal comes once the memo holds the text.
+        // (The memo starts with the text of the round before.)
+        EXPECT_NE(TryClipboardAfter("ctrl+a ctrl+Insert").find("kept " + label), std::string::npos)
+            << See("memo-untyped-" + label);
         Shot("memo-before-" + label);
         ASSERT_EQ(kill(Pid, signal), 0);
         ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-" + label);
@@ -119,10 +121,9 @@ TEST_F(ProjectAndLayout, EndSignalsEndTheProgramKeepingItsFiles) {
 TEST_F(ProjectAndLayout, ALostDisplayKeepsTheFiles) {
     fs::remove(Dir / "DLVV850E2T.DAT");
     Command({"BP fib"});
-    Click(MemoButton);
-    Settle(1500);
+    ClickAndWaitForWindow(MemoButton, "memo");
     Type("kept at the end");
-    Settle(300);
+    EXPECT_EQ(TryClipboardAfter("ctrl+a ctrl+Insert"), "kept at the end") << See("memo-untyped");
     X.KillServer();
     ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15));
     Pid = -1;
@@ -218,7 +219,7 @@ TEST_F(ProjectInAJapaneseFolder, PathTheProjectFileAndTheLoadDialogNameIt) {
     Click(CodeSpot);
     Menu(FileMenu, "l");
     ASSERT_TRUE(WaitWindow("開く", 5)) << See("no-load-dialog");
-    Settle(500);
+    ASSERT_TRUE(WaitActive("開く")) << See("load-dialog-without-the-keys");
     Shot("load-dialog");
     Type("SAMPLE.ELF");
     Key("Return");

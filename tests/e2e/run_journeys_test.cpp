@@ -91,8 +91,11 @@ TEST_F(RunAndStep, EscStopsAGoThatWaitsForItsBreak) {
     Command({"_R6=28", "_LP=1C"});
     Click(CommandSpot);
     Type("G =_fib,22");
+    // The run goes: the PC field moves (a G that waits for its break has no
+    // notice of its own).
+    const std::string pcBefore = AreaPixels(PcField);
     Key("Return");
-    Settle(1000);
+    ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcBefore; }, 10)) << See("not-running");
     Shot("go-waiting-for-its-break");
     Key("Escape");
     const uint32_t pc = Pc();
@@ -152,8 +155,9 @@ protected:
         if (HasFatalFailure()) return;
         Command({"G main"});
         Click(CodeSpot);
+        const std::string disassembly = AreaPixels(WindowsArea);
         Key("F3");
-        Settle(500);
+        ASSERT_TRUE(WaitAreaChanged(WindowsArea, disassembly)) << See("no-source-view");
     }
 };
 
@@ -252,7 +256,6 @@ protected:
     std::string SimMode() const override { return "step:20"; }
     // The running notice (black on yellow over the whole message field), not
     // the function-key guide (plain); looked at right of the guide's text.
-    bool StatusShowsRunning() { return PixelAt({StatusMessage.X + 800, StatusMessage.Y}) == "255,255,0"; }
     // The start-up code's closing loop made endless with a moving PC: its
     // HALT becomes two NOPs before the branch back, and the PC goes there.
     static constexpr uint32_t LoopStart = 0x1C, LoopEnd = 0x20;
@@ -324,8 +327,9 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Key("Return");
     ASSERT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
     // The File menu, the pointer over its items (their hints on the status bar).
-    Click(FileMenu);
-    Settle(300);
+    OpenMenu(FileMenu);
+    // The items are disabled while the target runs: the hints come with
+    // nothing on the screen to wait for but the time a hint takes.
     Xdo("mousemove --window " + Frame + " 40 35");
     Settle(600);
     Xdo("mousemove --window " + Frame + " 40 55");
@@ -333,12 +337,13 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Shot("menu-hint");
     Key("Escape");
     Key("Escape");
-    // A tool-bar button's hint.
+    // A tool-bar button's hint (the button is disabled: no tip shows).
     Xdo("mousemove --window " + Frame + " " + std::to_string(GoButton.X) + " " + std::to_string(GoButton.Y));
     Settle(1500);
     Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
     EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 5)) << See("notice-lost-after-hints");
-    // Longer than a message stays (50 ticks).
+    // Longer than a message stays (50 ticks): the notice must still be there
+    // after that time, so the time is what the test waits for.
     Settle(4000);
     EXPECT_TRUE(StatusShowsRunning()) << See("notice-timed-out");
     Shot("still-running");
@@ -359,7 +364,8 @@ TEST_F(RunToTheEnd, GRunsMainToItsEndAndHaltsThere) {
     Type("G");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return StatusShowsRunning(); }, 10)) << See("not-running");
-    Settle(1500);
+    // At the halt the PC field stands still; while main runs it moves.
+    EXPECT_TRUE(WaitAreaSteady(PcField, 30, 600)) << See("pc-never-still");
     Click(CodeSpot);
     Key("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !StatusShowsRunning(); }, 10)) << See("still-running");

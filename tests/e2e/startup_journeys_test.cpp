@@ -237,8 +237,8 @@ TEST_P(StartWithTheProjectsSysSection, StartsConnectedWithTheProgramLoaded) {
     if (LayoutBox.joinable()) LayoutBox.join();
     EXPECT_EQ(BoxSeen.load(), !GetParam());
     if (!GetParam()) {
-        Click(CommandSpot);
-        Settle(1000);
+        // The box went: the frame has the keys again.
+        EXPECT_TRUE(WaitFrameActive(10)) << See("box-kept-the-keys");
         EXPECT_TRUE(WaitUntil([&] { return !TryCommand({"R"}).empty(); }, 30)) << See("never-ready");
     }
     EXPECT_FALSE(WaitWindow("ﾛｰﾄﾞｴﾗｰ", 3)) << See("load-error");

@@ -33,7 +33,6 @@ protected:
     // The history window's page (the window opened or brought up first).
     std::string HistoryPage() {
         Click(HistoryButton);
-        Settle(500);
         std::string page;
         WaitUntil([&] { return !(page = TryCopyPage()).empty() && page.find("Cycle ID") != std::string::npos; }, 10);
         Click(CommandText);
@@ -114,14 +113,15 @@ TEST_F(TraceHistory, AfterASourceStepTheNewestFrameIsTheInstructionBeforeThePc) 
 // no red text and the watch dialog closes after its one add.
 TEST_F(TraceHistory, AnEmptyTraceIsNoErrorAndTheWatchDialogClosesAfterAnAdd) {
     HistoryPage();
-    Click(WatchButton);
-    Settle(400);
+    ClickAndWaitForWindow(WatchButton, "watch");
     Key("Insert");
     ASSERT_TRUE(WaitWindow("ｳｫｯﾁ設定", 5)) << See("no-watch-dialog");
     Type("counter");
     Key("Return");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ｳｫｯﾁ設定"); }, 5)) << See("watch-dialog-open");
-    Settle(1000);
+    // The watch window shows the watch; a dialog opened again or a red
+    // report would have come with the refresh before that.
+    EXPECT_TRUE(WaitUntil([&] { return TryCopyPage().find("counter") != std::string::npos; }, 10)) << See("no-watch");
     EXPECT_FALSE(WindowShown("ｳｫｯﾁ設定")) << See("watch-dialog-reopened");
     EXPECT_NE(PixelAt(StatusMessage), "255,0,0") << See("watch-add-red");
 }
@@ -154,10 +154,11 @@ TEST_F(BrokenOffStep, EscInASourceStepKeepsTheSourceViewAndReportsTheStop) {
     Type("> step.txt");
     Key("Return");
     Click(CodeSpot);
+    // ESC once the step runs: the PC field moves.
+    const std::string pcBefore = AreaPixels(PcField);
     Key("F10");
-    Settle(800);
+    ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcBefore; }, 10)) << See("step-not-running");
     Key("Escape");
-    Settle(500);
     Click(CommandSpot);
     Type(">");
     Key("Return");

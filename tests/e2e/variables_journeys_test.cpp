@@ -141,8 +141,8 @@ TEST_F(Variables, AnInspectWindowOpenedFromAnotherGoesBackToIt) {
     Key("Escape");
     EXPECT_TRUE(WaitUntil([&] { return !WindowShown("ﾃﾞｰﾀ変更"); }, 5)) << See("change-dialog-open");
     Key("Escape");
-    Settle(500);
-    page = TryCopyPage();
+    // The element's window went: the page copied is the array's.
+    WaitUntil([&] { return (page = TryCopyPage()).find("path[1].x = ") == std::string::npos; }, 5);
     Shot("inspect-chain-back");
     EXPECT_EQ(page.find("path[1].x = "), std::string::npos) << page << See("escape-stayed");
     EXPECT_NE(page.find("path[1]"), std::string::npos) << page << See("escape-not-to-the-array");

@@ -129,9 +129,13 @@ public:
 
     std::string DisplayName() const { return ":" + std::to_string(Display); }
 
-    // A shell command against this display; true when it exits with 0.
+    // A shell command against this display; true when it exits with 0. A
+    // command that hangs (a display that stopped answering) is ended after a
+    // minute and fails. ImageMagick works in one thread: its worker threads
+    // wait for one another spinning, which on a busy machine takes seconds.
     bool Run(const std::string& command, std::string* out = nullptr) const {
-        const std::string full = "DISPLAY=" + DisplayName() + " " + command;
+        const std::string full = "MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 DISPLAY=" + DisplayName() +
+                                 " timeout -k 5 60 sh -c " + Quote(command);
         if (!out) return std::system((full + " >/dev/null 2>&1").c_str()) == 0;
         FILE* p = popen((full + " 2>/dev/null").c_str(), "r");
         if (!p) return false;

@@ -10,6 +10,12 @@
 #include <string>
 
 #include "loaderfixture.h"
+
+// The rows compare integers with floating values the float cannot hold
+// exactly on purpose: the host compiler's answer is the one "?" must give.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wimplicit-const-int-float-conversion"
+#endif
 #include "proginfo/evaluator.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
