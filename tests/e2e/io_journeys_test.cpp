@@ -329,8 +329,9 @@ TEST_F(IoWindowWithAnOverlongLine, ThePaneNamesALongLineAndDeepNestingAsSuch) {
         {"deep-nesting", deep},
         {"syntax-error", directive},
     };
-    // The pane's top, where its error line stands.
-    const Area errorLine{IoPane.X - 300, IoPane.Y - 250, 600, 260};
+    // The start of the pane's first row, where its error line stands (the
+    // file's name, the line and the first words of the message).
+    const Area errorLine{IoPane.X - 95, IoPane.Y - 200, 170, 22};
     std::vector<std::string> pictures;
     for (const Step& s : steps) {
         if (!s.text.empty()) {
