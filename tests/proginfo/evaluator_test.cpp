@@ -41,6 +41,9 @@ protected:
     void SetUp() override {
         LoaderTest::SetUp();
         Type("L " + (std::string(FIXTURE_DIR) + "/dwarf_classic.elf"));
+        // The target's memory outlives a test: clear the array first, so that
+        // what an earlier test left in its grids is not read as this one's.
+        for (uint32_t at = Nodes; at < Nodes + 4 * NodeSize; at += 4) PutWord(at, 0);
         // nodes[i].value = 10 i, nodes[i].next = &nodes[i + 1], flags = i.
         for (uint32_t i = 0; i < 4; ++i) {
             const uint32_t at = Nodes + i * NodeSize;
