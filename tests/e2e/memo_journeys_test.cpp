@@ -108,8 +108,7 @@ namespace {
 // start shows it whole in the memo, not yet saved.
 TEST_F(Memo, TextEndedBySignalWithCharactersShiftJisLacksComesBackWhole) {
     std::ofstream(Dir / "Memo.DV", std::ios::binary) << "old";
-    Click(MemoButton);
-    Settle(1500);
+    ClickAndWaitForWindow(MemoButton, "memo");
     Type("a");
     TypeBeyondTheKeymap("Ωä");
     Shot("memo-typed");
@@ -121,8 +120,7 @@ TEST_F(Memo, TextEndedBySignalWithCharactersShiftJisLacksComesBackWhole) {
 
     StartProgram();
     if (HasFatalFailure()) return;
-    Click(MemoButton);
-    Settle(400);
+    ClickAndWaitForWindow(MemoButton, "memo-reopened");
     std::string reopened;
     EXPECT_TRUE(WaitUntil([&] { return (reopened = MemoText()) == "aΩä"; }, 15)) << reopened << See("memo-reopened");
     Shot("memo-reopened");
