@@ -11,8 +11,6 @@
 
 #include "iodef/iotree.h"
 
-constexpr int IoGridColumns = 200;
-constexpr int IoGridRows = 200;
 constexpr uint16_t IoGridErrorCode = 6;
 
 enum IoAttr : uint16_t { IoAttrNormal = 0, IoAttrHighlight = 1, IoAttrPressed = 2 };
@@ -23,7 +21,6 @@ constexpr uint16_t IoDataColumn = 11;
 constexpr uint16_t IoWriteButtonColumn = 22;
 constexpr uint16_t IoReadButtonColumn = 26;
 constexpr uint16_t IoBitColumn = 37;
-constexpr uint16_t IoFieldValueColumn = 20;   // plus the name overflow
 constexpr uint16_t IoFirstFieldRow = 4;
 // A flag field whose bits hold a value with no name (UTF-8).
 constexpr const char* IoReservedValueText = "RFU/設定禁止";

@@ -154,6 +154,11 @@ uint16_t LastMemberRow() { return std::min<uint16_t>(Sel.MemberCount, IoGridRows
 
 // Whether a field stands on a row of the grid (rows past its edge have no cells).
 bool OnGrid(const IoDefFieldRec& f) { return f.Row < IoGridRows; }
+// Whether the name of a row field's value starts in a cell of the grid: a
+// value that is not drawn is never selected.
+bool HasCell(const IoDefValueRec& value) {
+    return value.Row < IoGridRows && ValueColumn() + value.Column < IoGridColumns;
+}
 
 void ClickLayout(int32_t x, int32_t y, uint16_t column, uint16_t row) {
     for (uint16_t i = 0; i < Sel.Node.FieldCount; ++i) {
@@ -207,6 +212,7 @@ void ClickRegister(int32_t x, int32_t y, uint16_t column, uint16_t row) {
         if (f.Kind == IoFieldFlagRow) {
             for (uint16_t v = f.FirstValue; v < f.EndValue; ++v) {
                 const IoDefValueRec value = *IoDefValueName(v);
+                if (!HasCell(value)) continue;
                 const int32_t start = valueColumn + value.Column;
                 const int32_t length = static_cast<int32_t>(IoPoolText(value.Name).size());
                 if (row == value.Row && Within(column, start, start + length - 1)) {
@@ -310,13 +316,20 @@ uint16_t HandleRegisterKey(uint16_t key) {
     Rebuild();
     const IoDefFieldRec f = *IoDefField(selected);
     if (f.Kind == IoFieldFlagRow && f.EndValue > f.FirstValue) {
+        // The next value (Right) or the previous one (Left), wrapping around,
+        // passing over values the grid has no cell for.
         const uint16_t count = f.EndValue - f.FirstValue;
         const uint16_t at = std::min<uint16_t>(f.CurrentValue - f.FirstValue, count - 1);
-        const uint16_t current = f.FirstValue + (key == IoKeyRight ? (at + 1) % count : (at + count - 1) % count);
-        const IoDefValueRec value = *IoDefValueName(current);
-        IoInfoEnsureVisible(false, 0, ValueColumn() + value.Column, value.Row,
-                            static_cast<uint16_t>(IoPoolText(value.Name).size()));
-        TakeCurrentValue(selected, current);
+        for (uint16_t step = 1; step <= count; ++step) {
+            const uint16_t current =
+                f.FirstValue + (key == IoKeyRight ? (at + step) % count : (at + count - step) % count);
+            const IoDefValueRec value = *IoDefValueName(current);
+            if (!HasCell(value)) continue;
+            IoInfoEnsureVisible(false, 0, ValueColumn() + value.Column, value.Row,
+                                static_cast<uint16_t>(IoPoolText(value.Name).size()));
+            TakeCurrentValue(selected, current);
+            break;
+        }
     } else if (f.Kind == IoFieldFlag && f.EndValue > f.FirstValue) {
         Sel.Field = f;
         // A cancelled menu changes nothing (the field may hold no named value).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/syslayer.h"
 #include "target/targetinit.h"
@@ -684,10 +685,74 @@ int ParseIORegister(uint16_t node, uint16_t level) {
         IoDefNodeRec* n = IoDefNodePtr(node);
         n->FieldCount = S.FieldCounter;
         n->NameOverflow = cur.overflow;
+        WrapValueRows(S.FieldCounter, cur.overflow);
         S.LineKnown = 0;
     }
     return 0;
 }
+
+namespace {
+
+// A flag field shown as a row of its value names (option S) writes them side
+// by side from the value column. A name that would reach past the grid's
+// last column starts a further row under the first name instead, and every
+// row below moves down by the rows added, so that each value has cells in
+// which it is drawn and clicked. Lists that fit keep their places.
+void WrapValueRows(uint16_t fields, uint16_t overflow) {
+    const uint32_t start = IoFieldValueColumn + overflow;
+    struct Added {
+        uint16_t Row;     // the row as the file placed it
+        uint16_t Count;   // rows added under it
+    };
+    std::vector<Added> added;
+    std::vector<uint16_t> lineOf(S.ValueCounter, 0);
+    for (uint16_t i = 0; i < fields; ++i) {
+        const IoDefFieldRec* f = IoDefFieldPtr(i);
+        if (!f || f->Kind != IoFieldFlagRow) continue;
+        uint16_t row = 0, shift = 0, line = 0;
+        for (uint16_t v = f->FirstValue; v < f->EndValue && v < lineOf.size(); ++v) {
+            IoDefValueRec* value = IoDefValuePtr(v);
+            if (!value) break;
+            if (v == f->FirstValue || value->Row != row) {
+                // Names after a title stand on a row of their own.
+                if (line) added.push_back({row, line});
+                row = value->Row;
+                shift = 0;
+                line = 0;
+            }
+            const uint32_t column = static_cast<uint32_t>(value->Column - shift);
+            if (column > 0 && start + column + std::strlen(IoDefStringPtr(value->Name)) > IoGridColumns) {
+                ++line;
+                shift = value->Column;
+            }
+            value->Column = static_cast<uint16_t>(value->Column - shift);
+            lineOf[v] = line;
+        }
+        if (line) added.push_back({row, line});
+    }
+    if (added.empty()) return;
+    const auto moved = [&added](uint16_t row, uint32_t line) {
+        uint32_t to = row + line;
+        for (const Added& a : added)
+            if (a.Row < row) to += a.Count;
+        return static_cast<uint16_t>(std::min<uint32_t>(to, 0xFFFF));
+    };
+    for (uint16_t i = 0; i < fields; ++i) {
+        IoDefFieldRec* f = IoDefFieldPtr(i);
+        if (!f) continue;
+        if (f->Kind == IoFieldFlagRow || f->Kind == IoFieldFlag) {
+            for (uint16_t v = f->FirstValue; v < f->EndValue && v < lineOf.size(); ++v) {
+                IoDefValueRec* value = IoDefValuePtr(v);
+                if (!value) break;
+                value->Row = moved(value->Row, lineOf[v]);
+            }
+        }
+        if (f->Title) f->TitleRow = moved(f->TitleRow, 0);
+        f->Row = moved(f->Row, 0);
+    }
+}
+
+}  // namespace
 
 int ParseIOLayout(uint16_t node, uint16_t level) {
     if (Failed()) return -1;

@@ -87,6 +87,13 @@ enum IoFieldKind : uint16_t {
     IoItemStrd = 6,
 };
 
+// The detail pane's character grid, and the column where a register's field
+// values start (plus the register's name overflow): the layout of the records
+// keeps every value name of a field inside the grid.
+constexpr int IoGridColumns = 200;
+constexpr int IoGridRows = 200;
+constexpr uint16_t IoFieldValueColumn = 20;
+
 constexpr int IoPoolPages = 16;
 constexpr uint32_t IoNodesPerPage = 512;
 constexpr uint32_t IoFieldsPerPage = 655;

@@ -405,3 +405,70 @@ TEST_F(IoWindowWithLongHelp, TheHelpPopupScrollsToItsLastLine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A register with a row field (option S) of ten names, nine as wide as the
+// grid's 200 columns hold beside its value column: the tenth stands on a row
+// of its own under the first.
+class IoWindowWithAWideValueRow : public IoJourney {
+protected:
+    std::vector<std::string> Definitions() const override {
+        std::string values;
+        for (int i = 0; i < 10; ++i)
+            values += std::to_string(i) + " : \"VALUE_NAME_LONG_0" + std::to_string(i) + "\"" + (i < 9 ? ", " : ";");
+        return {
+            "R1 : \"wide\" = { offset 0x400; size byte; }, {",
+            "  flag : S (3-0) \"MODE\" = " + values,
+            "  value (7-4) \"HIGH\" = put : [%x], get : [H];",
+            "};",
+        };
+    }
+};
+
+// Right from the first name through all ten reaches the last: it is drawn,
+// marked as the field's value in a copied page, and a click on it takes it
+// again after the first was chosen.
+TEST_F(IoWindowWithAWideValueRow, TheLastNameOfAWideRowIsReachedWithTheKeysAndTheMouse) {
+    OpenIoWindow("opened");
+    // The pane's value rows, left of its scroll bar.
+    const Area rows{IoPane.X - 95, IoPane.Y - 200, 150, 200};
+    Key("Tab");   // the keys to the pane
+    for (int i = 0; i < 9; ++i) Key("Right");
+    ASSERT_TRUE(WaitAreaSteady(rows)) << See("last-moving");
+    Shot("last-by-keys");
+    const std::vector<uint8_t> last = AreaGrey(rows);
+    std::string page = PanePage();
+    EXPECT_NE(page.find("_VALUE_NAME_LONG_09"), std::string::npos) << page << See("last-not-current");
+
+    Key("Tab");
+    Key("Right");   // round to the first name, which stands one row above the last
+    ASSERT_TRUE(WaitAreaSteady(rows)) << See("first-moving");
+    Shot("first-by-keys");
+    const std::vector<uint8_t> first = AreaGrey(rows);
+    page = PanePage();
+    EXPECT_NE(page.find("_VALUE_NAME_LONG_00"), std::string::npos) << page << See("first-not-current");
+
+    // The last name's cells: dark (marked) while it was the value, light now.
+    ASSERT_EQ(last.size(), first.size());
+    ASSERT_FALSE(last.empty());
+    int left = rows.W, right = -1, top = rows.H, bottom = -1;
+    for (int y = 0; y < rows.H; ++y)
+        for (int x = 0; x < rows.W; ++x) {
+            const size_t at = static_cast<size_t>(y) * rows.W + static_cast<size_t>(x);
+            if (last[at] < 100 && first[at] > 155) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(right, 0) << "the last name was never drawn marked" << See("last-not-drawn");
+    Click(Spot{rows.X + (left + right) / 2, rows.Y + (top + bottom) / 2});
+    ASSERT_TRUE(WaitAreaSteady(rows)) << See("click-moving");
+    Shot("last-by-click");
+    page = PanePage();
+    EXPECT_NE(page.find("_VALUE_NAME_LONG_09"), std::string::npos) << page << See("click-missed");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -90,7 +90,8 @@ TEST_F(IoViewLimitsTest, ViewsLargerThanTheGridScrollConsistentlyToTheirEdge) {
     Play(screen);
     EXPECT_TRUE(Consistent(screen));
 
-    // Left from the first of 400 values wraps to the last, far beyond the grid.
+    // Left from the first of 400 values wraps to the last, on a row below
+    // (the list takes as many rows as it needs), and shows it.
     SelectName("WIDE");
     IoViewState.DetailFocus = 1;
     Play(screen);
@@ -98,11 +99,79 @@ TEST_F(IoViewLimitsTest, ViewsLargerThanTheGridScrollConsistentlyToTheirEdge) {
     Key(IoKeyLeft);
     Play(screen);
     EXPECT_TRUE(Consistent(screen));
-    EXPECT_EQ(IoInfo.HScroll, IoInfo.ContentWidth - IoInfoVisibleColumns());   // the view's right edge
+    const IoDefValueRec last = *IoDefValueName(IoDefField(0)->EndValue - 1);
+    EXPECT_EQ(IoDefField(0)->CurrentValue, IoDefField(0)->EndValue - 1);
+    EXPECT_GT(last.Row, IoFirstFieldRow);
+    EXPECT_GE(last.Row, IoInfo.VScroll);
+    EXPECT_LT(last.Row, IoInfo.VScroll + IoInfoVisibleRows());
+    EXPECT_GE(IoFieldValueColumn + last.Column, IoInfo.HScroll);
+    EXPECT_LE(IoFieldValueColumn + last.Column + 4, IoInfo.HScroll + IoInfoVisibleColumns());
     Key(IoKeyRight);
     Play(screen);
     EXPECT_TRUE(Consistent(screen));
-    EXPECT_EQ(IoInfo.HScroll, IoFieldValueColumn);   // the first value's name at the left edge
+    EXPECT_EQ(IoInfo.VScroll, 0);   // the first value's row at the top
+    EXPECT_LE(IoInfo.HScroll, IoFieldValueColumn);
+}
+
+// A row field whose names are wider than the grid: the names that do not fit
+// go on further rows, every one drawn, reached by the keys and the mouse;
+// the fields below move down. A value with no cell at all (its field's name
+// pushes the value column past the grid) is never selected.
+TEST_F(IoViewLimitsTest, RowFieldValuesWiderThanTheGridWrapOntoRowsTheyCanBeSelectedIn) {
+    std::string values;
+    for (int i = 0; i < 12; ++i)
+        values += std::to_string(i) + " : \"VALUE_NAME_LONG_" + (i < 10 ? "0" : "") + std::to_string(i) + "\"" +
+                  (i < 11 ? ", " : ";");
+    const std::string longName(200, 'N');
+    Open({"WIDE : \"wide\" = { address 0xFFFFF600; size word; }, {",
+          "  flag : S (3-0) \"MODE\" = " + values,
+          "  flag : S (5-4) \"NEXT\" = 0 : \"OFF\", 1 : \"ON\";",
+          "};",
+          "FAR : \"far\" = { address 0xFFFFF604; size byte; }, {",
+          "  flag : S (1-0) \"" + longName + "\" = 0 : \"A\", 1 : \"B\", 2 : \"C\";",
+          "};"});
+    WriteBytes(0xFFFFF600, {0, 0});
+    WriteBytes(0xFFFFF604, {0});
+    IoViewState.DetailFocus = 1;
+    SelectName("WIDE");
+    std::vector<std::string> view = View();
+    // Nine names of 18 characters fit from column 20; three wrap under the first.
+    ASSERT_GE(view.size(), 7u);
+    EXPECT_EQ(view[4].substr(20 + 8 * 20, 18), "VALUE_NAME_LONG_08");
+    EXPECT_EQ(view[5].substr(20, 18 + 2 + 18 + 2 + 18), "VALUE_NAME_LONG_09  VALUE_NAME_LONG_10  VALUE_NAME_LONG_11");
+    EXPECT_EQ(view[6].substr(2, 4), "NEXT");
+    EXPECT_EQ(IoDefField(1)->Row, 6);
+
+    // Right from the first value through all twelve reaches the last; it is highlighted.
+    for (int i = 0; i < 11; ++i) Key(IoKeyRight);
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 11u);
+    EXPECT_EQ(View()[5].substr(60, 18), "VALUE_NAME_LONG_11");
+    EXPECT_EQ(IoInfo.Attrs[5 * IoGridColumns + 60], IoAttrHighlight);
+    EXPECT_GE(IoInfo.HScroll + IoInfoVisibleColumns(), 60 + 18);
+    Key(IoKeyRight);   // and on to the first again
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 0u);
+    Key(IoKeyLeft);
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 11u);
+    Key(IoKeyLeft);
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 10u);
+    // A click on the last name's cell takes it.
+    Key(IoKeyRight);
+    Key(IoKeyRight);
+    ASSERT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 0u);
+    IoInfoScrollGridTo(false, 0, 0);
+    IoInfoLButtonDown(X(65), Y(5));
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 11u);
+    // The field below kept its own value and its row.
+    EXPECT_EQ(ExtractBitsOf(SelectedIORegister.Node.DefaultValue, 0x30), 0u);
+
+    // No value of FAR's field has a cell: Right and Left change nothing.
+    SelectName("FAR");
+    IoViewState.DetailFocus = 1;
+    Key(IoKeyRight);
+    Key(IoKeyLeft);
+    Key(IoKeyLeft);
+    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0u);
+    EXPECT_EQ(IoInfo.Changed, 0);
 }
 
 TEST_F(IoViewLimitsTest, AValueNeverReadIsNotWrittenUntilTheUserEntersOne) {
