@@ -646,51 +646,6 @@ uint32_t ParseBitList() {
     return mask;
 }
 
-int ParseIORegister(uint16_t node, uint16_t level) {
-    if (Failed()) return -1;
-    std::string name, title;
-    const uint32_t nameLine = S.TokenLine;
-    if (ParseItemHead(name, title)) return -1;
-    if (S.StructuralPass && StoreItemHead(node, level, name, title)) return -1;
-    while (S.Token != '}') {
-        if (ParseAttribute(node)) return -1;
-    }
-    if (S.StructuralPass && IoDefNodePtr(node)->Size == 0) {
-        // A register is read and written in its width: without one it
-        // could be neither, so the file is refused at the register's line.
-        S.TokenLine = nameLine;
-        SetIODefError(IoErrNoSize, 0);
-        return -1;
-    }
-    if (ExpectIOToken('}') || ExpectIOToken(',') || ExpectIOToken('{')) return -1;
-    DetailCursor cur;
-    cur.size = IoDefNodePtr(node)->Size;
-    if (!S.StructuralPass) {
-        S.LineKnown = 1;
-        S.FieldCounter = 0;
-        S.ValueCounter = 0;
-    }
-    while (S.Token != '}') {
-        int r;
-        switch (S.Token) {
-        case IoTokFlag: r = ParseFlagField(cur); break;
-        case IoTokValue: r = ParseValueField(cur); break;
-        case IoTokHelp: r = ParseFieldHelp(); break;
-        default: r = Syntax(); break;
-        }
-        if (r) return -1;
-    }
-    if (ExpectIOToken('}') || ExpectIOToken(';')) return -1;
-    if (!S.StructuralPass) {
-        IoDefNodeRec* n = IoDefNodePtr(node);
-        n->FieldCount = S.FieldCounter;
-        n->NameOverflow = cur.overflow;
-        WrapValueRows(S.FieldCounter, cur.overflow);
-        S.LineKnown = 0;
-    }
-    return 0;
-}
-
 namespace {
 
 // A flag field shown as a row of its value names (option S) writes them side
@@ -753,6 +708,52 @@ void WrapValueRows(uint16_t fields, uint16_t overflow) {
 }
 
 }  // namespace
+
+int ParseIORegister(uint16_t node, uint16_t level) {
+    if (Failed()) return -1;
+    std::string name, title;
+    const uint32_t nameLine = S.TokenLine;
+    if (ParseItemHead(name, title)) return -1;
+    if (S.StructuralPass && StoreItemHead(node, level, name, title)) return -1;
+    while (S.Token != '}') {
+        if (ParseAttribute(node)) return -1;
+    }
+    if (S.StructuralPass && IoDefNodePtr(node)->Size == 0) {
+        // A register is read and written in its width: without one it
+        // could be neither, so the file is refused at the register's line.
+        S.TokenLine = nameLine;
+        SetIODefError(IoErrNoSize, 0);
+        return -1;
+    }
+    if (ExpectIOToken('}') || ExpectIOToken(',') || ExpectIOToken('{')) return -1;
+    DetailCursor cur;
+    cur.size = IoDefNodePtr(node)->Size;
+    if (!S.StructuralPass) {
+        S.LineKnown = 1;
+        S.FieldCounter = 0;
+        S.ValueCounter = 0;
+    }
+    while (S.Token != '}') {
+        int r;
+        switch (S.Token) {
+        case IoTokFlag: r = ParseFlagField(cur); break;
+        case IoTokValue: r = ParseValueField(cur); break;
+        case IoTokHelp: r = ParseFieldHelp(); break;
+        default: r = Syntax(); break;
+        }
+        if (r) return -1;
+    }
+    if (ExpectIOToken('}') || ExpectIOToken(';')) return -1;
+    if (!S.StructuralPass) {
+        IoDefNodeRec* n = IoDefNodePtr(node);
+        n->FieldCount = S.FieldCounter;
+        n->NameOverflow = cur.overflow;
+        WrapValueRows(S.FieldCounter, cur.overflow);
+        S.LineKnown = 0;
+    }
+    return 0;
+}
+
 
 int ParseIOLayout(uint16_t node, uint16_t level) {
     if (Failed()) return -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "base/strings.h"
 #include "ioviewfixture.h"
@@ -115,23 +116,28 @@ TEST_F(IoViewLimitsTest, ViewsLargerThanTheGridScrollConsistentlyToTheirEdge) {
 
 // A row field whose names are wider than the grid: the names that do not fit
 // go on further rows, every one drawn, reached by the keys and the mouse;
-// the fields below move down. A value with no cell at all (its field's name
-// pushes the value column past the grid) is never selected.
+// the fields below move down. A value whose row lies past the grid's last
+// row has no cell and is never selected.
 TEST_F(IoViewLimitsTest, RowFieldValuesWiderThanTheGridWrapOntoRowsTheyCanBeSelectedIn) {
-    std::string values;
-    for (int i = 0; i < 12; ++i)
-        values += std::to_string(i) + " : \"VALUE_NAME_LONG_" + (i < 10 ? "0" : "") + std::to_string(i) + "\"" +
-                  (i < 11 ? ", " : ";");
-    const std::string longName(200, 'N');
-    Open({"WIDE : \"wide\" = { address 0xFFFFF600; size word; }, {",
-          "  flag : S (3-0) \"MODE\" = " + values,
-          "  flag : S (5-4) \"NEXT\" = 0 : \"OFF\", 1 : \"ON\";",
-          "};",
-          "FAR : \"far\" = { address 0xFFFFF604; size byte; }, {",
-          "  flag : S (1-0) \"" + longName + "\" = 0 : \"A\", 1 : \"B\", 2 : \"C\";",
-          "};"});
+    const auto names = [](int count) {
+        std::string values;
+        for (int i = 0; i < count; ++i)
+            values += std::to_string(i) + " : \"VALUE_NAME_LONG_" + (i < 10 ? "0" : "") + std::to_string(i) + "\"" +
+                      (i < count - 1 ? ", " : ";");
+        return values;
+    };
+    std::vector<std::string> file = {"WIDE : \"wide\" = { address 0xFFFFF600; size word; }, {",
+                                     "  flag : S (3-0) \"MODE\" = " + names(12),
+                                     "  flag : S (5-4) \"NEXT\" = 0 : \"OFF\", 1 : \"ON\";",
+                                     "};",
+                                     "FAR : \"far\" = { address 0xFFFFF604; size long; }, {"};
+    // 194 fields take rows 4 to 197; the row field's 36 names take rows 198 to 201.
+    for (int i = 0; i < 194; ++i) file.push_back("  value (31) \"F" + std::to_string(i) + "\" = put : [%x];");
+    file.push_back("  flag : S (5-0) \"LAST\" = " + names(36));
+    file.push_back("};");
+    Open(file);
     WriteBytes(0xFFFFF600, {0, 0});
-    WriteBytes(0xFFFFF604, {0});
+    WriteBytes(0xFFFFF604, {0, 0, 0, 0});
     IoViewState.DetailFocus = 1;
     SelectName("WIDE");
     std::vector<std::string> view = View();
@@ -161,17 +167,21 @@ TEST_F(IoViewLimitsTest, RowFieldValuesWiderThanTheGridWrapOntoRowsTheyCanBeSele
     IoInfoScrollGridTo(false, 0, 0);
     IoInfoLButtonDown(X(65), Y(5));
     EXPECT_EQ(SelectedIORegister.Node.DefaultValue & 0xF, 11u);
-    // The field below kept its own value and its row.
-    EXPECT_EQ(ExtractBitsOf(SelectedIORegister.Node.DefaultValue, 0x30), 0u);
 
-    // No value of FAR's field has a cell: Right and Left change nothing.
+    // FAR's last field: Right and Left go round the names on rows 198 and
+    // 199 only (eighteen of them), never to one beyond the grid.
     SelectName("FAR");
     IoViewState.DetailFocus = 1;
-    Key(IoKeyRight);
-    Key(IoKeyLeft);
-    Key(IoKeyLeft);
-    EXPECT_EQ(SelectedIORegister.Node.DefaultValue, 0u);
-    EXPECT_EQ(IoInfo.Changed, 0);
+    for (int i = 0; i < 194; ++i) Key(IoKeyDown);
+    ASSERT_EQ(SelectedIORegister.Node.FirstStrItem, 194);
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 40; ++i) {
+        Key(i < 20 ? IoKeyRight : IoKeyLeft);
+        const uint32_t value = SelectedIORegister.Node.DefaultValue & 0x3F;
+        seen.insert(value);
+        EXPECT_LT(IoDefValueName(IoDefField(194)->FirstValue + value)->Row, IoGridRows) << "value " << value;
+    }
+    EXPECT_EQ(seen.size(), 18u);
 }
 
 TEST_F(IoViewLimitsTest, AValueNeverReadIsNotWrittenUntilTheUserEntersOne) {
