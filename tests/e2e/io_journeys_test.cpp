@@ -434,7 +434,7 @@ TEST_F(IoWindowWithAWideValueRow, TheLastNameOfAWideRowIsReachedWithTheKeysAndTh
     OpenIoWindow("opened");
     // The pane's value rows, left of its scroll bar.
     const Area rows{IoPane.X - 95, IoPane.Y - 200, 150, 200};
-    Key("Tab");   // the keys to the pane
+    Click(IoPane);   // the keys to the pane, below its rows
     for (int i = 0; i < 9; ++i) Key("Right");
     ASSERT_TRUE(WaitAreaSteady(rows)) << See("last-moving");
     Shot("last-by-keys");
@@ -442,7 +442,7 @@ TEST_F(IoWindowWithAWideValueRow, TheLastNameOfAWideRowIsReachedWithTheKeysAndTh
     std::string page = PanePage();
     EXPECT_NE(page.find("_VALUE_NAME_LONG_09"), std::string::npos) << page << See("last-not-current");
 
-    Key("Tab");
+    Click(IoPane);
     Key("Right");   // round to the first name, which stands one row above the last
     ASSERT_TRUE(WaitAreaSteady(rows)) << See("first-moving");
     Shot("first-by-keys");
@@ -450,19 +450,27 @@ TEST_F(IoWindowWithAWideValueRow, TheLastNameOfAWideRowIsReachedWithTheKeysAndTh
     page = PanePage();
     EXPECT_NE(page.find("_VALUE_NAME_LONG_00"), std::string::npos) << page << See("first-not-current");
 
-    // The last name's cells: dark (marked) while it was the value, light now.
+    // The last name's cells: dark (marked) while it was the value, light
+    // now. Its band is the widest such run of rows (the bit cells, marked in
+    // both, differ only in a digit's strokes).
     ASSERT_EQ(last.size(), first.size());
     ASSERT_FALSE(last.empty());
-    int left = rows.W, right = -1, top = rows.H, bottom = -1;
+    const auto turnedLight = [&](int x, int y) {
+        const size_t at = static_cast<size_t>(y) * rows.W + static_cast<size_t>(x);
+        return last[at] < 100 && first[at] > 155;
+    };
+    std::vector<int> perRow(static_cast<size_t>(rows.H), 0);
     for (int y = 0; y < rows.H; ++y)
-        for (int x = 0; x < rows.W; ++x) {
-            const size_t at = static_cast<size_t>(y) * rows.W + static_cast<size_t>(x);
-            if (last[at] < 100 && first[at] > 155) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        }
-    ASSERT_GE(right, 0) << "the last name was never drawn marked" << See("last-not-drawn");
+        for (int x = 0; x < rows.W; ++x) perRow[static_cast<size_t>(y)] += turnedLight(x, y);
+    const int widest = static_cast<int>(std::max_element(perRow.begin(), perRow.end()) - perRow.begin());
+    ASSERT_GT(perRow[static_cast<size_t>(widest)], 20) << "the last name was never drawn marked" << See("last-not-drawn");
+    int top = widest, bottom = widest;
+    while (top > 0 && perRow[static_cast<size_t>(top - 1)] * 4 > perRow[static_cast<size_t>(widest)]) --top;
+    while (bottom + 1 < rows.H && perRow[static_cast<size_t>(bottom + 1)] * 4 > perRow[static_cast<size_t>(widest)]) ++bottom;
+    int left = rows.W, right = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < rows.W; ++x)
+            if (turnedLight(x, y)) left = std::min(left, x), right = std::max(right, x);
     Click(Spot{rows.X + (left + right) / 2, rows.Y + (top + bottom) / 2});
     ASSERT_TRUE(WaitAreaSteady(rows)) << See("click-moving");
     Shot("last-by-click");
