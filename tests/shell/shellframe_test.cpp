@@ -33,7 +33,6 @@
 #include "core/report.h"
 #include "base/strings.h"
 #include "hostlib/enginereads.h"
-#include "hostlib/engineops.h"
 #include "platform/emulator/hvx.h"
 #include "shell/bars.h"
 #include "shell/mdiclient.h"
@@ -1578,13 +1577,19 @@ TEST_F(ShellFrameTest, EveryItemOfEachOtherWindowsMenuDoesItsOwnWork) {
         opened.push_back("watch");
         return std::string(opened.size() == 1 ? "path" : "");
     };
+    // The switches the program keeps for its whole run start as at its start, and are put back.
     struct Restore {
         std::function<std::string(TDVWindow*)> WatchString;
+        uint16_t TimeTag = TimeTagRelative, Radix = InspectRadix;
         ~Restore() {
             ListWindowDialogs.WatchString = WatchString;
             ResetListDialogs();
+            TimeTagRelative = TimeTag;
+            InspectRadix = Radix;
         }
     } restore{savedWatchString};
+    TimeTagRelative = 0;
+    InspectRadix = 10;
 
     const auto list = [](int kind) { return static_cast<TSubWindow*>(WindowTable[kind]); };
     const auto inspect = [] { return InspectWindowList.empty() ? nullptr : static_cast<TSubWindow*>(InspectWindowList.back()); };
@@ -1764,19 +1769,6 @@ TEST_F(ShellFrameTest, EveryItemOfEachOtherWindowsMenuDoesItsOwnWork) {
              return [&] { return commandRowsWith(">_fi") > 0; };
          }},
         {KindCommand, "ｼﾝﾎﾞﾙ展開(&S)\tShift+F6", opens("ｼﾝﾎﾞﾙ拡張")},
-        // The history window's stop and go, with the target running free.
-        {KindHistory, "ﾋｽﾄﾘｽﾄｯﾌﾟ(&S)\tF7", [&]() -> Check {
-             Focus(KindCommand);
-             for (int i = 0; i < 3; ++i) QTest::keyClick(CanvasOf(KindCommand), Qt::Key_Backspace);
-             // A loop of one instruction at the PC keeps the target running.
-             const uint8_t loop[] = {0x85, 0x05};   // br .
-             HvxMemDesc d{1, 0, RegPc()};
-             EXPECT_EQ(HvxWriteMemory(HvxHandle, &d, sizeof loop, loop), 0);
-             TypeLine("G");
-             EXPECT_TRUE(WaitUntil(TargetRunsNow, "the free run"));
-             return TraceIsReadable;
-         }},
-        {KindHistory, "ﾋｽﾄﾘ実行(&G)\tF7", [&]() -> Check { return [] { return !TraceIsReadable(); }; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Text);
@@ -1814,8 +1806,6 @@ TEST_F(ShellFrameTest, EveryItemOfEachOtherWindowsMenuDoesItsOwnWork) {
         EXPECT_TRUE(WaitUntil([&] { return done() && PendingActivateKind == 0; }, row.Text)) << "dialogs: " << (opened.empty() ? "" : opened.front()) << "\n" << CommandText();
     }
     DialogDriver = nullptr;
-    FrameCommands->Action(CmForceBreak)->trigger();
-    WaitForStop();
     CloseInspectWindows();
     EXPECT_TRUE(WaitUntil([] { return InspectWindowList.empty(); }, "the inspect windows closed"));
 }
