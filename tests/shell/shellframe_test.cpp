@@ -43,6 +43,12 @@
 #include "shell/colourdialog.h"
 #include "shell/fontdialog.h"
 #include "windows/windowdialogs.h"
+#include "windows/historywindow.h"
+#include "windows/inspectwindow.h"
+#include "windows/memorywindow.h"
+#include "windows/stackwindows.h"
+#include "windows/watchwindows.h"
+#include "target/registers.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
 #include "target/breakpoints.h"
@@ -1529,6 +1535,279 @@ TEST_F(ShellFrameTest, EveryItemOfEitherCodeWindowsMenuDoesItsWorkThere) {
         expect("ｳｫｯﾁ(&W)\tF7 , Ctrl+W", [&] { return WatchCount() > watches || !opened.empty(); }, "a watch");
         Focus(kind);
     }
+}
+
+// Every item of the other windows' menus (the list windows', the inspect
+// window's, the memo's and the command window's), found by its text in the
+// window's popup and triggered with its window active, does its own work
+// there: a row that sent a neighbour's command changes the neighbour's state
+// or opens the neighbour's dialog, and fails its row.
+TEST_F(ShellFrameTest, EveryItemOfEachOtherWindowsMenuDoesItsOwnWork) {
+    StartFrame();
+    Frame->resize(1280, 900);
+    for (int kind : {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, KindBacktrace, KindBreak, KindHistory, KindMemo})
+        WindowTable[kind]->showNormal();
+    ASSERT_TRUE(WaitUntil([] { return WindowTable[KindLocal]->VisibleRows > 1 && WindowTable[KindBreak]->VisibleRows > 1; },
+                          "the list windows shown"));
+    TypeLine("BP fib");
+    TypeLine("BP square");
+    ASSERT_TRUE(WaitUntil([] { return BreakPointCount() == 2; }, "two break points"));
+    TypeLine("BC *");
+    ASSERT_TRUE(WaitUntil([] { return BreakPointCount() == 0; }, "no break points"));
+    TypeLine("TG");
+    TypeLine("G distance2");
+    ASSERT_TRUE(WaitUntil([] { return !TargetRunsNow() && !(CoreWaitState & 8) && WatchCount() == 0 && InspectWindowList.empty(); },
+                          "the stop in distance2"));
+    TypeLine("BP fib");
+    TypeLine("BP square");
+    ASSERT_TRUE(WaitUntil([] { return BreakPointCount() == 2; }, "two break points"));
+
+    // Every dialog opened is noted by its caption and cancelled.
+    std::vector<std::string> opened;
+    DialogDriver = [&](QDialog* d) {
+        opened.push_back(d->windowTitle().toStdString());
+        d->reject();
+    };
+    RunListDialog = [&](const DialogSpec& spec, std::vector<DialogField>&, const std::function<bool()>&) {
+        opened.push_back(spec.Caption);
+        return false;
+    };
+    const auto savedWatchString = ListWindowDialogs.WatchString;
+    ListWindowDialogs.WatchString = [&](TDVWindow*) {
+        opened.push_back("watch");
+        return std::string(opened.size() == 1 ? "path" : "");
+    };
+    // The switches the program keeps for its whole run start as at its start, and are put back.
+    struct Restore {
+        std::function<std::string(TDVWindow*)> WatchString;
+        uint16_t TimeTag = TimeTagRelative, Radix = InspectRadix;
+        ~Restore() {
+            ListWindowDialogs.WatchString = WatchString;
+            ResetListDialogs();
+            TimeTagRelative = TimeTag;
+            InspectRadix = Radix;
+        }
+    } restore{savedWatchString};
+    TimeTagRelative = 0;
+    InspectRadix = 10;
+
+    const auto list = [](int kind) { return static_cast<TSubWindow*>(WindowTable[kind]); };
+    const auto inspect = [] { return InspectWindowList.empty() ? nullptr : static_cast<TSubWindow*>(InspectWindowList.back()); };
+    // Puts a list window's cursor on a line of its list.
+    const auto cursorOn = [](TSubWindow* w, uint32_t line) {
+        w->TopItem = w->SavedTopItem = 0;
+        w->CursorRow = w->SavedCursorRow = static_cast<uint16_t>(line);
+        w->Repaint();
+    };
+    const auto lineOf = [](TSubWindow* w, uint32_t line) {
+        char buffer[LineBufferSize] = {};
+        w->GetLine(RowSearch, static_cast<int>(line), buffer);
+        return std::string(buffer);
+    };
+    const auto commandRowsWith = [](const std::string& text) {
+        int n = 0;
+        for (const std::string& row : HostCommandRows()) n += row.find(text) != std::string::npos;
+        return n;
+    };
+    auto* memory = static_cast<TMemoryWindow*>(WindowTable[KindMemory]);
+    auto* memo = static_cast<TMemoWindow*>(WindowTable[KindMemo]);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    using Check = std::function<bool()>;
+    // A row: the window (-1: the newest inspect window), the item's text as
+    // shown, and what its work is. `Arm` runs before the trigger (it may put
+    // the cursor somewhere) and returns the check of the work done.
+    struct Row {
+        int Kind;
+        const char* Text;
+        std::function<Check()> Arm;
+    };
+    // The work is a change of a value that the window shows.
+    const auto changes = [](std::function<uint32_t()> value) {
+        return [value]() -> Check {
+            const uint32_t before = value();
+            return [value, before] { return value() != before; };
+        };
+    };
+    const auto becomes = [](std::function<uint32_t()> value, uint32_t expected) {
+        return [value, expected]() -> Check { return [value, expected] { return value() == expected; }; };
+    };
+    const auto grows = [](std::function<uint32_t()> value) {
+        return [value]() -> Check {
+            const uint32_t before = value();
+            return [value, before] { return value() > before; };
+        };
+    };
+    const auto opens = [&opened](const char* caption) {
+        return [&opened, caption]() -> Check {
+            opened.clear();
+            return [&opened, caption] { return !opened.empty() && opened.front() == caption; };
+        };
+    };
+    const auto at = [&](int kind, uint32_t line, std::function<Check()> arm) {
+        return [=]() -> Check {
+            cursorOn(kind < 0 ? inspect() : list(kind), line);
+            return arm();
+        };
+    };
+    const auto inspects = [] { return static_cast<uint32_t>(InspectWindowList.size()); };
+    const auto itemsOf = [list](int kind) { return [list, kind] { return list(kind)->ItemCount; }; };
+    const auto unit = [memory] { return static_cast<uint32_t>(memory->Mem.Dump.UnitIndex); };
+    const auto registerBit = [](uint16_t bit) { return [bit] { return static_cast<uint32_t>(RegisterLineOptions() & bit); }; };
+    const auto r10 = [] { return RegisterImage[10]; };
+    uint32_t r10Start = 0;
+    const auto memoText = [memo] { return memo->Editor->toPlainText().toStdString(); };
+    const auto memoSelect = [memo](int from, int to) {
+        QTextCursor c = memo->Editor->textCursor();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        memo->Editor->setTextCursor(c);
+    };
+    const auto memoIs = [&](const char* text, std::function<void()> before = {}) {
+        return [=]() -> Check {
+            if (before) before();
+            return [=] { return memoText() == text; };
+        };
+    };
+
+    const Row rows[] = {
+        // The watch window: a watch added through its dialog, opened, watched by element, inspected, cancelled.
+        {KindWatch, "ｳｫｯﾁ追加(&A)..\tIns", becomes(WatchCount, 1)},
+        {KindWatch, "要素の表示(&+)\tEnter", at(KindWatch, 0, grows(itemsOf(KindWatch)))},
+        {KindWatch, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W", at(KindWatch, 1, becomes(WatchCount, 2))},
+        {KindWatch, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", at(KindWatch, 0, grows(inspects))},
+        // The inspect window on the array of points.
+        {-1, "基数変更(&D)\tF5", changes([] { return static_cast<uint32_t>(InspectRadix); })},
+        {-1, "範囲(&R)..\tF9 , R", opens("範囲指定")},
+        {-1, "ﾋﾞｭｰ(&V)\tF8 , V , Ctrl+V", at(-1, 1, grows([&] { return static_cast<uint32_t>(commandRowsWith("path[0]")); }))},
+        {-1, "ｳｫｯﾁ(&W)\tF7 , W , Ctrl+W", at(-1, 2, grows(WatchCount))},
+        {-1, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , I , Ctrl+I", at(-1, 1, grows(inspects))},
+        // ... and the one on the first point, whose member can be changed.
+        {-1, "変更(&C)..\tF10 , C", at(-1, 1, opens("ﾃﾞｰﾀ変更"))},
+        {KindWatch, "取り消し(&C)\tDel", at(KindWatch, 0, [&]() -> Check {
+             const uint32_t before = WatchCount();
+             return [before] { return WatchCount() == before - 1; };
+         })},
+        {KindWatch, "全て取り消し(&l)\tF3", becomes(WatchCount, 0)},
+        // The memory window's units and radixes, address and data.
+        {KindMemory, "ﾜｰﾄﾞ表示(&W)\tW", becomes(unit, 1)},
+        {KindMemory, "ﾀﾞﾌﾞﾙﾜｰﾄﾞ表示(&D)\tD", becomes(unit, 2)},
+        {KindMemory, "ｼｮｰﾄﾌﾛｰﾄ(&S)\tS , F", becomes(unit, 3)},
+        {KindMemory, "ﾛﾝｸﾞﾌﾛｰﾄ(&L)\tL", becomes(unit, 4)},
+        {KindMemory, "ASCII表示(&C)\tC", becomes(unit, 6)},
+        {KindMemory, "ﾊﾞｲﾄ表示(&B)\tB", becomes(unit, 0)},
+        {KindMemory, "10進数表示(&D)\t1", becomes([memory] { return static_cast<uint32_t>(memory->Mem.Dump.Radix); }, MemoryRadixDecimal)},
+        {KindMemory, "16進数表示(&H)\t6 , H", becomes([memory] { return static_cast<uint32_t>(memory->Mem.Dump.Radix); }, MemoryRadixHex)},
+        {KindMemory, "ｱﾄﾞﾚｽ設定(&A)..\tA , F7", opens("ｱﾄﾞﾚｽ指定")},
+        {KindMemory, "ﾃﾞｰﾀ変更(&E)..\tE , F6", opens("ﾃﾞｰﾀ設定")},
+        // The register window on r10: one up, cleared, one down; its dialog; its display switches.
+        {KindRegister, "ｲﾝｸﾘﾒﾝﾄ(&+)", at(KindRegister, 10, [&]() -> Check {
+             r10Start = r10();
+             return [&] { return r10() == r10Start + 1; };
+         })},
+        {KindRegister, "初期化(&Z)\tF3", at(KindRegister, 10, becomes(r10, 0))},
+        {KindRegister, "ﾃﾞｸﾘﾒﾝﾄ(&-)", at(KindRegister, 10, becomes(r10, 0xFFFFFFFF))},
+        {KindRegister, "値の変更(&C)\tEnter", at(KindRegister, 10, opens("ﾚｼﾞｽﾀの設定"))},
+        {KindRegister, "10進数表示(&D)\tF9", changes(registerBit(RegOptDecimal))},
+        {KindRegister, "ｼﾝﾎﾞﾙ表示(&S)\tF6", changes(registerBit(RegOptSymbol))},
+        {KindRegister, "ﾒﾓﾘ表示(&M)\tF7", changes(registerBit(RegOptMemoryWord))},
+        {KindRegister, "ｼｽﾃﾑﾚｼﾞｽﾀ表示(&0)", changes(registerBit(RegOptSystemGroup))},
+        // The stack window's columns.
+        {KindStack, "ｼﾝﾎﾞﾙ表示(&S)\tF6", changes([] { return static_cast<uint32_t>(StackLineOptions() & 1); })},
+        {KindStack, "ｱﾄﾞﾚｽ表示(&A)\tF7", changes([] { return static_cast<uint32_t>(StackLineOptions() & 2); })},
+        // The local window in distance2: the pointer a opened, watched, inspected; the offsets.
+        {KindLocal, "ｵﾌｾｯﾄ(&O)\tF9", changes([] { return static_cast<uint32_t>(LocalLineOptions() & 1); })},
+        {KindLocal, "要素表示(&+)\tEnter", at(KindLocal, 0, grows(itemsOf(KindLocal)))},
+        {KindLocal, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W", at(KindLocal, 0, grows(WatchCount))},
+        {KindLocal, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", at(KindLocal, 0, grows(inspects))},
+        // The backtrace window's columns, and its jump to main's frame (the local window shows main's locals).
+        {KindBacktrace, "ｿｰｽ(&S)\tF9", changes([] { return static_cast<uint32_t>(BacktraceWindowOptions & 1); })},
+        {KindBacktrace, "ｱﾄﾞﾚｽ(&A)\tF7", changes([] { return static_cast<uint32_t>(BacktraceWindowOptions & 2); })},
+        {KindBacktrace, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", at(KindBacktrace, 1, [&]() -> Check {
+             return [&] {
+                 for (uint32_t i = 0; i < list(KindLocal)->ItemCount; ++i)
+                     if (lineOf(list(KindLocal), i).find("total") != std::string::npos) return true;
+                 return false;
+             };
+         })},
+        // The break window on its first break point: saved, disabled, deleted, all deleted, loaded back.
+        {KindBreak, "設定のｾｰﾌﾞ(&S)\tF4", becomes([] { return static_cast<uint32_t>(SavedBreakListKept()); }, 1)},
+        {KindBreak, "禁止(&D)\tF9,Enter", at(KindBreak, 1, [&]() -> Check { std::string b = lineOf(list(KindBreak), 1); return [&, b] { return lineOf(list(KindBreak), 1) != b; }; })},
+        {KindBreak, "削除(&C)\tDel", at(KindBreak, 1, becomes(BreakPointCount, 1))},
+        {KindBreak, "全て削除(&l)\tF3", becomes(BreakPointCount, 0)},
+        {KindBreak, "設定のﾛｰﾄﾞ(&L)\tF6", becomes(BreakPointCount, 2)},
+        {KindBreak, "ﾌﾞﾚｰｸ設定(&A)..\tIns", opens("ﾌﾞﾚｰｸﾎﾟｲﾝﾄの設定")},
+        {KindBreak, "ｱｸｾｽﾌﾞﾚｰｸ(&B)..\tF7", opens("ｱｸｾｽﾌﾞﾚｰｸ")},
+        {KindBreak, "ｲﾍﾞﾝﾄ設定(&E)..", opens("ｲﾍﾞﾝﾄ設定")},
+        {KindBreak, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P)..", opens("ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定")},
+        // The history window over the trace of the run to distance2.
+        {KindHistory, "ﾀﾞﾝﾌﾟ表示(&D)\tF3", becomes([] { return static_cast<uint32_t>(HistoryShowsRawFrames()); }, 1)},
+        {KindHistory, "逆ｱｾﾝﾌﾞﾙ表示(&A)\tF3", becomes([] { return static_cast<uint32_t>(HistoryShowsRawFrames()); }, 0)},
+        {KindHistory, "ﾀｲﾑﾀｸﾞ:相対時間(&I)", becomes([] { return static_cast<uint32_t>(TimeTagRelative); }, 1)},
+        {KindHistory, "ｼﾞｬﾝﾌﾟ(&J)..\tF6", opens("ﾌﾚｰﾑ番号へｼﾞｬﾝﾌﾟ")},
+        {KindHistory, "ﾄﾚｰｽｱﾄﾞﾚｽ(&A)..", opens("ﾄﾚｰｽｱﾄﾞﾚｽ設定")},
+        {KindHistory, "ﾄﾚｰｽ条件(&M)..", opens("ﾄﾚｰｽ条件設定")},
+        {KindHistory, "ﾄﾚｰｽ環境(&T)..", opens("ﾄﾚｰｽ環境設定")},
+        {KindHistory, "ｲﾍﾞﾝﾄ設定(&E)..", opens("ｲﾍﾞﾝﾄ設定")},
+        {KindHistory, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P)..", opens("ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ設定")},
+        // The memo's own menu over "abc def".
+        {KindMemo, "ｺﾋﾟｰ(&C)\tCtrl+Ins", [&]() -> Check {
+             clipboard->clear();
+             memo->Editor->setPlainText("abc def");
+             memoSelect(0, 3);
+             return [clipboard] { return clipboard->text() == "abc"; };
+         }},
+        {KindMemo, "切り取り(&T)\tShift+Del", memoIs(" def", [&] { memoSelect(0, 3); })},
+        {KindMemo, "元に戻す(&U)\tCtrl+Z", memoIs("abc def")},
+        {KindMemo, "貼り付け(&P)\tCtrl+V", memoIs("abc defabc", [&] { memoSelect(7, 7); })},
+        {KindMemo, "削除(&D)\tDel", memoIs("abc def", [&] { memoSelect(7, 10); })},
+        {KindMemo, "全て削除(&A)", memoIs("")},
+        // The command window: the history and symbol lists, a pasted text on the prompt's line.
+        {KindCommand, "ﾋｽﾄﾘ(&H)\tShift+F2", opens("ｺﾏﾝﾄﾞ履歴")},
+        {KindCommand, "貼り付け(&P)\tShift+Ins", [&]() -> Check {
+             clipboard->setText("_fi");
+             return [&] { return commandRowsWith(">_fi") > 0; };
+         }},
+        {KindCommand, "ｼﾝﾎﾞﾙ展開(&S)\tShift+F6", opens("ｼﾝﾎﾞﾙ拡張")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Text);
+        const Check done = row.Arm();
+        TSubWindow* inspectWindow = row.Kind < 0 ? inspect() : nullptr;
+        if (row.Kind < 0) {
+            ASSERT_NE(inspectWindow, nullptr);
+            Frame->MdiClient()->setActiveSubWindow(inspectWindow);
+            inspectWindow->Canvas->setFocus();
+            ASSERT_TRUE(WaitUntil([&] { return FrameWindowMenus->MergedKind == inspectWindow->Kind; }, "the inspect window's menu"));
+        } else {
+            Focus(row.Kind);
+            ASSERT_TRUE(WaitUntil([&] { return FrameWindowMenus->MergedKind == row.Kind; }, "the window's menu"))
+                << FrameWindowMenus->MergedKind << " active " << ActiveWindowKind << " sub "
+                << (Frame->MdiClient()->activeSubWindow() ? Frame->MdiClient()->activeSubWindow()->windowTitle().toStdString() : "none")
+                << " min " << WindowTable[row.Kind]->Minimized;
+        }
+        FrameCommands->UpdateEnablers();
+        QMenu* menu = FrameWindowMenus->ObjectPopup();
+        ASSERT_NE(menu, nullptr);
+        QAction* item = nullptr;
+        std::string shown;
+        std::function<void(QMenu*)> find = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                if (a->menu()) find(a->menu());
+                else if (!a->isSeparator() && a->text() == QString::fromUtf8(row.Text)) item = a;
+                if (!a->isSeparator()) shown += "|" + a->text().toStdString();
+            }
+        };
+        find(menu);
+        ASSERT_NE(item, nullptr) << "items: " << shown;
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        // A window activated again after the work (a jump, a watch added) is activated first.
+        EXPECT_TRUE(WaitUntil([&] { return done() && PendingActivateKind == 0; }, row.Text)) << "dialogs: " << (opened.empty() ? "" : opened.front()) << "\n" << CommandText();
+    }
+    DialogDriver = nullptr;
+    CloseInspectWindows();
+    EXPECT_TRUE(WaitUntil([] { return InspectWindowList.empty(); }, "the inspect windows closed"));
 }
 
 namespace {
