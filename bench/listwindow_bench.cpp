@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         TMemoryWindow w(nullptr, "memory");
         Size(w);
         w.SetAddress(0, 16);
-        MemDumpSettingsRec view = w.Mem.Dump;
+        const MemoryDumpSettings& d = w.Mem.Dump;
+        MemDumpSettingsRec view{d.Start, d.Radix, d.Format, d.Items, d.UnitSize, d.UnitIndex, d.ColumnWidth, d.Recompute};
         uint32_t line = 0;
         Measure("memory window, whole map", w,
                 [](TMemoryWindow& m) {

@@ -5,29 +5,7 @@
 #pragma once
 #include <cstdint>
 
-// PC-9801 key codes, as the window side translates the keys.
-enum KeyCodeValue : uint16_t {
-    KeyRollUp = 0x36,     // Page Down
-    KeyRollDown = 0x37,   // Page Up
-    KeyIns = 0x38,
-    KeyDel = 0x39,
-    KeyUp = 0x3A,
-    KeyLeft = 0x3B,
-    KeyRight = 0x3C,
-    KeyDown = 0x3D,
-    KeyHome = 0x3E,       // HOME/CLR; 0xAE as well
-    KeyHomeAlt = 0xAE,
-    KeyHelp = 0x3F,       // End
-    KeyF1 = 0x62,         // f·1 to f·10: 0x62..0x6B, 0x82..0x8B, 0x92..0x9B
-};
-
-// Modifier bits of a key event.
-// ModCtrlAlt, both held, is the window hot keys' combination; a window marks a
-// key they took with it.
-enum KeyModifier : uint16_t { ModShift = 1, ModAlt = 8, ModCtrl = 16, ModCtrlAlt = ModAlt | ModCtrl };
-
-// Label sets of the function-key guide (strings 711 to 713 by set / 10).
-enum KeyLabelSet : uint16_t { LabelsPlain = 0, LabelsCtrl = 10, LabelsShift = 20, LabelsShiftCtrl = 0x8000 };
+#include "core/guiprotocol.h"
 
 // Key index of a key code: 1..10 for the movement and editing keys, 11..20 for
 // f·1..f·10, 0 for any other key.

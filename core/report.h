@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/guiprotocol.h"
 #include "resources/messages.h"
 
 extern char MessageBuffer[1024];
@@ -27,17 +28,6 @@ enum CommandRunStateValue : uint16_t {
     RunStateIdle = 0, RunStateCommand = 1, RunStateQuestion = 2, RunStateAnswerYes = 3,
     RunStateAnswerNo = 4, RunStateFlash = 5, RunStateStep = 0xFB, RunStateStopRequested = 0xFC,
     RunStateRun = 0xFE, RunStateExit = 0xFF,
-};
-
-// The bits of StatusWord, what the core posts for the user interface's status
-// line (0: nothing). A word of neither the string nor the text kind holds a
-// message number + 1 (its string of the string table).
-enum StatusWordBit : uint16_t {
-    StatusBitString = 0x8000,         // a status string: the low 15 bits count from the status strings
-    StatusBitText = 0x4000,           // the text is in MessageBuffer
-    StatusBitHighlight = 0x2000,      // shown highlighted, without a beep
-    StatusWordEmulatorText = 0x1000,  // (the whole word) the emulator unit's status text
-    StatusNumberMask = 0x0FFF,        // the string number of a message word
 };
 
 // Kinds of SetStatusMessage.

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "base/windowkind.h"
+#include "core/guiprotocol.h"
 
-constexpr int ScreenColumns = 200;
 constexpr int ScreenRowsMax = 160;
 constexpr int ScreenRowBytes = ScreenColumns * 2;
 constexpr int ScrollbackSize = 16384;
@@ -16,12 +16,6 @@ constexpr int ScreenRowsInUse = 159;                              // code rows +
 
 enum WindowContext : uint16_t { CtxCommand = 0, CtxCode = 1, CtxNone = 2, CtxOverlay = 3 };
 
-// Attribute values of the cells.
-enum CellAttribute : uint16_t {
-    AttrNormal = 7, AttrReverse = 0x70, AttrPcRow = 0x60, AttrSelected = 0x20,
-    AttrMarkCursor = 0x30, AttrMarkArea = 3, AttrBreakRow = 15,
-    AttrAwaitSelector = 0xFFFF,   // the byte after 255 selects the attribute
-};
 // Bytes with a meaning to ScreenPutc.
 constexpr int ChAttrReset = 254;     // attribute 7 from here on
 constexpr int ChAttrSelect = 255;    // the next byte (1..7) selects the attribute

@@ -112,8 +112,6 @@ int ListWindowLineState(WindowKind kind, int toggle, int line) {
 }
 
 // --- The code and command windows ---------------------------------------------
-void KeepCodeViewPlace(CodeViewSaveRec* place) { SaveRestoreCodeView(place, 0); }
-void RestoreCodeViewPlace(CodeViewSaveRec* place) { SaveRestoreCodeView(place, 1); }
 void ClearPcRowMark() { UnmarkPcRow(); }
 int CodeViewThumb() { return GetCodeThumbPos(); }
 uint32_t StatusBarPc() { return GetTargetPC(); }

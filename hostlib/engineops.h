@@ -10,8 +10,6 @@
 #include "core/guiprotocol.h"
 #include "resources/messages.h"
 
-struct CodeViewSaveRec;
-
 // --- Every window: the target's commands, the status line and the beep -------
 // A window's command that changes or reads the target may run: the target
 // is stopped. While it runs the status line says so and the command is refused.
@@ -93,10 +91,6 @@ void FormatListWindowLine(WindowKind kind, char* buffer, int line);
 int ListWindowLineState(WindowKind kind, int toggle, int line);
 
 // --- The code and command windows ---------------------------------------------
-// A code window that gives the code view to another keeps where the view
-// stood; the window that takes it back puts the view there again.
-void KeepCodeViewPlace(CodeViewSaveRec* place);
-void RestoreCodeViewPlace(CodeViewSaveRec* place);
 // The code view's PC row loses its mark (the window that showed it went).
 void ClearPcRowMark();
 // The code view's scroll bar thumb (0 to 1000).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/textscreen.h"
+#include "core/guiprotocol.h"
 #include "hostlib/enginereads.h"
 
 int ConsoleScreenRow(bool codePane, int windowRow) {

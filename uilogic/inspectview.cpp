@@ -5,10 +5,7 @@
 
 #include "core/guiprotocol.h"
 #include "hostlib/enginereads.h"
-#include "hostlib/enginewrites.h"
-#include "proginfo/types.h"
-#include "proginfo/valuedisplay.h"
-#include "proginfo/varlists.h"
+#include "hostlib/inspectops.h"
 #include "uilogic/listrow.h"
 
 namespace {
@@ -26,48 +23,37 @@ std::string InspectBounded(const std::string& text) {
 }
 
 uint32_t InspectView::Describe(const char* heading, const char* expression) {
-    const ValueDisplayRec note = ShownValueExpansion();
-    ValueKind = note.ExpansionKind;
-    MemberCount = note.ExpansionCount;
-    Value = note.ExpansionValue;
-    ElementSize = ValueKind == ExpandPointer ? 0 : note.ExpansionSize;
-    TotalSize = ValueKind == ExpandArray ? note.ExpansionCount * note.ExpansionSize : note.ExpansionSize;
+    InspectedValue value = DescribeShownValue();
+    Shape = value.Shape;
+    MemberCount = value.Count;
+    ElementSize = value.ElementSize;
+    TotalSize = value.TotalSize;
     ValueText = InspectBounded(heading ? heading : "");
     ExprText = InspectBounded(expression ? expression : "");
-    MemberNames.clear();
-    if (ValueKind == ExpandStruct) {
-        for (const TypeMember& m : NamedMembers(ResolveTypeRef(Value.Type)))
-            if (!m.StaticName) MemberNames.push_back(MemberOwnName(m));
-    }
-    switch (ValueKind) {
-    case ExpandPointer: return MemberCount + 1;
-    case ExpandStruct: return static_cast<uint32_t>(MemberNames.size()) + 1;
+    MemberNames = std::move(value.MemberNames);
+    switch (Shape) {
+    case InspectShape::Pointer: return MemberCount + 1;
+    case InspectShape::Structure: return static_cast<uint32_t>(MemberNames.size()) + 1;
     // An element size of 0 leaves only the heading.
-    case ExpandArray: return ElementSize ? TotalSize / ElementSize + 1 : 1;
+    case InspectShape::Array: return ElementSize ? TotalSize / ElementSize + 1 : 1;
     default: return 1;
     }
 }
 
 std::string InspectView::ChildExpression(uint32_t n, uint32_t rangeStart) const {
-    char child[ExpressionLimit] = {};
-    if (ValueKind == ExpandStruct) {
+    if (Shape == InspectShape::Structure) {
         if (n < 1 || n > MemberNames.size()) return {};
-        BuildMemberExpr(child, ExprText.c_str(), MemberNames[n - 1].c_str());
-    } else {
-        BuildElementExpr(child, ExprText.c_str(), rangeStart + n - 1, ValueKind == ExpandPointer);
+        return InspectMemberExpression(ExprText, MemberNames[n - 1]);
     }
-    return child;
+    return InspectElementExpression(ExprText, rangeStart + n - 1, Shape == InspectShape::Pointer);
 }
 
 std::string InspectView::Line(uint32_t n, uint32_t rangeStart, uint16_t radix) const {
     const std::string child = ChildExpression(n, rangeStart);
     if (child.empty()) return {};
     char work[LineTextSize] = {};
-    {
-        const ScopedRadix scoped(radix);
-        if (ValueKind == ExpandStruct) FormatVariableLine(work, child.c_str());
-        else FormatArrayElement(work, child.c_str());
-    }
+    FormatValueLine(work, child, Shape == InspectShape::Structure ? ValueLineForm::Variable : ValueLineForm::Element,
+                    radix);
     char line[LineTextSize];
     CopyLineText(line, sizeof line, work[0] == '\n' ? work + 1 : work);
     return line;
@@ -76,10 +62,7 @@ std::string InspectView::Line(uint32_t n, uint32_t rangeStart, uint16_t radix) c
 bool InspectView::FormatHeading(uint16_t radix) {
     if (!ValueText.empty()) return true;
     char work[LineTextSize] = {};
-    {
-        const ScopedRadix scoped(radix);
-        FormatVariableLine(work, ExprText.c_str());
-    }
+    FormatValueLine(work, ExprText, ValueLineForm::Variable, radix);
     if (CoreErrorCode) return false;
     ValueText = work;
     return true;
@@ -110,6 +93,6 @@ std::string AssignableValue(const std::string& line, int radix) {
 
 std::string CurrentAssignableValue(const std::string& expression) {
     char work[LineTextSize] = {};
-    if (FormatVariableLine(work, expression.c_str()) != 0) return {};
+    if (FormatValueLine(work, expression, ValueLineForm::Variable, 0) != 0) return {};
     return AssignableValue(work, NumberRadix());
 }

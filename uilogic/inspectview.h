@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "proginfo/evaluator.h"
+#include "hostlib/inspectops.h"
 
 struct InspectView {
-    uint16_t ValueKind = 0;
+    InspectShape Shape = InspectShape::Single;
     uint32_t MemberCount = 0;
-    ExprValue Value{};
     uint32_t ElementSize = 0;
     uint32_t TotalSize = 0;
     std::string ValueText;   // the heading's text; empty: formatted again when shown
@@ -30,6 +29,8 @@ struct InspectView {
     std::string ChildExpression(uint32_t n, uint32_t rangeStart) const;
     // Line n in `radix`; empty when it has no expression.
     std::string Line(uint32_t n, uint32_t rangeStart, uint16_t radix) const;
+    // A pointer or an array: its lines are elements from a range's first index.
+    bool Indexed() const { return Shape == InspectShape::Pointer || Shape == InspectShape::Array; }
     // The heading formatted again in `radix` when it has no text (false:
     // the core reported an error, the text stays empty).
     bool FormatHeading(uint16_t radix);

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/textscreen.h"
+#include "hostlib/screenops.h"
 
 void CopyLineText(char* out, size_t size, const char* text) {
     if (size == 0) return;
     size_t n = 0;
     while (text[n] && n + 1 < size) {
-        const size_t bytes = IsLeadByte(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
+        const size_t bytes = StartsDoubleByteChar(static_cast<unsigned char>(text[n])) && text[n + 1] ? 2 : 1;
         if (n + bytes + 1 > size) break;
         n += bytes;
     }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
+#include "resources/messages.h"
 #include "uilogic/listrow.h"
 
 namespace {
@@ -40,7 +40,7 @@ void MemoryView::Start(uint32_t* itemCount) {
     Dump.UnitSize = 1;
     Dump.Recompute = 1;
     uint32_t first = 0, last = 0xFFFFFFFF;
-    FindAccessibleRange(0xFFFFFFFF, &first, &last);
+    AccessibleRangeOf(0xFFFFFFFF, &first, &last);
     Dump.Start = first;
     *itemCount = MemoryLineCount(first, last, LineBytes());
 }
@@ -61,7 +61,7 @@ void MemoryView::ColumnLayout() {
 
 std::string MemoryView::DumpLine(uint32_t line, uint16_t firstColumn) {
     char work[DumpBufferSize] = {};
-    DumpToBuffer(work, static_cast<int>(line), &Dump, firstColumn);
+    DumpMemoryLine(work, static_cast<int>(line), Dump, firstColumn);
     return LineOf(work, DumpBufferSize);
 }
 
@@ -76,7 +76,7 @@ std::string MemoryView::ShownText(const std::string& dump, uint16_t firstColumn)
 
 int MemoryView::Place(uint32_t address, uint32_t count, uint16_t rows, MemoryPlace* place) {
     uint32_t first = 0, last = 0;
-    if (!FindAccessibleRange(address, &first, &last)) return MsgBusError;
+    if (!AccessibleRangeOf(address, &first, &last)) return MsgBusError;
     if (count != 0) {
         if (count > MemoryMaxUnitsPerLine(Dump.UnitIndex)) return MsgBadData;
         Dump.Items = count;
@@ -100,11 +100,11 @@ bool MemoryView::Relayout(uint32_t top, MemoryPlace* place) {
     Dump.Items = 0;
     Dump.Recompute = 2;
     char scratch[DumpBufferSize];
-    DumpToBuffer(scratch, 0, &Dump, 0);
+    DumpMemoryLine(scratch, 0, Dump, 0);
     ColumnLayout();
     place->Top = (top - Dump.Start) / LineBytes();
     uint32_t first = 0, last = 0;
-    if (!FindAccessibleRange(top, &first, &last)) {
+    if (!AccessibleRangeOf(top, &first, &last)) {
         place->ItemCount = 0;
         return false;
     }

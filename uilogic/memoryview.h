@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "target/memdump.h"
+#include "hostlib/memoryops.h"
 #include "uilogic/listlogic.h"
 
 constexpr uint32_t MemoryUnitByte = 0;
@@ -29,7 +29,7 @@ struct MemoryPlace {
 };
 
 struct MemoryView {
-    MemDumpSettingsRec Dump{};
+    MemoryDumpSettings Dump;
     uint16_t AddressWidth = 11;
     uint16_t UnitGap = 1;
     uint16_t MiddleUnit = 8;   // 0xFFFF: none

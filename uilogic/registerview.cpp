@@ -2,12 +2,13 @@
 
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
+#include "hostlib/stackops.h"
 
 namespace {
 
-std::array<uint32_t, RegisterRows> ValuesNow() {
-    std::array<uint32_t, RegisterRows> now{};
-    for (int row = 0; row < RegisterRows; ++row) now[row] = RegisterRowValue(row);
+std::array<uint32_t, RegisterWindowRows> ValuesNow() {
+    std::array<uint32_t, RegisterWindowRows> now{};
+    for (int row = 0; row < RegisterWindowRows; ++row) now[row] = RegisterRowValue(row);
     return now;
 }
 
@@ -15,19 +16,19 @@ std::array<uint32_t, RegisterRows> ValuesNow() {
 
 int RegisterRowOfLine(int line) {
     const uint16_t sys = RegisterGroupHeadingLine(0);
-    if (line >= 0 && line <= RegRowPc && (sys == NoGroupLine || line < sys)) return line;
-    if (sys != NoGroupLine && line > sys && line - sys - 1 < RegisterRows - RegRowFirstSystem) {
+    if (line >= 0 && line <= RegisterPcRow && (sys == NoRegisterGroupLine || line < sys)) return line;
+    if (sys != NoRegisterGroupLine && line > sys && line - sys - 1 < RegisterWindowRows - RegisterFirstSystemRow) {
         const uint16_t ext = RegisterGroupHeadingLine(1), fp = RegisterGroupHeadingLine(2);
-        if ((ext != NoGroupLine && line >= ext) || (fp != NoGroupLine && line >= fp)) return -1;
-        return RegRowFirstSystem + line - sys - 1;
+        if ((ext != NoRegisterGroupLine && line >= ext) || (fp != NoRegisterGroupLine && line >= fp)) return -1;
+        return RegisterFirstSystemRow + line - sys - 1;
     }
     return -1;
 }
 
-uint32_t RegisterView::Layout() { return static_cast<uint32_t>(LayoutRegWindow()); }
+uint32_t RegisterView::Layout() { return static_cast<uint32_t>(LayoutRegisterLines()); }
 
 void RegisterView::NoteRefresh() {
-    const std::array<uint32_t, RegisterRows> now = ValuesNow();
+    const std::array<uint32_t, RegisterWindowRows> now = ValuesNow();
     if (!HaveStop) {
         BeforeStop = AtStop = now;
         HaveStop = true;

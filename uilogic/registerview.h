@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "target/registers.h"
+#include "hostlib/stackops.h"
 #include "uilogic/listrow.h"
 
 // The register row a window line shows, or -1 (headings, lines of other groups).
@@ -30,6 +30,6 @@ public:
     ListRow Row(uint32_t line, bool cursor) const;
 
 private:
-    std::array<uint32_t, RegisterRows> AtStop{}, BeforeStop{};
+    std::array<uint32_t, RegisterWindowRows> AtStop{}, BeforeStop{};
     bool HaveStop = false;
 };

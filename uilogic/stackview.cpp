@@ -4,26 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "proginfo/symbols.h"
 #include "hostlib/engineops.h"
-#include "hostlib/enginereads.h"
-#include "proginfo/modules.h"
-#include "target/breakpoints.h"
-#include "target/hwsettings.h"
-#include "target/unwinder.h"
+#include "hostlib/stackops.h"
 
 namespace {
 
 constexpr int LineTextSize = 1024;
 // The column of a backtrace line's address word, after the source column and its ":".
 constexpr size_t AddressWordColumn = 21;
-
-// The PC of frame n (0 the current one); the current PC when the chain ends before it.
-uint32_t FramePc(uint32_t n) {
-    uint32_t pc = 0;
-    if (!FramePcAt(n, &pc)) pc = CurrentPc();
-    return pc;
-}
 
 std::string LineText(const char* text) {
     char line[LineTextSize];
@@ -50,13 +38,10 @@ std::string BacktraceFullLine(uint32_t line) {
         std::snprintf(out, sizeof out, "%s", frame);
         return out;
     }
-    const uint32_t pc = FramePc(line);
-    char source[LineTextSize] = {};
-    uint32_t sourceLine = 0;
-    if (const char* file = SourceLineOfAddress(pc, sourceLine))
-        std::snprintf(source, sizeof source, "%s:%u", PathFileName(file), sourceLine);
+    const uint32_t pc = FramePcOf(line);
+    const std::string source = SourcePlaceOf(pc);
     char place[32];
-    std::snprintf(place, sizeof place, "%-19.19s: %08X", source, pc);
+    std::snprintf(place, sizeof place, "%-19.19s: %08X", source.c_str(), pc);
     std::string full = std::string(place) + frame;
     // As long as a line of the list can be.
     if (full.size() > sizeof out - 1) full.resize(sizeof out - 1);
@@ -91,15 +76,15 @@ std::string BacktraceJumpLine(uint32_t line) {
     // from the current frame, in the form the code view jumps to.
     if (!HasAddressColumn(text, strnlen(text, sizeof text))) {
         const std::string name(text);
-        std::snprintf(text, sizeof text, "  %-17.17s: %08X", name.c_str(), FramePc(line));
+        std::snprintf(text, sizeof text, "  %-17.17s: %08X", name.c_str(), FramePcOf(line));
     }
     return text;
 }
 
-uint16_t BreakLineCountWord() { return static_cast<uint16_t>(BreakWindowLineCount()); }
+uint16_t BreakLineCountWord() { return BreakListCountWord(); }
 
 uint32_t BreakPointLines(uint32_t itemCount) {
-    return itemCount > 1u + HardwareBreakLines ? itemCount - 1 - HardwareBreakLines : 0;
+    return itemCount > 1u + BreakListHardwareLines ? itemCount - 1 - BreakListHardwareLines : 0;
 }
 
 ListRow BreakRow(int row, uint32_t line, uint32_t itemCount, bool cursor) {

@@ -3,8 +3,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/varlists.h"
-#include "proginfo/watches.h"
+#include "hostlib/inspectops.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ std::string ListLine(VarList list, int n) {
 
 }  // namespace
 
-uint32_t BuildWatchLines() { return static_cast<uint32_t>(BuildWatchList()); }
+uint32_t BuildWatchLines() { return RebuildWatchList(); }
 
 uint32_t BuildLocalLines(uint32_t* top, uint16_t* cursor) { return BuildLocalListAt(top, cursor); }
 
@@ -38,7 +37,7 @@ int VarListLineState(VarList list, int toggle, uint32_t line) {
 bool IsWatchOwnLine(uint32_t line) { return WatchLineDepth(line) <= 1; }
 
 bool MayWatchElement(uint32_t itemCount, uint32_t line) {
-    return itemCount != 0 && !IsWatchOwnLine(line) && WatchCount() >= 1 && WatchCount() < WatchMax;
+    return itemCount != 0 && !IsWatchOwnLine(line) && WatchCount() >= 1 && !WatchListFull();
 }
 
 std::string WatchCancelArgument(const std::string& lineText, bool all) {

@@ -10,7 +10,8 @@
 
 enum class VarList { Watch, Local };
 
-// The watch list built anew: its line count.
+// The watch list built anew: its line count (while the target runs, with
+// the values read from the target again).
 uint32_t BuildWatchLines();
 // The local list built anew for a window standing at `top` with the cursor
 // on row `cursor`: the builder moves both to where the function shown was

@@ -7,16 +7,11 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "base/strings.h"
+#include "hostlib/codeops.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "core/textscreen.h"
-#include "proginfo/modules.h"
-#include "proginfo/scopes.h"
-#include "proginfo/symbols.h"
-#include "proginfo/watches.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
@@ -106,7 +101,7 @@ void ResetCodeTimerState() {
 void ReleaseFixedCodeViews() {
     TCODEWindow* code = CurrentCodeWindow;
     if (!code || !code->Twin) return;
-    code->Twin->SavedView.Valid = 0;
+    code->Twin->SavedView.Forget();
     code->FixMode = code->Twin->FixMode = 0;
     RetakeOtherCodeSnapshot();
 }
@@ -122,10 +117,10 @@ void RetakeOtherCodeSnapshot() {
     // view as it is then.
     if (!twin->Minimized && CoreIsStarted() && TextScreenReady()) {
         const uint16_t kind = GuiInputEvent.WindowKind;
-        const bool saved = twin->SavedView.Valid != 0;
+        const bool saved = twin->SavedView.Kept();
         twin->Activate();
         code->Activate();
-        if (!saved) twin->SavedView.Valid = 0;
+        if (!saved) twin->SavedView.Forget();
         GuiInputEvent.WindowKind = kind;
     }
     twin->Repaint();
@@ -213,7 +208,7 @@ void TCODEWindow::Activate() {
     if (CurrentCodeWindow == this) return;
     TCODEWindow* old = CurrentCodeWindow;
     if (old) {
-        KeepCodeViewPlace(&old->SavedView);
+        old->SavedView.Keep();
         if (!old->Minimized) {
             // The snapshot is what the window showed, its PC row included.
             // In flip mode a stop hands the view over after the run took
@@ -233,7 +228,7 @@ void TCODEWindow::Activate() {
     SetCodePaneSize(VisibleCols, VisibleRows);
     GuiInputEvent.WindowKind = Kind;
     LayoutPanesFor(static_cast<WindowKind>(Kind));
-    if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
+    SavedView.Restore();
     RunWindowService(SvcLayoutChanged, "");
     // The old window shows its snapshot at once, also when a stop hands the
     // view over (request 8): what it shows is what it keeps.
@@ -275,9 +270,9 @@ void TCODEWindow::EvSize(int sizeType) {
     TCODEWindow* previous = CurrentCodeWindow;
     const bool minimizing = isMinimized();
     if (!minimizing && previous != this && CoreIsStarted() && TextScreenReady()) {
-        if (previous) KeepCodeViewPlace(&previous->SavedView);
+        if (previous) previous->SavedView.Keep();
         CurrentCodeWindow = this;
-        if (SavedView.Valid) RestoreCodeViewPlace(&SavedView);
+        SavedView.Restore();
     } else if (!minimizing && !previous) {
         CurrentCodeWindow = this;
     }
@@ -386,7 +381,7 @@ QMenu* TCODEWindow::ContextPopup(int x, int y, uint16_t modifiers) {
 
 uint32_t TCODEWindow::AnswerMayFollow() {
     const bool twinMinimized = !Twin || Twin->Minimized;
-    const bool inRange = AddressInRange(GuiRequest.Arg2, FixStart, FixLength);
+    const bool inRange = InFixedCodeRange(GuiRequest.Arg2, FixStart, FixLength);
     return static_cast<uint32_t>(
         AnswerFollowPc(twinMinimized, Minimized != 0, FixMode, GuiRequest.Arg0, GuiRequest.Arg1, inRange));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/codeview.h"
+#include "hostlib/codeops.h"
 #include "windows/consolewindow.h"
 
 struct ListCommandState;
@@ -20,7 +20,7 @@ public:
     ~TCODEWindow() override;
 
     uint16_t TimerActive = 0;
-    CodeViewSaveRec SavedView{};
+    CodeViewPlace SavedView;
     uint16_t FixMode = 0;
     uint32_t FixStart = 0, FixLength = 0;
     std::string FixName;

@@ -12,8 +12,8 @@
 
 #include "core/guiprotocol.h"
 #include "base/strings.h"
-#include "core/textscreen.h"
 #include "hostlib/engineops.h"
+#include "hostlib/screenops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
@@ -411,7 +411,7 @@ void TMainWindow::DrawRows(int firstWindowRow, int rows, int left, int right,
     LastAttr = 0;
     for (int windowRow = firstWindowRow; windowRow < firstWindowRow + rows; ++windowRow) {
         int start = left;
-        if (start > 0 && IsLeadByte(cellAt(start - 1, windowRow).Char)) start = 0;
+        if (start > 0 && StartsDoubleByteChar(cellAt(start - 1, windowRow).Char)) start = 0;
         int col = start;
         while (col < right) {
             const uint8_t attr = cellAt(col, windowRow).Attr;
@@ -423,7 +423,7 @@ void TMainWindow::DrawRows(int firstWindowRow, int rows, int left, int right,
                 run[n++] = static_cast<char>(ch ? ch : ' ');
                 ++end;
                 // A lead byte always takes its trail byte with it.
-                if (IsLeadByte(ch) && end < ScreenColumns) {
+                if (StartsDoubleByteChar(ch) && end < ScreenColumns) {
                     run[n++] = static_cast<char>(cellAt(end, windowRow).Char);
                     ++end;
                 }

@@ -27,13 +27,12 @@
 
 #include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
+#include "hostlib/screenops.h"
 #include "resources/messages.h"
 #include "base/strings.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
-#include "core/codeview.h"
-#include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "windows/codewindows.h"
@@ -584,7 +583,7 @@ void TDVWindow::DrawCellText(ZDC& dc, int col, int row, const char* text, int le
             col += n;
             continue;
         }
-        const int bytes = IsLeadByte(c) && i + 1 < length ? 2 : 1;
+        const int bytes = StartsDoubleByteChar(c) && i + 1 < length ? 2 : 1;
         if (c >= 0x20 && c != 0x7F) dc.drawText(col * CharWidth, y, QtTextFromCp932(std::string_view(text + i, bytes)));
         i += bytes;
         col += bytes;
@@ -1170,14 +1169,14 @@ uint16_t TDVWindow::SearchText(int options, uint32_t startLine, uint32_t endLine
         const size_t n = std::strlen(buffer);
         size_t at = 0;
         if (line + 1 == MatchMark) {
-            at = MatchColumn + (IsLeadByte(static_cast<unsigned char>(buffer[MatchColumn])) ? 2 : 1);
+            at = MatchColumn + (StartsDoubleByteChar(static_cast<unsigned char>(buffer[MatchColumn])) ? 2 : 1);
         }
         while (at + patternLength <= n) {
             if (std::memcmp(buffer + at, pattern, patternLength) == 0) {
                 found = true;
                 break;
             }
-            at += IsLeadByte(static_cast<unsigned char>(buffer[at])) ? 2 : 1;
+            at += StartsDoubleByteChar(static_cast<unsigned char>(buffer[at])) ? 2 : 1;
         }
         if (found) {
             MatchLine = line + 1;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keyboard.h"
+#include "core/guiprotocol.h"
 #include "qtbase/debugframe.h"
 #include "qtbase/zwrappers.h"
 #include "uilogic/windowlayout.h"

@@ -8,7 +8,6 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "target/targetinit.h"
 
 uint16_t TimeTagRelative = 0;
 

@@ -8,11 +8,10 @@
 
 #include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
+#include "hostlib/inspectops.h"
 #include "resources/messages.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/valuedisplay.h"
-#include "proginfo/varlists.h"
 
 uint16_t InspectRadix = 10;
 std::vector<std::string> InspectRangeHistory, InspectChangeHistory;
@@ -41,7 +40,7 @@ TInsWindow::TInsWindow(QWidget* parent, const QString& title, const char* headin
     }
     if (InspectWindowList.empty()) InspectRadix = NumberRadix() == 16 ? 16 : 10;
     ItemCount = View.Describe(heading, expression);
-    if ((View.ValueKind == ExpandPointer || View.ValueKind == ExpandArray) && View.ExprText == LastInspectExpr && LastInspectCount)
+    if (View.Indexed() && View.ExprText == LastInspectExpr && LastInspectCount)
         ItemCount = LastInspectCount;
     CursorRow = SavedCursorRow = 1;
     ApplyLayout(0);
@@ -172,7 +171,7 @@ void TInsWindow::InspectCursorLine() {
     std::string expression, text;
     BuildCursorExpression(&expression, &text);
     if (expression.empty()) return;
-    char line[VarLineWidth];
+    char line[HandedInspectLineSize];
     CopyLineText(line, sizeof line, text.c_str());
     char* handed = HandOverInspectLine(expression, line);
     const QPoint at = MainFrame ? Canvas->mapTo(MainFrame->MdiClient()->viewport(), QPoint(CharWidth, (CursorRow + 1) * LineHeight))
@@ -185,7 +184,7 @@ void TInsWindow::InspectCursorLine() {
 
 int TInsWindow::SetRange(const char* text) {
     uint32_t first = 0, last = 0;
-    if (ParseIndexRange(text, first, last) != 0) {
+    if (!ParseInspectRange(text, &first, &last)) {
         ShowStatusMessage(MsgBadData);
         return 0;
     }
@@ -222,7 +221,7 @@ int TInsWindow::ChangeValue(const char* text) {
     std::string expression, line;
     BuildCursorExpression(&expression, &line);
     const std::string assignment = InspectBounded("(" + expression + ")=" + text);
-    if (EvalInspectAssignment(assignment.c_str()) == 0) return 0;
+    if (!AssignInspectValue(assignment)) return 0;
     BuildCursorExpression(&expression, &line);
     Refresh();
     static const uint8_t kinds[] = {KindWatch, KindMemory, KindRegister, KindStack, KindLocal, 0xFF};
@@ -231,7 +230,7 @@ int TInsWindow::ChangeValue(const char* text) {
 }
 
 void TInsWindow::RangeDialog() {
-    if (View.ValueKind != ExpandPointer && View.ValueKind != ExpandArray) {
+    if (!View.Indexed()) {
         SoundBeep();
         return;
     }
@@ -249,7 +248,7 @@ void TInsWindow::RangeDialog() {
 void TInsWindow::ChangeDialog() {
     std::string expression, line;
     BuildCursorExpression(&expression, &line);
-    if (CanChangeInspectValue(expression.c_str()) != 0) {
+    if (!InspectValueChangeable(expression)) {
         SoundBeep();
         return;
     }
@@ -293,10 +292,10 @@ ListCommandState TInsWindow::QueryCommand(int command) {
     case CmWatchLine:
     case CmInspectView:
     case CmInspectRadix: return {true, false};
-    case CmInspectRange: return {View.ValueKind == ExpandPointer || View.ValueKind == ExpandArray, false};
+    case CmInspectRange: return {View.Indexed(), false};
     case CmInspectChange:
         BuildCursorExpression(&expression, &line);
-        return {CanChangeInspectValue(expression.c_str()) == 0, false};
+        return {InspectValueChangeable(expression), false};
     default: return TSubWindow::QueryCommand(command);
     }
 }

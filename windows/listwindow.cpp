@@ -13,7 +13,6 @@
 #include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
 #include "resources/messages.h"
-#include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"

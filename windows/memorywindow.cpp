@@ -9,7 +9,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/varlists.h"
+#include "hostlib/memoryops.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ bool TMemoryWindow::AddressOk(const std::string& address, const std::string& cou
     // Not an address as the commands take one: a C expression as "?" takes
     // it (&params[2].value), or the status bar says why it is none.
     uint32_t at = 0;
-    if (const uint16_t why = ExpressionAddress(address.c_str(), &at)) {
+    if (const uint16_t why = MemoryAddressOf(address, &at)) {
         ShowStatusMessage(static_cast<MessageNumber>(why));
         return false;
     }
@@ -264,7 +264,7 @@ bool TMemoryWindow::DataOk(std::string* address, std::string* data) {
     GuiRequest.Arg2 = Mem.Dump.UnitIndex;
     // An address outside the memory map is refused as the commands refuse it.
     uint32_t first = 0, last = 0;
-    if (!FindAccessibleRange(at, &first, &last)) {
+    if (!AccessibleRangeOf(at, &first, &last)) {
         ShowStatusMessage(MsgBusError);
         return false;
     }

@@ -6,13 +6,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "core/codeview.h"
 #include "core/guiprotocol.h"
-#include "core/startup.h"
-#include "hostlib/enginereads.h"
-#include "proginfo/modules.h"
-#include "proginfo/symbols.h"
-#include "proginfo/symstore.h"
+#include "hostlib/codeops.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
@@ -37,13 +32,7 @@ ModuleDialog::ModuleDialog(QWidget* parent) : QDialog(parent) {
     connect(ModuleList, &QListWidget::itemDoubleClicked, this, [this] { CmOk(); });
 
     const uint32_t count = GuiRequest.Arg0 & 0xFFFF;
-    const uint32_t* numbers = ModuleDialogList();
-    for (uint32_t i = 0; i < count && numbers; ++i) {
-        char name[256] = {};
-        if (ModuleEntry* m = ModuleRecord(numbers[i])) FetchName(m->Name, name, sizeof name);
-        const char* shown = ModulePathsShownFull() ? PathFileName(name) : name;
-        ModuleList->addItem(QtTextFromCp932(shown));
-    }
+    for (const std::string& name : ModuleDialogNames(count)) ModuleList->addItem(QtTextFromCp932(name.c_str()));
     ModuleList->setCurrentRow(static_cast<int>(GuiRequest.Arg0 >> 16));
     GuiRequest.Arg0 = (GuiRequest.Arg0 & 0xFFFF) | NoModule << 16;
 }

@@ -5,6 +5,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/stackops.h"
 #include "uilogic/projectfile.h"
 
 namespace {
@@ -20,10 +21,10 @@ struct OptionCommand {
     bool AlwaysDisabled;
 };
 constexpr OptionCommand OptionCommands[] = {
-    {CmRegisterDecimal, RegOptDecimal, false, true, false},      {CmRegisterSymbols, RegOptSymbol, false, true, false},
-    {CmRegisterMemory, RegOptMemoryWord, false, true, false},   {CmRegisterSystemGroup, RegOptSystemGroup, true, true, false},
-    {CmRegisterExtGroup, RegOptExtGroup, true, true, true},       {CmRegisterOtherGroup, 0x0800, true, true, true},
-    {CmRegister64Bit, RegOpt64Bit, true, false, false},        {CmRegisterFloatGroup, RegOptFloatGroup, true, true, true},
+    {CmRegisterDecimal, RegisterOptionDecimal, false, true, false},      {CmRegisterSymbols, RegisterOptionSymbol, false, true, false},
+    {CmRegisterMemory, RegisterOptionMemoryWord, false, true, false},   {CmRegisterSystemGroup, RegisterOptionSystemGroup, true, true, false},
+    {CmRegisterExtGroup, RegisterOptionExtGroup, true, true, true},       {CmRegisterOtherGroup, 0x0800, true, true, true},
+    {CmRegister64Bit, RegisterOption64Bit, true, false, false},        {CmRegisterFloatGroup, RegisterOptionFloatGroup, true, true, true},
 };
 
 const OptionCommand* FindOption(int command) {
@@ -55,9 +56,9 @@ void TRegWindow::UpdateList(int) {
     TSubWindow::UpdateList(1);
 }
 
-void TRegWindow::EditLine(int action, bool repaintRow) {
+void TRegWindow::EditLine(RegisterEdit edit, bool repaintRow) {
     if (!CommandMayTouchTarget()) return;
-    const int written = EditRegWindowLine(0, action, static_cast<int>(CursorLine()));
+    const int written = EditRegisterLine(edit, static_cast<int>(CursorLine()));
     View.NoteOwnChange();
     if (written == 0) {
         SoundBeep();
@@ -81,10 +82,10 @@ void TRegWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
 
 bool TRegWindow::DoCommand(int command) {
     switch (command) {
-    case CmRegisterChange: EditLine(0, false); return true;   // action 0: the register dialog
-    case CmRegisterZero: EditLine(RegSyncZero, true); return true;
-    case CmRegisterIncrement: EditLine(RegSyncIncrement, true); return true;
-    case CmRegisterDecrement: EditLine(RegSyncDecrement, true); return true;
+    case CmRegisterChange: EditLine(RegisterEdit::Dialog, false); return true;
+    case CmRegisterZero: EditLine(RegisterEdit::Zero, true); return true;
+    case CmRegisterIncrement: EditLine(RegisterEdit::Increment, true); return true;
+    case CmRegisterDecrement: EditLine(RegisterEdit::Decrement, true); return true;
     default: break;
     }
     if (const OptionCommand* o = FindOption(command)) {

@@ -28,6 +28,6 @@ public:
     bool Changed(int line) const { return View.Changed(line); }
 
 private:
-    void EditLine(int action, bool repaintRow);
+    void EditLine(RegisterEdit edit, bool repaintRow);
     RegisterView View;
 };

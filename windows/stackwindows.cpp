@@ -9,12 +9,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/modules.h"
-#include "proginfo/symbols.h"
-#include "proginfo/varlists.h"
-#include "target/breakpoints.h"
-#include "target/registers.h"
-#include "target/unwinder.h"
+#include "hostlib/stackops.h"
 #include "windows/codewindows.h"
 #include "uilogic/projectfile.h"
 #include "uilogic/stackview.h"
@@ -77,13 +72,13 @@ TBtraceWindow::TBtraceWindow(QWidget* parent, const QString& title) : TSubWindow
 }
 
 void TBtraceWindow::UpdateList(int) {
-    ItemCount = static_cast<uint32_t>(BuildBacktrace());
+    ItemCount = BuildCallChain();
     TSubWindow::UpdateList(1);
 }
 
 void TBtraceWindow::EvMDIActivate(bool activated) {
     WaitForBreak();
-    if (activated) ItemCount = static_cast<uint32_t>(BuildBacktrace());
+    if (activated) ItemCount = BuildCallChain();
     TSubWindow::EvMDIActivate(activated);
 }
 
@@ -113,7 +108,7 @@ void TBtraceWindow::JumpToFrame() {
     if (!CommandMayTouchTarget() || ItemCount == 0) return;
     const std::string line = BacktraceJumpLine(CursorLine());
     // The local window shows the locals of the frame jumped to.
-    SelectLocalFrame(CursorLine());
+    ShowLocalsOfFrame(CursorLine());
     if (WindowTable[KindLocal]) WindowTable[KindLocal]->Refresh();
     if (CurrentCodeWindow) ActivateDebugWindow(static_cast<TDVWindow*>(CurrentCodeWindow)->Kind);
     HandEventText(line.c_str());
@@ -214,7 +209,7 @@ void TBreakWindow::PostBreakRequest(uint16_t flags) {
 
 void TBreakWindow::SetBreakPoint() {
     if (!CommandMayTouchTarget()) return;
-    if (BreakPointCount() >= BreakPointSlots) {
+    if (BreakPointsFull()) {
         SoundBeep();
         return;
     }
@@ -262,7 +257,7 @@ ListCommandState TBreakWindow::QueryCommand(int command) {
         return abpValue == 2 && SettingsCanTake(SettingsDialogKind::Event, 0, 2);
     };
     switch (command) {
-    case CmBreakAdd: return {BreakPointCount() < BreakPointSlots && stopped, false};
+    case CmBreakAdd: return {!BreakPointsFull() && stopped, false};
     case CmBreakToggle: return {byLine(4), false};
     case CmBreakDelete: return {byLine(2), false};
     case CmBreakDeleteAll:

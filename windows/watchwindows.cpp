@@ -6,9 +6,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/varlists.h"
-#include "proginfo/watches.h"
-#include "target/memaccess.h"
+#include "hostlib/inspectops.h"
 #include "windows/consolewindow.h"
 #include "windows/codewindows.h"
 #include "uilogic/projectfile.h"
@@ -44,7 +42,7 @@ std::string TVarListWindow::CursorText() {
 }
 
 bool TVarListWindow::Expandable() {
-    return ItemCount != 0 && (VarListLineState(List, 0, CursorLine()) & LineExpandable) != 0;
+    return ItemCount != 0 && (VarListLineState(List, 0, CursorLine()) & VarLineExpandable) != 0;
 }
 
 void TVarListWindow::EvLButtonDblClk(int x, int y, uint16_t modifiers) {
@@ -104,7 +102,6 @@ uint16_t TWatchWindow::GetLine(int row, int line, char* buffer) {
 
 void TWatchWindow::UpdateList(int) {
     ItemCount = BuildWatchLines();
-    if (TargetRunsNow()) InvalidateTargetByteCache();
     if (PendingActivateKind && ItemCount != 0) {
         // A watch was just added: the cursor goes to the last line, which holds it.
         SavedCursorRow = static_cast<uint16_t>(std::min<uint32_t>(ItemCount, 0xFFFF));
@@ -122,7 +119,7 @@ bool TWatchWindow::MayWatch() { return MayWatchElement(ItemCount, CursorLine());
 
 void TWatchWindow::AddWatches() {
     if (!CommandMayTouchTarget()) return;
-    if (WatchCount() >= WatchMax) {
+    if (WatchListFull()) {
         SoundBeep();
         return;
     }
@@ -172,7 +169,7 @@ ListCommandState TWatchWindow::QueryCommand(int command) {
     case CmInspectLine: return {stopped && any, false};
     case CmWatchLine: return {stopped && MayWatchElement(ItemCount, CursorLine()), false};
     case CmWatchExpand: return {stopped && any && Expandable(), false};
-    case CmWatchAdd: return {stopped && WatchCount() < WatchMax, false};
+    case CmWatchAdd: return {stopped && !WatchListFull(), false};
     case CmWatchCancel: return {stopped && any && ItemCount != 0 && !element, false};
     case CmWatchCancelAll: return {stopped && any, false};
     default: return TSubWindow::QueryCommand(command);

@@ -6,13 +6,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "base/strings.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/symbols.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "windows/consolewindow.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostlib/enginereads.h"
+#include "target/registers.h"
 #include "hostlib/enginewrites.h"
 #include "target/registers.h"
 #include "tests/uilogic/listviewfixture.h"
