@@ -12,6 +12,10 @@ void LoadStringTable();
 // String `id` in code page 932; "" when the table has none.
 const char* LoadString(uint16_t id);
 
+// Code page 932: a byte that starts a double-byte character.
+constexpr bool IsDoubleByteLead(int b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 // Text conversions. A byte sequence that has no counterpart becomes "?".
 std::string Cp932ToUtf8(std::string_view text);
 std::string Utf8ToCp932(std::string_view text);

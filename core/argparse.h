@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/strings.h"   // IsDoubleByteLead
+
 struct ArgParseStateRec {
     const char* Ptr;         // the parse pointer
     uint16_t ErrorFlag;      // 0 none, 1 argument or format error, 0xFFFD..0xFFFF from the evaluator
@@ -25,10 +27,6 @@ extern ArgParseStateRec ArgParseState;
 // The parse state as at start-up (no error, radix 16).
 void ResetArgParseState();
 
-// Code page 932: a byte that starts a double-byte character.
-constexpr bool IsDoubleByteLead(int b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Advances the parse pointer past bytes 0x01..0x20 and returns it.

@@ -47,7 +47,6 @@ bool ProgramHasModules() { return ModuleTable.Count != 0; }
 bool SetupProgramRunsAfterStartError() { return StartupSettings.RunSetupAfterError && CoreWords.RunSetupAtExit; }
 bool ProgramLoadsAtFirstPaint() { return LoadAtFirstPaint != 0; }
 const char* LastLoadedProgram() { return LastLoadName; }
-uint16_t StartupToolchainKind() { return ToolchainKind; }
 bool StartupLanguageIsJapanese() { return StartupSettings.Language != 0; }
 bool TransferInProgress() { return ProgressState == ProgressRunning; }
 int ProgressPercentShown() { return Progress.LastPercent; }
@@ -56,7 +55,6 @@ bool LibraryErrorTextIsSet() { return HvxErrorText[0] != 0; }
 bool NumbersAreDecimal() { return ArgParseState.Radix == 10; }
 const char* StartupCommandText() { return StartupCommandBuffer; }
 uint32_t SavedBreakListHandle() { return BreakPointSaveHandle; }
-const VersionInfoRec* ProgramVersionRows() { return VersionInfo; }
 
 // --- The code and command windows ---------------------------------------------
 bool CodeViewHasCursor() { return CodeFocus == 1; }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-struct VersionInfoRec;
 struct ValueDisplayRec;
 
 // --- The run state and the trace ---------------------------------------------
@@ -43,8 +42,6 @@ bool SetupProgramRunsAfterStartError();
 bool ProgramLoadsAtFirstPaint();
 // The file the last load read ("" before the first): what a reload reads.
 const char* LastLoadedProgram();
-// The tool chain the start-up options chose (ToolchainKindValue).
-uint16_t StartupToolchainKind();
 // The start-up options chose Japanese for the user interface's own texts.
 bool StartupLanguageIsJapanese();
 // A load or memory transfer runs with its progress display: input waits.
@@ -62,8 +59,6 @@ bool NumbersAreDecimal();
 const char* StartupCommandText();
 // The name-store handle of the saved break-point list (0: none saved).
 uint32_t SavedBreakListHandle();
-// The rows of the program's version information, ending in a row without key.
-const VersionInfoRec* ProgramVersionRows();
 
 // --- The code and command windows ---------------------------------------------
 // The text cursor belongs to the code view (not the command line).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "iodef/iodefdb.h"
+#include "iodef/iomenu.h"
 
 // Saved with the project ("OptWin Status": the word, then the splitter
 // position as its low 16 bits).
@@ -182,21 +183,6 @@ void IoTreeSelectLine(uint32_t line);
 // line count (the old one when the line shows no group).
 uint32_t IoTreeToggleLine(uint32_t line, uint32_t itemCount);
 
-// Commands 499-502 of the window's menu.
-enum IoTreeCommandId : uint16_t {
-    IoCmdShortNames = 499, IoCmdFullNames = 500, IoCmdShowHelp = 501, IoCmdReload = 502,
-};
-// The window's menu (merged into the frame's menu bar while it is active).
-struct IoMenuCommandRow {
-    uint16_t Id;
-    const char* Text;   // UTF-8
-};
-constexpr IoMenuCommandRow IoWindowMenu[] = {
-    {IoCmdShortNames, "略称(&N)"},
-    {IoCmdFullNames, "名称(&T)"},
-    {IoCmdShowHelp, "説明文の表示(&H)"},
-    {IoCmdReload, "定義ﾌｧｲﾙの読込み(&L)"},
-};
 struct IoCommandState {
     bool Enabled;
     bool Checked;

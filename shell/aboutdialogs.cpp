@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "core/startup.h"
 #include "base/strings.h"
 #include "shell/dialogtexts.h"
 #include "qtbase/qttext.h"
@@ -56,8 +55,8 @@ void TAboutDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-std::string LoadFilterText(uint16_t toolchainKind) {
-    std::string filter = LoadString(toolchainKind == ToolchainCW ? ElfFilterString : OutFilterString);
+std::string LoadFilterText(bool elfFiles) {
+    std::string filter = LoadString(elfFiles ? ElfFilterString : OutFilterString);
     if (filter.size() > 255) filter.resize(255);
     return filter;
 }

@@ -20,8 +20,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
-// The load dialog's filter: the ELF filter for tool-chain variant 5, else the .OUT one.
-std::string LoadFilterText(uint16_t toolchainKind);
+// The load dialog's filter: the ELF filter when the tool chain's program files
+// are ELF files (ProgramFilesAreElf), else the .OUT one.
+std::string LoadFilterText(bool elfFiles);
 // "name (*.A;*.B)|*.A;*.B||" as the Qt filter "name (*.A *.B)".
 QString QtFilterOf(const std::string& filter);
 

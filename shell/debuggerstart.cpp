@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/codesearch.h"
 #include "core/guiprotocol.h"
 #include "base/hosthooks.h"
 #include "base/strings.h"
 #include "hostlib/coreglobals.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
+#include "hostlib/frameops.h"
 #include "hostlib/startuptext.h"
 #include "uilogic/appstart.h"
 #include "shell/dialogtexts.h"
@@ -76,7 +76,7 @@ void InstallWindowHost() {
     HostHooks = HostHooksRec{};
     HostHooks.MessageBox = CoreBox;
     HostHooks.Beep = BoxBeep;
-    HostHooks.SearchInWindow = SearchInWindow;
+    InstallWindowSearch();
     HostHooks.RunRegisterDialog = RunRegisterValueDialog;
     HostHooks.ProgressDialog = {OpenProgressDialog, SetProgressPercent, SetProgressText, CloseProgressDialog,
                                 PumpProgressMessages};

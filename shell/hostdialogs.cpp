@@ -12,10 +12,10 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/frameops.h"
 #include "resources/messages.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/registers.h"
 #include "windows/dvwindow.h"
 
 namespace {
@@ -29,21 +29,17 @@ public:
         auto* group = new QGroupBox(QtTextFromCp932(label), this);
         auto* inside = new QVBoxLayout(group);
         Entry = new QLineEdit(group);
-        Entry->setMaxLength(RegisterControlTextSize - 1);
+        Entry->setMaxLength(RegisterEditLimit);
         inside->addWidget(Entry);
         Body->addWidget(group);
-        RegisterControlRec control{};
-        RegisterAccess(&control, 0, RegModeToControl, Row);
-        Entry->setText(QtTextFromCp932(control.Text));
+        Entry->setText(QtTextFromCp932(RegisterRowText(Row)));
         Entry->selectAll();
         Entry->setFocus();
     }
     void CmOk() override {
-        RegisterControlRec control{};
-        std::snprintf(control.Text, sizeof control.Text, "%s", Cp932FromQtText(Entry->text()).c_str());
         // A value that is no register value keeps the dialog open with the
         // data error, as the other edits do; nothing is written.
-        if (!RegisterAccess(&control, 0, RegModeFromControl, Row)) {
+        if (!SetRegisterRowText(Row, Cp932FromQtText(Entry->text()))) {
             ClearParseError();
             ShowStatusMessage(MsgBadData);
             Entry->selectAll();

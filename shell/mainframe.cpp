@@ -24,17 +24,12 @@
 #include <iterator>
 #include <cstring>
 
-#include "core/argparse.h"
-#include "core/codesearch.h"
-#include "base/hosthooks.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/statefile.h"
 #include "base/strings.h"
-#include "base/syslayer.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/frameops.h"
 #include "uilogic/appstart.h"
 #include "shell/bars.h"
 #include "shell/debuggerstart.h"
@@ -46,8 +41,6 @@
 #include "uilogic/projectfile.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
-#include "target/flashbuffer.h"
-#include "target/targetinit.h"
 #include "windows/codewindows.h"
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
@@ -72,7 +65,7 @@ TDVWindow* NewWindowOfKind(int kind, QWidget* parent, const QString& title) {
     if (TDVWindow* list = CreateListWindow(kind, parent, title)) return list;
     switch (kind) {
     case KindCommand: return new TCMDWindow(parent, title);
-    case KindMemo: return new TMemoWindow(parent, title, IsMemoReadOnly() ? std::string() : std::string(MemoFileName));
+    case KindMemo: return new TMemoWindow(parent, title, MemoWindowFile());
     case KindCode:
     case KindCode1: return new TCODEWindow(parent, title);
     case KindIO: return new TIOWindow(parent, title);
@@ -250,7 +243,7 @@ DV_Frame::~DV_Frame() {
 void DV_Frame::ShowStartupError() {
     const bool alreadyEnding = ExitIsRequested();
     CancelExit();
-    SetRunSetupAtExit(0);
+    RunSetupAtExit(false);
     const char* p = CoreMessageText();
     if (*p == '\n') ++p;
     while (*p == ' ') ++p;
@@ -261,7 +254,7 @@ void DV_Frame::ShowStartupError() {
         BoxIconStop | BoxTaskModal | (alreadyEnding ? BoxOk : (BoxOkCancel | BoxDefButton2));
     if (ShowMessageBox(text.c_str(), "DELVARO ERROR", style) == AnswerOk) {
         RequestExit();
-        SetRunSetupAtExit(1);
+        RunSetupAtExit(true);
     }
     CoreErrorCode = 0;
 }
@@ -407,7 +400,7 @@ bool DV_Frame::CanClose() {
         SaveWindowState();
     } else if (DebugWindowsExist() && !ExitIsRequested()) {
         MarkExitQuestionOpen();
-        std::string text = LoadString(FlashBufIsDirty() ? ExitFlashDirtyString : ExitConfirmString);
+        std::string text = LoadString(FlashWritesPending() ? ExitFlashDirtyString : ExitConfirmString);
         // Memo text that has no file to go to is lost: the question says so.
         if (auto* memo = dynamic_cast<TMemoWindow*>(WindowTable[KindMemo]);
             memo && memo->Editor->FileName.empty() && memo->Editor->document()->isModified())
@@ -520,10 +513,8 @@ void DV_Frame::OpenInspectWindow() {
     }
     InspectCreating = 1;
     char title[160];
-    char location[32];
-    FormatVarLocation(location, sizeof location);
     // The location tells the windows apart, also as icons.
-    std::snprintf(title, sizeof title, "%.128s%s", LoadString(InspectTitleString), location);
+    std::snprintf(title, sizeof title, "%.128s%s", LoadString(InspectTitleString), InspectedValuePlace().c_str());
     TDVWindow* w = CreateListWindow(KindInspect, nullptr, QtTextFromCp932(title));
     InspectWindowList.push_back(w);
     Client->addSubWindow(w);
@@ -635,5 +626,5 @@ int OwlMain(int argc, char** argv) {
     const int result = app.exec();
     app.Frame = nullptr;
     StopDebugger(frame);
-    return CoreEndedAbnormally() && result == 0 ? UnexpectedEndStatus : result;
+    return ProgramExitStatus(result);
 }

@@ -19,9 +19,9 @@
 #include <cerrno>
 #include <string_view>
 
-#include "base/filereplace.h"
 #include "base/strings.h"
 #include "hostlib/enginereads.h"
+#include "hostlib/fileops.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/dialogbase.h"
 
@@ -301,9 +301,9 @@ bool TEditMemo::SaveTo(const std::string& name, bool report) {
         // Nobody to ask (the system ends the program, the display is gone):
         // the text goes whole, in UTF-8, into the side file, and the memo's
         // file keeps what it had. The next start opens the side file's text.
-        return ReplaceFileContent(MemoSideFileName(name), DocumentUtf8Bytes(*document()), &reason);
+        return WriteWholeFile(MemoSideFileName(name), DocumentUtf8Bytes(*document()), &reason);
     }
-    if (!ReplaceFileContent(name, bytes, &reason)) {
+    if (!WriteWholeFile(name, bytes, &reason)) {
         if (report) ShowWriteFailure(name, reason);
         return false;
     }

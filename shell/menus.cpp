@@ -21,12 +21,10 @@
 #include <cstring>
 
 #include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/startup.h"
 #include "base/strings.h"
-#include "base/syslayer.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/frameops.h"
 #include "shell/aboutdialogs.h"
 #include "uilogic/appstart.h"
 #include "shell/dialogtexts.h"
@@ -44,8 +42,6 @@
 #include "windows/windowdialogs.h"
 #include "shell/toolbarsetup.h"
 #include "shell/windowmenus.h"
-#include "target/flashbuffer.h"
-#include "target/progress.h"
 #include "windows/codewindows.h"
 #include "windows/dvwindow.h"
 
@@ -264,23 +260,9 @@ bool MenuCommands::LoadProgram(const std::string& fileName, bool reload) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RunWindowService(SvcLoad, text.c_str());
     bool ok = true;
-    if (const uint16_t status = PendingStatusWord(); status && !(status & StatusBitString)) {
-        std::string message;
-        if (status & StatusBitText) message = CoreMessageText();
-        else message = LoadString(status);
-        size_t p = 0;
-        if (p < message.size() && message[p] == '\n') ++p;
-        while (p < message.size() && message[p] == ' ') ++p;
-        // A box without its reason tells nothing: the emulator's last text,
-        // else the status number.
-        if (p >= message.size()) {
-            message = TargetStatusText();
-            if (message.empty()) message = "error " + std::to_string(status & ~(StatusBitString | StatusBitText));
-            p = 0;
-        }
-        TakeStatusWord();
-        ShowMessageBox(message.c_str() + p, LoadString(LoadErrorCaption), BoxIconExclamation | BoxTaskModal);
-        CloseProgress(1);
+    if (std::string message; TakeLoadError(&message)) {
+        ShowMessageBox(message.c_str(), LoadString(LoadErrorCaption), BoxIconExclamation | BoxTaskModal);
+        EndFailedLoadProgress();
         ok = false;
     }
     for (int kind : {KindCode, KindCode1})
@@ -378,7 +360,7 @@ void MenuCommands::Command(int id) {
     case CmFileLoad: {
         if (TransferInProgress()) return;
         CloseInspectWindows();
-        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(StartupToolchainKind()), ProjectValues.ProjectDirectory);
+        const std::string file = TFileLoadDVDialog(Frame, LoadFilterText(ProgramFilesAreElf()), ProjectValues.ProjectDirectory);
         if (file.empty()) return;
         LoadProgram(file, false);
         NotifyToolPlugin(80);
@@ -408,7 +390,7 @@ void MenuCommands::Command(int id) {
     case CmEnvironmentSetup:
         if (ShowMessageBox(LoadString(SetupQuestionString), "DELVARO", BoxOkCancel | BoxIconInformation | BoxTaskModal) ==
             AnswerOk) {
-            SetRunSetupAtExit(1);
+            RunSetupAtExit(true);
             SetupRequested = true;
             Frame->close();
             if (Frame->isVisible()) SetupRequested = false;   // the exit question was answered No

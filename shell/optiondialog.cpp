@@ -19,10 +19,10 @@
 #include "base/strings.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/frameops.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
 #include "qtbase/dialogbase.h"
-#include "target/valuetext.h"
 #include "windows/dvwindow.h"
 
 namespace {
@@ -188,46 +188,6 @@ bool Checked(QWidget* w) {
 }
 void SetChecked(QWidget* w, bool on) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setChecked(on);
-}
-
-// The value text of an item as the dialog shows it.
-std::string ValueText(const OptionItem& item) {
-    const std::string prefix = item.Text ? item.Text : "";
-    char text[160];
-    const uint32_t v = LoadOptionValue(item.Target, 4);
-    switch (KindOf(item)) {
-    case OptHex64: std::snprintf(text, sizeof text, "%08X%08X", LoadOptionValue(item.Companion, 4), v); break;
-    case OptNumber32:
-        std::snprintf(text, sizeof text, item.Value == 2 ? "%02X" : item.Value == 4 ? "%04X" : "%08X", v);
-        break;
-    case OptGroupStep: std::snprintf(text, sizeof text, "%08X", v); break;
-    case OptNumber16: std::snprintf(text, sizeof text, item.Value == 2 ? "%02X" : "%04X", LoadOptionValue(item.Target, 2)); break;
-    case OptNumber8: std::snprintf(text, sizeof text, "%02X", LoadOptionValue(item.Target, 1)); break;
-    case OptDecimal8: std::snprintf(text, sizeof text, "%d", LoadOptionValue(item.Target, 1)); break;
-    case OptDecimal16: std::snprintf(text, sizeof text, "%d", LoadOptionValue(item.Target, 2)); break;
-    case OptDecimal32: std::snprintf(text, sizeof text, "%ld", static_cast<long>(static_cast<int32_t>(v))); break;
-    case OptFloat: {
-        const uint64_t bits = uint64_t{v} << 32 | LoadOptionValue(item.Companion, 4);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        std::snprintf(text, sizeof text, "%.8g", d);
-        break;
-    }
-    case OptMasked32: FormatMaskedValue(text, v, LoadOptionValue(item.Companion, 4), 8); break;
-    case OptBits8: FormatMaskedValue(text, LoadOptionValue(item.Target, 1), LoadOptionValue(item.Companion, 1), 4); break;
-    case OptBits16: FormatMaskedValue(text, LoadOptionValue(item.Target, 2), LoadOptionValue(item.Companion, 2), 4); break;
-    case OptMasked64: {
-        const auto* values = static_cast<const uint32_t*>(item.Target);
-        const auto* masks = static_cast<const uint32_t*>(item.Companion);
-        char low[80];
-        FormatMaskedValue(text, values[1], masks[1], 8);
-        FormatMaskedValue(low, values[0], masks[0], 8);
-        std::strncat(text, low, sizeof text - std::strlen(text) - 1);
-        break;
-    }
-    default: text[0] = 0; break;
-    }
-    return prefix + text;
 }
 
 // The dialog services of the settings procedures.
@@ -464,13 +424,13 @@ void TOptDialog::ShowItems(int refresh) {
         }
         if (!w) continue;
         if (IsValue(k)) {
-            if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(TextOf(ValueText(item).c_str()));
+            if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(TextOf(OptionItemValueText(item).c_str()));
         } else if (IsFlags(k)) {
-            SetChecked(w, (LoadOptionValue(item.Target, OptionKindWidth(k)) & item.Value) != 0);
+            SetChecked(w, (OptionItemValue(item) & item.Value) != 0);
         } else if (IsRadio(k)) {
-            if (LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) SetChecked(w, true);
+            if (OptionItemValue(item) == item.Value) SetChecked(w, true);
         } else if (IsOptional(k)) {
-            SetChecked(w, LoadOptionValue(item.Target, OptionKindWidth(k)) != item.Value);
+            SetChecked(w, OptionItemValue(item) != item.Value);
         } else if (IsCombo(k)) {
             auto* c = static_cast<QComboBox*>(w);
             if (refresh == 0 && !filled[c]) {
@@ -478,7 +438,7 @@ void TOptDialog::ShowItems(int refresh) {
                 c->clear();
             }
             if (refresh == 0) c->addItem(TextOf(item.Text ? item.Text : item.Keyword));
-            if (LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) c->setCurrentText(TextOf(item.Text ? item.Text : item.Keyword));
+            if (OptionItemValue(item) == item.Value) c->setCurrentText(TextOf(item.Text ? item.Text : item.Keyword));
         } else if (k == OptLabel) {
             if (auto* l = qobject_cast<QLabel*>(w)) l->setText(TextOf(item.Label));
         }
@@ -517,18 +477,18 @@ int TOptDialog::CollectItems(uint16_t finalControl) {
             if (text.size() > ValueTextLimit) text.resize(ValueTextLimit);
             ReadOptionValueText(Count, Table, i, text);
         } else if (IsFlags(k)) {
-            const uint32_t v = LoadOptionValue(item.Target, OptionKindWidth(k));
-            StoreOptionValue(item.Target, OptionKindWidth(k), Checked(w) ? (v | item.Value) : (v & ~item.Value));
+            const uint32_t v = OptionItemValue(item);
+            SetOptionItemValue(item, Checked(w) ? (v | item.Value) : (v & ~item.Value));
         } else if (IsOptional(k)) {
             if (!Checked(w)) {
-                StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
+                SetOptionItemValue(item, item.Value);
                 ++i;
             }
         } else if (IsRadio(k)) {
-            if (Checked(w)) StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
+            if (Checked(w)) SetOptionItemValue(item, item.Value);
         } else if (IsCombo(k)) {
             if (static_cast<QComboBox*>(w)->currentText() == TextOf(item.Text ? item.Text : item.Keyword))
-                StoreOptionValue(item.Target, OptionKindWidth(k), item.Value);
+                SetOptionItemValue(item, item.Value);
         }
     }
     if (const uint16_t error = ParseErrorCode()) {
@@ -556,7 +516,7 @@ void TOptDialog::EnableDependentItems(int index) {
         QWidget* w = ItemControls[i];
         const uint8_t k = KindOf(item);
         if (IsOptional(k) && (item.Flags & OptFlagValueFollows) && state &&
-            LoadOptionValue(item.Target, OptionKindWidth(k)) == item.Value) {
+            OptionItemValue(item) == item.Value) {
             if (w) w->setEnabled(true);
             ++i;
         } else if (w) {
@@ -604,7 +564,7 @@ void TOptDialog::ItemNotified(int index, int notification) {
     } else if (k == OptCallback3) {
         if (notification == 1) r = CallProc(this, item, SettingsChanged);
     } else if (IsOptional(k)) {
-        StoreOptionValue(item.Target, OptionKindWidth(k), Checked(control) ? 0 : item.Value);
+        SetOptionItemValue(item, Checked(control) ? 0 : item.Value);
     }
     if (r == 0) ShowItems(1);
     if (item.Flags & 0x03) EnableDependentItems(index);

@@ -18,7 +18,7 @@
 #include <map>
 #include <vector>
 
-#include "target/optionitems.h"
+#include "target/optiontable.h"
 
 // The restart pass of ShowItems (a callback re-pointed the table) runs at
 // most this many times in one show.

@@ -11,7 +11,7 @@
 #include "shell/memo.h"
 #include "qtbase/qttext.h"
 #include "hostlib/enginereads.h"
-#include "iodef/iotree.h"
+#include "iodef/iomenu.h"
 #include "windows/codewindows.h"
 #include "windows/historywindow.h"
 #include "windows/listwindow.h"

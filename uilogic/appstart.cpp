@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/argparse.h"
+#include "base/strings.h"
 
 char ProgramDirectory[1024];
 

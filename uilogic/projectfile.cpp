@@ -1,8 +1,6 @@
 #include "uilogic/projectfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,22 +12,15 @@
 #include <iterator>
 #include <vector>
 
-#include "core/argparse.h"
-#include "base/filereplace.h"
-#include "core/guiprotocol.h"
-#include "core/startup.h"
-#include "hostlib/engineops.h"
-#include "iodef/iotree.h"
 #include "base/strings.h"
-#include "base/syslayer.h"
+#include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "proginfo/symstore.h"
-#include "uilogic/toolbarlists.h"
+#include "hostlib/fileops.h"
+#include "hostlib/projectops.h"
 #include "uilogic/messagebox.h"
+#include "uilogic/toolbarlists.h"
 #include "uilogic/version.h"
-#include "target/breakpoints.h"
-#include "target/calllayer.h"
 
 ProjectValuesRec ProjectValues;
 ProjectHooksRec ProjectHooks;
@@ -66,11 +57,7 @@ void ShowFileBox(const char* format) {
 }
 
 // The host path of the project file (found without regard to case).
-std::string ProjectPath() {
-    char path[1024];
-    ResolveFileName(ProjectFileName, path, sizeof path);
-    return path;
-}
+std::string ProjectPath() { return HostFilePath(ProjectFileName); }
 
 // Whether the directory has a project file (or something else by its name).
 bool ProjectFileExists() {
@@ -82,34 +69,7 @@ bool ProjectFileExists() {
 // (a directory in its place included).
 
 bool ReadProjectFile(std::string* text, std::string* reason = nullptr) {
-    const std::string path = ProjectPath();
-    auto fail = [&](int error) {
-        if (reason) *reason = FileErrorText(error);
-        return false;
-    };
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // a FIFO must not block
-    if (fd < 0) return fail(errno);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        close(fd);
-        return fail(error);
-    }
-    text->clear();
-    text->reserve(static_cast<size_t>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return fail(error);
-        }
-        if (n == 0) break;
-        text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
+    if (!ReadWholeFile(ProjectPath(), text, reason)) return false;
     // Some editors put a byte-order mark in front of the first section name.
     static constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
     if (text->rfind(ByteOrderMark, 0) == 0) text->erase(0, std::strlen(ByteOrderMark));
@@ -210,37 +170,16 @@ bool ReadLayoutLines(const std::string& text, size_t at, int argument) {
 // Places a text before the start-up command text, within the buffer.
 void PutOptTextInFront(const std::string& body) {
     // The project's options first and the command line's after them, so that
-    // the command line's win; a program file named on the command line
-    // replaces the project's. The program's name, which takes the whole rest
-    // of the text, goes last.
-    const std::string line = StartupCommandText();
-    const size_t projectProgram = StartupProgramOffset(body.c_str());
-    const size_t lineProgram = StartupProgramOffset(line.c_str());
-    const std::string program = lineProgram < line.size() ? line.substr(lineProgram) : body.substr(projectProgram);
-    std::string text;
-    for (const std::string& part : {body.substr(0, projectProgram), line.substr(0, lineProgram), program})
-        if (!part.empty()) text += (text.empty() ? "" : " ") + part;
-    if (text.size() >= static_cast<size_t>(StartupCommandBufferSize)) {
-        size_t keep = StartupCommandBufferSize - 1;
-        // Never cut a double-byte character in two.
-        size_t i = 0;
-        while (i < keep) i += (IsDoubleByteLead(static_cast<unsigned char>(text[i])) ? 2 : 1);
-        if (i > keep) keep = i - 2;
-        // A command line that filled the buffer was reported when it was cut:
-        // one box for the one cause.
-        const bool reported = std::strlen(StartupCommandText()) >= static_cast<size_t>(StartupCommandBufferSize - 1);
-        text.resize(keep);
-        if (!reported) {
-            const std::string box = CoreText("%OPTの起動オプションが長すぎます: ") + std::to_string(StartupCommandBufferSize - 1) +
-                                    CoreText("バイトまでで切り捨てました");
-            ShowMessageBox(box.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
-        }
+    // the command line's win.
+    if (const int limit = PutProjectStartOptions(body)) {
+        const std::string box = CoreText("%OPTの起動オプションが長すぎます: ") + std::to_string(limit) +
+                                CoreText("バイトまでで切り捨てました");
+        ShowMessageBox(box.c_str(), "DELVARO ERROR", BoxOk | BoxIconStop | BoxTaskModal);
     }
-    SetStartupCommandText(text);
 }
 
 void SetCurrentDirectoryAsProject() {
-    if (GetCurDir(ProjectValues.ProjectDirectory) != 0) ProjectValues.ProjectDirectory[0] = 0;
+    if (!CurrentDirectoryInto(ProjectValues.ProjectDirectory)) ProjectValues.ProjectDirectory[0] = 0;
 }
 
 void ReadTextSection(int section, const std::string& body) {
@@ -322,8 +261,8 @@ std::string NewBody(int section) {
     std::string body;
     for (int key = 0; key < LayoutCount; ++key) body += FormatLayoutLine(key);
     if (section == SecSys) {
-        ProjectValues.OptWin[OptWinOptionWord] = NumbersAreDecimal() ? 1 : 0;
-        IoSettingsToOptWin(&ProjectValues.OptWin[OptWinIoSettings], &ProjectValues.OptWin[OptWinIoSplitter]);
+        ReadEngineLayoutWords(&ProjectValues.OptWin[OptWinOptionWord], &ProjectValues.OptWin[OptWinIoSettings],
+                              &ProjectValues.OptWin[OptWinIoSplitter]);
         for (int key = KeyToolBar; key <= KeyOptWinStatus; ++key) body += FormatLayoutLine(key);
     }
     return body;
@@ -399,7 +338,7 @@ bool FillMissingLayouts() {
     return !anyRank;
 }
 
-void RemoveStaleProjectWrite() { RemoveStaleReplacement(ProjectPath()); }
+void RemoveStaleProjectWrite() { RemoveCutOffWrite(ProjectPath()); }
 
 uint32_t ParseLayoutNumber(const char** text, int radix) {
     const char* p = *text;
@@ -515,7 +454,7 @@ void ApplyLayoutLine(int key, const char* text) {
     case KeyOptWinStatus:
         if (group(7)) {
             for (int i = 0; i < 7; ++i) pv.OptWin[i] = static_cast<uint16_t>(v[i]);
-            IoSettingsFromOptWin(pv.OptWin[OptWinIoSettings], pv.OptWin[OptWinIoSplitter]);
+            ApplyIoWindowWords(pv.OptWin[OptWinIoSettings], pv.OptWin[OptWinIoSplitter]);
         }
         break;
     default:
@@ -574,7 +513,7 @@ void LoadProjectSection(int argument) {
         ProjectValues.NewProject = true;
         if (argument == SecSys) {
             CopyVersionStrings();
-            if (TgtOpen()) RequestExit();
+            OpenTargetOrEnd();
         }
         return;
     }
@@ -595,7 +534,7 @@ void LoadProjectSection(int argument) {
         if (ProjectHooks.RelayoutDebugWindows) ProjectHooks.RelayoutDebugWindows();
     }
     CopyVersionStrings();
-    if (TgtOpen()) RequestExit();
+    OpenTargetOrEnd();
 }
 
 bool SaveProjectSections(std::initializer_list<int> sections) {
@@ -612,7 +551,7 @@ bool SaveProjectSections(std::initializer_list<int> sections) {
         while (!text.empty() && text.back() == CtrlZ) text.pop_back();
         for (int section : sections) PutSection(text, section);
         text.push_back(CtrlZ);
-        written = ReplaceFileContent(ProjectPath(), text, &reason);
+        written = WriteWholeFile(ProjectPath(), text, &reason);
     }
     if (!written) {
         char box[600];
@@ -625,17 +564,7 @@ bool SaveProjectSections(std::initializer_list<int> sections) {
 bool SaveProjectSection(int section) { return SaveProjectSections({section}); }
 
 std::string BreakListText(const char* text) {
-    if (text) {
-        if (!*text) return {};
-        const NameHandle handle = StoreName(text);
-        if (handle) KeepSavedBreakList(handle);
-        return {};
-    }
-    SaveBreakPoints(1);
-    const uint32_t handle = SavedBreakListHandle();
-    if (!handle) return {};
-    std::string saved(StoredLength(handle) + 1, '\0');
-    FetchName(handle, saved.data(), static_cast<uint32_t>(saved.size()));
-    saved.resize(std::strlen(saved.c_str()));
-    return saved;
+    if (!text) return SavedBreakListText();
+    KeepBreakListText(text);
+    return {};
 }

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hostlib/enginereads.h"
-#include "resources/version.h"
+#include "hostlib/frameops.h"
 
 VersionStringsRec VersionStrings;
 
@@ -14,7 +13,8 @@ namespace {
 const VersionBlockRow* ProgramBlock() {
     static const std::vector<VersionBlockRow> rows = [] {
         std::vector<VersionBlockRow> r;
-        for (const VersionInfoRec* row = ProgramVersionRows(); row->Key; ++row) r.push_back({row->Key, row->Value});
+        const char *key, *value;
+        for (size_t i = 0; ProgramVersionRow(i, &key, &value); ++i) r.push_back({key, value});
         r.push_back({nullptr, nullptr});
         return r;
     }();
