@@ -119,7 +119,9 @@ TEST_F(MemoryAndRegisters, AReadOutsideTheMapShowsTheBusErrorInTheStatusBar) {
     Type("? *(int*)0x10000000");
     Key("Return");
     const Spot message{StatusMessage.X + 500, StatusMessage.Y};
-    EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 2)) << See("bus-error");
+    // (The message stays 50 timer ticks, under three seconds; on a busy
+    // machine one look at the screen can take a second or more.)
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(message) == "255,0,0"; }, 10)) << See("bus-error");
 }
 
 // Memory and image commands at the edges of the example's map: a move over
