@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 constexpr uint32_t PresentBlockSize = 256 * 1024;

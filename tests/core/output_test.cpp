@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/coroutine.h"
-#include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
-#include "core/textscreen.h"
-#include "target/runcontrol.h"
+#include "base/textscreen.h"
+#include "core/consoleinput.h"
+#include "core/macrolang.h"
 #include "hostlib/corehost.h"
+#include "target/runcontrol.h"
 
 namespace {
 
