@@ -12,6 +12,7 @@
 #include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/consoleinput.h"
+#include "core/enginehooks.h"
 #include "core/macrolang.h"
 #include "hostlib/corehost.h"
 #include "target/runcontrol.h"
@@ -56,7 +57,12 @@ std::string ReadWholeFile(const std::string& path) {
 
 class OutputTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetOutput(); }
+    // The engine's redirection and history line plug into the output as
+    // they do in the program.
+    void SetUp() override {
+        InstallEngineHooks();
+        ResetOutput();
+    }
     void TearDown() override { ResetOutput(); }
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/coroutine.h"
+#include "base/hosthooks.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/syslayer.h"
@@ -73,7 +74,7 @@
 
 // clang-format off
 #define ENGINE_RECORDS(X) \
-    X(CoreActive) X(MainLoopReached) X(SwitchStacksOutsideCore) X(CurrentStack) X(AbortContext) \
+    X(EngineHooks) X(CoreActive) X(MainLoopReached) X(SwitchStacksOutsideCore) X(CurrentStack) X(AbortContext) \
     X(SavedAbortContext) X(AbortPointPushed) X(GuiInputEvent) X(GuiRequest) X(GuiCommandBuffer) X(TypeAheadText) \
     X(StartupCommandBuffer) X(WindowsCreated) X(ServiceCalls) X(ServiceValueWord) X(MessageBuffer) X(StatusWord) \
     X(SuppressBeep) X(HotKeyRunning) X(ExitRequested) X(CommandRunState) X(LanguageFlag) X(ArgParseState) \
