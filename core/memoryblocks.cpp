@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/report.h"
 
@@ -36,6 +37,22 @@ void MakePresent(void* start, size_t length) {
     const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
     const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
     if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MadvisePopulateWrite);
+}
+
+void GiveBackZeroed(void* start, size_t length) {
+    // Whole pages go back; the bytes of the pages at either end that are
+    // shared with other memory are cleared in place.
+    auto* bytes = static_cast<uint8_t*>(start);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + length) & ~(page - 1);
+    if (from >= to || madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
+        std::memset(bytes, 0, length);
+        return;
+    }
+    std::memset(bytes, 0, from - begin);
+    std::memset(reinterpret_cast<uint8_t*>(to), 0, begin + length - to);
 }
 
 void FreeGlobal(void* block) { std::free(block); }

@@ -9,4 +9,7 @@ void* AllocGlobal(uint32_t size);
 // by MakePresent, piece by piece as it fills, or come one fault at a time.
 void* AllocGlobalUnfilled(uint32_t size);
 void MakePresent(void* start, size_t length);
+// Gives the memory of [start, start + length) back to the system: the bytes
+// read as zero afterwards and take memory again only as they are written.
+void GiveBackZeroed(void* start, size_t length);
 void FreeGlobal(void* block);

@@ -306,7 +306,7 @@ int AddLineRecord(uint32_t line, uint32_t address) {
         t.Lowest = t.Highest = address;
         m->Lowest = address;
     }
-    *ModuleLine(m, t.LineCount) = LineEntry{line, address, 0, 0};
+    *ModuleLine(m, t.LineCount) = LineEntry{line, address};
     if (t.LineCount && address < t.LastAddress) t.Unsorted = 1;
     if (address < t.Lowest) t.Lowest = address;
     if (address > t.Highest) t.Highest = address;
@@ -534,22 +534,15 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
         }
     }
     if (found == LineAllOnes) return LineNotFound;
-    LineEntry* e = ModuleLine(m, found);
-    if (e->Next == 0) {
-        // Chain every later record of the same line behind this one.
-        LineEntry* last = e;
-        for (uint32_t i = found + 1; i < m->LineCount; ++i) {
-            LineEntry* r = ModuleLine(m, i);
-            if ((r->Line & 0x7FFF) == foundLine) {
-                last->Next = i;
-                last = r;
-            }
-        }
-        last->Next = LineAllOnes;
-    }
-    address = e->Address;
+    address = ModuleLine(m, found)->Address;
     AddressOfLineRecord = found + 1;
-    AddressOfLineSecond = e->Next == LineAllOnes ? 0 : e->Next + 1;
+    // The next record of the same line, if the line has code in two places.
+    for (uint32_t i = found + 1; i < m->LineCount; ++i) {
+        if ((ModuleLine(m, i)->Line & 0x7FFF) == foundLine) {
+            AddressOfLineSecond = i + 1;
+            break;
+        }
+    }
     return static_cast<int32_t>(foundLine);
 }
 

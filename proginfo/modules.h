@@ -4,19 +4,17 @@
 #include <cstdint>
 #include "proginfo/symstore.h"
 
-constexpr uint32_t ModulesPerPage = 19;
-constexpr uint32_t LinesPerPage = 256;
-constexpr uint32_t ModuleMaxLinePages = 400;
+constexpr uint32_t ModulesPerPage = 37;
+constexpr uint32_t LinesPerPage = 512;
+constexpr uint32_t ModuleMaxLinePages = 200;
 constexpr uint32_t LineAllOnes = 0xFFFFFFFFu;
 
 // One line record: a source line that starts at a code address.
 struct LineEntry {
     uint32_t Line;      // bit 15 is a reader's mark, cleared wherever a line is shown
     uint32_t Address;
-    uint32_t Next;      // 0-based next record of the same line, all-ones at the end
-    uint32_t Spare;
 };
-static_assert(sizeof(LineEntry) == 16, "256 line records fill a 4096-byte line page");
+static_assert(sizeof(LineEntry) * LinesPerPage == LinePageSize, "512 line records fill a 4096-byte line page");
 
 struct ModuleEntry {
     uint32_t LineCount;
@@ -33,7 +31,7 @@ struct ModuleEntry {
     uint16_t Spare;
     uint32_t LinePages[ModuleMaxLinePages];   // store references of the line pages
 };
-static_assert(sizeof(ModuleEntry) * ModulesPerPage <= StorePageSize, "19 modules fill a page");
+static_assert(sizeof(ModuleEntry) * ModulesPerPage <= StorePageSize, "37 modules fill a page");
 
 struct ModuleTableRec {
     uint32_t Count;

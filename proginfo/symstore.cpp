@@ -54,12 +54,16 @@ uint32_t NamePageLimit() {
 
 // Empties the blocks. As many as the limit lets the store take stay taken
 // for the next fill: a reload (or a fuzzer's next input) reuses them rather
-// than giving them back and taking them from the system again.
+// than giving them back and taking them from the system again. Their memory
+// goes back all the same (they read as zero), so that a reload does not hold
+// the whole of the old program's store while it reads the new one.
 void FreeBlocks() {
     for (uint32_t i = LimitB() + 1; i < StoreMaxBlocks; ++i) {
         if (SymbolStore.Blocks[i]) FreeGlobal(SymbolStore.Blocks[i]);
         SymbolStore.Blocks[i] = nullptr;
     }
+    for (int i = 0; i < SymbolStore.BlockCount && i < StoreMaxBlocks; ++i)
+        if (SymbolStore.Blocks[i]) GiveBackZeroed(SymbolStore.Blocks[i], StoreBlockSize);
     SymbolStore.BlockCount = 0;
     SymbolStore.BlockFill = StoreBlockSize;
 }
@@ -70,17 +74,12 @@ void FreeBlocks() {
 constexpr uint32_t PresentPiece = 64 * 1024;
 uint32_t PresentFill = StoreBlockSize;
 
-// The next block: one kept from before the last reset, cleared as a fresh
-// one is, or a fresh one.
+// The next block: one kept from before the last reset (given back, so
+// zero as a fresh one is), or a fresh one.
 void TakeNextBlock() {
     uint8_t*& kept = SymbolStore.Blocks[SymbolStore.BlockCount++];
-    PresentFill = StoreBlockSize;
-    if (kept) {
-        std::memset(kept, 0, StoreBlockSize);
-    } else {
-        kept = static_cast<uint8_t*>(AllocGlobalUnfilled(StoreBlockSize));
-        PresentFill = 0;
-    }
+    if (!kept) kept = static_cast<uint8_t*>(AllocGlobalUnfilled(StoreBlockSize));
+    PresentFill = 0;
 }
 
 // Writes a length prefix (one byte below 128, else two) and returns its size.

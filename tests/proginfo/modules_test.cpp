@@ -154,7 +154,7 @@ TEST_F(ModulesTest, LineToAddress) {
         {5, 5, 0x1000, 1, 0},
         {7, 8, 0x1008, 3, 0},     // the next line with code
         {11, 12, 0x1010, 4, 6},   // line 12 has a second record
-        {12, 12, 0x1010, 4, 6},   // asked again: the chain is known
+        {12, 12, 0x1010, 4, 6},   // asked again
         {1, 5, 0x1000, 1, 0},
         {14, 14, 0x1020, 7, 0},
         {15, 65535, 0, 0, 0},     // no code at or after it
@@ -263,7 +263,7 @@ TEST_F(ModulesTest, UnsortedLinesAreSortedWhenTheModulesAreFinished) {
     }
     EndModule();
     EXPECT_EQ(ModuleRecord(0)->Unsorted, 1);
-    EXPECT_EQ(ModuleRecord(0)->LinePageCount, 4);
+    EXPECT_EQ(ModuleRecord(0)->LinePageCount, (n + LinesPerPage - 1) / LinesPerPage);
     ASSERT_EQ(ModuleTable.Pending, 1);
     SortSymbolsByAddress();  // finishes pending modules
     EXPECT_EQ(ModuleTable.Pending, 0);
@@ -289,7 +289,7 @@ TEST_F(ModulesTest, FinishingEndsAModuleStillBeingBuilt) {
 }
 
 TEST_F(ModulesTest, ModuleTableEndsAtFourPagesPerBlockLimit) {
-    // B = 4: 16 pages of 19 modules.
+    // B = 4: 16 pages of 37 modules.
     uint32_t begun = 0;
     while (BeginModule(("m" + std::to_string(begun) + ".c").c_str(), "") == 0) {
         EndModule();
@@ -299,7 +299,7 @@ TEST_F(ModulesTest, ModuleTableEndsAtFourPagesPerBlockLimit) {
     EXPECT_EQ(ModuleTable.Count, begun);
 }
 
-TEST_F(ModulesTest, LinePagesEndAtFourHundredPerModule) {
+TEST_F(ModulesTest, LinePagesEndAtTwoHundredPerModule) {
     ASSERT_EQ(BeginModule("huge.c", ""), 0);
     uint32_t added = 0;
     while (AddLineRecord(added % 30000 + 1, added * 2) == 0 && added < 200000) ++added;

@@ -267,7 +267,7 @@ TEST_F(MemCommandsTest, InaccessibleRangesAndRunningTarget) {
     }
 
     LoadLoop();
-    Run("G");
+    HostTypeLine("G");
     ASSERT_TRUE(TargetRunState & 1);
     for (const char* command : {"F 1000,100F,1", "S 1000,100F,1", "M 1000,100F,2000", "C 1000,100F,2000",
                                 "PI 1000", "PO 1000,1"}) {
