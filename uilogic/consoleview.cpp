@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/textscreen.h"
+#include "base/textscreen.h"
 #include "hostlib/enginereads.h"
 
 int ConsoleScreenRow(bool codePane, int windowRow) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/textscreen.h"
+#include "base/textscreen.h"
 
 void CopyLineText(char* out, size_t size, const char* text) {
     if (size == 0) return;

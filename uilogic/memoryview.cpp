@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/report.h"
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "uilogic/listrow.h"
 
 namespace {

@@ -6,23 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/guiprotocol.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "base/strings.h"
+#include "base/textscreen.h"
+#include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
-#include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/watches.h"
+#include "qtbase/dialogbase.h"
+#include "qtbase/qttext.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
-#include "qtbase/qttext.h"
-#include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
 #include "windows/listwindow.h"
+#include "windows/windowdialogs.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;

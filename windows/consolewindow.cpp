@@ -10,23 +10,23 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/guiprotocol.h"
 #include "base/strings.h"
-#include "core/textscreen.h"
+#include "base/textscreen.h"
+#include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
+#include "qtbase/dialogbase.h"
+#include "qtbase/qttext.h"
 #include "uilogic/consoleview.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
-#include "qtbase/qttext.h"
-#include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
 #include "windows/codewindows.h"
 #include "windows/historywindow.h"
 #include "windows/memorywindow.h"
 #include "windows/moduledialog.h"
+#include "windows/windowdialogs.h"
 
 TMainWindow* CaretWindow = nullptr;
 bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;

@@ -25,17 +25,17 @@
 #include <iterator>
 #include <vector>
 
+#include "base/strings.h"
+#include "base/textscreen.h"
+#include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
-#include "resources/messages.h"
-#include "base/strings.h"
-#include "uilogic/messagebox.h"
-#include "uilogic/projectfile.h"
-#include "qtbase/qttext.h"
-#include "core/codeview.h"
-#include "core/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "qtbase/qttext.h"
+#include "resources/messages.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
