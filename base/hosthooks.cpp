@@ -1,3 +1,4 @@
 #include "base/hosthooks.h"
 
 HostHooksRec HostHooks = {};
+EngineHooksRec EngineHooks = {};

@@ -64,3 +64,44 @@ struct HostHooksRec {
     void (*SearchInWindow)(int flags);
 };
 extern HostHooksRec HostHooks;
+
+// The hooks through which the engine plugs into the services below it (the
+// console output, the reports, the coroutine, the text screen): set by the
+// engine once, by InstallEngineHooks (core/enginehooks.h), before a core
+// starts. An empty slot makes the service do without the engine's part.
+struct EngineHooksRec {
+    // The program's own core: the entry StartCore runs when given none.
+    void (*CoreMain)();
+    // An abort inside the core away from a seen stop: the code view gives
+    // the text cursor back to the command window.
+    void (*DropCodeFocus)();
+    // A command abandoned with a message: the echo of command and macro
+    // lines is on again before the message, and after it the command file
+    // and the redirection file are closed.
+    void (*EchoOn)();
+    void (*CloseCommandFiles)();
+    // The core ended by an exception or a lost abort: the state file keeps
+    // what the user set up, as at a regular exit.
+    void (*SaveState)();
+    // The program ends: the flash buffers are freed.
+    void (*ExitCleanup)();
+    // The emulator unit's status text (message 0xFFFF).
+    const char* (*EmulatorStatusText)();
+    // Output while the history capture is on goes to the history line.
+    void (*HistoryLinePutc)(int c);
+    // Command output that reaches the command window goes to the output
+    // redirection file too: a byte, or a run of plain bytes.
+    void (*RedirectOutChar)(int c);
+    void (*RedirectOutPlain)(const char* text, size_t count);
+    // A byte of target memory (the PRINTF statement's strings).
+    uint8_t (*ReadTargetByte)(uint32_t address);
+    // The text screen laid out for a code window: that window shows the code view.
+    void (*CodeWindowLaidOut)(int windowKind);
+    // Row `line` of the code view's text (GetViewLineText with the code focus).
+    uint16_t (*CodeViewLineText)(char* buffer, int line);
+    // Redraws the code view's rows, and puts the caret where the core's
+    // cursor is (after the window side changed the layout).
+    void (*RedrawCodeView)();
+    void (*UpdateCaret)();
+};
+extern EngineHooksRec EngineHooks;

@@ -36,14 +36,14 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
+#include "base/textscreen.h"
 #include "bench/examplecopy.h"
 #include "core/guiprotocol.h"
-#include "base/strings.h"
-#include "core/textscreen.h"
-#include "shell/debuggerstart.h"
-#include "shell/mainframe.h"
 #include "hostlib/corehost.h"
 #include "proginfo/symstore.h"
+#include "shell/debuggerstart.h"
+#include "shell/mainframe.h"
 #include "target/runcontrol.h"
 #include "windows/codewindows.h"
 #include "windows/listwindow.h"

@@ -3,18 +3,12 @@
 #include <charconv>
 #include <string>
 
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 
-namespace {
-constexpr ArgParseStateRec InitialArgParseState = {
-    .Ptr = nullptr, .ErrorFlag = 0, .Radix = 16, .Width = 'B', .Nesting = 0, .FlashAreaLine = 0, .ConfigLine = 0};
-}  // namespace
-
-ArgParseStateRec ArgParseState = InitialArgParseState;
 
 void ResetArgParseState() { ArgParseState = InitialArgParseState; }
 

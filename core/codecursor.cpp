@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/codeviewrows.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
-#include "core/report.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "target/breakpoints.h"

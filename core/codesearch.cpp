@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "target/runcontrol.h"
 
 CodeSearchRec CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false};

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeviewrows.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
-#include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
@@ -29,10 +29,6 @@
 #include "target/runcontrol.h"
 #include "target/targetinit.h"
 
-uint16_t CodeFocus = 0;
-uint16_t CodeViewMode = CodeViewDisasm;
-
-uint16_t CodeCursorRow = 1;
 char CodeWindowTitle[256];
 
 using namespace codeview;

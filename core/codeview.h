@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/codepane.h"
+
 // Moves of a view (the code view with the code focus, else the command
 // window's view of the scroll-back).
 enum ViewMove : int { ViewLineUp, ViewLineDown, ViewPageUp, ViewPageDown, ViewTop, ViewBottom };
@@ -24,15 +26,6 @@ enum CodeCursorMove : int {
     CursorNextColumn,                  // disassembly: cycles the columns 0, 9, 21
 };
 
-extern uint16_t CodeFocus;     // the text cursor belongs to the code view
-extern uint16_t CodeViewMode;  // CodeViewModeValue
-// What the code view shows (CodeViewMode; CodeView.SourceMode is
-// CodeViewSource or CodeViewNone).
-enum CodeViewModeValue : uint16_t { CodeViewNone = 0, CodeViewDisasm = 1, CodeViewSource = 2 };
-
-// Row of the code cursor in the code region (the text screen restores the
-// mark-area attributes of the PC row around it).
-extern uint16_t CodeCursorRow;
 
 constexpr int CodeViewRowsMax = 160;
 constexpr int CodeViewHistorySize = 32;

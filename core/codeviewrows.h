@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/coroutine.h"
-#include "core/textscreen.h"
+#include "base/coroutine.h"
+#include "base/textscreen.h"
 
 namespace codeview {
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/output.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
 #include "core/memoryblocks.h"
-#include "core/output.h"
 #include "core/startup.h"
 
 DefinitionTableRec DefinitionTable;

@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/commandcodes.h"
-#include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
-#include "core/output.h"
 #include "core/plugin.h"
 #include "core/redirection.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
-#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/valuedisplay.h"
@@ -31,13 +31,7 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 
-GuiInputEventRec GuiInputEvent;
-GuiRequestRec GuiRequest;
 ServiceCallsRec ServiceCalls = {ShowCodeAtPcNow, InspectExpressionFrom, AddWatchText};
-char GuiCommandBuffer[1024];
-const char* TypeAheadText = nullptr;
-char StartupCommandBuffer[StartupCommandBufferSize];
-uint16_t WindowsCreated = 0;
 uint32_t ServiceValueWord = 0;
 
 namespace {

@@ -1,95 +1,11 @@
-// The blocks through which the core and the user-interface side of the same
-// thread talk: the pending input event, the request the core leaves before it
-// yields, the command text buffer and the type-ahead pointer.
+// The core's side of the blocks through which it and the user-interface side
+// talk (the blocks themselves are in base/guiblocks.h): the wait for an
+// event, the events' dispatch, the command text and the services.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "base/windowkind.h"
-
-// The one pending input event, plus the fields that describe the core's state
-// to the user-interface side. Written by the user-interface side only while
-// the core waits; read by the core after it was resumed.
-struct GuiInputEventRec {
-    uint16_t CoreWaitState;      // 1 key wait, 9 polling / status wait, 5 halted, 0 running
-    uint16_t HangFlag;           // set while the hang watchdog waits for the user's answer
-    uint16_t CodeColumns;        // visible columns of the code window (<= 200)
-    uint16_t CommandColumns;     // visible columns of the command window (<= 200)
-    uint16_t Character;          // typed character (ESC is 27); 0 none
-    uint16_t KeyCode;            // PC-9801 key code, or an event code with bit 15 set
-    uint16_t Modifiers;          // 1 Shift, 8 Alt, 16 Ctrl
-    uint16_t CoreErrorCode;      // string id of an error raised outside the core
-    uint16_t ThumbPosition;      // 0..1000 for a thumb event
-    uint16_t WindowKind;         // kind of the window that sent the event
-    uint32_t CodeWindowTitle;
-    uint32_t ServiceRunning;     // 1 while RunCoreService runs
-    uint32_t InstanceHandle;
-    uint16_t CaretColumn;        // 0xFFFF, 0xFFFF hides the caret
-    uint16_t CaretRow;
-};
-extern GuiInputEventRec GuiInputEvent;
-
-// Two fields of the event block that most code names on their own.
-inline uint16_t& CoreErrorCode = GuiInputEvent.CoreErrorCode;
-inline uint16_t& CoreWaitState = GuiInputEvent.CoreWaitState;
-
-// The request the core leaves for the user-interface side before it yields.
-struct GuiRequestRec {
-    uint16_t Code;   // 0 none
-    uint32_t Arg0;
-    uint32_t Arg1;
-    uint32_t Arg2;
-    uint32_t Arg3;   // the window side's answer
-    uint32_t Arg4;
-    // The cell of a mouse click (events 0x8010, 0x8011), set by the window side.
-    uint16_t ClickColumn, ClickRow;
-    // The window side's answer to a search (request 4): found (0 or 1), the
-    // line or row found, and the match's first and end column in that line.
-    uint16_t SearchFound;
-    uint32_t SearchLine;
-    uint16_t SearchStart, SearchEnd;
-    // The buffer of a request that carries text both ways (request 12: the
-    // line editor's buffer; Arg2 non-zero means it holds the answer).
-    char* Text;
-};
-extern GuiRequestRec GuiRequest;
-
-// Request codes left by the core.
-enum GuiRequestCode : uint16_t {
-    ReqInspect = 1, ReqModuleDialog = 2, ReqSearch = 4, ReqScroll = 5, ReqRefresh = 6,
-    ReqBreakWindow = 7, ReqHandOverView = 8, ReqMayFollowPc = 9, ReqWatchAdded = 10,
-    ReqMessageBox = 11, ReqHistoryList = 12, ReqKeyGuide = 13, ReqHelp = 14, ReqPaste = 15,
-    ReqCopyPage = 16, ReqCycleWindows = 17, ReqOptions = 18, ReqCopyWord = 19,
-    ReqMaximize = 20, ReqReleaseFixed = 21, ReqThumb = 22, ReqLineJump = 23,
-    ReqReloadLayout = 24, ReqShowPc = 26, ReqTraceChanged = 27, ReqActivateWindow = 28,
-    ReqCloseFrame = 100,
-};
-
-// Text from the user interface (inspect text, jump text, command text to type).
-extern char GuiCommandBuffer[1024];
-
-// Text the core reads as typed characters before any key event; null when none.
-extern const char* TypeAheadText;
-
-// The start-up command text prepared by the application shell; after start-up
-// it carries the -SD path, watch text and inspect view text.
-constexpr int StartupCommandBufferSize = 16384;
-extern char StartupCommandBuffer[StartupCommandBufferSize];
-
-// Event codes (bit 15 set) that the window side stores in the key code field.
-enum GuiEventCode : uint16_t {
-    EvPageDown = 0x8001, EvLineDown = 0x8002, EvPageUp = 0x8003, EvLineUp = 0x8004,
-    EvTop = 0x8005, EvBottom = 0x8006, EvThumbPosition = 0x8007, EvThumbTracking = 0x8008,
-    EvWindowActivated = 0x8009, EvMouseClick = 0x8010, EvDoubleClick = 0x8011,
-    EvInspect = 0x8100, EvWatch = 0x8101, EvInspectViewText = 0x8102,
-    EvSourceView = 0x8200, EvDisassemblyView = 0x8201, EvModuleList = 0x8202,
-    EvCodeFocusGained = 0x8203, EvCodeFocusLost = 0x8204,
-    EvBreakWindowAction = 0x8300, EvBacktraceJump = 0x8400, EvExit = 0xFFFF,
-};
-
-// Set by the window side once every window exists (the first paint; the
-// terminal host counts as having its windows).
-extern uint16_t WindowsCreated;
+#include "base/guiblocks.h"
 
 // The core's wait for the next event (wait code 1 a key, 9 a poll): yields,
 // and takes the event's character, key code and modifiers. Returns 1 when a

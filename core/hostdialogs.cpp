@@ -1,7 +1,7 @@
 #include "core/hostdialogs.h"
 
 #include "base/hosthooks.h"
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 int DialogMissing() {

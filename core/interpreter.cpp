@@ -2,19 +2,19 @@
 
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/commandtable.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/macrocall.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 #include "core/redirection.h"
-#include "core/report.h"
 #include "core/startup.h"
-#include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "proginfo/valuedisplay.h"
@@ -27,7 +27,6 @@
 
 char CommandLine[CommandLineSize];
 CommandArgsRec CommandArgs;
-char DispatcherBuffer[1024];
 InterpreterLineRec InterpreterLine;
 
 namespace {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/parsestate.h"
 #include "core/definitions.h"
 
 constexpr int CommandLineSize = 1024;
@@ -27,8 +28,6 @@ struct CommandArgsRec {
 };
 extern CommandArgsRec CommandArgs;
 
-// The command text handed to the handler; ArgParseState.Ptr points into it.
-extern char DispatcherBuffer[1024];
 
 // Per-line state.
 struct InterpreterLineRec {

@@ -3,19 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
 #include "base/filereplace.h"
 #include "base/hosthooks.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
-#include "core/report.h"
 #include "core/startup.h"
-#include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"

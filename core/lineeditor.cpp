@@ -4,14 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/symbolcompletion.h"
 #include "target/targetinit.h"
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/output.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 #include "core/startup.h"
 
 MacroFrameRec* CurrentMacroFrame = nullptr;

@@ -4,18 +4,19 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/definitions.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrocall.h"
-#include "core/output.h"
 #include "core/redirection.h"
-#include "core/report.h"
 #include "core/startup.h"
-#include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 
 constexpr InterpreterStateRec InitialInterpreterState = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/report.h"
+#include "base/report.h"
 
 namespace {
 constexpr uint32_t PresentBlockSize = 256 * 1024;

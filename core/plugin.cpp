@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

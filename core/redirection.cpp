@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/definitions.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/commandcodes.h"
-#include "core/coroutine.h"
 #include "core/definitions.h"
 #include "core/guiprotocol.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "proginfo/symbols.h"
 #include "target/flashbuffer.h"

@@ -9,10 +9,10 @@
 #include "base/bytereader.h"
 #include "base/filereplace.h"
 #include "base/hosthooks.h"
+#include "base/report.h"
 #include "base/syslayer.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
-#include "core/report.h"
 #include "proginfo/sourcefiles.h"
 
 StateFileRec StateFile;

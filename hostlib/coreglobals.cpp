@@ -1,24 +1,25 @@
 #include "hostlib/coreglobals.h"
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codesearch.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/definitions.h"
+#include "core/enginehooks.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/macrocall.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 #include "core/plugin.h"
 #include "core/redirection.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
-#include "base/syslayer.h"
-#include "core/textscreen.h"
 #include "iodef/iodefdb.h"
 #include "iodef/iodetail.h"
 #include "iodef/iolanguage.h"
@@ -74,6 +75,7 @@
 // own row leaves it. The symbol store goes last: the units before it may
 // still look at their pages while they reset.
 const EngineResetRow EngineResets[] = {
+    {"EngineHooks", InstallEngineHooks},
     {"CoreActive MainLoopReached SwitchStacksOutsideCore CurrentStack AbortContext SavedAbortContext "
      "AbortPointPushed", ResetCoroutineState},
     {"GuiInputEvent GuiRequest GuiCommandBuffer TypeAheadText StartupCommandBuffer WindowsCreated ServiceCalls "

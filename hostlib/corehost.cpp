@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
-#include "core/keyboard.h"
-#include "core/startup.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
-#include "core/textscreen.h"
+#include "base/textscreen.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "core/startup.h"
 #include "hostlib/coreglobals.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"

@@ -2,28 +2,28 @@
 
 #include <iterator>
 
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/plugin.h"
-#include "core/report.h"
 #include "core/statefile.h"
-#include "base/syslayer.h"
-#include "core/textscreen.h"
 #include "proginfo/varlists.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
-#include "target/registers.h"
-#include "target/unwinder.h"
 #include "target/envsettings.h"
 #include "target/hwsettings.h"
 #include "target/optionitems.h"
 #include "target/progress.h"
+#include "target/registers.h"
 #include "target/runcontrol.h"
 #include "target/stopwatchdog.h"
 #include "target/tracedisplay.h"
 #include "target/tracesettings.h"
+#include "target/unwinder.h"
 
 // --- Every window: the target's commands, the status line and the beep -------
 bool CommandMayTouchTarget() { return CheckNotRunning() != 0; }

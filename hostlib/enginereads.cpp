@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "core/argparse.h"
-#include "core/codeview.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/startup.h"
+#include "base/coroutine.h"
+#include "base/report.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
-#include "core/textscreen.h"
+#include "base/textscreen.h"
+#include "core/argparse.h"
+#include "core/codeview.h"
+#include "core/guiprotocol.h"
+#include "core/startup.h"
 #include "iodef/iodetail.h"
 #include "iodef/iotree.h"
 #include "proginfo/loader.h"

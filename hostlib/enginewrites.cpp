@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/report.h"
+#include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
-#include "base/syslayer.h"
-#include "core/report.h"
-#include "core/textscreen.h"
+#include "iodef/iotree.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/varlists.h"
-#include "iodef/iotree.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"

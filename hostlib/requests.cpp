@@ -1,6 +1,6 @@
 #include "hostlib/requests.h"
 
-#include "core/report.h"
+#include "base/report.h"
 #include "hostlib/corehost.h"
 
 std::array<HostRequestHandler, HostRequestCodeLimit> HostRequestHandlers = {};

@@ -1,5 +1,5 @@
 #include "hostlib/screenops.h"
 
-#include "core/textscreen.h"
+#include "base/textscreen.h"
 
 bool StartsDoubleByteChar(int b) { return IsLeadByte(b); }

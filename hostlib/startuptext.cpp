@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/argparse.h"
-#include "core/guiprotocol.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
+#include "core/argparse.h"
+#include "core/guiprotocol.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "core/argparse.h"
-#include "core/coroutine.h"
+#include "base/coroutine.h"
 #include "base/filereplace.h"
-#include "core/guiprotocol.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "core/argparse.h"
+#include "core/guiprotocol.h"
 #include "iodef/iopreproc.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"

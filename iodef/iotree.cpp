@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/report.h"
 #include "core/argparse.h"
-#include "core/report.h"
 #include "iodef/iodetail.h"
 
 IoWindowSettingsRec IoWindowSettings = {0, 0, 200};

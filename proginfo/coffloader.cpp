@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/bytereader.h"
-#include "core/coroutine.h"
-#include "core/output.h"
-#include "core/report.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"

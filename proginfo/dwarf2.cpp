@@ -7,7 +7,7 @@
 
 #include "base/abiregisters.h"
 #include "base/bytereader.h"
-#include "core/output.h"
+#include "base/output.h"
 #include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
-#include "core/coroutine.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "proginfo/callframes.h"
 #include "proginfo/dwarf1.h"

@@ -8,16 +8,17 @@
 #include <system_error>
 #include <vector>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/output.h"
 #include "core/plugin.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"
 #include "proginfo/elfloader.h"

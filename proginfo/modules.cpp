@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/coroutine.h"
 #include "base/syslayer.h"
-#include "core/coroutine.h"
 #include "core/startup.h"
 #include "proginfo/symbols.h"
 

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
-#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/symstore.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/coroutine.h"
+#include "base/coroutine.h"
+#include "base/output.h"
 #include "core/guiprotocol.h"
-#include "core/output.h"
 #include "proginfo/modules.h"
 
 SymbolTableRec SymbolTable;

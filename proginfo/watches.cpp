@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"

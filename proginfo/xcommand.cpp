@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/bytereader.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "base/abiregisters.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "target/disassembler.h"

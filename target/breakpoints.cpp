@@ -3,15 +3,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

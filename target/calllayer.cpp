@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "core/output.h"
 #include "core/plugin.h"
-#include "core/report.h"
 #include "target/breakpoints.h"
 #include "target/flashbuffer.h"
 #include "target/hwsettings.h"

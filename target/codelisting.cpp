@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
+#include "core/consoleinput.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/abiregisters.h"
+#include "base/output.h"
 #include "core/argparse.h"
-#include "core/output.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"

@@ -5,10 +5,10 @@
 
 #include "base/bytereader.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/hostdialogs.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/targetinit.h"

@@ -5,14 +5,15 @@
 #include <new>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "target/calllayer.h"
 #include "target/flashprog.h"
 #include "target/memaccess.h"

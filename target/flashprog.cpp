@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
-#include "core/coroutine.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
 #include "target/flashbuffer.h"

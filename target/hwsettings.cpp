@@ -7,14 +7,14 @@
 #include <iterator>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/hostdialogs.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"

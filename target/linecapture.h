@@ -2,8 +2,8 @@
 // captured into the window's line buffer, under a local abort point, so that
 // an abandoned build ends the line instead of unwinding the window.
 #pragma once
-#include "core/coroutine.h"
-#include "core/output.h"
+#include "base/coroutine.h"
+#include "base/output.h"
 
 template <class F>
 void CaptureWindowLine(char* buffer, F&& body) {

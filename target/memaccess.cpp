@@ -4,10 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/output.h"
+#include "core/consoleinput.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"

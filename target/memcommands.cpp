@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
+#include "core/consoleinput.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/valuedisplay.h"
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"

@@ -3,12 +3,13 @@
 #include <cstring>
 
 #include "base/bytereader.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
+#include "core/consoleinput.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
 #include "base/filereplace.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "proginfo/sourcefiles.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "base/hosthooks.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/hostdialogs.h"
-#include "core/report.h"
 
 OptionParseRec OptionParse = {0, 0, 0, 1};
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"

@@ -1,14 +1,14 @@
 #include "target/runcontrol.h"
 
+#include "base/coroutine.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/loader.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
@@ -20,12 +20,10 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 
-uint16_t TargetRunState = 0;
 uint16_t RunKind = 0;
 uint16_t GoMode = 0;
 uint16_t StopRequested = 0;
 uint32_t HistoryRebuildFlag = 0;
-uint16_t PendingEscape = 0;
 RunControlRec RunControl = {};
 
 void SetForceBreakRequest(uint16_t on) { PendingEscape = on; }

@@ -10,13 +10,8 @@
 #pragma once
 #include <cstdint>
 
-// 0 idle, 1 running, 2 stop seen, 4 paused, 8 resuming; bit 0 means running.
-// Bit 0x80 (set by the go command) asks RunTarget to restart the trace.
-extern uint16_t TargetRunState;
-enum TargetRunStateValue : uint16_t {
-    TargetIdle = 0, TargetRunning = 1, TargetStopSeen = 2, TargetPaused = 4, TargetResuming = 8,
-    TargetRestartTrace = 0x80,
-};
+#include "base/runstate.h"
+
 // The target runs (a go or step command has it running).
 bool TargetIsRunning();
 
@@ -36,9 +31,6 @@ extern uint16_t StopRequested;
 // polled run first leaves request 27 (update the history window).
 extern uint32_t HistoryRebuildFlag;
 
-// Force-break request (ESC while the target runs, or the user interface's
-// force-break command); EscapeRequested and the break-key check take it.
-extern uint16_t PendingEscape;
 void SetForceBreakRequest(uint16_t on);
 void SetTargetState(uint16_t state);
 

@@ -1,11 +1,11 @@
 #include "target/stopwatchdog.h"
 
+#include "base/coroutine.h"
 #include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/textscreen.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
 #include "target/targetinit.h"

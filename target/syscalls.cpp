@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"

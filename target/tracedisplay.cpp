@@ -6,12 +6,13 @@
 #include <string>
 
 #include "base/bytereader.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
+#include "core/consoleinput.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/report.h"
 #include "core/guiprotocol.h"
 #include "resources/messages.h"
 #include "uilogic/listrow.h"

@@ -14,10 +14,8 @@
 #include "hostlib/enginewrites.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
-#include "qtbase/qttext.h"
-#include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
 #include "windows/listwindow.h"
+#include "windows/windowdialogs.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;

@@ -10,23 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/guiprotocol.h"
 #include "base/strings.h"
 #include "hostlib/engineops.h"
 #include "hostlib/screenops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
 #include "hostlib/requests.h"
+#include "qtbase/dialogbase.h"
+#include "qtbase/qttext.h"
 #include "uilogic/consoleview.h"
 #include "uilogic/messagebox.h"
 #include "uilogic/projectfile.h"
-#include "qtbase/qttext.h"
-#include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
 #include "windows/codewindows.h"
 #include "windows/historywindow.h"
 #include "windows/memorywindow.h"
 #include "windows/moduledialog.h"
+#include "windows/windowdialogs.h"
 
 TMainWindow* CaretWindow = nullptr;
 bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;

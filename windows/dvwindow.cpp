@@ -25,6 +25,9 @@
 #include <iterator>
 #include <vector>
 
+#include "base/strings.h"
+#include "base/textscreen.h"
+#include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "hostlib/engineops.h"
 #include "hostlib/screenops.h"
@@ -35,6 +38,10 @@
 #include "qtbase/qttext.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "qtbase/qttext.h"
+#include "resources/messages.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 

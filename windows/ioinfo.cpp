@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/textscreen.h"
+#include "base/textscreen.h"
 #include "hostlib/enginereads.h"
 #include "qtbase/qttext.h"
 #include "windows/dvwindow.h"

@@ -54,7 +54,7 @@ TraceRecord NewRecord() {
 // Frame number relative to the newest frame.
 int32_t Relative(uint32_t frame) { return static_cast<int32_t>(frame - (SimTrace.frames - 1)); }
 
-const TraceRecord& RecordAt(uint64_t index) { return SimTrace.ring[index % TraceRingSize]; }
+const TraceRecord& RecordAt(uint64_t index) { return SimTrace.ring[index & SimTrace.ringMask]; }
 
 bool IsData(const TraceRecord& r) { return r.type == TraceFrameRead || r.type == TraceFrameWrite; }
 
@@ -89,11 +89,18 @@ uint64_t FindFrame(uint64_t from, int32_t frame) {
     return lo;
 }
 
+// Index of the oldest record the ring holds.
+uint64_t HeldFrom() {
+    const SimTraceRec& t = SimTrace;
+    const uint64_t size = t.ringMask + 1;
+    return std::max(t.ringFrom, t.written > size ? t.written - size : 0);
+}
+
 // Index of the oldest record that still counts: inside the ring and with
 // a frame inside the frame limit. Data records whose instruction's fetch
 // (or block record) was overwritten go with it.
 uint64_t OldestIndex() {
-    uint64_t oldest = FindFrame(SimTrace.written > TraceRingSize ? SimTrace.written - TraceRingSize : 0, OldestFrame);
+    uint64_t oldest = FindFrame(HeldFrom(), OldestFrame);
     while (oldest < SimTrace.written && IsData(RecordAt(oldest)) && RecordAt(oldest).afterFetch) ++oldest;
     return oldest;
 }
@@ -158,20 +165,68 @@ void SimTraceRec::RingFree::operator()(TraceRecord* ring) const { std::free(ring
 namespace {
 
 constexpr size_t LargePage = size_t{2} << 20;
-constexpr size_t RingBytes = sizeof(TraceRecord) * TraceRingSize;
-static_assert(RingBytes % LargePage == 0, "the ring fills whole large pages");
+static_assert(sizeof(TraceRecord) * TraceRingStartSize % LargePage == 0, "the ring fills whole large pages");
 
-TraceRecord* NewRing() {
-    void* ring = std::aligned_alloc(LargePage, RingBytes);
+TraceRecord* NewRing(uint64_t records) {
+    const size_t bytes = sizeof(TraceRecord) * records;
+    void* ring = std::aligned_alloc(LargePage, bytes);
     if (!ring) throw std::bad_alloc();
-    madvise(ring, RingBytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
+    madvise(ring, bytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
     return static_cast<TraceRecord*>(ring);
 }
 
+// Records written between two looks at the ring, and the most that may be
+// written past ringCheckAt before the next look: those of a whole block or
+// of one instruction.
+constexpr uint64_t RingCheckStep = 4096;
+constexpr uint64_t RingCheckSlack = MaxBlockRecords + MaxRecordsPerInstruction;
+
 }  // namespace
 
+void TraceRingCheck() {
+    SimTraceRec& t = SimTrace;
+    const uint64_t size = t.ringMask + 1;
+    if (size >= TraceRingSize) {
+        t.ringCheckAt = ~0ull;   // as large as it grows
+        return;
+    }
+    t.ringCheckAt = t.written + RingCheckStep;
+    // The newest record that the records up to the next look may overwrite;
+    // the records before it are older, and frames only grow.
+    const uint64_t reach = t.written + RingCheckStep + RingCheckSlack;
+    if (reach <= size || reach - size - 1 < HeldFrom()) return;
+    const TraceRecord& newest = RecordAt(reach - size - 1);
+    // (A record of the running blocks' frames counts from the frames
+    // counted so far: it looks newer than it is, and the ring grows rather
+    // than loses it.)
+    if (Relative(newest.frame) + static_cast<int32_t>(MaxBlockOps) < OldestFrame) return;
+    const uint64_t grown = size * 2;
+    const uint64_t from = HeldFrom();
+    if (grown <= t.ringCapacity) {
+        // In place: record n moves from n & (size - 1) to n & (grown - 1),
+        // which is the same place or the same place in the second half,
+        // where nothing is held.
+        for (uint64_t i = from; i < t.written; ++i)
+            if (i & size) t.ring[(i & t.ringMask) + size] = t.ring[i & t.ringMask];
+    } else {
+        std::unique_ptr<TraceRecord[], SimTraceRec::RingFree> ring(NewRing(grown));
+        for (uint64_t i = from; i < t.written; ++i) ring[i & (grown - 1)] = t.ring[i & t.ringMask];
+        t.ring = std::move(ring);
+        t.ringCapacity = grown;
+    }
+    t.ringMask = grown - 1;
+    t.ringFrom = from;
+    t.ringCheckAt = t.written;   // look again: it may need to grow further
+}
+
 void TraceSetRecording(bool on) {
-    if (on && !SimTrace.ring) SimTrace.ring.reset(NewRing());
+    if (on && !SimTrace.ring) {
+        SimTrace.ring.reset(NewRing(TraceRingStartSize));
+        SimTrace.ringCapacity = TraceRingStartSize;
+        SimTrace.ringMask = TraceRingStartSize - 1;
+        SimTrace.ringFrom = 0;
+        SimTrace.ringCheckAt = 0;
+    }
     if (on && !SimTrace.recording) {
         const TraceSettingsRec& s = SimTrace.settings;
         SimTrace.capturing = s.forceStart || !s.startEnabled;
@@ -188,6 +243,11 @@ void TraceClear() {
     SimTrace.recording = false;
     SimTrace.capturing = false;
     SimTrace.written = 0;
+    // The ring's pages stay mapped for the next recording, which starts
+    // with a small ring in them again.
+    if (SimTrace.ring) SimTrace.ringMask = TraceRingStartSize - 1;
+    SimTrace.ringFrom = 0;
+    SimTrace.ringCheckAt = 0;
     SimTrace.frames = 0;
     SimTrace.framesSinceOn = 0;
     SimTrace.framedTime = ~0ull;
@@ -213,7 +273,7 @@ void TraceBlocksEnd(uint32_t started) {
     t.inBlocks = false;
     t.currentTime = t.blockTime + started - 1;
     if (t.openBlock == ~0ull) return;
-    TraceRecord& b = t.ring[t.openBlock % TraceRingSize];
+    TraceRecord& b = t.ring[t.openBlock & t.ringMask];
     // The block ran up to the instruction that started last.
     b.data = static_cast<uint32_t>(t.currentTime + 1 - b.time);
     if (b.data == 0) {
@@ -252,6 +312,7 @@ uint32_t TraceRecordFetch(uint32_t pc, const SimInsn& insn, uint64_t time, const
     SimTraceRec& t = SimTrace;
     const TraceSettingsRec& s = t.settings;
     t.currentTime = time;
+    if (t.written >= t.ringCheckAt) [[unlikely]] TraceRingCheck();
     if (!t.capturing) {
         if (!(s.startEnabled && pc == s.startAddress)) return 0;
         t.capturing = true;

@@ -5,10 +5,13 @@
 // the records into the library's 80-byte frames, numbered back from the
 // newest frame, which is frame 0.
 //
-// Records are kept compact in a ring of TraceRingSize records; the trace
-// holds at most TraceFrameLimit frames (older ones are dropped even while
-// their records remain), so that the debugger's range of -262143..0 covers
-// all of it.
+// Records are kept compact in a ring of up to TraceRingSize records; the
+// trace holds at most TraceFrameLimit frames (older ones are dropped even
+// while their records remain), so that the debugger's range of -262143..0
+// covers all of it. The ring starts at TraceRingStartSize records and
+// doubles when it would overwrite a record of a frame the trace still holds:
+// in the common case (a block record for each block) a few records cover
+// many frames, and a ring kept that small stays in the processor's caches.
 //
 // In the common case (every instruction and every access recorded, in real
 // time) the block engine writes one block record for each block it enters
@@ -29,7 +32,8 @@
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simdecode.h"
 
-constexpr uint32_t TraceRingSize = 1u << 20;      // records
+constexpr uint32_t TraceRingSize = 1u << 20;      // records at most
+constexpr uint32_t TraceRingStartSize = 1u << 16; // records at first (2 MB)
 constexpr uint32_t TraceFrameLimit = 256 * 1024;  // frames
 
 // Frame types and cycle kinds of the records written here.
@@ -84,11 +88,15 @@ struct SimTraceRec {
     // Allocated when recording first starts and left uninitialised: only
     // records written since are ever read, so starting a trace costs no fill.
     // Backed by large pages where the system has them: the ring is written
-    // from end to end over and over.
+    // from end to end over and over. Record n is at ring[n & ringMask].
     struct RingFree {
         void operator()(TraceRecord* ring) const;
     };
     std::unique_ptr<TraceRecord[], RingFree> ring;
+    uint64_t ringMask = 0;            // its size in records, less 1
+    uint64_t ringCapacity = 0;        // records allocated (a cleared trace starts small again in them)
+    uint64_t ringFrom = 0;            // the oldest record it may still hold (a grown ring holds none before)
+    uint64_t ringCheckAt = 0;         // written then: look whether the ring must grow
     uint64_t written = 0;             // records written in all
     uint32_t frames = 0;              // frame numbers given (the next one)
     uint64_t framesSinceOn = 0;       // frames since recording was switched on
@@ -166,9 +174,14 @@ inline uint32_t TraceFrameOf(uint64_t time) {
 
 // Appends a record to the ring.
 inline void TracePut(const TraceRecord& r) {
-    SimTrace.ring[SimTrace.written % TraceRingSize] = r;
+    SimTrace.ring[SimTrace.written & SimTrace.ringMask] = r;
     ++SimTrace.written;
 }
+
+// Doubles the ring when the records written next would overwrite one of a
+// frame that the trace still holds. Called before each instruction's fetch
+// record and each block record once written reaches ringCheckAt.
+void TraceRingCheck();
 
 // Blocks record the trace from here on (TraceQuick holds); time is the
 // time stamp of the first instruction.
@@ -182,8 +195,9 @@ void TraceBlocksEnd(uint32_t started);
 // and it runs count instructions at most.
 [[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
     SimTraceRec& t = SimTrace;
+    if (t.written >= t.ringCheckAt) [[unlikely]] TraceRingCheck();
     const uint64_t time = t.blockTime;
-    TraceRecord& r = t.ring[t.written % TraceRingSize];
+    TraceRecord& r = t.ring[t.written & t.ringMask];
     r.time = time;
     r.frame = static_cast<uint32_t>(time) + t.frameBias;
     r.address = images;

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "base/textscreen.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
-#include "core/textscreen.h"
+#include "hostlib/corehost.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/watches.h"
 #include "target/breakpoints.h"
-#include "tests/core/workdir.h"
 #include "tests/core/dwarfprogram.h"
-#include "hostlib/corehost.h"
+#include "tests/core/workdir.h"
 
 namespace fs = std::filesystem;
 

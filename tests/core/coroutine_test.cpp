@@ -7,12 +7,12 @@
 #include <new>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/macrolang.h"
-#include "core/report.h"
-#include "base/syslayer.h"
 #include "core/statefile.h"
 #include "hostlib/corehost.h"
 #include "tests/core/workdir.h"

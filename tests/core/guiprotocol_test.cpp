@@ -5,16 +5,16 @@
 
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
-#include "core/report.h"
-#include "core/textscreen.h"
-#include "target/targetinit.h"
 #include "hostlib/corehost.h"
+#include "target/targetinit.h"
 
 namespace {
 

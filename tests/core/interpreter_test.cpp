@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "core/argparse.h"
 #include "core/commandtable.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "hostlib/corehost.h"
 #include "proginfo/evaluator.h"

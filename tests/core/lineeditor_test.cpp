@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "core/coroutine.h"
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/strings.h"
+#include "base/textscreen.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
-#include "core/report.h"
-#include "base/strings.h"
-#include "core/textscreen.h"
-#include "proginfo/symbols.h"
 #include "hostlib/corehost.h"
+#include "proginfo/symbols.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "base/textscreen.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
-#include "core/textscreen.h"
+#include "hostlib/corehost.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "target/targetinit.h"
-#include "tests/core/workdir.h"
 #include "tests/core/dwarfprogram.h"
-#include "hostlib/corehost.h"
+#include "tests/core/workdir.h"
 
 namespace fs = std::filesystem;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/definitions.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrocall.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 #include "core/redirection.h"
-#include "core/textscreen.h"
 #include "hostlib/corehost.h"
 #include "workdir.h"
 

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "core/coroutine.h"
-#include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
+#include "base/coroutine.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "base/syslayer.h"
-#include "core/textscreen.h"
-#include "target/runcontrol.h"
+#include "base/textscreen.h"
+#include "core/consoleinput.h"
+#include "core/enginehooks.h"
+#include "core/macrolang.h"
 #include "hostlib/corehost.h"
+#include "target/runcontrol.h"
 
 namespace {
 
@@ -55,7 +57,12 @@ std::string ReadWholeFile(const std::string& path) {
 
 class OutputTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetOutput(); }
+    // The engine's redirection and history line plug into the output as
+    // they do in the program.
+    void SetUp() override {
+        InstallEngineHooks();
+        ResetOutput();
+    }
     void TearDown() override { ResetOutput(); }
 };
 

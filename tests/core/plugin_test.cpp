@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/textscreen.h"
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
-#include "core/textscreen.h"
+#include "hostlib/corehost.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "target/breakpoints.h"
@@ -29,7 +30,6 @@
 #include "target/targetinit.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
-#include "hostlib/corehost.h"
 
 namespace {
 

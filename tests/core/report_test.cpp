@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/report.h"
+#include "base/coroutine.h"
+#include "base/report.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
+#include "core/argparse.h"
+#include "core/guiprotocol.h"
+#include "hostlib/corehost.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"
-#include "hostlib/corehost.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <regex>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/report.h"
+#include "base/strings.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/report.h"
 #include "core/smallcommands.h"
 #include "core/startup.h"
-#include "base/strings.h"
-#include "proginfo/symbols.h"
 #include "hostlib/corehost.h"
+#include "proginfo/symbols.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/report.h"
-#include "core/startup.h"
+#include "base/coroutine.h"
+#include "base/report.h"
 #include "base/strings.h"
+#include "core/guiprotocol.h"
+#include "core/startup.h"
 #include "hostlib/corehost.h"
 #include "workdir.h"
 

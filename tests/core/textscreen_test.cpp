@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/codeview.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
+#include "core/codeview.h"
+#include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "hostlib/corehost.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "core/guiprotocol.h"
-#include "core/output.h"
 #include "core/startup.h"
 #include "fuzzinput.h"
 #include "hostlib/corehost.h"

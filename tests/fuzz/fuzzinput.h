@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/hosthooks.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "proginfo/symstore.h"
 
 namespace fuzzinput {

@@ -3,10 +3,15 @@
 // the reset. The test fails when a row names a record this list lacks.
 #pragma once
 
+#include "base/coroutine.h"
+#include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/syslayer.h"
+#include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codesearch.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/definitions.h"
 #include "core/guiprotocol.h"
 #include "core/interpreter.h"
@@ -14,14 +19,10 @@
 #include "core/lineeditor.h"
 #include "core/macrocall.h"
 #include "core/macrolang.h"
-#include "core/output.h"
 #include "core/plugin.h"
 #include "core/redirection.h"
-#include "core/report.h"
 #include "core/startup.h"
 #include "core/statefile.h"
-#include "base/syslayer.h"
-#include "core/textscreen.h"
 #include "iodef/iodefdb.h"
 #include "iodef/iodetail.h"
 #include "iodef/iolanguage.h"
@@ -73,7 +74,7 @@
 
 // clang-format off
 #define ENGINE_RECORDS(X) \
-    X(CoreActive) X(MainLoopReached) X(SwitchStacksOutsideCore) X(CurrentStack) X(AbortContext) \
+    X(EngineHooks) X(CoreActive) X(MainLoopReached) X(SwitchStacksOutsideCore) X(CurrentStack) X(AbortContext) \
     X(SavedAbortContext) X(AbortPointPushed) X(GuiInputEvent) X(GuiRequest) X(GuiCommandBuffer) X(TypeAheadText) \
     X(StartupCommandBuffer) X(WindowsCreated) X(ServiceCalls) X(ServiceValueWord) X(MessageBuffer) X(StatusWord) \
     X(SuppressBeep) X(HotKeyRunning) X(ExitRequested) X(CommandRunState) X(LanguageFlag) X(ArgParseState) \

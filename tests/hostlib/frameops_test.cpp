@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/report.h"
+#include "base/report.h"
 #include "hostlib/frameops.h"
 #include "target/calllayer.h"
 #include "target/optionitems.h"

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/guiprotocol.h"
 #include "base/hosthooks.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "base/syslayer.h"
+#include "core/guiprotocol.h"
 #include "hostlib/corehost.h"
 #include "hostlib/requests.h"
 #include "proginfo/scopes.h"

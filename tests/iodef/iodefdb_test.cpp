@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/argparse.h"
 #include "base/filereplace.h"
 #include "base/hosthooks.h"
-#include "core/report.h"
+#include "base/report.h"
+#include "core/argparse.h"
 #include "iodef/iodefdb.h"
 #include "iodeffixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "core/interpreter.h"
-#include "core/report.h"
 #include "proginfo/coffloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
 #include "core/codeview.h"
-#include "core/output.h"
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
 #include "proginfo/callframes.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/output.h"
 #include "core/argparse.h"
-#include "core/output.h"
 #include "loaderfixture.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"

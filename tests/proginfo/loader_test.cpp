@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/guiprotocol.h"
 #include "base/hosthooks.h"
+#include "base/report.h"
+#include "core/guiprotocol.h"
 #include "core/interpreter.h"
-#include "core/report.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/symbols.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/output.h"
+#include "base/output.h"
 
 inline std::string Printed(const std::function<void()>& f) {
     char buffer[CaptureLimit + 1] = {};

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "core/interpreter.h"
-#include "core/startup.h"
+#include "base/coroutine.h"
+#include "base/hosthooks.h"
 #include "base/syslayer.h"
 #include "core/codeview.h"
-#include "core/coroutine.h"
 #include "core/guiprotocol.h"
-#include "base/hosthooks.h"
+#include "core/interpreter.h"
 #include "core/keyboard.h"
+#include "core/startup.h"
 #include "hostlib/corehost.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

@@ -10,17 +10,17 @@
 
 #include <cstdio>
 
-#include "core/coroutine.h"
+#include "base/coroutine.h"
+#include "base/syslayer.h"
 #include "core/guiprotocol.h"
 #include "core/macrolang.h"
-#include "base/syslayer.h"
 #include "hostlib/corehost.h"
 #include "printcapture.h"
-#include "proginfo/valuedisplay.h"
-#include "target/targetinit.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"
+#include "proginfo/valuedisplay.h"
 #include "storefixture.h"
+#include "target/targetinit.h"
 
 namespace {
 

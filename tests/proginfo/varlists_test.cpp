@@ -9,18 +9,18 @@
 #include <memory>
 #include <regex>
 
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/guiprotocol.h"
-#include "core/report.h"
 #include "core/statefile.h"
-#include "core/textscreen.h"
 #include "hostlib/requests.h"
 #include "loaderfixture.h"
-#include "tests/core/workdir.h"
+#include "proginfo/scopes.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
-#include "proginfo/scopes.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
+#include "tests/core/workdir.h"
 
 namespace {
 

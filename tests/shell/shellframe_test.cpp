@@ -29,12 +29,15 @@
 #include <regex>
 #include <set>
 
-#include "core/codeview.h"
-#include "core/report.h"
+#include "base/report.h"
 #include "base/strings.h"
+#include "core/codeview.h"
 #include "hostlib/enginereads.h"
 #include "platform/emulator/hvx.h"
+#include "qtbase/dialogbase.h"
 #include "shell/bars.h"
+#include "shell/colourdialog.h"
+#include "shell/fontdialog.h"
 #include "shell/mdiclient.h"
 #include "shell/memo.h"
 #include "shell/menus.h"
@@ -57,6 +60,7 @@
 #include "target/hwsettings.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
+#include "windows/windowdialogs.h"
 // The frame fixture of the windows' tests.
 #include "tests/windows/framefixture.h"
 

@@ -304,7 +304,7 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
                 // In the common case blocks leave block records.
                 bool blockRecords = false;
                 for (uint64_t i = 0; i < SimTrace.written; ++i)
-                    blockRecords |= SimTrace.ring[i % TraceRingSize].type == TraceRecordBlock;
+                    blockRecords |= SimTrace.ring[i & SimTrace.ringMask].type == TraceRecordBlock;
                 EXPECT_EQ(blockRecords, mode == TraceMode::Everything && run == CpuRun) << name;
                 byEngine.push_back(RecordedTrace());
             }
@@ -343,6 +343,57 @@ TEST(SimulatorEngines, DataWhoseFetchWasOverwrittenIsNotRead) {
             if (f.frameType == TraceFrameOpcode) fetched = f.frameNumber;
             else ASSERT_EQ(f.frameNumber, fetched);
         }
+    }
+}
+
+TEST(SimulatorEngines, TheTraceKeepsItsLastFramesWhileItsRingGrows) {
+    // First a loop of long blocks, whose records the small ring holds over
+    // and over; then a store and a load in a loop, about one record a frame
+    // for the blocks, two for the instructions. The ring grows as the
+    // frames it holds need (wrapped already: the records move), so that the
+    // last TraceFrameLimit frames all read back, fetch by fetch with their
+    // accesses. (The third round grows in the pages the first one took.)
+    for (const auto run : {CpuRun, CpuRunInstructions, CpuRun}) {
+        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine, and a cleared trace)
+        MemClear();
+        const uint16_t loop[] = {
+            0x0F63, 0x0001,  // st.w r1, 0[sp]
+            0x1723, 0x0001,  // ld.w 0[sp], r2
+            0x02E0, 0xFFF8, 0xFFFF,  // jr to the st.w
+        };
+        MemWriteRaw(0x1000, loop, sizeof loop);
+        std::vector<uint16_t> nops(30, 0x0000);  // nop
+        nops.insert(nops.end(), {0x02E0, 0xFFC4, 0xFFFF});  // jr to the first nop
+        MemWriteRaw(0x2000, nops.data(), nops.size() * 2);
+        SimCpu.pc = 0x2000;
+        SimCpu.r[1] = 0x12345678;
+        SimCpu.r[3] = 0x8000;
+        StartTrace(TraceMode::Everything, 0);
+        run(31 * 100000, false);
+        SimCpu.pc = 0x1000;
+        run(3 * 100000 + 1, false);
+        const std::vector<HvxTraceFrame> all = RecordedTrace().read;
+        EXPECT_LT(SimTrace.ringMask + 1, uint64_t{TraceRingSize}) << "grown no larger than needed";
+        // The newest frame is the st.w of the loop's last round.
+        constexpr uint32_t Addresses[3] = {0x1000, 0x1004, 0x1008};
+        uint32_t fetches = 0, at = 0;
+        int32_t frame = -static_cast<int32_t>(TraceFrameLimit);
+        for (const HvxTraceFrame& f : all) {
+            if (f.frameType == TraceFrameOpcode) {
+                ++fetches;
+                ++frame;
+                if (fetches == 1) at = f.address == 0x1000 ? 0 : f.address == 0x1004 ? 1 : 2;
+                else at = (at + 1) % 3;
+                ASSERT_EQ(f.address, Addresses[at]) << "fetch " << fetches;
+            } else {
+                ASSERT_EQ(f.frameType, at == 0 ? TraceFrameWrite : TraceFrameRead) << "fetch " << fetches;
+                ASSERT_EQ(f.address, 0x8000u);
+                ASSERT_EQ(f.data, 0x12345678u);
+            }
+            ASSERT_EQ(static_cast<int32_t>(f.frameNumber), frame) << "fetch " << fetches;
+        }
+        EXPECT_EQ(fetches, TraceFrameLimit);
+        EXPECT_EQ(frame, 0);
     }
 }
 

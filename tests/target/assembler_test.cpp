@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "core/argparse.h"
-#include "core/report.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "target/assembler.h"

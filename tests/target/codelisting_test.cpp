@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/report.h"
-#include "core/textscreen.h"
+#include "hostlib/corehost.h"
 #include "proginfo/modules.h"
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
@@ -21,7 +22,6 @@
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
 #include "tests/testmain/clirun.h"
-#include "hostlib/corehost.h"
 
 namespace {
 

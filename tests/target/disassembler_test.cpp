@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
+#include "base/output.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
+#include "base/output.h"
 #include "target/hwsettings.h"
 #include "tests/target/targetfixture.h"
 #include "tests/testmain/typedline.h"

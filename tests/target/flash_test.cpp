@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
 #include "core/interpreter.h"
-#include "core/report.h"
 #include "target/flashbuffer.h"
 #include "target/flashprog.h"
 #include "target/registers.h"

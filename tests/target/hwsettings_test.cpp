@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
+#include "base/output.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
 #include "tests/target/targetfixture.h"

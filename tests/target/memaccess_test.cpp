@@ -3,7 +3,7 @@
 // verified writes. The unit's call log shows what reached it.
 #include <cstring>
 
-#include "core/coroutine.h"
+#include "base/coroutine.h"
 #include "targetfixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/hosthooks.h"
-#include "core/output.h"
-#include "core/report.h"
+#include "base/output.h"
+#include "base/report.h"
 #include "target/memcommands.h"
 #include "target/runcontrol.h"
 #include "tests/target/targetfixture.h"

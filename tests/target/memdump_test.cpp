@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "target/memdump.h"
 #include "target/valuetext.h"
 #include "tests/target/targetfixture.h"

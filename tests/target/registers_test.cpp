@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/output.h"
 #include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/output.h"
 #include "target/registers.h"
 #include "target/unwinder.h"
 

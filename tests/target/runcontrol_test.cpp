@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/coroutine.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
 #include "core/interpreter.h"
 #include "target/memaccess.h"

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
+#include "base/coroutine.h"
 #include "base/hosthooks.h"
-#include "core/report.h"
+#include "base/report.h"
+#include "core/guiprotocol.h"
 #include "hostlib/corehost.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/report.h"
 #include "core/keyboard.h"
-#include "core/output.h"
-#include "core/report.h"
 #include "proginfo/symbols.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/hosthooks.h"
+#include "base/report.h"
+#include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
-#include "base/hosthooks.h"
-#include "core/report.h"
-#include "base/syslayer.h"
+#include "hostlib/corehost.h"
 #include "target/calllayer.h"
 #include "target/flashareas.h"
 #include "target/flashbuffer.h"
@@ -23,7 +24,6 @@
 #include "target/runcontrol.h"
 #include "target/stopwatchdog.h"
 #include "target/targetinit.h"
-#include "hostlib/corehost.h"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/output.h"
-#include "core/report.h"
-#include "core/textscreen.h"
+#include "base/output.h"
+#include "base/report.h"
+#include "base/textscreen.h"
+#include "hostlib/corehost.h"
 #include "platform/emulator/hvx.h"
+#include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/registers.h"
 #include "target/runcontrol.h"
@@ -20,8 +22,6 @@
 #include "target/tracesettings.h"
 #include "tests/core/dwarfprogram.h"
 #include "tests/core/workdir.h"
-#include "hostlib/corehost.h"
-#include "proginfo/symbols.h"
 #include "tests/testmain/typedline.h"
 #include <memory>
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/report.h"
+#include "base/windowkind.h"
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
 #include "core/startup.h"
-#include "core/report.h"
-#include "base/windowkind.h"
 #include "target/tracedisplay.h"
 #include "tests/uilogic/uifixture.h"
 

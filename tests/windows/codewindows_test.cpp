@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/textscreen.h"
-#include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
-#include "core/report.h"
 #include "hostlib/enginewrites.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
+#include "qtbase/dialogbase.h"
 #include "resources/messages.h"
 #include "shell/menus.h"
-#include "windows/listwindow.h"
 #include "tests/windows/framefixture.h"
+#include "windows/listwindow.h"
+#include "windows/windowdialogs.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/report.h"
+#include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/report.h"
-#include "core/textscreen.h"
 #include "hostlib/requests.h"
 #include "qtbase/dialogbase.h"
-#include "windows/windowdialogs.h"
 #include "target/progress.h"
 #include "target/runcontrol.h"
 #include "tests/windows/framefixture.h"
+#include "windows/windowdialogs.h"
 
 namespace {
 

@@ -16,16 +16,16 @@
 #include <iterator>
 #include <string>
 
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/keyboard.h"
+#include "base/coroutine.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
+#include "core/guiprotocol.h"
+#include "core/keyboard.h"
+#include "hostlib/corehost.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
-#include "uilogic/messagebox.h"
-#include "hostlib/corehost.h"
 #include "target/runcontrol.h"
+#include "uilogic/messagebox.h"
 #include "windows/codewindows.h"
 
 inline QApplication& TestApplication() {

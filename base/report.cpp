@@ -1,18 +1,17 @@
-#include "core/report.h"
+#include "base/report.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/parsestate.h"
+#include "base/runstate.h"
 #include "base/strings.h"
-#include "core/argparse.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/macrolang.h"
-#include "core/output.h"
-#include "target/calllayer.h"
-#include "target/runcontrol.h"
+#include "base/syslayer.h"
 
 char MessageBuffer[1024];
 uint16_t StatusWord = 0;
@@ -24,6 +23,11 @@ uint16_t LanguageFlag = 1;
 uint32_t ErrorReports = 0;
 
 namespace {
+
+// The emulator unit's status text, when the engine is there to give it.
+const char* StatusTextOfEmulator() {
+    return EngineHooks.EmulatorStatusText ? EngineHooks.EmulatorStatusText() : "";
+}
 
 constexpr uint16_t InternalErrorMessage = 114;
 constexpr uint16_t ExitQuestionString = 803;
@@ -61,7 +65,7 @@ void ReportError(uint16_t n) {
             ShowErrorBox(n, nullptr);
         } else if (n == 0xFFFF) {
             ConsolePutc('\n');
-            ConsolePuts(EmulatorStatusText());
+            ConsolePuts(StatusTextOfEmulator());
         } else {
             ConsolePuts(LoadString(static_cast<uint16_t>(n + 1)));
         }
@@ -122,7 +126,7 @@ void ShowErrorBox(uint16_t id, const char* text) {
     ++ErrorReports;
     if (id == 0 && text) CopyToMessageBuffer(text);
     else if (id == 0) LoadMessageString(InternalErrorMessage);
-    else if (id == 0xFFFF) CopyToMessageBuffer(EmulatorStatusText());
+    else if (id == 0xFFFF) CopyToMessageBuffer(StatusTextOfEmulator());
     else LoadMessageString(id);
 
     if (CoreActive) {
@@ -190,7 +194,7 @@ void SetStatusMessage(uint16_t code, int kind) {
         return;
     }
     if (SuppressBeep) SuppressBeep = 0;
-    else Beep();
+    else SysBeep();
 }
 
 void ReportTextMsg(int, const char* text) {

@@ -1,17 +1,16 @@
-#include "core/textscreen.h"
+#include "base/textscreen.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "base/codepane.h"
+#include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/hosthooks.h"
-#include "core/codeview.h"
-#include "core/coroutine.h"
-#include "core/guiprotocol.h"
-#include "core/interpreter.h"
-#include "core/lineeditor.h"
-#include "core/output.h"
-#include "core/report.h"
+#include "base/output.h"
+#include "base/parsestate.h"
+#include "base/report.h"
 
 namespace {
 
@@ -345,7 +344,8 @@ void LayoutScreenPanes(int windowKind) {
     SetContextRows(CtxCode, 1, code - 1);
     // Laid out for a code window: that window now shows the code view (the
     // window the core names when it asks where a new PC goes).
-    if (windowKind == KindCode || windowKind == KindCode1) CodeView.CurrentWindow = static_cast<int16_t>(windowKind);
+    if ((windowKind == KindCode || windowKind == KindCode1) && EngineHooks.CodeWindowLaidOut)
+        EngineHooks.CodeWindowLaidOut(windowKind);
 
     // The code cursor stays inside the code rows; while the view is being
     // handed to the other code window it keeps its distance from the bottom.
@@ -765,7 +765,7 @@ uint16_t GetViewLineText(int, char* buffer, int line) {
     buffer[0] = 0;
     uint16_t result = 0;
     if (CodeFocus) {
-        result = GetCodeViewLineText(buffer, line);
+        if (EngineHooks.CodeViewLineText) result = EngineHooks.CodeViewLineText(buffer, line);
     } else if (line < 0 || line > Scrollback.TotalLines) {
         result = 0xFFFF;
     } else {
@@ -789,9 +789,9 @@ uint16_t GetViewLineText(int, char* buffer, int line) {
 }
 
 void OnScreenLayoutChanged() {
-    RedrawCodeView();
+    if (EngineHooks.RedrawCodeView) EngineHooks.RedrawCodeView();
     if (GuiInputEvent.WindowKind == KindCommand || Scrollback.RedrawnOnce) RedrawCommandView();
-    UpdateCaret();
+    if (EngineHooks.UpdateCaret) EngineHooks.UpdateCaret();
     if (GuiRequest.Code == ReqHandOverView) DirtyRects[0].Bottom = 0;
 }
 

@@ -117,12 +117,14 @@ uint32_t IsAbortPointPushed();
 
 // The core's last state: leaves request 100 and yields, forever.
 [[noreturn]] void CoreHalt();
-// Called by the frame when the program ends: frees the flash buffers.
+// Called by the frame when the program ends: frees the flash buffers
+// (EngineHooks.ExitCleanup).
 void CoreExitCleanup();
 
 // Host side: allocates the core stack (once), makes the core begin `entry`
-// (CoreMain when null) and resumes it until it first yields. A core that is
-// still suspended from an earlier start is shut down first.
+// (when null the engine's CoreMain, EngineHooks.CoreMain) and resumes it
+// until it first yields. A core that is still suspended from an earlier start
+// is shut down first.
 void StartCore(void (*entry)() = nullptr);
 // Host side: unwinds a suspended core (running the destructors of its frames)
 // and leaves it finished; ResumeCore does nothing afterwards.

@@ -1,4 +1,4 @@
-#include "core/coroutine.h"
+#include "base/coroutine.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,17 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/argparse.h"
-#include "core/codeview.h"
-#include "core/guiprotocol.h"
-#include "core/macrolang.h"
-#include "core/output.h"
-#include "core/report.h"
-#include "core/startup.h"
-#include "core/statefile.h"
-#include "core/textscreen.h"
-#include "target/calllayer.h"
-#include "target/runcontrol.h"
+#include "base/guiblocks.h"
+#include "base/hosthooks.h"
+#include "base/output.h"
+#include "base/parsestate.h"
+#include "base/report.h"
+#include "base/runstate.h"
+#include "base/textscreen.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DELVARO_ASAN_FIBERS 1
@@ -133,7 +129,7 @@ void CoreEntry() {
 #endif
     try {
         if (CoreEntryFunction) CoreEntryFunction();
-        else CoreMain();
+        else if (EngineHooks.CoreMain) EngineHooks.CoreMain();
     } catch (const CoreUnwind&) {
     } catch (const CoreAbort&) {
         // An abort with no active point left on the core's stack: the core is over.
@@ -146,7 +142,7 @@ void CoreEntry() {
     if (CoreEndedUnexpectedly) {
         // What the user set up (history, options) is kept as at a regular exit.
         try {
-            SaveStateFile();
+            if (EngineHooks.SaveState) EngineHooks.SaveState();
         } catch (...) {
         }
     }
@@ -246,8 +242,8 @@ uint32_t IsAbortPointPushed() { return AbortPointPushed; }
 
 void AbortToMain() {
     if (CoreActive) {
-        if (TargetRunState != 2) {
-            CodeFocus = 0;
+        if (TargetRunState != TargetStopSeen) {
+            if (EngineHooks.DropCodeFocus) EngineHooks.DropCodeFocus();
             SelectCommandContext();
         }
         if (!MainLoopReached) ShowErrorBox(0, "ABORT(RETMAIN0)");
@@ -275,12 +271,10 @@ void AbortToMain() {
 void AbortCommand(uint16_t message) {
     TypeAheadText = nullptr;
     OutputState.Capture = nullptr;
-    InterpreterState.MacroLineEcho = 1;
-    InterpreterState.CommandEcho = 1;
+    if (EngineHooks.EchoOn) EngineHooks.EchoOn();
     ReportError(message);
     if (message == 34) ArgParseState.ErrorFlag = 0;
-    CloseCommandFile();
-    CloseRedirection(false);
+    if (EngineHooks.CloseCommandFiles) EngineHooks.CloseCommandFiles();
     AbortToMain();
 }
 
@@ -298,7 +292,9 @@ void CoreHalt() {
     }
 }
 
-void CoreExitCleanup() { FreeFlashBuffers(); }
+void CoreExitCleanup() {
+    if (EngineHooks.ExitCleanup) EngineHooks.ExitCleanup();
+}
 
 void StartCore(void (*entry)()) {
     if (CurrentStack == StackCore) return;

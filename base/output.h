@@ -1,5 +1,6 @@
-// The core's console output: the one character sink ConsolePutc, the
-// debugger's own printf engine FormatOut, and the console input helpers.
+// The core's console output: the one character sink ConsolePutc and the
+// debugger's own printf engine FormatOut. The console input helpers, which
+// read the keyboard and the command file, are in core/consoleinput.h.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -66,10 +67,6 @@ int SPrintf(char* buffer, const char* format, A... args) {
     return SPrintfList(buffer, format, list, static_cast<int>(sizeof...(A)));
 }
 
-int GetInputChar();
-int ReadInputChar();
-int CheckBreakKey();
-int PauseOutput();
 // 1 while PauseOutput waits for its key, so that a host typing commands from
 // a script or a pipe can answer the pause itself instead of taking command
 // text for the key.

@@ -1,0 +1,4 @@
+#include "base/parsestate.h"
+
+ArgParseStateRec ArgParseState = InitialArgParseState;
+char DispatcherBuffer[1024];

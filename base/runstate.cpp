@@ -1,0 +1,4 @@
+#include "base/runstate.h"
+
+uint16_t TargetRunState = 0;
+uint16_t PendingEscape = 0;
