@@ -92,3 +92,48 @@ enum GuiEventCode : uint16_t {
 // Set by the window side once every window exists (the first paint; the
 // terminal host counts as having its windows).
 extern uint16_t WindowsCreated;
+
+// The text screen's width in cells, and the attributes of its cells, as the
+// window side paints them.
+constexpr int ScreenColumns = 200;
+// Attribute values of the cells.
+enum CellAttribute : uint16_t {
+    AttrNormal = 7, AttrReverse = 0x70, AttrPcRow = 0x60, AttrSelected = 0x20,
+    AttrMarkCursor = 0x30, AttrMarkArea = 3, AttrBreakRow = 15,
+    AttrAwaitSelector = 0xFFFF,   // the byte after 255 selects the attribute
+};
+
+// PC-9801 key codes, as the window side translates the keys.
+enum KeyCodeValue : uint16_t {
+    KeyRollUp = 0x36,     // Page Down
+    KeyRollDown = 0x37,   // Page Up
+    KeyIns = 0x38,
+    KeyDel = 0x39,
+    KeyUp = 0x3A,
+    KeyLeft = 0x3B,
+    KeyRight = 0x3C,
+    KeyDown = 0x3D,
+    KeyHome = 0x3E,       // HOME/CLR; 0xAE as well
+    KeyHomeAlt = 0xAE,
+    KeyHelp = 0x3F,       // End
+    KeyF1 = 0x62,         // f·1 to f·10: 0x62..0x6B, 0x82..0x8B, 0x92..0x9B
+};
+
+// Modifier bits of a key event.
+// ModCtrlAlt, both held, is the window hot keys' combination; a window marks a
+// key they took with it.
+enum KeyModifier : uint16_t { ModShift = 1, ModAlt = 8, ModCtrl = 16, ModCtrlAlt = ModAlt | ModCtrl };
+
+// Label sets of the function-key guide (strings 711 to 713 by set / 10).
+enum KeyLabelSet : uint16_t { LabelsPlain = 0, LabelsCtrl = 10, LabelsShift = 20, LabelsShiftCtrl = 0x8000 };
+
+// The bits of StatusWord, what the core posts for the user interface's status
+// line (0: nothing). A word of neither the string nor the text kind holds a
+// message number + 1 (its string of the string table).
+enum StatusWordBit : uint16_t {
+    StatusBitString = 0x8000,         // a status string: the low 15 bits count from the status strings
+    StatusBitText = 0x4000,           // the text is in MessageBuffer
+    StatusBitHighlight = 0x2000,      // shown highlighted, without a beep
+    StatusWordEmulatorText = 0x1000,  // (the whole word) the emulator unit's status text
+    StatusNumberMask = 0x0FFF,        // the string number of a message word
+};

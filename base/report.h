@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/guiprotocol.h"
+#include "base/guiblocks.h"
 #include "resources/messages.h"
 
 extern char MessageBuffer[1024];

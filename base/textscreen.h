@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/windowkind.h"
-#include "core/guiprotocol.h"
+#include "base/guiblocks.h"
 
 constexpr int ScreenRowsMax = 160;
 constexpr int ScreenRowBytes = ScreenColumns * 2;

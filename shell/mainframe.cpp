@@ -42,6 +42,10 @@
 #include "windows/inspectwindow.h"
 #include "windows/iowindow.h"
 #include "windows/listwindow.h"
+#include "qtbase/qttext.h"
+#include "uilogic/frameplace.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
 
 namespace {
 

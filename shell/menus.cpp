@@ -39,6 +39,11 @@
 #include "windows/codewindows.h"
 #include "windows/dvwindow.h"
 #include "windows/windowdialogs.h"
+#include "qtbase/dialogbase.h"
+#include "qtbase/qttext.h"
+#include "uilogic/appstart.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
 
 MenuCommands* FrameCommands = nullptr;
 

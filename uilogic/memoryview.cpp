@@ -1,12 +1,11 @@
 #include "uilogic/memoryview.h"
+#include "core/guiprotocol.h"
+#include "resources/messages.h"
+#include "uilogic/listrow.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/report.h"
-#include "core/guiprotocol.h"
-#include "resources/messages.h"
-#include "uilogic/listrow.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "uilogic/messagebox.h"
 #include "windows/listwindow.h"
 #include "windows/windowdialogs.h"
+#include "qtbase/dialogbase.h"
+#include "qtbase/qttext.h"
 
 std::string PasteBuffer;
 CodeTimerStateRec CodeTimerState;

@@ -26,6 +26,7 @@
 #include "windows/memorywindow.h"
 #include "windows/moduledialog.h"
 #include "windows/windowdialogs.h"
+#include "core/guiprotocol.h"
 
 TMainWindow* CaretWindow = nullptr;
 bool (*FindDialogHook)(TDVWindow*, std::string*) = nullptr;

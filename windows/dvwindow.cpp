@@ -1,4 +1,16 @@
 #include "windows/dvwindow.h"
+#include "core/guiprotocol.h"
+#include "hostlib/engineops.h"
+#include "hostlib/screenops.h"
+#include "resources/messages.h"
+#include "base/strings.h"
+#include "uilogic/messagebox.h"
+#include "uilogic/projectfile.h"
+#include "qtbase/qttext.h"
+#include "hostlib/enginereads.h"
+#include "hostlib/enginewrites.h"
+#include "windows/codewindows.h"
+#include "windows/consolewindow.h"
 
 
 #include <QClipboard>
@@ -25,25 +37,6 @@
 #include <iterator>
 #include <vector>
 
-#include "base/strings.h"
-#include "base/textscreen.h"
-#include "core/codeview.h"
-#include "core/guiprotocol.h"
-#include "hostlib/engineops.h"
-#include "hostlib/screenops.h"
-#include "resources/messages.h"
-#include "base/strings.h"
-#include "uilogic/messagebox.h"
-#include "uilogic/projectfile.h"
-#include "qtbase/qttext.h"
-#include "hostlib/enginereads.h"
-#include "hostlib/enginewrites.h"
-#include "qtbase/qttext.h"
-#include "resources/messages.h"
-#include "uilogic/messagebox.h"
-#include "uilogic/projectfile.h"
-#include "windows/codewindows.h"
-#include "windows/consolewindow.h"
 
 TDVWindow* WindowTable[WindowKindCount];
 uint16_t ActiveWindowKind = 0;

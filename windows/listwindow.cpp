@@ -1,4 +1,14 @@
 #include "windows/listwindow.h"
+#include "core/guiprotocol.h"
+#include "hostlib/engineops.h"
+#include "resources/messages.h"
+#include "hostlib/enginereads.h"
+#include "uilogic/commandids.h"
+#include "uilogic/messagebox.h"
+#include "qtbase/qttext.h"
+#include "qtbase/dialogbase.h"
+#include "windows/codewindows.h"
+#include "windows/consolewindow.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -10,18 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/textscreen.h"
-#include "core/guiprotocol.h"
-#include "hostlib/engineops.h"
-#include "resources/messages.h"
-#include "hostlib/enginereads.h"
-#include "qtbase/dialogbase.h"
-#include "qtbase/qttext.h"
-#include "resources/messages.h"
-#include "uilogic/commandids.h"
-#include "uilogic/messagebox.h"
-#include "windows/codewindows.h"
-#include "windows/consolewindow.h"
 
 namespace {
 
