@@ -100,7 +100,8 @@ void SetOptionItemValue(const OptionItem& item, uint32_t value) {
 std::string OptionItemValueText(const OptionItem& item) {
     const std::string prefix = item.Text ? item.Text : "";
     char text[160];
-    const uint32_t v = LoadOptionValue(item.Target, 4);
+    // The variable's own width: a byte or a halfword is never read as a word.
+    const uint32_t v = LoadOptionValue(item.Target, OptionKindWidth(KindOf(item)));
     switch (KindOf(item)) {
     case OptHex64: std::snprintf(text, sizeof text, "%08X%08X", LoadOptionValue(item.Companion, 4), v); break;
     case OptNumber32:
