@@ -18,6 +18,7 @@
 
 #include "base/strings.h"
 #include "iodef/iodefdb.h"
+#include "iodef/iodetail.h"
 #include "proginfo/symstore.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
