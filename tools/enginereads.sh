@@ -54,7 +54,9 @@ if awk '!/^[[:space:]]*(#|$)/ && $1 != "shared" { printf "  %s:%d: %s\n", FILENA
   cat "$out/door-lines.txt" >&2
   exit 2
 fi
-archive() { find "$build" -name "lib$1.a" -print -quit; }
+# (The other checks write and remove their own folders in the build
+# directory meanwhile: a folder gone under find is no error here.)
+archive() { find "$build" -name "lib$1.a" -print -quit 2>/dev/null || true; }
 
 # The records: data the lower libraries define, less what the Qt side defines
 # itself (a weak copy of an inline variable) and the compiler's own objects

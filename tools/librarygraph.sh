@@ -64,7 +64,9 @@ fi
 # The layers, lowest first: a library may use what the ones below it define.
 layers=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef delvaro_host delvaro_uilogic delvaro_qtbase
         delvaro_windows delvaro_shell)
-archive() { find "$build" -name "lib$1.a" -print -quit; }
+# (The other checks write and remove their own folders in the build
+# directory meanwhile: a folder gone under find is no error here.)
+archive() { find "$build" -name "lib$1.a" -print -quit 2>/dev/null || true; }
 for lib in "${layers[@]}"; do
   a=$(archive "$lib")
   [ -n "$a" ] || { echo "librarygraph: lib$lib.a is not built" >&2; exit 2; }
