@@ -304,69 +304,93 @@ namespace {
 
 // A stored record. Most records (variables, the ends of blocks) have a
 // small type number and extra word and no length or link: their fields fit
-// here. The others (every function and block, whose links are written
-// after them) are wide: their fields are kept in a wide record beside.
+// here. A function's or block's code range and link (written after it) are
+// kept in a range record beside; any other record with a field too wide for
+// these is kept whole in a wide record beside.
 struct PackedScope {
     uint8_t Kind;
     uint8_t Extra;    // WideMark: a wide record
     uint16_t Type;    // a wide record: the kind
-    uint32_t Where;   // a wide record: the number of its wide fields
+    uint32_t Where;   // a function or block: its range record; a wide record: its number
     uint32_t Name;
 };
 static_assert(sizeof(PackedScope) == ScopeRecordSize, "a scope record is 12 bytes in the store");
 constexpr uint8_t WideMark = 0xFF;
 
+struct RangeScope {
+    uint32_t Where, Length, Link;
+};
 struct WideScope {
     uint32_t Where, Type, Length, Link, Extra;
 };
-constexpr uint32_t WideScopesPerPage = StorePageSize / sizeof(WideScope);
 
-struct WideScopesRec {
+// The records beside the scope records, in pages of the store.
+template <class T>
+struct SideRecords {
+    static constexpr uint32_t PerPage = StorePageSize / sizeof(T);
     std::vector<StorePage> Pages;
     uint32_t Count = 0;
+    T* At(uint32_t i) const { return reinterpret_cast<T*>(Pages[i / PerPage]) + i % PerPage; }
+    // A new record's number, None when the store is full.
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    uint32_t Add() {
+        if (Count == Pages.size() * PerPage) {
+            if (Pages.size() >= SymbolStore.ScopePages.size()) return None;
+            StorePage page = AllocStorePage();
+            if (!page) return None;
+            Pages.push_back(page);
+        }
+        return Count++;
+    }
 };
-WideScopesRec WideScopes;
+struct ScopeSideRec {
+    SideRecords<RangeScope> Ranges;
+    SideRecords<WideScope> Wide;
+};
+ScopeSideRec ScopeSide;
 
 PackedScope* PackedRecord(uint32_t n) {
     return reinterpret_cast<PackedScope*>(SymbolStore.ScopePages[n / ScopesPerPage]) + n % ScopesPerPage;
 }
 
-WideScope* WideRecord(uint32_t w) {
-    return reinterpret_cast<WideScope*>(WideScopes.Pages[w / WideScopesPerPage]) + w % WideScopesPerPage;
+bool HasRange(uint16_t kind) { return kind == ScopeFunction || kind == ScopeBlock; }
+
+bool FitsPacked(const ScopeEntry& e) {
+    if (e.Kind > 0xFF || e.Extra >= WideMark || e.Type > 0xFFFF) return false;
+    return HasRange(e.Kind) || (!e.Length && !e.Link);
 }
 
-bool FitsNarrow(const ScopeEntry& e) {
-    return e.Kind != ScopeFunction && e.Kind != ScopeBlock && e.Kind <= 0xFF && e.Extra < WideMark &&
-           e.Type <= 0xFFFF && !e.Length && !e.Link;
-}
-
-// A new wide record's number, ScopeRecordNone when the store is full.
-constexpr uint32_t ScopeRecordNone = 0xFFFFFFFFu;
-uint32_t NewWideRecord() {
-    WideScopesRec& w = WideScopes;
-    if (w.Count == w.Pages.size() * WideScopesPerPage) {
-        if (w.Pages.size() >= SymbolStore.ScopePages.size()) return ScopeRecordNone;
-        StorePage page = AllocStorePage();
-        if (!page) return ScopeRecordNone;
-        w.Pages.push_back(page);
-    }
-    return w.Count++;
-}
-
-// Writes a record into its stored place; false when it needs a wide record
+// Writes a record into its stored place; false when it needs a record beside
 // and the store has no room for one.
 bool StoreScopeRecord(PackedScope* p, const ScopeEntry& e, bool isNew) {
     const bool wide = !isNew && p->Extra == WideMark;
-    if (!wide && FitsNarrow(e)) {
+    const bool ranged = !isNew && !wide && HasRange(p->Kind);
+    if (!wide && FitsPacked(e)) {
+        uint32_t where = e.Where;
+        if (HasRange(e.Kind)) {
+            const uint32_t r = ranged ? p->Where : ScopeSide.Ranges.Add();
+            if (r == SideRecords<RangeScope>::None) return false;
+            *ScopeSide.Ranges.At(r) = RangeScope{e.Where, e.Length, e.Link};
+            where = r;
+        }
         *p = PackedScope{static_cast<uint8_t>(e.Kind), static_cast<uint8_t>(e.Extra), static_cast<uint16_t>(e.Type),
-                         e.Where, e.Name};
+                         where, e.Name};
         return true;
     }
-    const uint32_t w = wide ? p->Where : NewWideRecord();
-    if (w == ScopeRecordNone) return false;
-    *WideRecord(w) = WideScope{e.Where, e.Type, e.Length, e.Link, e.Extra};
+    const uint32_t w = wide ? p->Where : ScopeSide.Wide.Add();
+    if (w == SideRecords<WideScope>::None) return false;
+    *ScopeSide.Wide.At(w) = WideScope{e.Where, e.Type, e.Length, e.Link, e.Extra};
     *p = PackedScope{static_cast<uint8_t>(e.Kind), WideMark, e.Kind, w, e.Name};
     return true;
+}
+
+// The link of a function or block record, changed in place.
+void SetLink(uint32_t n, uint32_t link) {
+    const PackedScope& p = *PackedRecord(n);
+    if (p.Extra == WideMark)
+        ScopeSide.Wide.At(p.Where)->Link = link;
+    else
+        ScopeSide.Ranges.At(p.Where)->Link = link;
 }
 
 }  // namespace
@@ -375,14 +399,20 @@ void ResetScopeTable() {
     InvalidateScopeIndex();
     ScopeTable = ScopeTableRec{};
     ScopeTable.PageFill = static_cast<uint16_t>(StorePageSize);
-    WideScopes = WideScopesRec{};
+    ScopeSide = ScopeSideRec{};
 }
 
 ScopeRecordCopy ScopeRecord(uint32_t n) {
     const PackedScope& p = *PackedRecord(n);
-    if (p.Extra != WideMark) return {{p.Kind, 0, p.Where, p.Type, 0, 0, p.Name, p.Extra}};
-    const WideScope& w = *WideRecord(p.Where);
-    return {{p.Type, 0, w.Where, w.Type, w.Length, w.Link, p.Name, w.Extra}};
+    if (p.Extra == WideMark) {
+        const WideScope& w = *ScopeSide.Wide.At(p.Where);
+        return {{p.Type, 0, w.Where, w.Type, w.Length, w.Link, p.Name, w.Extra}};
+    }
+    if (HasRange(p.Kind)) {
+        const RangeScope& r = *ScopeSide.Ranges.At(p.Where);
+        return {{p.Kind, 0, r.Where, p.Type, r.Length, r.Link, p.Name, p.Extra}};
+    }
+    return {{p.Kind, 0, p.Where, p.Type, 0, 0, p.Name, p.Extra}};
 }
 
 int SetScopeRecord(uint32_t n, const ScopeEntry& record) {
@@ -408,13 +438,13 @@ int AddScopeRecord(const ScopeEntry& record) {
     if (!StoreScopeRecord(PackedRecord(n), e, true)) return 1;
     ++t.Count;
     t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(PackedScope));
-    // The records linked to this one are wide: their links change in place.
+    // The records linked to this one have their links beside them.
     if (e.Kind == ScopeFunction) {
-        if (t.LastFunction) WideRecord(PackedRecord(t.LastFunction - 1)->Where)->Link = n + 1;
+        if (t.LastFunction) SetLink(t.LastFunction - 1, n + 1);
         t.LastFunction = n + 1;
         t.LastBlock = 0;
     } else if (e.Kind == ScopeBlock) {
-        if (t.LastBlock) WideRecord(PackedRecord(t.LastBlock - 1)->Where)->Link = n;
+        if (t.LastBlock) SetLink(t.LastBlock - 1, n);
         t.LastBlock = n + 1;
     }
     return 0;

@@ -20,9 +20,9 @@ enum ScopeKind : uint16_t {
 };
 
 // One scope record, as the readers build it and the searches read it. The
-// store keeps the records narrower (12 bytes, a function's or block's and
-// the few with wide fields 20 more beside them): ScopeRecord gives a copy of
-// a stored record, SetScopeRecord writes one back.
+// store keeps the records narrower (12 bytes; a function's or block's code
+// range and link 12 more beside it, the few records with wider fields 20):
+// ScopeRecord gives a copy of a stored record, SetScopeRecord writes one back.
 struct ScopeEntry {
     uint16_t Kind;
     uint16_t Spare;

@@ -304,7 +304,9 @@ TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
         entry(ScopeConstantBytes, 0x00050000, 0x2A4, 0, 0x00030008, 300),
         entry(ScopeEnd, 0, 0, 0, 0, 0),
         entry(0x1FF, 0xDEADBEEF, 7, 0, 0, 0),                              // a kind wider than a byte
-        entry(ScopeFunction, 0x2000, 0, 0x10, 0x00030010, 0),
+        entry(ScopeFunction, 0x2000, 0x123456, 0x10, 0x00030010, 0),   // a type beyond 16 bits
+        entry(ScopeEnd, 0, 0, 0, 0, 0),
+        entry(ScopeFunction, 0x3000, 0, 0x10, 0x00030014, 0),
         entry(ScopeEnd, 0, 0, 0, 0, 0),
     };
     for (const ScopeEntry& e : cases) ASSERT_EQ(AddScopeRecord(e), 0);
@@ -319,7 +321,8 @@ TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
     // The chain of functions (1-based) and of the blocks of a function (0-based).
     EXPECT_EQ(ScopeRecord(0)->Link, 12u);
     EXPECT_EQ(ScopeRecord(5)->Link, 0u);
-    EXPECT_EQ(ScopeRecord(11)->Link, 0u);
+    EXPECT_EQ(ScopeRecord(11)->Link, 14u);
+    EXPECT_EQ(ScopeRecord(13)->Link, 0u);
 
     // Written anew: a narrow variable gets a location list and a wide type,
     // a wide one comes back to narrow values; the others stay as they were.
@@ -328,10 +331,14 @@ TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
     now[1].Type = 0x123456;
     now[2].Type = 0x2A0;
     now[6].Extra = 0x100;
-    for (uint32_t n : {1u, 2u, 6u}) ASSERT_EQ(SetScopeRecord(n, now[n]), 0);
+    now[5].Type = 0x20000;
+    for (uint32_t n : {1u, 2u, 5u, 6u}) ASSERT_EQ(SetScopeRecord(n, now[n]), 0);
+    now[0].Link = 12;
+    now[11].Link = 14;
     for (uint32_t n = 0; n < now.size(); ++n) {
         ScopeEntry e = *ScopeRecord(n);
         EXPECT_TRUE(same(e, now[n])) << "record " << n;
+        EXPECT_EQ(e.Link, now[n].Link) << "record " << n;
     }
     // The code range of a block grows in place.
     ASSERT_EQ(AddScopeCodeRange(5, 0x1030, 0x1040), 0);
