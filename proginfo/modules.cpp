@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/coroutine.h"
+#include "base/startupsettings.h"
 #include "base/syslayer.h"
-#include "core/startup.h"
 #include "proginfo/symbols.h"
 
 ModuleTableRec ModuleTable;
