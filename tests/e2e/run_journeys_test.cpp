@@ -392,7 +392,8 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Shot("menu-hint");
     Key("Escape");
     Key("Escape");
-    // A tool-bar button's hint (the button is disabled: no tip shows).
+    // A tool-bar button's hint (the button is disabled: no tip shows, so
+    // the time a tip would take is what the test waits for).
     Xdo("mousemove --window " + Frame + " " + std::to_string(GoButton.X) + " " + std::to_string(GoButton.Y));
     Settle(1500);
     Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
