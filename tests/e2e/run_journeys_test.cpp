@@ -443,7 +443,7 @@ TEST_F(RunLongStep, TheExitQuestionEndsTheCommandAndCancelOrOkAreDoneAtOnce) {
     if (HasFatalFailure()) return;
     Click(CommandSpot);
     Type("T FFFF");
-    Key("Return");
+    SendKeys("Return");   // (the steps keep the program busy: no wait for its rest)
     const std::string pcShown = AreaPixels(PcField);
     ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "not stepping" << See("not-stepping");
     Key("alt+F4");
@@ -458,7 +458,7 @@ TEST_F(RunLongStep, TheExitQuestionEndsTheCommandAndCancelOrOkAreDoneAtOnce) {
     // Once more while stepping, and OK ends the program.
     Click(CommandSpot);
     Type("T FFFF");
-    Key("Return");
+    SendKeys("Return");   // (the steps keep the program busy: no wait for its rest)
     Key("alt+F4");
     ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-again");
     Key("Return");
