@@ -1,6 +1,8 @@
 // The parse state of the current command line: the parse pointer and the
-// error flag that every report of an error sets. The argument parsers
-// (core/argparse.h) keep and reset it.
+// error flag that every report of an error sets, and the scanning of the text
+// at the parse pointer (blanks, keywords, width letters, the end of the
+// input). The argument parsers that evaluate numbers (core/argparse.h) build
+// on it.
 #pragma once
 #include <cstdint>
 
@@ -21,3 +23,30 @@ extern char DispatcherBuffer[1024];
 // The parse state as at start-up (no error, radix 16).
 constexpr ArgParseStateRec InitialArgParseState = {
     .Ptr = nullptr, .ErrorFlag = 0, .Radix = 16, .Width = 'B', .Nesting = 0, .FlashAreaLine = 0, .ConfigLine = 0};
+
+// The parse state as at start-up (no error, radix 16).
+void ResetArgParseState();
+
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Advances the parse pointer past bytes 0x01..0x20 and returns it.
+const char* SkipBlanks();
+// The same for any text.
+const char* SkipSpaces(const char* text);
+// `word` (upper case) against `text` with the text's bytes upper-cased; the
+// position after the word when all of it matched, else null. No word boundary.
+const char* MatchWordPrefix(const char* word, const char* text);
+// MatchWordPrefix at the parse pointer: 0 and the pointer moved past the word
+// on a match, else 1 with the pointer left.
+int MatchKeyword(const char* word);
+// A width letter B, D, L, S or W (either case) at the parse pointer becomes the
+// width letter and is consumed; otherwise the width is 'B'. Returns the width.
+int ParseWidthSuffix();
+
+// At "." or at the end of the text (the end mark of line-by-line input).
+bool IsDotOrEnd();
+bool IsInputEnd();
+
+// Compares two segment:offset addresses (segment in the upper 16 bits) by
+// their linear value: -1, 0 or 1.
+int CompareFarAddress(uint32_t a, uint32_t b);

@@ -9,9 +9,6 @@
 #include "core/keyboard.h"
 #include "proginfo/evaluator.h"
 
-
-void ResetArgParseState() { ArgParseState = InitialArgParseState; }
-
 namespace {
 
 constexpr uint16_t InQuote = 0x8000;
@@ -38,41 +35,6 @@ bool IsRadixSuffixAt(const char* p) {
 }
 
 }  // namespace
-
-const char* SkipSpaces(const char* text) {
-    while (*text >= 0x01 && *text <= 0x20) ++text;
-    return text;
-}
-
-const char* SkipBlanks() {
-    ArgParseState.Ptr = SkipSpaces(ArgParseState.Ptr);
-    return ArgParseState.Ptr;
-}
-
-const char* MatchWordPrefix(const char* word, const char* text) {
-    for (; *word; ++word, ++text) {
-        if (UpperAscii(static_cast<unsigned char>(*text)) != static_cast<unsigned char>(*word)) return nullptr;
-    }
-    return text;
-}
-
-int MatchKeyword(const char* word) {
-    const char* after = MatchWordPrefix(word, ArgParseState.Ptr);
-    if (!after) return 1;
-    ArgParseState.Ptr = after;
-    return 0;
-}
-
-int ParseWidthSuffix() {
-    int c = UpperAscii(static_cast<unsigned char>(*ArgParseState.Ptr));
-    if (c == 'B' || c == 'D' || c == 'L' || c == 'S' || c == 'W') {
-        ArgParseState.Width = static_cast<uint16_t>(c);
-        ++ArgParseState.Ptr;
-    } else {
-        ArgParseState.Width = 'B';
-    }
-    return ArgParseState.Width;
-}
 
 uint32_t EvaluateArgument() {
     ArgParseStateRec& s = ArgParseState;
@@ -178,24 +140,11 @@ void ParseFloatValue(double* result) {
     *result = value;
 }
 
-bool IsDotOrEnd() {
-    const char* p = SkipSpaces(ArgParseState.Ptr);
-    return *p == 0 || *p == '.';
-}
-
-bool IsInputEnd() { return *ArgParseState.Ptr == 0 || IsDotOrEnd(); }
-
 void PrintAddress(uint32_t value) { ScrPrintf("%08lx ", value); }
 
 void PrintAddressLine(uint32_t value) {
     ConsolePutc('\n');
     PrintAddress(value);
-}
-
-int CompareFarAddress(uint32_t a, uint32_t b) {
-    uint32_t la = (a >> 16) * 16 + (a & 0xFFFF);
-    uint32_t lb = (b >> 16) * 16 + (b & 0xFFFF);
-    return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
 void CmdN() {

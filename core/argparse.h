@@ -1,5 +1,5 @@
-// The shared parse state of the current command line and the argument parsers
-// that every command handler reads its arguments with.
+// The argument parsers that every command handler reads its values with, over
+// the shared parse state and its scanning (base/parsestate.h).
 //
 // A handler finds the parse pointer just after its keyword. Arguments are cut
 // out of the text by a scanner that knows brackets, quotes, "<...>" groups and
@@ -12,25 +12,6 @@
 
 #include "base/parsestate.h"
 #include "base/strings.h"   // IsDoubleByteLead
-
-// The parse state as at start-up (no error, radix 16).
-void ResetArgParseState();
-
-constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
-// Advances the parse pointer past bytes 0x01..0x20 and returns it.
-const char* SkipBlanks();
-// The same for any text.
-const char* SkipSpaces(const char* text);
-// `word` (upper case) against `text` with the text's bytes upper-cased; the
-// position after the word when all of it matched, else null. No word boundary.
-const char* MatchWordPrefix(const char* word, const char* text);
-// MatchWordPrefix at the parse pointer: 0 and the pointer moved past the word
-// on a match, else 1 with the pointer left.
-int MatchKeyword(const char* word);
-// A width letter B, D, L, S or W (either case) at the parse pointer becomes the
-// width letter and is consumed; otherwise the width is 'B'. Returns the width.
-int ParseWidthSuffix();
 
 // Cuts out one argument at the parse pointer and evaluates it in the default
 // radix; the parse pointer stops where the evaluation stopped.
@@ -49,16 +30,9 @@ uint32_t ParseDecimalValue();
 // error flag. Does nothing when the flag is set already.
 void ParseFloatValue(double* result);
 
-// At "." or at the end of the text (the end mark of line-by-line input).
-bool IsDotOrEnd();
-bool IsInputEnd();
-
 // "%08lx " (eight hex digits and a blank); PrintAddressLine starts a new line first.
 void PrintAddress(uint32_t value);
 void PrintAddressLine(uint32_t value);
-// Compares two segment:offset addresses (segment in the upper 16 bits) by
-// their linear value: -1, 0 or 1.
-int CompareFarAddress(uint32_t a, uint32_t b);
 
 // The N command: N 16 or N 10 sets the default radix.
 void CmdN();

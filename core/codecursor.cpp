@@ -5,8 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/parsestate.h"
 #include "base/report.h"
-#include "core/argparse.h"
+#include "base/strings.h"
 #include "core/codeviewrows.h"
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"

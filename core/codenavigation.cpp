@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/guiblocks.h"
+#include "base/startupsettings.h"
 #include "core/codeviewrows.h"
-#include "core/guiprotocol.h"
-#include "core/startup.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 

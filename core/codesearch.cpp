@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/report.h"
 #include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/guiprotocol.h"
 #include "target/runcontrol.h"
 
 CodeSearchRec CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false};

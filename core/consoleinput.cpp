@@ -2,6 +2,7 @@
 
 #include "base/coroutine.h"
 #include "base/guiblocks.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/runstate.h"
@@ -10,7 +11,6 @@
 #include "base/textscreen.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
-#include "core/macrolang.h"
 #include "core/redirection.h"
 #include "proginfo/sourcefiles.h"
 #include "target/runcontrol.h"

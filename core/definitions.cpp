@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/coroutine.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
+#include "base/parsestate.h"
+#include "base/startupsettings.h"
 #include "base/syslayer.h"
-#include "core/argparse.h"
 #include "core/interpreter.h"
-#include "core/macrolang.h"
 #include "core/memoryblocks.h"
-#include "core/startup.h"
 
 DefinitionTableRec DefinitionTable;
 PendingDefinitionRec PendingDefinition = {0, 0, 0, -1, 0, 0, 0, 0};

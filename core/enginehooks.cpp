@@ -1,9 +1,9 @@
 #include "core/enginehooks.h"
 
 #include "base/hosthooks.h"
+#include "base/interpreterstate.h"
 #include "core/codeview.h"
 #include "core/lineeditor.h"
-#include "core/macrolang.h"
 #include "core/redirection.h"
 #include "core/startup.h"
 #include "core/statefile.h"

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
+#include "base/startupsettings.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/commandtable.h"
-#include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
 #include "core/macrocall.h"
-#include "core/macrolang.h"
 #include "core/redirection.h"
-#include "core/startup.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "proginfo/valuedisplay.h"
@@ -27,7 +27,6 @@
 
 char CommandLine[CommandLineSize];
 CommandArgsRec CommandArgs;
-InterpreterLineRec InterpreterLine;
 
 namespace {
 
@@ -347,16 +346,6 @@ void DispatchCommand(int code) {
     }
     InvalidateTargetByteCache();
     TargetLostFlag = 0;
-}
-
-void CmdNotSupported() {
-    InterpreterLine.CommandCode = 0;
-    ReportError(MsgCommandError);
-}
-
-void AbortInternalError() {
-    SelectCommandContext();
-    AbortCommand(MsgInternalError);
 }
 
 void StmtComment() {}

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/interpreterstate.h"
 #include "base/parsestate.h"
 #include "core/definitions.h"
 
@@ -28,16 +29,6 @@ struct CommandArgsRec {
 };
 extern CommandArgsRec CommandArgs;
 
-
-// Per-line state.
-struct InterpreterLineRec {
-    uint16_t CommandCode;         // help topic of the current command: its code - 0x80
-    uint16_t PreviousLineError;   // the error flag the previous line ended with ("__ERR__")
-    const char* KeywordRest;      // the first token after the matched keyword
-    uint16_t ReadingContinuation; // a block body line is being read ("?" prompt)
-};
-extern InterpreterLineRec InterpreterLine;
-inline uint16_t& PreviousLineError = InterpreterLine.PreviousLineError;
 
 void InitMacroStore();
 // The main loop's read: the next line into the command line and the
@@ -62,10 +53,6 @@ void DispatchCommand(int code);
 // with message 2.
 void TokenizeLine();
 
-// The handler of every code without one of its own: message 34.
-void CmdNotSupported();
-// Back to the command window and abandon the command with message 114.
-[[noreturn]] void AbortInternalError();
 
 // Statements the interpreter runs itself.
 void StmtUserSymbol();   // "." name[=value]

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/hosthooks.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/textscreen.h"
 #include "core/codeview.h"
 #include "core/consoleinput.h"
-#include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "proginfo/symbolcompletion.h"
 #include "target/targetinit.h"

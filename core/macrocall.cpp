@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "base/coroutine.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
-#include "core/argparse.h"
+#include "base/parsestate.h"
+#include "base/startupsettings.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/lineeditor.h"
-#include "core/macrolang.h"
-#include "core/startup.h"
 
 MacroFrameRec* CurrentMacroFrame = nullptr;
 

@@ -7,6 +7,7 @@
 #include "base/coroutine.h"
 #include "base/output.h"
 #include "base/report.h"
+#include "base/startupsettings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
@@ -16,11 +17,7 @@
 #include "core/keyboard.h"
 #include "core/macrocall.h"
 #include "core/redirection.h"
-#include "core/startup.h"
 #include "proginfo/evaluator.h"
-
-constexpr InterpreterStateRec InitialInterpreterState = {0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
-InterpreterStateRec InterpreterState = InitialInterpreterState;
 
 namespace {
 

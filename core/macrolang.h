@@ -1,7 +1,7 @@
 // The macro language: the block statements (WHILE{, DO{ ... }WHILE, REPEAT{,
 // FOR{, IF{ with }ELSE{ and }ELSEIF{), BREAK, KILL and MLIST, PRINTF, WAIT,
 // the cursor statements and the two echo switches, with the interpreter state
-// they share. The "<" command file and the ">" / ">>" redirection file are in
+// they share (base/interpreterstate.h). The "<" command file and the ">" / ">>" redirection file are in
 // core/redirection.h.
 //
 // A block statement collects the lines of its body as text (with "?" prompts
@@ -12,21 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/interpreterstate.h"
 #include "core/redirection.h"
-
-struct InterpreterStateRec {
-    uint8_t MacroDepth;        // bodies being executed (macros and blocks)
-    uint8_t BreakState;        // 0 none, 1 BREAK pending, 2 ESC pending
-    uint8_t IfDepth;           // open IF statements
-    uint8_t TakenLevel;        // the IF depth whose branch is being executed
-    uint8_t MacroLineEcho;     // LALL / SALL
-    uint8_t CommandEcho;       // the second echo switch
-    uint16_t AfterLocate;      // the next echoed macro line gets no line end
-    int32_t RedirectHandle;    // the ">" / ">>" file, 0 when none
-    int32_t CommandFileHandle; // the "<" file, 0 when none
-    uint16_t PrevLeadByte;     // the last byte written to the redirection file was a lead byte
-};
-extern InterpreterStateRec InterpreterState;
 
 // Before each prompt and after every abort: gives back a half-read definition
 // (or the text a top-level macro's blocks took), and clears the break state,

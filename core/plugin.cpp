@@ -9,12 +9,12 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/hosthooks.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/codeview.h"
-#include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"

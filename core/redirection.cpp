@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
+#include "base/parsestate.h"
+#include "base/strings.h"
 #include "base/syslayer.h"
-#include "core/argparse.h"
 #include "core/definitions.h"
-#include "core/interpreter.h"
-#include "core/macrolang.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
 #include "core/commandcodes.h"
 #include "core/definitions.h"
-#include "core/guiprotocol.h"
 #include "core/startup.h"
 #include "proginfo/symbols.h"
 #include "target/flashbuffer.h"

@@ -7,14 +7,14 @@
 
 #include "base/abiregisters.h"
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
-#include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/guiprotocol.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
 #include "core/macrolang.h"
@@ -27,8 +27,6 @@
 #include "target/runcontrol.h"
 #include "target/stopwatchdog.h"
 #include "target/targetinit.h"
-
-StartupSettingsRec StartupSettings;
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "base/coroutine.h"
 #include "base/filereplace.h"
+#include "base/guiblocks.h"
 #include "base/report.h"
 #include "base/syslayer.h"
 #include "core/argparse.h"
-#include "core/guiprotocol.h"
 #include "iodef/iopreproc.h"
 #include "target/memaccess.h"
 #include "target/memcommands.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/argparse.h"
 #include "base/strings.h"
 #include "iodef/ioformat.h"
 #include "iodef/iopreproc.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/report.h"
-#include "core/argparse.h"
+#include "base/strings.h"
 #include "iodef/iodetail.h"
 
 IoWindowSettingsRec IoWindowSettings = {0, 0, 200};

@@ -211,8 +211,19 @@ int ReadCallFramesFrom(const uint8_t* data, uint32_t size) {
     const uint32_t base = static_cast<uint32_t>(CallFrames.Section.size());
     CallFrames.Section.insert(CallFrames.Section.end(), data, data + size);
     const std::vector<uint8_t>& s = CallFrames.Section;
-    uint32_t at = base;
     size += base;
+    // The entries are counted first, so that the list takes its memory once
+    // rather than doubling as it grows (a large program has tens of
+    // thousands of them).
+    uint32_t entries = 0;
+    for (uint32_t at = base; size - at >= 8;) {
+        const uint32_t length = LoadLe32(s.data() + at);
+        if (length == LongFormat || length < 4 || length > size - at - 4) break;
+        entries += LoadLe32(s.data() + at + 4) != CieId;
+        at += 4 + length;
+    }
+    CallFrames.Fdes.reserve(CallFrames.Fdes.size() + entries);
+    uint32_t at = base;
     while (size - at >= 8) {
         const uint32_t length = LoadLe32(s.data() + at);
         if (length == LongFormat || length < 4 || length > size - at - 4) break;

@@ -9,7 +9,6 @@
 #include "base/coroutine.h"
 #include "base/output.h"
 #include "base/report.h"
-#include "core/startup.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

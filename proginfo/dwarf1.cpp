@@ -6,7 +6,7 @@
 
 #include "base/abiregisters.h"
 #include "base/bytereader.h"
-#include "core/startup.h"
+#include "base/startupsettings.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

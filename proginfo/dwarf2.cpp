@@ -8,7 +8,7 @@
 #include "base/abiregisters.h"
 #include "base/bytereader.h"
 #include "base/output.h"
-#include "core/startup.h"
+#include "base/startupsettings.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/argparse.h"
+#include "base/parsestate.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/argparse.h"
-#include "core/interpreter.h"
+#include "base/interpreterstate.h"
+#include "base/parsestate.h"
+#include "base/strings.h"
 #include "proginfo/evaloperators.h"
 #include "proginfo/evalwide.h"
 #include "proginfo/modules.h"

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
+#include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
-#include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/consoleinput.h"
-#include "core/guiprotocol.h"
-#include "core/interpreter.h"
 #include "core/plugin.h"
 #include "proginfo/callframes.h"
 #include "proginfo/coffloader.h"

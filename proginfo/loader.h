@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "core/startup.h"
+#include "base/startupsettings.h"
 
 enum LoadResult : int32_t {
     LoadOk = 0,

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/coroutine.h"
+#include "base/startupsettings.h"
 #include "base/syslayer.h"
-#include "core/startup.h"
 #include "proginfo/symbols.h"
 
 ModuleTableRec ModuleTable;
@@ -24,6 +24,10 @@ namespace {
 
 // Compilation directories by module number ("" where none was named).
 std::vector<std::string> ModuleCompDirs;
+// The store references of each module's line pages, by the module's
+// LinePageList: most modules have one or two pages, so the lists stay
+// outside the module records.
+std::vector<std::vector<uint32_t>> ModuleLinePageRefs;
 
 constexpr int ModuleNameMax = 255;
 
@@ -210,6 +214,7 @@ void ResetModuleTable() {
     InvalidateModuleIndex();
     ModuleTable = ModuleTableRec{};
     ModuleCompDirs.clear();
+    ModuleLinePageRefs.clear();
     DefaultSourceName[0] = 0;
     DefaultSourceModule = 0;
 }
@@ -219,7 +224,8 @@ ModuleEntry* ModuleRecord(uint32_t n) {
 }
 
 LineEntry* ModuleLine(ModuleEntry* module, uint32_t n) {
-    return reinterpret_cast<LineEntry*>(StoreRefPtr(module->LinePages[n / LinesPerPage])) + n % LinesPerPage;
+    return reinterpret_cast<LineEntry*>(StoreRefPtr(ModuleLinePageRefs[module->LinePageList][n / LinesPerPage])) +
+           n % LinesPerPage;
 }
 
 int BeginModule(const char* fileName, const char* directory) {
@@ -273,6 +279,8 @@ int BeginModule(const char* fileName, const char* directory) {
     ModuleEntry* m = ModuleRecord(number);
     std::memset(m, 0, sizeof *m);
     m->Name = handle;
+    m->LinePageList = static_cast<uint32_t>(ModuleLinePageRefs.size());
+    ModuleLinePageRefs.emplace_back();
     m->ViewPos = 1;
     m->ViewWords[0] = 5;
     m->ViewWords[2] = 5;
@@ -300,7 +308,10 @@ int AddLineRecord(uint32_t line, uint32_t address) {
         if (t.LinePageCount >= ModuleMaxLinePages) return 1;
         uint32_t ref = 0;
         if (!AllocStoreBytes(&ref)) return 1;
-        m->LinePages[t.LinePageCount++] = ref;
+        std::vector<uint32_t>& refs = ModuleLinePageRefs[m->LinePageList];
+        refs.resize(t.LinePageCount);
+        refs.push_back(ref);
+        ++t.LinePageCount;
     }
     if (t.LineCount == 0) {
         t.Lowest = t.Highest = address;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include "proginfo/symstore.h"
 
-constexpr uint32_t ModulesPerPage = 37;
 constexpr uint32_t LinesPerPage = 512;
 constexpr uint32_t ModuleMaxLinePages = 200;
 constexpr uint32_t LineAllOnes = 0xFFFFFFFFu;
@@ -29,9 +28,9 @@ struct ModuleEntry {
     NameHandle LineIndex;         // raw area of LineIndexSize x 4 bytes, 0 until finished
     uint16_t LinePageCount;
     uint16_t Spare;
-    uint32_t LinePages[ModuleMaxLinePages];   // store references of the line pages
+    uint32_t LinePageList;        // the module's list of line-page store references (ModuleLinePageRefs)
 };
-static_assert(sizeof(ModuleEntry) * ModulesPerPage <= StorePageSize, "37 modules fill a page");
+constexpr uint32_t ModulesPerPage = StorePageSize / sizeof(ModuleEntry);
 
 struct ModuleTableRec {
     uint32_t Count;

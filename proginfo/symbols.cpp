@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
-#include "core/guiprotocol.h"
 #include "proginfo/modules.h"
 
 SymbolTableRec SymbolTable;

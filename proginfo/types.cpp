@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/bytereader.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
-#include "core/interpreter.h"
 
 uint16_t TypeVariant = TypeVariantCoff;
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "base/bytereader.h"
+#include "base/guiblocks.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
+#include "base/strings.h"
 #include "base/textscreen.h"
-#include "core/argparse.h"
 #include "core/consoleinput.h"
-#include "core/guiprotocol.h"
-#include "core/interpreter.h"
-#include "core/macrolang.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/types.h"

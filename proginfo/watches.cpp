@@ -4,12 +4,12 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
-#include "core/guiprotocol.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/types.h"
 #include "proginfo/valuedisplay.h"

@@ -4,8 +4,8 @@
 
 #include "base/bytereader.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
-#include "core/argparse.h"
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"

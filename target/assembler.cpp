@@ -5,12 +5,12 @@
 
 #include "base/abiregisters.h"
 #include "base/coroutine.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/interpreter.h"
-#include "core/macrolang.h"
 #include "proginfo/evaluator.h"
 #include "proginfo/symbols.h"
 #include "target/disassembler.h"

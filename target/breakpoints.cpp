@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/strings.h"
@@ -11,8 +13,6 @@
 #include "core/argparse.h"
 #include "core/codeview.h"
 #include "core/consoleinput.h"
-#include "core/guiprotocol.h"
-#include "core/interpreter.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"

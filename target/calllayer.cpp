@@ -6,11 +6,11 @@
 
 #include "base/bytereader.h"
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
 #include "base/syslayer.h"
-#include "core/argparse.h"
-#include "core/guiprotocol.h"
 #include "core/plugin.h"
 #include "target/breakpoints.h"
 #include "target/flashbuffer.h"

@@ -6,7 +6,7 @@
 
 #include "base/abiregisters.h"
 #include "base/output.h"
-#include "core/argparse.h"
+#include "base/parsestate.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"

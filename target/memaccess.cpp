@@ -7,7 +7,7 @@
 #include "base/coroutine.h"
 #include "base/hosthooks.h"
 #include "base/output.h"
-#include "core/argparse.h"
+#include "base/parsestate.h"
 #include "core/consoleinput.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"

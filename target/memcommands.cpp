@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "base/syslayer.h"
@@ -11,7 +12,6 @@
 #include "core/consoleinput.h"
 #include "core/interpreter.h"
 #include "core/keyboard.h"
-#include "core/macrolang.h"
 #include "proginfo/valuedisplay.h"
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"

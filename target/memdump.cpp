@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/bytereader.h"
+#include "base/guiblocks.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/consoleinput.h"
-#include "core/guiprotocol.h"
-#include "core/interpreter.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"

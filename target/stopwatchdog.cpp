@@ -1,10 +1,10 @@
 #include "target/stopwatchdog.h"
 
 #include "base/coroutine.h"
+#include "base/guiblocks.h"
+#include "base/parsestate.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
-#include "core/argparse.h"
-#include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"

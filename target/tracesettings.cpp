@@ -7,11 +7,11 @@
 #include <strings.h>
 
 #include "base/bytereader.h"
+#include "base/interpreterstate.h"
 #include "base/output.h"
+#include "base/parsestate.h"
 #include "base/report.h"
 #include "base/strings.h"
-#include "core/argparse.h"
-#include "core/interpreter.h"
 #include "target/calllayer.h"
 #include "target/hwsettings.h"
 #include "target/targetinit.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/bytereader.h"
-#include "core/argparse.h"
+#include "base/strings.h"
 
 AsciiCellStateRec AsciiCellState = {};
 

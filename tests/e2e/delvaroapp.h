@@ -360,12 +360,29 @@ protected:
         return WaitUntil([&] { return AreaPixels(a) != before; }, seconds) && WaitAreaSteady(a, seconds);
     }
     // A click on what brings a window up (a button of the window bar, an
-    // icon), waiting until the windows' area shows it; the test fails when
-    // nothing changed.
+    // icon), waiting until the windows' area shows it and its painting has
+    // ended; the test fails when nothing changed or it never came to rest.
+    // A window that takes the keys shows a blinking caret, so a picture
+    // that only goes back and forth between two looks counts as at rest.
+    // The deadlines allow for a machine running many journeys at once.
     void ClickAndWaitForWindow(Spot s, const std::string& label) {
         const std::string before = AreaPixels(WindowsArea);
         SendClick(s);
-        EXPECT_TRUE(WaitAreaChanged(WindowsArea, before)) << "no window came up" << See("no-window-" + label);
+        if (!WaitUntil([&] { return AreaPixels(WindowsArea) != before; }, 30)) {
+            ADD_FAILURE() << "no window came up (the program used " << CpuSeconds() << " s of processor time)"
+                          << See("no-window-" + label);
+            return;
+        }
+        std::string older, last = AreaPixels(WindowsArea);
+        const bool still = WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string now = AreaPixels(WindowsArea);
+            const bool atRest = now == last || now == older;
+            older = std::move(last);
+            last = std::move(now);
+            return atRest;
+        }, 30);
+        EXPECT_TRUE(still) << "the window came up but its picture never came to rest" << See("unsteady-window-" + label);
     }
 
     // Whether a top-level window with exactly this name is shown.

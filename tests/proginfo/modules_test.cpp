@@ -225,6 +225,32 @@ TEST_F(ModulesTest, BeginningAModuleAgainContinuesIt) {
     EXPECT_EQ(FindModule("a.c", 0), ModuleRecord(0));
 }
 
+TEST_F(ModulesTest, AModuleContinuedAcrossLinePagesKeepsEveryLine) {
+    // Each part of a.c fills more than a line page, with other modules'
+    // pages taken in between; every record stays where it was put.
+    const uint32_t part = LinesPerPage + LinesPerPage / 2;
+    for (uint32_t round = 0; round < 3; ++round) {
+        ASSERT_EQ(BeginModule("a.c", ""), 0);
+        for (uint32_t i = 0; i < part; ++i) ASSERT_EQ(AddLineRecord(round * part + i + 1, (round * part + i) * 4), 0);
+        EndModule();
+        ASSERT_EQ(BeginModule(("b" + std::to_string(round) + ".c").c_str(), ""), 0);
+        for (uint32_t i = 0; i < part; ++i) ASSERT_EQ(AddLineRecord(i + 1, 0x100000 * (round + 1) + i * 4), 0);
+        EndModule();
+    }
+    FinishModules();
+    const std::vector<std::pair<uint32_t, uint32_t>> a = Lines(0);
+    ASSERT_EQ(a.size(), 3 * part);
+    for (uint32_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], std::make_pair(i + 1, i * 4)) << i;
+    for (uint32_t round = 0; round < 3; ++round) {
+        const std::vector<std::pair<uint32_t, uint32_t>> b = Lines(round + 1);
+        ASSERT_EQ(b.size(), part);
+        EXPECT_EQ(b.back(), std::make_pair(part, 0x100000 * (round + 1) + (part - 1) * 4));
+    }
+    uint32_t line = 0;
+    ASSERT_NE(LineOfAddress((3 * part - 1) * 4, line), nullptr);
+    EXPECT_EQ(line, 3 * part);
+}
+
 TEST_F(ModulesTest, FullModulePathsKeepTheDirectory) {
     FullModulePaths = 1;
     ASSERT_EQ(BeginModule("main.c", "/home/user/src"), 0);

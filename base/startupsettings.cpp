@@ -1,0 +1,3 @@
+#include "base/startupsettings.h"
+
+StartupSettingsRec StartupSettings;
