@@ -28,14 +28,12 @@ if [ "$preset" = asan ]; then
   echo "test: the suite took $((SECONDS - start)) s"
   exit $rc
 fi
-# The journeys (label e2e) run after the rest of the suite. Each keeps about
-# half a core busy (its X server, the program, the looks at the screen): three
-# of them for every two cores run at once, which fills the machine and leaves
-# their waits the time they were written for.
+# The journeys (label e2e) wait on the program most of their time: twice as
+# many of them as there are cores run at once, after the rest of the suite.
 rc=0
 ctest --preset "$preset" -j "$(nproc)" -LE e2e || rc=1
 echo "test: the suite but the journeys took $((SECONDS - start)) s"
 start=$SECONDS
-ctest --preset "$preset" -j "$(((3 * $(nproc) + 1) / 2))" -L e2e || rc=1
+ctest --preset "$preset" -j "$((2 * $(nproc)))" -L e2e || rc=1
 echo "test: the journeys took $((SECONDS - start)) s"
 exit $rc
