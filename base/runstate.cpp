@@ -2,3 +2,4 @@
 
 uint16_t TargetRunState = 0;
 uint16_t PendingEscape = 0;
+uint16_t RunKind = 0;

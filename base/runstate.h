@@ -1,5 +1,6 @@
-// The two words of the target's run state that the services below the
-// engine read as well: whether the target runs, and a pending force break.
+// The words of the target's run state that the services below the engine
+// and the program's readers read as well: whether the target runs, the kind
+// of the run, and a pending force break.
 // Run control (target/runcontrol.h) keeps and resets them.
 #pragma once
 #include <cstdint>
@@ -15,3 +16,9 @@ enum TargetRunStateValue : uint16_t {
 // Force-break request (ESC while the target runs, or the user interface's
 // force-break command); EscapeRequested and the break-key check take it.
 extern uint16_t PendingEscape;
+
+// The kind of the current run.
+extern uint16_t RunKind;
+enum RunKindValue : uint16_t {
+    RunKindNone = 0, RunKindRun = 1, RunKindStep = 2, RunKindSysCallResume = 3, RunKindStopping = 4,
+};

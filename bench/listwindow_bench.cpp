@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
         TMemoryWindow w(nullptr, "memory");
         Size(w);
         w.SetAddress(0, 16);
-        const MemoryDumpSettings& d = w.Mem.Dump;
-        MemDumpSettingsRec view{d.Start, d.Radix, d.Format, d.Items, d.UnitSize, d.UnitIndex, d.ColumnWidth, d.Recompute};
+        MemDumpSettingsRec view = w.Mem.Dump;
         uint32_t line = 0;
         Measure("memory window, whole map", w,
                 [](TMemoryWindow& m) {

@@ -7,9 +7,9 @@
 #include "base/coroutine.h"
 #include "base/guiblocks.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/textscreen.h"
 #include "core/codeview.h"
-#include "target/runcontrol.h"
 
 CodeSearchRec CodeSearch = {0, 0, -1, 0, 0, 0, 0, 0, 0, 0, false};
 

@@ -9,6 +9,7 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/codeviewrows.h"
@@ -25,7 +26,6 @@
 #include "target/execcommands.h"
 #include "target/linecapture.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 
 char CodeWindowTitle[256];

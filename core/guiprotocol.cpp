@@ -6,6 +6,7 @@
 #include "base/coroutine.h"
 #include "base/output.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/startupsettings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
@@ -27,7 +28,6 @@
 #include "target/hwsettings.h"
 #include "target/memcommands.h"
 #include "target/memdump.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 

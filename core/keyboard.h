@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/guiprotocol.h"
+#include "base/guiblocks.h"
 
 // Key index of a key code: 1..10 for the movement and editing keys, 11..20 for
 // f·1..f·10, 0 for any other key.

@@ -11,6 +11,7 @@
 #include "base/coroutine.h"
 #include "base/guiblocks.h"
 #include "base/hosthooks.h"
+#include "base/runstate.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
@@ -23,7 +24,6 @@
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 
 TipRequestRec TipRequest;
 

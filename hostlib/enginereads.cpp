@@ -11,13 +11,10 @@
 #include "core/codeview.h"
 #include "core/guiprotocol.h"
 #include "core/startup.h"
-#include "iodef/iodetail.h"
-#include "iodef/iotree.h"
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
-#include "proginfo/valuedisplay.h"
 #include "proginfo/varlists.h"
 #include "proginfo/watches.h"
 #include "resources/version.h"
@@ -143,17 +140,6 @@ std::string HistoryHeadingLine() {
 bool HistoryShowsRawFrames() { return (HistoryRecord.Flags & 1) != 0; }
 bool TraceHasTimer() { return TargetCaps.TimerKind != 0; }
 
-// --- The I/O windows -----------------------------------------------------------
-bool IoWindowClosing() { return IoViewState.Closing != 0; }
-bool IoDetailHasFocus() { return IoViewState.DetailFocus != 0; }
-uint32_t IoSavedTreeWidth() { return IoWindowSettings.TreeWidth; }
-uint32_t IoDetailTextColour() { return IoInfo.TextColour; }
-uint32_t IoDetailBackColour() { return IoInfo.BackColour; }
-int IoDetailCharWidth() { return IoInfo.CharWidth; }
-int IoDetailLineHeight() { return IoInfo.LineHeight; }
-int IoDetailLineGap() { return IoInfo.LineGap; }
-bool IoDetailDrawing() { return IoInfo.DrawDepth != 0; }
-
 // --- The list windows: register, memory, watch, local, stack, inspect ----------
 uint32_t RegisterRowValue(int row) { return RegisterImage[RegisterTable[row].ImageWord]; }
 
@@ -176,7 +162,6 @@ uint32_t BreakPointCount() { return BreakPointTable.Count; }
 
 bool SavedBreakListKept() { return BreakPointSaveHandle != 0; }
 
-ValueDisplayRec ShownValueExpansion() { return ValueDisplay; }
 
 uint16_t NumberRadix() { return ArgParseState.Radix; }
 

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 
-struct ValueDisplayRec;
-
 // --- The run state and the trace ---------------------------------------------
 // The engine asks these too (TargetIsRunning, TraceFunctionsOff), where the
 // records live; these are the user interface's names for them.
@@ -117,23 +115,6 @@ bool HistoryShowsRawFrames();
 // The target's trace has a timer (time tags can be shown relative).
 bool TraceHasTimer();
 
-// --- The I/O windows -----------------------------------------------------------
-// The I/O window agreed to close (its help popup closes with it).
-bool IoWindowClosing();
-// The detail pane has the keys and the mouse.
-bool IoDetailHasFocus();
-// The splitter position saved with the project, in pixels.
-uint32_t IoSavedTreeWidth();
-// The detail pane's colours (0x00BBGGRR).
-uint32_t IoDetailTextColour();
-uint32_t IoDetailBackColour();
-// The detail pane's cell: width and height in pixels, and the blank rows under the text.
-int IoDetailCharWidth();
-int IoDetailLineHeight();
-int IoDetailLineGap();
-// The detail pane is drawing (a resize meanwhile cannot draw again).
-bool IoDetailDrawing();
-
 // --- The list windows: register, memory, watch, local, stack, inspect ----------
 // The value of register row `row` (of the register table) in the register image.
 uint32_t RegisterRowValue(int row);
@@ -157,9 +138,6 @@ uint16_t StackLineOptions();
 uint32_t BreakPointCount();
 // A saved break-point list is kept for the break window's load.
 bool SavedBreakListKept();
-// The expansion note of the value the last evaluation showed (its kind,
-// member or element count and size, the value), as the record holds it.
-ValueDisplayRec ShownValueExpansion();
 // The radix of numbers without a radix mark.
 uint16_t NumberRadix();
 // The expression of the value the core's inspect request describes.

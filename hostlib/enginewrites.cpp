@@ -8,7 +8,6 @@
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/guiprotocol.h"
-#include "iodef/iotree.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
 #include "proginfo/varlists.h"
@@ -142,13 +141,6 @@ void DropTypeAhead() { TypeAheadText = nullptr; }
 void MarkCoreWaitingForKey() { CoreWaitState = 1; }
 void UpdateRunIndicator() { SetRunIndicator(TargetRunState); }
 
-void ResetIoSelection() {
-    IoViewState = {};
-    SelectedIORegister = {};
-}
-void MarkIoWindowClosing() { IoViewState.Closing = 1; }
-void ClearIoSelectionView() { SelectedIORegister.ViewMode = IoViewNothing; }
-void GiveIoKeysToTree() { IoViewState.DetailFocus = 0; }
 // --- The frame, its menus and dialogs --------------------------------------------
 void MarkDebugWindowsCreated(bool created) { WindowsCreated = created ? 1 : 0; }
 

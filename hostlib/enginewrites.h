@@ -149,14 +149,6 @@ void DropTypeAhead();
 void MarkCoreWaitingForKey();
 // The status bar's run indicator follows the run state.
 void UpdateRunIndicator();
-// A new I/O window: nothing selected, the keys in the tree.
-void ResetIoSelection();
-// The I/O window agreed to close.
-void MarkIoWindowClosing();
-// The I/O window's selection shows nothing in the detail pane.
-void ClearIoSelectionView();
-// The keys and the mouse go back from the detail pane to the tree.
-void GiveIoKeysToTree();
 // --- The frame, its menus and dialogs --------------------------------------------
 // The frame has created the debugger windows (true) or is without them: the
 // core asks them to refresh and takes scripted keys only while they exist.

@@ -97,10 +97,6 @@ std::vector<IoPaintRun> IoGridDifferences(const uint8_t* chars, const uint8_t* a
 // Scrolling.
 void IoInfoScrollGridTo(bool relative, int32_t column, int32_t row);
 void IoInfoEnsureVisible(bool byKey, uint16_t key, uint16_t column, uint16_t row, uint16_t width);
-enum IoScrollCode : uint16_t {
-    IoScrollLineUp = 0, IoScrollLineDown = 1, IoScrollPageUp = 2, IoScrollPageDown = 3,
-    IoScrollThumbPosition = 4, IoScrollThumbTrack = 5, IoScrollTop = 6, IoScrollBottom = 7,
-};
 void IoInfoVScroll(uint16_t code, uint16_t position);
 void IoInfoHScroll(uint16_t code, uint16_t position);
 void IoInfoSize(uint16_t clientWidth, uint16_t clientHeight);

@@ -15,7 +15,6 @@
 
 // Popup menus are lists of string-table ids ended by 0: 0xFFFF a separator,
 // bit 15 greys the entry.
-constexpr uint16_t IoMenuSeparator = 0xFFFF;
 constexpr uint16_t IoMenuGrayed = 0x8000;
 enum IoMenuString : uint16_t {
     IoStrRead = 1380, IoStrWrite = 1381, IoStrHelp = 1382, IoStrChangeAddress = 1389, IoStrChangeData = 1390,
@@ -25,9 +24,6 @@ enum IoMenuString : uint16_t {
 enum IoContextEntry : int {
     IoCtxHelp = 1, IoCtxRead = 2, IoCtxWrite = 3, IoCtxAddress = 4, IoCtxData = 5, IoCtxCopyPage = 6, IoCtxReload = 7,
 };
-// The box shown when a page copy finds no memory (exclamation icon).
-constexpr const char* IoMemoryErrorText = "メモリが確保できません";   // UTF-8
-constexpr const char* IoMemoryErrorTitle = "Memory Error";
 
 // EditRadix with this bit: the text goes to the layout's input text.
 constexpr uint16_t IoEditLayoutInput = 0x8000;
@@ -53,7 +49,6 @@ IoInputBoxSpec IoInputBoxAt(uint16_t column, uint16_t row, uint16_t width, const
 // The box's OK: accepted closes it; refused beeps and keeps it open.
 bool IoInputBoxOk(const char* text);
 // Keys and characters in the box's edit line.
-enum IoInputAction : int { IoInputNone = 0, IoInputAccept = 1, IoInputCancel = 2 };
 IoInputAction IoInputBoxKey(uint16_t key);
 IoInputAction IoInputBoxChar(uint16_t character);
 

@@ -13,6 +13,7 @@
 
 #include "iodef/iodefdb.h"
 #include "iodef/iomenu.h"
+#include "iodef/ioview.h"
 
 // Saved with the project ("OptWin Status": the word, then the splitter
 // position as its low 16 bits).
@@ -57,86 +58,8 @@ struct IoViewStateRec {
 };
 extern IoViewStateRec IoViewState;
 
-// Keys as the window classes hand them on (the platform's virtual-key
-// codes), and the modifiers held with them.
-enum IoKey : uint16_t {
-    IoKeyBack = 0x08, IoKeyTab = 0x09, IoKeyReturn = 0x0D, IoKeyEscape = 0x1B,
-    IoKeyLeft = 0x25, IoKeyUp = 0x26, IoKeyRight = 0x27, IoKeyDown = 0x28,
-};
-enum IoKeyModifier : uint16_t { IoModShift = 1, IoModCtrl = 2 };
-
-// One entry of a popup menu: a string-table id (0xFFFF a separator), its
-// text in code page 932, greyed or not, and its number (1, 2, ... over the
-// entries that are not separators; 0 for a separator).
-struct IoMenuItem {
-    uint16_t Id;
-    std::string Text;
-    bool Grayed;
-    bool Checked;
-    uint16_t Number;
-};
-
-// The input box over a grid cell: where (pixels in the detail pane's client
-// area), the text it starts with and how long the text may grow.
-struct IoInputBoxSpec {
-    uint16_t Column, Row, Width;   // grid cell and width in characters
-    int32_t X, Y, PixelWidth, PixelHeight;
-    std::string Text;
-    uint16_t MaxLength;
-};
-
-// A run of grid cells to draw: grid cell, pixel position in the pane's client
-// area, the characters (code page 932) and their attribute.
-struct IoPaintRun {
-    uint16_t Column, Row;
-    int32_t X, Y;
-    std::string Text;
-    uint16_t Attr;
-};
-
-constexpr const char* IoHelpWindowTitle = "I/O HELP";
-
-// Where the help popup opens: pixels from the client origin of the window
-// named by the request (the I/O window for an item, the detail pane for a
-// field), its size, title and the offset of its first help string.
-struct IoHelpRequest {
-    std::string Title;
-    uint32_t HelpOffset;
-    int32_t X, Y, Width, Height;
-    bool FromPane;
-};
-
-// What only the window classes can do. Empty members do nothing (a menu or
-// an input box then counts as cancelled).
-struct IoViewHooksRec {
-    // Detail pane painting.
-    std::function<void(const IoPaintRun&)> DrawRun;
-    std::function<void(const std::string&)> DrawError;   // fill the pane, text at the top left
-    std::function<void(uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_t vPos, bool redraw)> SetScrollBars;
-    // Menus: the number of the chosen item, 0 none. The value menu answers
-    // the chosen value's index, -1 none.
-    std::function<int(int32_t x, int32_t y, const std::vector<IoMenuItem>&)> TrackMenu;
-    std::function<int(int32_t x, int32_t y, const std::vector<IoMenuItem>&, const std::vector<uint16_t>& values)>
-        TrackValueMenu;
-    // Runs the input box modally; true once IoInputBoxOk accepted a text.
-    std::function<bool(const IoInputBoxSpec&)> RunInputBox;
-    std::function<void()> Beep;
-    std::function<void(const IoHelpRequest&)> ShowHelp;
-    // The page copy for the clipboard (CR LF lines); false when it could not be placed.
-    std::function<bool(const std::string&)> SetClipboardText;
-    std::function<void()> MemoryError;
-    // A message on the frame's status line (code page 932).
-    std::function<void(const std::string&)> Status;
-    std::function<void(bool capture)> CaptureMouse;
-    // The I/O window: UpdateList (rescale), putting the cursor on a tree line
-    // after the line count changed, the reload command, and key forwarding.
-    std::function<void(int rescale)> UpdateTree;
-    std::function<void(uint32_t treeLine, uint32_t itemCount)> ShowTreeLine;
-    std::function<void()> Reload;
-    std::function<void(uint16_t key, uint16_t modifiers)> ForwardKeyDown;
-    std::function<void(uint16_t key, uint16_t modifiers)> ForwardKeyUp;
-    std::function<void(uint16_t character)> ForwardChar;
-};
+// The hooks of the window that shows the view (iodef/ioview.h), installed
+// while the I/O window is open.
 extern IoViewHooksRec IoViewHooks;
 
 // A pooled string of the definitions as text (at most 199 bytes).
@@ -183,10 +106,6 @@ void IoTreeSelectLine(uint32_t line);
 // line count (the old one when the line shows no group).
 uint32_t IoTreeToggleLine(uint32_t line, uint32_t itemCount);
 
-struct IoCommandState {
-    bool Enabled;
-    bool Checked;
-};
 IoCommandState IoTreeCommandState(uint16_t id);
 // Commands 499 and 500: true when the names changed (the window runs UpdateList (1)).
 bool IoTreeSetFullNames(bool full);
@@ -200,13 +119,6 @@ std::vector<std::string> IoHelpLines(uint32_t helpOffset);
 // the direction, for the first node whose tree line holds the pattern
 // (case-sensitive; double-byte characters stepped over whole). A match is
 // revealed: itemCount and line (0-based tree line) tell where it now stands.
-struct IoSearchResult {
-    bool Found;
-    uint16_t Node;
-    uint32_t Line;
-    uint32_t ItemCount;
-    uint16_t Column;
-};
 IoSearchResult IoTreeSearch(uint32_t startLine, const char* pattern, bool forward);
 
 // The tree's own scroll bar, kept like the list engine's (state bit 0 the
@@ -219,19 +131,9 @@ struct IoScrollBarView {
 IoScrollBarView IoTreeScrollBar(uint16_t& state, uint32_t itemCount, uint16_t visibleRows, uint32_t topItem);
 // Where the tree's cursor goes to show tree line `line`: the saved cursor row
 // and top line for the list's UpdateList.
-struct IoTreeCursor {
-    uint16_t SavedCursorRow;
-    uint32_t SavedTopItem;
-};
 IoTreeCursor IoTreeCursorFor(uint32_t line, uint32_t topItem, uint16_t visibleRows);
 
 // The splitter. Limits and the drag line in screen coordinates.
-struct IoSplitterDrag {
-    int32_t MinX, MaxX;
-    int32_t DragX;
-    int32_t SepWidth;
-};
-constexpr uint32_t IoSplitterWidth = 4;
 IoSplitterDrag IoSplitterBegin(int32_t separatorLeft, int32_t separatorWidth, int32_t clientLeft, int32_t clientRight,
                                int32_t averageCharWidth, int32_t vScrollWidth);
 void IoSplitterMove(IoSplitterDrag& drag, int32_t pointerX);
@@ -239,13 +141,6 @@ void IoSplitterMove(IoSplitterDrag& drag, int32_t pointerX);
 // IoWindowSettings.
 uint32_t IoSplitterRelease(const IoSplitterDrag& drag, int32_t clientLeft);
 
-struct IoRect {
-    int32_t X, Y, Width, Height;
-};
-struct IoPaneLayout {
-    IoRect Info, Separator, ScrollBar;
-    int32_t TreeWidth;   // the tree column's width as laid out
-};
 // The panes for a client size, the tree column kept within the splitter's
 // drag limits (five average characters from the left edge, and as much and
 // a scroll bar from the right; the left one where the window is too narrow

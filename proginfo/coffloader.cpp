@@ -8,6 +8,7 @@
 #include "base/bytereader.h"
 #include "base/coroutine.h"
 #include "base/output.h"
+#include "base/progressstate.h"
 #include "base/report.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
@@ -18,7 +19,6 @@
 #include "proginfo/symstore.h"
 #include "proginfo/types.h"
 #include "target/memaccess.h"
-#include "target/progress.h"
 #include "target/registers.h"
 
 CoffLoaderRec CoffLoader = {};

@@ -8,6 +8,7 @@
 #include "base/abiregisters.h"
 #include "base/bytereader.h"
 #include "base/output.h"
+#include "base/progressstate.h"
 #include "base/startupsettings.h"
 #include "proginfo/elfloader.h"
 #include "proginfo/loader.h"
@@ -15,7 +16,6 @@
 #include "proginfo/symbols.h"
 #include "proginfo/typebuild.h"
 #include "proginfo/types.h"
-#include "target/progress.h"
 #include "target/unwinder.h"
 
 Dwarf2ReaderRec Dwarf2Reader;

@@ -11,6 +11,7 @@
 #include "base/bytereader.h"
 #include "base/coroutine.h"
 #include "base/output.h"
+#include "base/progressstate.h"
 #include "base/report.h"
 #include "base/startupsettings.h"
 #include "base/syslayer.h"
@@ -26,7 +27,6 @@
 #include "proginfo/types.h"
 #include "proginfo/vdebug.h"
 #include "target/memaccess.h"
-#include "target/progress.h"
 #include "target/registers.h"
 
 ElfHeaderRec ElfHeader = {};

@@ -10,6 +10,7 @@
 
 #include "base/interpreterstate.h"
 #include "base/parsestate.h"
+#include "base/runstate.h"
 #include "base/strings.h"
 #include "proginfo/evaloperators.h"
 #include "proginfo/evalwide.h"
@@ -22,7 +23,6 @@
 #include "resources/messages.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/unwinder.h"
 
 EvaluatorRec Evaluator;

@@ -13,6 +13,7 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
@@ -34,7 +35,6 @@
 #include "target/hwsettings.h"
 #include "target/memaccess.h"
 #include "target/progress.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 

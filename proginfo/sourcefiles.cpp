@@ -16,7 +16,6 @@
 #include "proginfo/loader.h"
 #include "proginfo/modules.h"
 #include "proginfo/symstore.h"
-#include "target/targetinit.h"
 
 namespace {
 SourceFilesRec InitialSourceFiles() {
@@ -27,6 +26,7 @@ SourceFilesRec InitialSourceFiles() {
 }
 }  // namespace
 SourceFilesRec SourceFiles = InitialSourceFiles();
+ProjectBaseRec ProjectBase = {};
 
 namespace {
 

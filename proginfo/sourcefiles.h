@@ -104,6 +104,13 @@ const char* GetEnvValue(const char* name);
 // and returns it, or null after the last.
 void BeginSearchPath(const char* name);
 char* NextSearchDir(char* buffer);
+// The project base directory of source-file search (PATH); empty: the
+// current directory.
+struct ProjectBaseRec {
+    char Directory[256];
+};
+extern ProjectBaseRec ProjectBase;
+
 // A relative name (no drive, no leading separator, or beginning with ".")
 // gets the base directory in front; 1 when changed. name holds size bytes.
 int PrependBaseDir(char* name, int size);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/bytereader.h"
-#include "base/guiblocks.h"
 #include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/strings.h"
 #include "base/textscreen.h"
 #include "core/consoleinput.h"
@@ -19,7 +19,6 @@
 #include "proginfo/types.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/unwinder.h"
 
 ValueFetchRec ValueFetch;

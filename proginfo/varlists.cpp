@@ -12,6 +12,7 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/strings.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
@@ -24,7 +25,6 @@
 #include "proginfo/watches.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/unwinder.h"
 
 VarListsRec VarLists;

@@ -7,6 +7,7 @@
 #include "base/guiblocks.h"
 #include "base/output.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
@@ -16,7 +17,6 @@
 #include "proginfo/varlists.h"
 #include "target/memdump.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 
 WatchTableRec WatchTable;
 

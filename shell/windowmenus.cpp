@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <algorithm>
+#include <iterator>
 
 #include "base/strings.h"
 #include "shell/bars.h"
@@ -27,6 +28,9 @@ constexpr uint16_t WatchMenu = 4096, MemoryMenu = 4097, RegisterMenu = 4098, Sta
 
 // The memo's edit commands (the edit control's own).
 enum MemoCommand : int { EdUndo = 24321, EdCut, EdCopy, EdPaste, EdDelete, EdClear };
+
+// Item `i` of the I/O window's menu as a row of the merged menu.
+constexpr WindowMenuRow IoMenuRow(size_t i) { return {IoMenu, GroupObject, MenuItem, IoWindowMenu[i].Id, IoWindowMenu[i].Text}; }
 
 }  // namespace
 
@@ -155,12 +159,14 @@ const WindowMenuRow WindowMenuRows[] = {
     {CodeMenu, GroupObject, MenuItem, CmInspectLine, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I"},
     {CodeMenu, GroupObject, MenuItem, CmWatchLine, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W"},
 
+    // The I/O window's items are its own menu's (iodef/iomenu.h), row for row.
     {IoMenu, GroupObject, MenuPopup, 0, "I/O(&I)"},
-    {IoMenu, GroupObject, MenuItem, IoCmdShortNames, "略称(&N)"},
-    {IoMenu, GroupObject, MenuItem, IoCmdFullNames, "名称(&T)"},
-    {IoMenu, GroupObject, MenuItem, IoCmdShowHelp, "説明文の表示(&H)"},
-    {IoMenu, GroupObject, MenuItem, IoCmdReload, "定義ﾌｧｲﾙの読込み(&L)"},
+    IoMenuRow(0),
+    IoMenuRow(1),
+    IoMenuRow(2),
+    IoMenuRow(3),
 };
+static_assert(std::size(IoWindowMenu) == 4, "the I/O window's menu has four items");
 const int WindowMenuRowCount = sizeof WindowMenuRows / sizeof WindowMenuRows[0];
 
 std::vector<const WindowMenuRow*> WindowMenuOf(int resource) {

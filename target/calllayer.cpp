@@ -10,13 +10,13 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/syslayer.h"
 #include "core/plugin.h"
 #include "target/breakpoints.h"
 #include "target/flashbuffer.h"
 #include "target/hwsettings.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 
 uint32_t HvxHandle = 0;

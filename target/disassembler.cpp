@@ -7,13 +7,13 @@
 #include "base/abiregisters.h"
 #include "base/output.h"
 #include "base/parsestate.h"
+#include "base/runstate.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/operandcodecs.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 
 uint16_t CpuOptionWord = CpuOptionE2;
 DisasmStateRec DisasmState;

@@ -13,12 +13,12 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "core/codeview.h"
 #include "core/hostdialogs.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/linecapture.h"
-#include "target/runcontrol.h"
 
 AbpSettingsRec AbpSettingsState;
 EventSettingsRec EventSettingsState;

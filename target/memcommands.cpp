@@ -6,6 +6,7 @@
 #include "base/interpreterstate.h"
 #include "base/output.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
@@ -16,7 +17,6 @@
 #include "target/calllayer.h"
 #include "target/flashbuffer.h"
 #include "target/memaccess.h"
-#include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "target/valuetext.h"
 

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "target/dumpsettings.h"
+
 // Radix indexes; radix index + width index (0 byte, 1 halfword, 2 word)
 // selects a row of DumpFormatTable.
 enum DumpRadix : uint8_t { DumpRadixHex = 0, DumpRadixDecimal = 3, DumpRadixOctal = 6 };
@@ -31,17 +33,6 @@ struct LastDumpStateRec {
 };
 extern LastDumpStateRec LastDumpState;
 
-// The memory window's dump settings, completed here.
-struct MemDumpSettingsRec {
-    uint32_t Start;
-    uint8_t Radix;
-    const char* Format;
-    uint32_t Items;       // 0 asks for the default
-    uint32_t UnitSize;    // bytes
-    uint32_t UnitIndex;   // 0..6 into DumpUnitLetters
-    uint32_t ColumnWidth; // of one value
-    uint32_t Recompute;   // 0 complete, 1 recompute and format, 2 recompute only
-};
 constexpr char DumpUnitLetters[] = "BWDSLTA";
 
 // What DumpCommand in form 1 leaves for the watch command.

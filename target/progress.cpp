@@ -17,7 +17,6 @@
 #include "target/memaccess.h"
 #include "target/registers.h"
 
-ProgressRec Progress = {};
 void (*ProgressFlashSync)(int mode) = nullptr;
 
 namespace {

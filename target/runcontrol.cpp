@@ -20,7 +20,6 @@
 #include "target/targetinit.h"
 #include "target/tracedisplay.h"
 
-uint16_t RunKind = 0;
 uint16_t GoMode = 0;
 uint16_t StopRequested = 0;
 uint32_t HistoryRebuildFlag = 0;

@@ -15,12 +15,6 @@
 // The target runs (a go or step command has it running).
 bool TargetIsRunning();
 
-// The kind of the current run.
-extern uint16_t RunKind;
-enum RunKindValue : uint16_t {
-    RunKindNone = 0, RunKindRun = 1, RunKindStep = 2, RunKindSysCallResume = 3, RunKindStopping = 4,
-};
-
 // 2: a run starts the target and returns at once; 0 otherwise.
 extern uint16_t GoMode;
 constexpr uint16_t GoModeFree = 2;

@@ -11,13 +11,13 @@
 
 #include "base/output.h"
 #include "base/report.h"
+#include "base/runstate.h"
 #include "core/argparse.h"
 #include "core/keyboard.h"
 #include "target/breakpoints.h"
 #include "target/calllayer.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 
 constexpr SysCallStateRec InitialSysCallState = {
     {SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot, SysCallFreeSlot,

@@ -39,7 +39,6 @@ AccessibleRangeMapRec AccessibleRangeMap = {};
 TargetConfigRec TargetConfig = {};
 TargetCapsRec TargetCaps = {};
 char ConfigFilePath[ConfigFilePathSize] = "";
-ProjectBaseRec ProjectBase = {};
 
 namespace {
 

@@ -76,13 +76,6 @@ uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError);
 // every address is inside.
 uint32_t MapRunLength(uint32_t address, uint32_t length, bool* mapped);
 
-// The project base directory of source-file search (PATH); empty: the
-// current directory.
-struct ProjectBaseRec {
-    char Directory[256];
-};
-extern ProjectBaseRec ProjectBase;
-
 // A statement beginning with "&": the text after the "&" goes to the emulator
 // unit's own command interpreter and its reply is printed; "&" alone opens a
 // dialogue that ends with a line "&".

@@ -6,9 +6,9 @@
 #include "base/abiregisters.h"
 #include "base/bytereader.h"
 #include "base/coroutine.h"
-#include "base/guiblocks.h"
 #include "base/output.h"
 #include "base/parsestate.h"
+#include "base/runstate.h"
 #include "base/startupsettings.h"
 #include "base/textscreen.h"
 #include "core/consoleinput.h"
@@ -23,7 +23,6 @@
 #include "target/linecapture.h"
 #include "target/memaccess.h"
 #include "target/registers.h"
-#include "target/runcontrol.h"
 
 UnwinderRec Unwinder;
 BacktraceLineArrayRec BacktraceLineArray;

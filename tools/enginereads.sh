@@ -11,7 +11,7 @@
 #    database, the host library or the resources. No object of delvaro_uilogic, delvaro_qtbase,
 #    delvaro_windows or delvaro_shell may reference one, except the protocol
 #    blocks the core and its host exchange (GuiInputEvent, GuiRequest,
-#    CoreErrorCode) and the hooks the host installs (HostHooks, IoViewHooks).
+#    CoreErrorCode) and the hooks the host installs (HostHooks).
 #    The records are read through the named reads (hostlib/enginereads.h) and
 #    written through the named writes (hostlib/enginewrites.h).
 # 2. Procedures. No object of the Qt side may call a procedure (nm type T)
@@ -24,9 +24,8 @@
 #    which both sides must spell alike, and the texts (the string table and
 #    the code page conversion), which both sides must show alike; the
 #    procedures a shared line names after its header any file may call.
-#
-# tools/enginedoor.txt also lists the calls and includes that do not go
-# through the door yet, file by file; the list only shrinks.
+#    tools/enginedoor.txt holds nothing but these `shared` lines: there is
+#    no allowance for a file that does not go through the door.
 #
 # Exit status 0 when no object or file does more than that; 1 with the
 # offenders, one line per file: `library: source: record ...`,
@@ -42,12 +41,19 @@ lower=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef delvaro_host)
 engine=(delvaro_resources delvaro_base delvaro_engine delvaro_iodef)
 door=tools/enginedoor.txt
 qtside=(delvaro_uilogic delvaro_qtbase delvaro_windows delvaro_shell)
-allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks IoViewHooks)
+allowed=(GuiInputEvent GuiRequest CoreErrorCode HostHooks)
 
 
 out="$build/enginereads"
 rm -rf "$out"
 mkdir -p "$out"
+# The door file names shared headers only; any other line is refused, not passed over.
+if awk '!/^[[:space:]]*(#|$)/ && $1 != "shared" { printf "  %s:%d: %s\n", FILENAME, FNR, $0; bad = 1 }
+        END { exit !bad }' "$door" >"$out/door-lines.txt"; then
+  echo "enginereads: $door may hold only comments and \`shared HEADER [PROC..]\` lines:" >&2
+  cat "$out/door-lines.txt" >&2
+  exit 2
+fi
 archive() { find "$build" -name "lib$1.a" -print -quit; }
 
 # The records: data the lower libraries define, less what the Qt side defines
@@ -106,20 +112,16 @@ awk '$1 == "shared" { for (i = 3; i <= NF; i++) print $i }' "$door" | sort -u >"
 awk 'NR == FNR { shared[$1] = 1; next } !($2 in shared)' "$out/shared-procedures.txt" "$out/calls.txt" \
   >"$out/calls-through-engine.txt"
 mv "$out/calls-through-engine.txt" "$out/calls.txt"
-awk '$1 == "call" { print $2, $3 }' "$door" | sort -u >"$out/calls-allowed.txt"
-# What a file does past the door and the allowance (`file what` lines, in
-# FOUND, less those of ALLOWED), named file by file with VERB; the status
-# becomes 1 when there is any.
-past_the_door() {  # FOUND ALLOWED VERB WHAT HINT
-  comm -23 "$1" "$2" >"$1.offenders"
-  [ -s "$1.offenders" ] || return 0
-  echo "enginereads: the user interface $3 $(awk '{ print $2 }' "$1.offenders" | sort -u | wc -l)" \
-       "$4 directly; $5 instead:" >&2
-  awk -v verb="$3" '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": " verb s[k] }' "$1.offenders" | sort >&2
+# What a file does past the door (`file what` lines, in FOUND), named file by
+# file with VERB; the status becomes 1 when there is any.
+past_the_door() {  # FOUND VERB WHAT HINT
+  [ -s "$1" ] || return 0
+  echo "enginereads: the user interface $2 $(awk '{ print $2 }' "$1" | sort -u | wc -l)" \
+       "$3 directly; $4 instead:" >&2
+  awk -v verb="$2" '{ s[$1] = s[$1] " " $2 } END { for (k in s) print "  " k ": " verb s[k] }' "$1" | sort >&2
   status=1
 }
-past_the_door "$out/calls.txt" "$out/calls-allowed.txt" calls "engine procedure(s)" \
-  "call the host library's operations (hostlib/)"
+past_the_door "$out/calls.txt" calls "engine procedure(s)" "call the host library's operations (hostlib/)"
 
 # Step 3: the includes. The engine's folders are those whose sources the
 # libraries behind the door compile.
@@ -128,7 +130,6 @@ grep -oE '"command": "[^"]*CMakeFiles/('"$engine_pattern"')\.dir/[^"]*' "$build/
   | grep -oE ' -c [^ ]+' | awk -v root="$PWD/" '{ f = $2; if (index(f, root) == 1) f = substr(f, length(root) + 1)
                                                    sub(/\/[^\/]*$/, "", f); print f }' | sort -u >"$out/engine-folders.txt"
 awk '$1 == "shared" { print $2 }' "$door" | sort -u >"$out/shared.txt"
-awk '$1 == "include" { print $2, $3 }' "$door" | sort -u >"$out/includes-allowed.txt"
 for folder in "${qtside[@]}"; do
   folder=${folder#delvaro_}
   for file in "$folder"/*.h "$folder"/*.cpp; do
@@ -140,16 +141,7 @@ done | awk 'FILENAME == ARGV[1] { engine[$1] = 1; next }
             FILENAME == ARGV[2] { shared[$1] = 1; next }
             { dir = $2; sub(/\/[^\/]*$/, "", dir); if ((dir in engine) && !($2 in shared)) print }' \
       "$out/engine-folders.txt" "$out/shared.txt" - | sort -u >"$out/includes.txt"
-past_the_door "$out/includes.txt" "$out/includes-allowed.txt" includes "engine header(s)" \
-  "include the host library's headers (hostlib/)"
-
-# Lines of the allowance that no file needs any more are named (take them out).
-comm -13 "$out/calls.txt" "$out/calls-allowed.txt" | sed 's/^/call /' >"$out/stale.txt"
-comm -13 "$out/includes.txt" "$out/includes-allowed.txt" | sed 's/^/include /' >>"$out/stale.txt"
-if [ -s "$out/stale.txt" ]; then
-  echo "enginereads: $door allows what no file does any more; take these lines out:"
-  sed 's/^/  /' "$out/stale.txt"
-fi
+past_the_door "$out/includes.txt" includes "engine header(s)" "include the host library's headers (hostlib/)"
 
 [ "$status" -eq 0 ] && echo "enginereads: ${qtside[*]} reference no engine record but ${allowed[*]}," \
                             "and call and include the engine only through hostlib/ (and the shared headers of $door)"

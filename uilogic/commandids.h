@@ -63,5 +63,5 @@ enum MenuCommand : int {
     // Command window: the line history and the symbol completion lists.
     CmCommandHistory = 484, CmSymbolList = 485,
     // The I/O window's commands are the I/O view's (IoCmdShortNames ...
-    // IoCmdReload in iodef/iotree.h).
+    // IoCmdReload in iodef/iomenu.h).
 };

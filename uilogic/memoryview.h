@@ -29,7 +29,7 @@ struct MemoryPlace {
 };
 
 struct MemoryView {
-    MemoryDumpSettings Dump;
+    MemDumpSettingsRec Dump;
     uint16_t AddressWidth = 11;
     uint16_t UnitGap = 1;
     uint16_t MiddleUnit = 8;   // 0xFFFF: none

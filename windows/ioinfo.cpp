@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/textscreen.h"
-#include "hostlib/enginereads.h"
+#include "hostlib/ioops.h"
+#include "hostlib/screenops.h"
 #include "qtbase/qttext.h"
 #include "windows/dvwindow.h"
 #include "windows/iowindow.h"
@@ -62,11 +62,11 @@ int ScrollCodeOf(int action) {
     }
 }
 
-void ConnectScrollBar(QScrollBar* bar, void (*scroll)(uint16_t code, uint16_t position)) {
-    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, scroll](int action) {
+void ConnectScrollBar(QScrollBar* bar, bool vertical) {
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, vertical](int action) {
         const int code = ScrollCodeOf(action);
         if (code < 0) return;
-        scroll(static_cast<uint16_t>(code), static_cast<uint16_t>(std::max(0, bar->sliderPosition())));
+        IoPaneScroll(vertical, static_cast<uint16_t>(code), static_cast<uint16_t>(std::max(0, bar->sliderPosition())));
         // Qt applies the action's own step after this signal: the thumb set here stands.
         bar->setSliderPosition(bar->value());
     });
@@ -116,38 +116,38 @@ TIOInfo::TIOInfo(TIOWindow* window, QWidget* parent) : QAbstractScrollArea(paren
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    ConnectScrollBar(horizontalScrollBar(), IoInfoHScroll);
-    ConnectScrollBar(verticalScrollBar(), IoInfoVScroll);
+    ConnectScrollBar(horizontalScrollBar(), false);
+    ConnectScrollBar(verticalScrollBar(), true);
 }
 
 void TIOInfo::SetColors(uint32_t text, uint32_t back) {
-    if (IoDetailTextColour() == text && IoDetailBackColour() == back) return;
+    const IoPaneLook look = IoPaneLookNow();
+    if (look.TextColour == text && look.BackColour == back) return;
     // The picture goes first; the grid then paints every cell into it.
     if (!Back.isNull()) Back.fill(ColourOf(back));
-    IoInfoSetColors(text, back);
+    SetIoPaneColours(text, back);
     viewport()->update();
 }
 
 void TIOInfo::SetFont(const QFont& font) {
     Font = ZFont(font);
     const CellMetricsRec cells = CellMetricsOf(Font);
-    IoInfoSetMetrics(static_cast<uint16_t>(cells.CharWidth), static_cast<uint16_t>(cells.LineHeight));
+    SetIoPaneFont(static_cast<uint16_t>(cells.CharWidth), static_cast<uint16_t>(cells.LineHeight));
     Ascent = cells.Ascent;
     MonospaceAscii = cells.MonospaceAscii;
     // Every cell moves: the whole pane is painted again.
-    IoInfoClearGrid(2);
-    if (!Back.isNull()) Back.fill(ColourOf(IoDetailBackColour()));
-    IoInfoSize(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()));
+    if (!Back.isNull()) Back.fill(ColourOf(IoPaneLookNow().BackColour));
+    SizeIoPane(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()), true);
     viewport()->update();
 }
 
-void TIOInfo::Redraw(bool full) { IoInfoRedraw(full); }
+void TIOInfo::Redraw(bool full) { RedrawIoPane(full); }
 
 bool TIOInfo::FitBack() {
     const QSize size = viewport()->size();
     if (size.isEmpty() || Back.size() == size) return false;
     QImage next(size, QImage::Format_RGB32);
-    next.fill(ColourOf(IoDetailBackColour()));
+    next.fill(ColourOf(IoPaneLookNow().BackColour));
     Back = next;
     return true;
 }
@@ -157,15 +157,16 @@ QPoint TIOInfo::ScreenPoint(int32_t x, int32_t y) const { return viewport()->map
 void TIOInfo::DrawRun(const IoPaintRun& run) {
     if (Back.isNull()) return;
     uint32_t fg = 0, bg = 0;
-    IoAttrColours(run.Attr, &fg, &bg);
+    IoRunColours(run.Attr, &fg, &bg);
+    const IoPaneLook look = IoPaneLookNow();
     const int cells = static_cast<int>(run.Text.size());
-    const int width = cells * IoDetailCharWidth(), height = IoDetailLineHeight();
-    const int strip = IoDetailLineGap() + 1;
+    const int width = cells * look.CharWidth, height = look.LineHeight;
+    const int strip = look.LineGap + 1;
     ZClientDC dc(&Back);
     dc.setFont(Font);
     dc.fillRect(run.X, run.Y, width, height - strip, ColourOf(bg));
     // The gap under the text keeps the background, also under highlighted cells.
-    dc.fillRect(run.X, run.Y + height - strip, width, strip, ColourOf(IoDetailBackColour()));
+    dc.fillRect(run.X, run.Y + height - strip, width, strip, ColourOf(look.BackColour));
     dc.setPen(ColourOf(fg));
     dc.setClipRect(run.X, run.Y, width, height);
     const int y = run.Y + Ascent;
@@ -182,23 +183,24 @@ void TIOInfo::DrawRun(const IoPaintRun& run) {
                 if (ch.unicode() < 0x20) ch = QChar(' ');
             dc.drawText(x, y, text);
             i += n;
-            x += static_cast<int>(n) * IoDetailCharWidth();
+            x += static_cast<int>(n) * look.CharWidth;
             continue;
         }
-        const size_t bytes = IsLeadByte(c) && i + 1 < t.size() ? 2 : 1;
+        const size_t bytes = StartsDoubleByteChar(c) && i + 1 < t.size() ? 2 : 1;
         if (c >= 0x20 && c != 0x7F) dc.drawText(x, y, QtTextFromCp932(std::string_view(t.data() + i, bytes)));
         i += bytes;
-        x += static_cast<int>(bytes) * IoDetailCharWidth();
+        x += static_cast<int>(bytes) * look.CharWidth;
     }
     viewport()->update(run.X, run.Y, width, height);
 }
 
 void TIOInfo::DrawError(const std::string& text) {
     if (Back.isNull()) return;
-    Back.fill(ColourOf(IoDetailBackColour()));
+    const IoPaneLook look = IoPaneLookNow();
+    Back.fill(ColourOf(look.BackColour));
     ZClientDC dc(&Back);
     dc.setFont(Font);
-    dc.setPen(ColourOf(IoDetailTextColour()));
+    dc.setPen(ColourOf(look.TextColour));
     dc.drawText(0, Ascent, QtTextFromCp932(text));
     viewport()->update();
 }
@@ -212,8 +214,9 @@ void TIOInfo::SetScrollBars(uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_
     // changes to more than nothing and hides it again, and so sizes the
     // viewport (its resize sets the ranges for the new size). Setting the
     // value scrolls nothing by itself: the grid has moved already.
-    for (const Bar& b : {Bar{horizontalScrollBar(), hMax, hPos, IoInfoVisibleColumns()},
-                         Bar{verticalScrollBar(), vMax, vPos, IoInfoVisibleRows()}}) {
+    const IoPaneCells shown = IoPaneVisibleCells();
+    for (const Bar& b : {Bar{horizontalScrollBar(), hMax, hPos, shown.Columns},
+                         Bar{verticalScrollBar(), vMax, vPos, shown.Rows}}) {
         b.Bar->setPageStep(std::max<int>(1, b.Page));
         b.Bar->setRange(0, b.Max);
         b.Bar->setValue(b.Pos);
@@ -258,7 +261,7 @@ bool TIOInfo::event(QEvent* e) {
 void TIOInfo::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     const QRect r = e->rect();
-    p.fillRect(r, ColourOf(IoDetailBackColour()));
+    p.fillRect(r, ColourOf(IoPaneLookNow().BackColour));
     if (!Back.isNull()) p.drawImage(r.topLeft(), Back, r);
 }
 
@@ -268,11 +271,11 @@ void TIOInfo::resizeEvent(QResizeEvent* e) {
     // round settles it.
     if (SizeDepth > 1) return;
     ++SizeDepth;
-    if (FitBack()) IoInfoClearGrid(2);
-    IoInfoSize(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()));
+    const bool fresh = FitBack();
+    SizeIoPane(static_cast<uint16_t>(viewport()->width()), static_cast<uint16_t>(viewport()->height()), fresh);
     // A scroll bar that came or went while the pane drew sized it under the
     // drawing, which could not draw again: it draws once it is done.
-    if (IoDetailDrawing() && !RedrawQueued) {
+    if (IoPaneLookNow().Drawing && !RedrawQueued) {
         RedrawQueued = true;
         QTimer::singleShot(0, this, [this] {
             RedrawQueued = false;
@@ -284,35 +287,35 @@ void TIOInfo::resizeEvent(QResizeEvent* e) {
 
 void TIOInfo::keyPressEvent(QKeyEvent* e) {
     Window->PendingKey = e;
-    IoInfoKeyDown(IoKeyOf(e->key()), IoModifiersOf(e->modifiers()));
+    IoPaneKey(true, IoKeyOf(e->key()), IoModifiersOf(e->modifiers()));
     Window->PendingKey = nullptr;
-    if (const uint16_t c = ControlCharOf(e)) IoInfoChar(c);
+    if (const uint16_t c = ControlCharOf(e)) IoPaneChar(c);
 }
 
 void TIOInfo::keyReleaseEvent(QKeyEvent* e) {
-    IoInfoKeyUp(IoKeyOf(e->key()), IoModifiersOf(e->modifiers()));
+    IoPaneKey(false, IoKeyOf(e->key()), IoModifiersOf(e->modifiers()));
 }
 
 void TIOInfo::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     setFocus();
-    if (e->button() == Qt::LeftButton) IoInfoLButtonDown(p.x(), p.y());
-    else if (e->button() == Qt::RightButton) IoInfoRButtonDown(p.x(), p.y());
+    if (e->button() == Qt::LeftButton) IoPaneMouse(IoPaneClick::LeftDown, p.x(), p.y());
+    else if (e->button() == Qt::RightButton) IoPaneMouse(IoPaneClick::RightDown, p.x(), p.y());
 }
 
 void TIOInfo::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) IoInfoLButtonUp(p.x(), p.y());
+    if (e->button() == Qt::LeftButton) IoPaneMouse(IoPaneClick::LeftUp, p.x(), p.y());
 }
 
 void TIOInfo::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) IoInfoLButtonDblClk(p.x(), p.y());
+    if (e->button() == Qt::LeftButton) IoPaneMouse(IoPaneClick::LeftDouble, p.x(), p.y());
 }
 
 void TIOInfo::wheelEvent(QWheelEvent* e) {
     const int steps = e->angleDelta().y() / 120;
-    for (int i = 0; i < std::abs(steps); ++i) IoInfoVScroll(steps > 0 ? IoScrollLineUp : IoScrollLineDown, 0);
+    for (int i = 0; i < std::abs(steps); ++i) IoPaneScroll(true, steps > 0 ? IoScrollLineUp : IoScrollLineDown, 0);
     e->accept();
 }
 
@@ -321,17 +324,14 @@ void TIOInfo::wheelEvent(QWheelEvent* e) {
 TIOEdit::TIOEdit(IOinputDialog* box) : QLineEdit(box), Box(box) {}
 
 void TIOEdit::keyPressEvent(QKeyEvent* e) {
-    if (IoInputBoxKey(IoKeyOf(e->key())) == IoInputCancel) {
-        Box->reject();
-        return;
-    }
     // Enter, and Ctrl+Enter (a line feed), take the text.
     const bool ctrlEnter = (e->modifiers() & Qt::ControlModifier) &&
                            (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_J);
     const uint16_t c = ctrlEnter ? '\n' : ControlCharOf(e);
-    if (IoInputBoxChar(c) == IoInputAccept) {
-        Box->CmOk();
-        return;
+    switch (IoInputBoxTyped(IoKeyOf(e->key()), c)) {
+    case IoInputCancel: Box->reject(); return;
+    case IoInputAccept: Box->CmOk(); return;
+    case IoInputNone: break;
     }
     QLineEdit::keyPressEvent(e);
 }
@@ -353,6 +353,6 @@ IOinputDialog::IOinputDialog(TIOInfo* pane, const IoInputBoxSpec& spec)
 
 void IOinputDialog::CmOk() {
     const std::string text = Cp932FromQtText(Edit->text());
-    // A refused text beeps (IoInputBoxOk) and stays in the box.
-    if (IoInputBoxOk(text.c_str())) accept();
+    // A refused text beeps and stays in the box.
+    if (TakeIoInputBoxText(text.c_str())) accept();
 }

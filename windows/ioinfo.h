@@ -1,9 +1,9 @@
 // The detail pane of the I/O window and its input box. The pane shows the
-// character grid that iodef/iodetail builds: the grid's difference painter
-// hands it runs of changed cells, which it draws into its back buffer, and
-// the paint event only copies that buffer to the screen. Mouse, keys and the
-// scroll bars go to the grid's handlers (iodef/ioedit); the menus and the
-// input box they ask for are Qt's.
+// I/O view's character grid: the grid's difference painter hands it runs of
+// changed cells, which it draws into its back buffer, and the paint event
+// only copies that buffer to the screen. Mouse, keys and the scroll bars go
+// to the grid's handlers (hostlib/ioops.h); the menus and the input box they
+// ask for are Qt's.
 #pragma once
 #include <QAbstractScrollArea>
 #include <QDialog>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "iodef/ioedit.h"
+#include "hostlib/ioops.h"
 #include "qtbase/zwrappers.h"
 
 class TIOWindow;
@@ -33,7 +33,7 @@ public:
     void SetFont(const QFont& font);
     void Redraw(bool full);
 
-    // What the grid asks of the window side (IoViewHooks).
+    // What the grid asks of the window side (the view's hooks).
     void DrawRun(const IoPaintRun& run);
     void DrawError(const std::string& text);
     void SetScrollBars(uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_t vPos);

@@ -19,8 +19,9 @@
 #include "hostlib/engineops.h"
 #include "resources/messages.h"
 #include "base/strings.h"
-#include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/ioops.h"
+#include "iodef/iomenu.h"
 #include "uilogic/commandids.h"
 #include "uilogic/messagebox.h"
 #include "qtbase/qttext.h"
@@ -94,7 +95,7 @@ void TIOSeparater::mousePressEvent(QMouseEvent* e) {
     Dragging = true;
     QWidget* client = Window->Canvas;
     const int clientLeft = client->mapToGlobal(QPoint(0, 0)).x();
-    Drag = IoSplitterBegin(mapToGlobal(QPoint(0, 0)).x(), width(), clientLeft, clientLeft + client->width(),
+    Drag = BeginIoSplitterDrag(mapToGlobal(QPoint(0, 0)).x(), width(), clientLeft, clientLeft + client->width(),
                            ScreenAverageCharWidth(), VerticalScrollBarWidth(this));
     PlaceDragLine();
     DragLine->show();
@@ -103,7 +104,7 @@ void TIOSeparater::mousePressEvent(QMouseEvent* e) {
 void TIOSeparater::mouseMoveEvent(QMouseEvent* e) {
     if (!Dragging) return;
     // The pointer's x is the splitter's left edge at the drop.
-    IoSplitterMove(Drag, static_cast<int32_t>(e->globalPosition().x()));
+    MoveIoSplitterDrag(Drag, static_cast<int32_t>(e->globalPosition().x()));
     PlaceDragLine();
 }
 
@@ -111,7 +112,7 @@ void TIOSeparater::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !Dragging) return;
     Dragging = false;
     DragLine->hide();
-    Window->TreeWidth = IoSplitterRelease(Drag, Window->Canvas->mapToGlobal(QPoint(0, 0)).x());
+    Window->TreeWidth = DropIoSplitter(Drag, Window->Canvas->mapToGlobal(QPoint(0, 0)).x());
     Window->LayoutPanes();
 }
 
@@ -159,7 +160,7 @@ void TIOHelp::Paint(QPainter& p) {
     p.setPen(palette().text().color());
     const QFontMetrics m(Window->Font);
     int y = m.ascent();
-    for (const std::string& line : IoHelpLines(HelpOffset)) {
+    for (const std::string& line : IoHelpText(HelpOffset)) {
         p.drawText(0, y, QtTextFromCp932(line));
         y += m.height();
     }
@@ -193,7 +194,7 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
     const int roomWidth = free.width() - sides, roomHeight = free.height() - above - below;
     // Help that scrolls ends with its last line and one blank line below it.
     if (text.height() > roomHeight && HelpOffset)
-        text.setHeight(static_cast<int>(IoHelpLines(HelpOffset).size() + 1) * QFontMetrics(Window->Font).height());
+        text.setHeight(static_cast<int>(IoHelpText(HelpOffset).size() + 1) * QFontMetrics(Window->Font).height());
     Text->setFixedSize(text);
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int width = text.width(), height = text.height();
@@ -223,7 +224,7 @@ void TIOHelp::Present(const QPoint& at, const QSize& size, const QString& title)
 }
 
 void TIOHelp::closeEvent(QCloseEvent* e) {
-    if (IoWindowClosing()) {
+    if (IoViewClosing()) {
         e->accept();
         return;
     }
@@ -252,11 +253,9 @@ TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent,
     // Keys typed in the window reach the detail pane first; it hands on what
     // it does not use.
     Canvas->setFocusProxy(Info);
-    InstallHooks();
     // A new window starts with nothing selected and the keys in the tree.
-    ResetIoSelection();
     uint32_t top = 0;
-    ItemCount = IoTreeOpen(&top);
+    ItemCount = OpenIoView(Hooks(), &top);
     // The item selected when the program last ran stands at the top.
     TopItem = SavedTopItem = top;
     CursorRow = SavedCursorRow = 0;
@@ -266,14 +265,11 @@ TIOWindow::TIOWindow(QWidget* parent, const QString& title) : TSubWindow(parent,
 
 TIOWindow::~TIOWindow() {
     // The window closes: the help popup may close with it.
-    MarkIoWindowClosing();
-    IoViewHooks = {};
-    IoTreeClose();
+    CloseIoView();
 }
 
-void TIOWindow::InstallHooks() {
-    IoViewHooksRec& h = IoViewHooks;
-    h = {};
+IoViewHooksRec TIOWindow::Hooks() {
+    IoViewHooksRec h;
     h.DrawRun = [this](const IoPaintRun& run) { Info->DrawRun(run); };
     h.DrawError = [this](const std::string& text) { Info->DrawError(text); };
     h.SetScrollBars = [this](uint16_t hMax, uint16_t hPos, uint16_t vMax, uint16_t vPos, bool) {
@@ -303,6 +299,7 @@ void TIOWindow::InstallHooks() {
         if (PendingKey) ForwardKeyDown(PendingKey);
     };
     h.ForwardChar = [this](uint16_t character) { ForwardChar(character); };
+    return h;
 }
 
 void TIOWindow::TakeColours() {
@@ -310,11 +307,11 @@ void TIOWindow::TakeColours() {
 }
 
 uint16_t TIOWindow::GetLine(int row, int line, char* buffer) {
-    if (ItemCount == 0) ClearIoSelectionView();
+    if (ItemCount == 0) ClearIoSelection();
     if (TSubWindow::GetLine(row, line, buffer)) return ColourText;
     std::string text;
     // The rows of a search or a read-ahead (0xFFFF, 0xFFFE) are never the cursor row.
-    const uint16_t code = IoTreeGetLine(static_cast<uint16_t>(row), CursorRow, static_cast<uint32_t>(line), ItemCount, text);
+    const uint16_t code = IoTreeLineText(static_cast<uint16_t>(row), CursorRow, static_cast<uint32_t>(line), ItemCount, text);
     CopyLineText(buffer, LineBufferSize, text.c_str());
     if (DropLostTree()) {
         // The selection's detail failed to load: the tree is gone with it.
@@ -327,16 +324,14 @@ uint16_t TIOWindow::GetLine(int row, int line, char* buffer) {
 }
 
 bool TIOWindow::DropLostTree() {
-    uint16_t argument = 0;
-    uint32_t line = 0;
-    if (ItemCount == 0 || IoDefError(&argument, &line) == 0) return false;
+    if (ItemCount == 0 || !IoTreeLost()) return false;
     // Once the database records an error it has no tree lines until it is
     // loaded again (a detail that failed to load, definitions lost across a
     // program load): the tree shows none rather than the old ones.
     ItemCount = 0;
     TopItem = SavedTopItem = 0;
     CursorRow = SavedCursorRow = 0;
-    ClearIoSelectionView();
+    ClearIoSelection();
     return true;
 }
 
@@ -359,7 +354,7 @@ void TIOWindow::EvSize(int sizeType) {
 }
 
 void TIOWindow::LayoutPanes() {
-    const IoPaneLayout l = IoLayoutPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this),
+    const IoPaneLayout l = LayoutIoPanes(TreeWidth, Canvas->width(), Canvas->height(), VerticalScrollBarWidth(this),
                                          ScreenAverageCharWidth());
     Info->setGeometry(l.Info.X, l.Info.Y, l.Info.Width, l.Info.Height);
     Separator->setGeometry(l.Separator.X, l.Separator.Y, l.Separator.Width, l.Separator.Height);
@@ -374,15 +369,12 @@ void TIOWindow::EvLButtonDblClk(int x, int y, uint16_t) {
     const int row = x == 0 && y == 0 ? CursorRow : y / LineHeight;
     const uint32_t line = TopItem + static_cast<uint32_t>(row);
     if (line >= ItemCount) return;
-    const uint16_t node = IoTreeLineToNode(line);
-    if (!node || !(IoDefNode(node)->Flags & IoNodeGroup)) return;
-    ItemCount = IoTreeToggleLine(line, ItemCount);
+    if (!ToggleIoTreeGroup(line, &ItemCount)) return;
     UpdateList(1);
 }
 
 void TIOWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
-    const bool hadFocus = IoDetailHasFocus();
-    GiveIoKeysToTree();
+    const bool hadFocus = GiveIoKeysToTree();
     // The pane's selection marks show only while it has the keys.
     if (hadFocus) Info->Redraw(false);
     TDVWindow::EvLButtonDown(x, y, modifiers);
@@ -391,7 +383,7 @@ void TIOWindow::EvLButtonDown(int x, int y, uint16_t modifiers) {
 void TIOWindow::EvKeyDown(UiKey key, int letter) {
     // Tab typed in the tree moves the keys to the detail pane, as it does from the pane.
     if (key == HkTab && !ForwardingKey && !(GetModifierState() & ModCtrl)) {
-        IoInfoKeyDown(IoKeyTab, 0);
+        IoPaneKey(true, IoKeyTab, 0);
         Info->setFocus();
         return;
     }
@@ -420,11 +412,11 @@ bool TIOWindow::DoCommand(int command) {
     switch (command) {
     case IoCmdShortNames:
     case IoCmdFullNames:
-        if (IoTreeSetFullNames(command == IoCmdFullNames)) UpdateList(1);
+        if (ShowIoFullNames(command == IoCmdFullNames)) UpdateList(1);
         return true;
     case IoCmdShowHelp: {
         IoHelpRequest request;
-        if (IoTreeHelpRequest(request)) ShowHelp(request);
+        if (IoSelectionHelp(request)) ShowHelp(request);
         return true;
     }
     case IoCmdReload: Reload(); return true;
@@ -436,7 +428,7 @@ bool TIOWindow::DoCommand(int command) {
 
 ListCommandState TIOWindow::QueryCommand(int command) {
     if (command >= IoCmdShortNames && command <= IoCmdReload) {
-        const IoCommandState s = IoTreeCommandState(static_cast<uint16_t>(command));
+        const IoCommandState s = IoCommandStateOf(static_cast<uint16_t>(command));
         return {s.Enabled, s.Checked};
     }
     return TSubWindow::QueryCommand(command);
@@ -458,16 +450,16 @@ void TIOWindow::Reload() {
     HelpPopup->hide();
     HelpPopup->HelpOffset = 0;
     uint32_t top = 0;
-    ItemCount = IoTreeReload(&top);
+    ItemCount = ReloadIoView(&top);
     TopItem = SavedTopItem = top;
     CursorRow = SavedCursorRow = 0;
-    if (!Info->Back.isNull()) Info->Back.fill(LayoutColour(IoDetailBackColour()));
+    if (!Info->Back.isNull()) Info->Back.fill(LayoutColour(IoPaneLookNow().BackColour));
     Info->viewport()->update();
     UpdateList(1);
 }
 
 void TIOWindow::ShowTreeLine(uint32_t line, uint32_t itemCount) {
-    const IoTreeCursor c = IoTreeCursorFor(line, TopItem, VisibleRows);
+    const IoTreeCursor c = IoTreeCursorToShow(line, TopItem, VisibleRows);
     SavedCursorRow = c.SavedCursorRow;
     SavedTopItem = c.SavedTopItem;
     ItemCount = itemCount;
@@ -482,7 +474,7 @@ void TIOWindow::FindNode(int options) {
         text = FindHistory.front();
     }
     if (text.empty()) return;
-    const IoSearchResult r = IoTreeSearch(CursorLine(), text.c_str(), SearchFlags & 1);
+    const IoSearchResult r = SearchIoTree(CursorLine(), text.c_str(), SearchFlags & 1);
     if (!r.Found) {
         ShowStatusString(StsSearchNotFound);
         return;

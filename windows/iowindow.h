@@ -1,15 +1,15 @@
 // The I/O window (kind 10): the register tree of the I/O definition database
 // as a list window on the left, the detail pane on the right of a splitter,
 // the tree's own scroll bar at the splitter's left edge and the help popup.
-// The tree's lines, the selection, the commands and the search are
-// iodef/iotree's; this class places the panes, forwards events and serves
-// what the view asks of a window (IoViewHooks).
+// The tree's lines, the selection, the commands and the search are the I/O
+// view's (hostlib/ioops.h); this class places the panes, forwards events and
+// serves what the view asks of a window (its hooks).
 #pragma once
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QWidget>
 
-#include "iodef/iotree.h"
+#include "hostlib/ioops.h"
 #include "windows/ioinfo.h"
 #include "windows/listwindow.h"
 
@@ -111,7 +111,8 @@ public:
     void FindNode(int options);
 
 private:
-    void InstallHooks();
+    // What the view asks of the window.
+    IoViewHooksRec Hooks();
     // Empties the tree once the database has lost it; true when it did.
     bool DropLostTree();
     void TakeColours();

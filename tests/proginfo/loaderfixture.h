@@ -17,6 +17,7 @@
 #include "core/argparse.h"
 #include "core/startup.h"
 #include "proginfo/loader.h"
+#include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
 #include "target/runcontrol.h"

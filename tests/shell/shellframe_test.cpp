@@ -100,7 +100,7 @@ TEST_F(ShellFrameTest, ARunCommandFromTheMenuReachesTheTargetAndTheEnablersFollo
     EXPECT_FALSE(Action(CmForceBreak)->isEnabled());
     const uint32_t pc = GetTargetPC();
     Action(CmTrace)->trigger();
-    Spin(200);
+    WAIT_FOR(GetTargetPC() != pc);
     WaitForStop();
     EXPECT_NE(GetTargetPC(), pc);
     // An inspect window greys the run commands.
@@ -153,7 +153,7 @@ TEST_F(ShellFrameTest, TheToolBarSetUpDescribesTheSelectedEntryFromTheStart) {
     std::vector<std::string> shown;
     DialogDriver = [&](QDialog* d) {
         auto* setup = static_cast<TCustomDialog*>(d);
-        Spin(20);
+        RunQueued();
         shown.push_back(setup->DescriptionText->text().toStdString());
         setup->ToolBarListBox->setFocus();
         setup->ToolBarListBox->setCurrentRow(1);
@@ -212,7 +212,7 @@ TEST_F(ShellFrameTest, InspectWindowsAreTitledByTheAddressOfTheirValue) {
     std::vector<std::string> titles;
     for (const char* name : {"counter", "checksum"}) {
         TypeLine((std::string("INS ") + name).c_str());
-        Spin(100);
+        Rest();
         ASSERT_FALSE(InspectWindowList.empty()) << name << Boxes();
         titles.push_back(InspectWindowList.back()->windowTitle().toStdString());
     }
@@ -232,9 +232,9 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     // Only the code and command windows are shown in the example's layout.
     for (int kind = 0; kind < WindowKindCount; ++kind)
         if (WindowTable[kind] && kind != KindCode && kind != KindCommand) WindowTable[kind]->showMinimized();
-    Spin(30);
+    RunQueued();
     Action(CmTile)->trigger();
-    Spin(30);
+    RunQueued();
     // The tiling leaves the icons' rows free below it.
     auto* icons = dynamic_cast<TMDICltNEW*>(client);
     ASSERT_NE(icons, nullptr);
@@ -258,10 +258,10 @@ TEST_F(ShellFrameTest, TileGivesCodeAndCommandTheirRectanglesAndAUserLayoutComes
     const QRect tiled = WindowTable[KindCode]->geometry();
     Action(428)->trigger();
     WindowTable[KindCode]->setGeometry(40, 60, 300, 200);
-    Spin(30);
+    RunQueued();
     ASSERT_NE(WindowTable[KindCode]->geometry(), tiled);
     Action(425)->trigger();
-    Spin(50);
+    RunQueued();
     const WinLayoutRec& back = WindowLayouts[KindCode];
     EXPECT_EQ(QRect(back.Left, back.Top, back.Right - back.Left, back.Bottom - back.Top), tiled);
 }
@@ -285,9 +285,9 @@ TEST_F(ShellFrameTest, ARecalledUserLayoutRestoresEveryWindowAndTheRanksStayDist
     // Some windows minimized, the others tiled: the arrangement saved as
     // user layout 1.
     for (int kind : {KindLocal, KindBacktrace, KindHistory}) WindowTable[kind]->showMinimized();
-    Spin(30);
+    RunQueued();
     Action(CmTile)->trigger();
-    Spin(30);
+    RunQueued();
     Focus(KindMemory);
     std::map<int, QRect> saved;
     std::map<int, bool> minimized;
@@ -304,15 +304,15 @@ TEST_F(ShellFrameTest, ARecalledUserLayoutRestoresEveryWindowAndTheRanksStayDist
 
     // Everything moved, restored and activated in another order.
     Action(CmCascade)->trigger();
-    Spin(30);
+    RunQueued();
     WindowTable[KindLocal]->showNormal();
     WindowTable[KindRegister]->showMinimized();
-    Spin(30);
+    RunQueued();
     for (int kind : {KindLocal, KindCode, KindRegister, KindWatch}) Focus(kind);
     ASSERT_TRUE(RanksArePermutation());
 
     Action(CmRestoreLayout1)->trigger();
-    Spin(50);
+    RunQueued();
     EXPECT_TRUE(RanksArePermutation());
     for (const auto& [kind, shut] : minimized) EXPECT_EQ(WindowTable[kind]->isMinimized(), shut) << kind;
     for (const auto& [kind, rect] : saved) EXPECT_EQ(WindowTable[kind]->geometry(), rect) << kind;
@@ -336,9 +336,9 @@ TEST_F(ShellFrameTest, ARecalledUserLayoutRestoresEveryWindowAndTheRanksStayDist
     text.replace(memoryAt, memoryLength, text.substr(watchAt, watchLength));
     std::ofstream(file, std::ios::binary) << text;
     Action(CmCascade)->trigger();
-    Spin(30);
+    RunQueued();
     Action(CmRestoreLayout1)->trigger();
-    Spin(50);
+    RunQueued();
     EXPECT_TRUE(RanksArePermutation());
     for (int kind : {KindWatch, KindMemory}) EXPECT_EQ(WindowTable[kind]->geometry(), saved[kind]) << kind;
 }
@@ -386,7 +386,7 @@ TEST_F(ShellFrameTest, TheColourDialogClampsItsBarsAndWorksWithAnInspectWindowAc
     // With an inspect window active the colours of the inspect kind are edited
     // and OK refreshes the open inspect windows (the kind has no table entry).
     Frame->OpenInspectWindow();
-    Spin(30);
+    RunQueued();
     ActiveWindowKind = KindInspect;
     SetupColorDialog inspect(Frame);
     EXPECT_EQ(inspect.EditKind, KindInspect);
@@ -405,7 +405,7 @@ TEST_F(ShellFrameTest, TheMemoSavesCp932WithCrLfAndAReadOnlyMemoWritesNothing) {
     memo->Editor->setPlainText(QString::fromUtf8("あいう\nabc"));
     Frame->MdiClient()->setActiveSubWindow(memo);
     memo->Editor->setFocus();
-    Spin(30);
+    RunQueued();
     QTest::keyClick(memo->Editor, Qt::Key_F3);
     EXPECT_EQ(ReadBytes(Dir / "Memo.DV"), std::string("\x82\xA0\x82\xA2\x82\xA4\r\nabc"));
     // Ctrl+E on the first line keeps the caret; Ctrl+D at a line end goes on.
@@ -419,7 +419,7 @@ TEST_F(ShellFrameTest, TheMemoSavesCp932WithCrLfAndAReadOnlyMemoWritesNothing) {
     QTest::keyClick(memo->Editor, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(memo->Editor->textCursor().blockNumber(), 0);
     memo->resize(420, 220);
-    Spin(30);
+    RunQueued();
     SaveShot(memo->grab().toImage(), "memo.png");
 
     // While a load runs, clicks into the memo are lost.
@@ -452,14 +452,13 @@ TEST_F(ShellFrameTest, TheMemoActivatedByItsButtonTakesTheTypedText) {
     memo->Editor->clear();
     Focus(KindCode);
     ActivateDebugWindow(KindMemo);
-    Spin(30);
+    EXPECT_WAIT_FOR(QApplication::focusWidget() == memo->Editor);
     EXPECT_FALSE(memo->isMinimized());
     EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
     QTest::keyClicks(QApplication::focusWidget(), "abc");
     Focus(KindCommand);
     ActivateDebugWindow(KindMemo);
-    Spin(30);
-    EXPECT_EQ(QApplication::focusWidget(), memo->Editor);
+    EXPECT_WAIT_FOR(QApplication::focusWidget() == memo->Editor);
     QTest::keyClicks(QApplication::focusWidget(), "def");
     EXPECT_EQ(memo->Editor->toPlainText(), "abcdef");
 }
@@ -475,14 +474,14 @@ TEST_F(ShellFrameTest, AWindowMaximizedFromItsIconKeepsItsRectangle) {
     const QRect recorded(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top);
     ASSERT_EQ(recorded, QRect(650, 300, 330, 200));
     WindowTable[KindCode]->showMaximized();
-    Spin(30);
+    WAIT_FOR(WindowTable[KindCode]->isMaximized());
     ActivateDebugWindow(KindMemo);
-    Spin(30);
+    RunQueued();
     ASSERT_TRUE(memo->isMaximized());
     EXPECT_EQ(l.ShowState, 2);
     EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
     memo->showNormal();
-    Spin(30);
+    EXPECT_WAIT_FOR(!memo->isMaximized());
     EXPECT_EQ(memo->geometry(), recorded);
     EXPECT_EQ(l.ShowState, 0);
     EXPECT_EQ(QRect(l.Left, l.Top, l.Right - l.Left, l.Bottom - l.Top), recorded);
@@ -511,9 +510,9 @@ TEST_F(ShellFrameTest, UncheckingAutoInTheEnvironmentDialogTurnsItOffForEnv) {
     EXPECT_EQ(env.bytes[0] & 1, 0);
     DialogDriver = nullptr;
     WindowTable[KindCommand]->showMaximized();
-    Spin(30);
+    RunQueued();
     TypeLine("ENV");
-    Spin(50);
+    Rest();
     EXPECT_NE(CommandText().find("OFF (!AUTO)"), std::string::npos);
 }
 
@@ -575,9 +574,9 @@ TEST_F(ShellFrameTest, TheAccessBreakDialogRelabelsItsGroupsWithThePairAndKeepsE
     EXPECT_TRUE(shown);
     DialogDriver = nullptr;
     WindowTable[KindCommand]->showMaximized();
-    Spin(30);
+    RunQueued();
     TypeLine("BH");
-    Spin(50);
+    Rest();
     EXPECT_NE(CommandText().find(" 3   DW 00001000"), std::string::npos) << CommandText();
     EXPECT_NE(CommandText().find(" 1   -- "), std::string::npos);
 }
@@ -610,7 +609,7 @@ TEST_F(ShellFrameTest, TheEventDialogEditsTheRecordChosenInItsComboAndNoOther) {
     ASSERT_TRUE(shown);
     DialogDriver = nullptr;
     TypeLine("EV");
-    Spin(50);
+    Rest();
     EXPECT_EQ(EventSettingsState.Cond[1].EviMask, 1);
     for (int r : {0, 10}) EXPECT_EQ(EventSettingsState.Cond[r].EviMask, 0) << r;
 }
@@ -648,9 +647,9 @@ TEST_F(ShellFrameTest, TheEventPointDialogTurnsTheChosenPointOnAndOff) {
     drive("IP1", true, "1000");
     drive("IP2", false, nullptr);
     WindowTable[KindCommand]->showMaximized();
-    Spin(30);
+    RunQueued();
     TypeLine("EP");
-    Spin(50);
+    Rest();
     EXPECT_NE(CommandText().find(" 1  00001000 00   EQ  D"), std::string::npos) << CommandText();
     EXPECT_NE(CommandText().find(" 2  -------- --  ---  -"), std::string::npos) << CommandText();
 }
@@ -714,14 +713,14 @@ TEST_F(ShellFrameTest, ACtrlRightClickInTheCodeWindowMovesTheCursorThereAndOpens
         SCOPED_TRACE(mode);
         if (CodeViewMode != mode) {
             QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-            Spin(50);
+            Rest();
         }
         ASSERT_EQ(CodeViewMode, mode);
         const uint16_t row = CodeCursorRow == 3 ? 4 : 3;
         TimerTicks = LastPopupTick + 10;
         QTest::mouseClick(CanvasOf(KindCode), Qt::RightButton, Qt::ControlModifier,
                           QPoint(40 * code->CharWidth, (row - 1) * code->LineHeight + code->LineHeight / 2));
-        Spin(30);
+        RunQueued();
         EXPECT_EQ(CodeCursorRow, row);
         EXPECT_TRUE(run->isVisible());
         run->hide();
@@ -731,7 +730,7 @@ TEST_F(ShellFrameTest, ACtrlRightClickInTheCodeWindowMovesTheCursorThereAndOpens
     const uint16_t row = CodeCursorRow;
     TimerTicks = LastPopupTick + 10;
     QTest::mouseClick(CanvasOf(KindCode), Qt::RightButton, {}, QPoint(40 * code->CharWidth, code->LineHeight / 2));
-    Spin(30);
+    RunQueued();
     EXPECT_EQ(CodeCursorRow, row);
     EXPECT_FALSE(run->isVisible());
     if (QMenu* own = FrameWindowMenus->ObjectPopup()) own->hide();
@@ -759,14 +758,14 @@ TEST_F(ShellFrameTest, TheActiveWindowsMenuIsMergedIntoTheMenuBarAndItsCommandsR
     ASSERT_TRUE(word->isEnabled());
     EXPECT_FALSE(word->isChecked());
     word->trigger();
-    Spin(20);
+    RunQueued();
     FrameCommands->UpdateEnablers();
     EXPECT_TRUE(word->isChecked());
     EXPECT_FALSE(ItemOf(FrameWindowMenus->ObjectPopup(), 430)->isChecked());
     // A right click in the window opens the same popup.
     TimerTicks = LastPopupTick + 10;
     QTest::mouseClick(CanvasOf(KindMemory), Qt::RightButton, {}, QPoint(20, 20));
-    Spin(20);
+    RunQueued();
     EXPECT_TRUE(FrameWindowMenus->ObjectPopup()->isVisible());
     FrameWindowMenus->ObjectPopup()->hide();
 
@@ -814,7 +813,7 @@ TEST_F(ShellFrameTest, ScreenshotsOfTheMenusAndTheTraceConditionDialog) {
     ASSERT_NE(run, nullptr);
     const QRect item = bar->actionGeometry(run->menuAction());
     run->popup(bar->mapToGlobal(item.bottomLeft()));
-    Spin(100);
+    RunQueued();
     QImage shot = Frame->grab().toImage();
     {
         QPainter p(&shot);
@@ -887,7 +886,7 @@ TEST_F(ShellFrameTest, ALargeMemoComesBackAsItWasThroughTheEditor) {
     memo->Editor->setPlainText(text);
     Frame->MdiClient()->setActiveSubWindow(memo);
     memo->Editor->setFocus();
-    Spin(30);
+    RunQueued();
     QTest::keyClick(memo->Editor, Qt::Key_F3);
     EXPECT_TRUE(ReadBytes(Dir / "Memo.DV") == bytes);
 }
@@ -899,7 +898,7 @@ TEST_F(ShellFrameTest, TheMemoClearIsUndoneAndAFailedSaveIsReportedAndKeepsTheTe
     memo->showNormal();
     Frame->MdiClient()->setActiveSubWindow(memo);
     memo->Editor->setFocus();
-    Spin(30);
+    RunQueued();
     QTest::keyClicks(memo->Editor, "notes");
     QTest::keyClick(memo->Editor, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(memo->Editor->toPlainText(), "");
@@ -962,7 +961,7 @@ TEST_F(ShellFrameTest, TheMemoMenusNameKeysThatCutAndCopyInTheMemo) {
     memo->showNormal();
     Frame->MdiClient()->setActiveSubWindow(memo);
     memo->Editor->setFocus();
-    Spin(30);
+    RunQueued();
     memo->Editor->setPlainText("abc def");
     QTextCursor c = memo->Editor->textCursor();
     c.setPosition(0);
@@ -1098,9 +1097,9 @@ TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
         if (WindowTable[kind] && std::find(std::begin(cascaded), std::end(cascaded), kind) == std::end(cascaded))
             WindowTable[kind]->showMinimized();
     for (int kind : cascaded) WindowTable[kind]->showNormal();
-    Spin(30);
+    RunQueued();
     Action(CmCascade)->trigger();
-    Spin(30);
+    RunQueued();
     const QRect area = client->viewport()->rect();
     std::set<int> lefts;
     for (int kind : cascaded) {
@@ -1117,9 +1116,9 @@ TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
     for (int kind : cascaded)
         if (kind != KindCode) WindowTable[kind]->showMinimized();
     Frame->resize(520, 600);
-    Spin(50);
+    RunQueued();
     Action(CmArrangeIcons)->trigger();
-    Spin(30);
+    RunQueued();
     std::vector<QRect> placed;
     for (int kind = 0; kind < WindowKindCount; ++kind) {
         TDVWindow* w = WindowTable[kind];
@@ -1135,7 +1134,7 @@ TEST_F(ShellFrameTest, CascadeKeepsTheWindowsLargeAndIconsWrapIntoVisibleRows) {
     EXPECT_GT(rows.size(), 1u);
     // A window minimized later takes its place among them at once.
     WindowTable[KindCode]->showMinimized();
-    Spin(30);
+    RunQueued();
     for (const QRect& other : placed) EXPECT_FALSE(WindowTable[KindCode]->geometry().intersects(other));
     EXPECT_TRUE(client->viewport()->rect().contains(WindowTable[KindCode]->geometry()));
     SaveShot(Frame->grab().toImage(), "arranged_icons.png");
@@ -1177,7 +1176,7 @@ TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
     std::string pattern;
     std::string typed;
     DialogDriver = [&typed](QDialog* d) {
-        Spin(20);
+        WAIT_FOR(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         auto* combo = qobject_cast<QComboBox*>(focus);
@@ -1195,7 +1194,7 @@ TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
 
     // The break-point dialog the same way: its address field first.
     DialogDriver = [](QDialog* d) {
-        Spin(20);
+        WAIT_FOR(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
         auto* dialog = static_cast<BreakPointDialog*>(d);
         EXPECT_EQ(QApplication::focusWidget(), dialog->Address);
         d->reject();
@@ -1209,7 +1208,7 @@ TEST_F(ShellFrameTest, AShellDialogOpensWithTheFocusInItsFirstField) {
 TEST_F(ShellFrameTest, TheBarsFollowTheHintModeAndEachHasItsOwnRow) {
     StartFrame();
     Frame->resize(1000, 650);
-    Spin(50);
+    RunQueued();
     EXPECT_NE(Frame->ToolBar->geometry().top(), Frame->WindowBar->geometry().top());
     for (QToolBar* bar : {Frame->ToolBar, Frame->WindowBar})
         for (QAction* a : bar->actions())
@@ -1382,7 +1381,7 @@ TEST_F(ShellFrameTest, TheFileMenusModuleItemOpensTheModuleDialog) {
         d->reject();
     };
     Action(CmModule)->trigger();
-    for (int i = 0; i < 50 && opened.empty(); ++i) Spin(20);
+    EXPECT_WAIT_FOR(!opened.empty());
     EXPECT_EQ(opened, std::vector<std::string>{"ModuleDialog"});
     EXPECT_EQ(StatusWord, 0) << LoadString(static_cast<uint16_t>(StatusWord & 0xFFF));
 }
@@ -1395,7 +1394,6 @@ TEST_F(ShellFrameTest, AMissingStartupProgramGetsTheLoadErrorBox) {
     ASSERT_NE(at, std::string::npos);
     project.replace(at, 10, "MISSING.ELF");
     StartFrame(project);
-    Spin(50);
     EXPECT_NE(Boxes().find("ﾛｰﾄﾞｴﾗｰ|"), std::string::npos) << Boxes();
     ASSERT_NE(MainFrame, nullptr);
     // The Load command still works afterwards.
@@ -1418,7 +1416,7 @@ TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
     ASSERT_TRUE(ItemOf(code, 445)->isEnabled());
     EXPECT_EQ(ItemOf(code, 445)->text().toStdString(), std::string(mode == 2 ? "ｱｾﾝﾌﾞﾗ(&A)\tF3" : "ｿｰｽ(&S)\tF3"));
     ItemOf(code, 445)->trigger();
-    Spin(100);
+    Rest();
     EXPECT_NE(CodeViewMode, mode);
     // Flip mode ties both code windows, and shows in the title.
     auto* first = static_cast<TCODEWindow*>(WindowTable[KindCode]);
@@ -1427,7 +1425,7 @@ TEST_F(ShellFrameTest, TheCodeAndCommandWindowsMenusReachTheirWindows) {
     FrameCommands->UpdateEnablers();
     ASSERT_TRUE(ItemOf(code, 453)->isEnabled());
     ItemOf(code, 453)->trigger();
-    Spin(20);
+    Rest();
     EXPECT_EQ(first->FixMode, 3);
     EXPECT_EQ(first->Twin->FixMode, 3);
     EXPECT_NE(first->windowTitle().toStdString().find("[Flip Mode]"), std::string::npos);
@@ -1843,16 +1841,15 @@ TEST_F(ShellFrameTest, AltAndALetterOpensTheMenuFromEveryWindow) {
         QMenu* menu = menuNamed(c.Menu);
         ASSERT_NE(menu, nullptr);
         QTest::keyClick(QApplication::focusWidget(), c.Letter, Qt::AltModifier);
-        Spin(50);
-        EXPECT_TRUE(menu->isVisible()) << "kind " << c.Kind;
+        // Open: the popup shown and given the keys.
+        EXPECT_WAIT_FOR(menu->isVisible() && QGuiApplication::focusWindow() == menu->windowHandle()) << "kind " << c.Kind;
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        Spin(20);
+        WAIT_FOR(QApplication::activePopupWidget() == nullptr && QApplication::activeWindow() == Frame);
     }
     // Ctrl+Alt+M is still the window's hot key: the memory window comes up.
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
-    Spin(50);
-    EXPECT_EQ(ActiveWindowKind, KindMemory);
+    EXPECT_WAIT_FOR(ActiveWindowKind == KindMemory);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
@@ -1893,7 +1890,6 @@ TEST_F(ShellFrameTest, TheFrameTakesItsSavedPlaceAndShowState) {
         if (const size_t p = rectangle.find("screen"); p != std::string::npos) rectangle.replace(p, 6, top);
         project.replace(at, end + 4 - at, "Frame Window=" + rectangle + "," + std::to_string(c.ShowState) + ",");
         StartFrame(project);
-        Spin(50);
         // Moved up: its decorated foot at the foot of the screen.
         const QPoint corner(c.Corner.x(), c.Corner.y() < 0 ? screen.bottom() + 1 - Frame->frameGeometry().height() : c.Corner.y());
         EXPECT_EQ(Frame->isMinimized(), c.Minimized);
@@ -1921,14 +1917,14 @@ namespace {
 TEST_F(ShellFrameTest, TheStatusBarShowsThePcFieldFirstAndItsTextsInTheFixedFont) {
     StartFrame();
     Frame->resize(1000, 650);
-    Spin(100);
+    RunQueued();
     auto* value = Frame->statusBar()->findChild<QLabel*>("StatusValue");
     auto* message = Frame->statusBar()->findChild<QLabel*>("StatusMessage");
     ASSERT_NE(value, nullptr);
     ASSERT_NE(message, nullptr);
     Frame->SetStatusPc("FEDCBA98");
     Frame->SetStatusMessage("Break at main", 1);
-    Spin(50);
+    RunQueued();
     EXPECT_LT(value->geometry().left(), message->geometry().left());
     EXPECT_LE(value->geometry().right(), message->geometry().left());
     EXPECT_GT(message->width(), Frame->width() / 2);
@@ -1953,7 +1949,7 @@ TEST_F(ShellFrameTest, TheColourDialogHasASliderAndAValueForEachPart) {
     DialogDriver = [](QDialog* d) {
         auto* dialog = static_cast<SetupColorDialog*>(d);
         dialog->SelectEntry(2 * KindCommand + 1);   // the command window's text colour
-        Spin(20);
+        RunQueued();
         const uint32_t before = dialog->WorkLayouts[KindCommand].Colour2;
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE(c);
@@ -2017,7 +2013,7 @@ TEST_F(ShellFrameTest, TheLoadDialogsColumnsUseTheProgramsWords) {
         auto* model = qobject_cast<QFileSystemModel*>(view->model());
         ASSERT_NE(model, nullptr);
         const QModelIndex folder = model->index(QString::fromStdString(Dir.string()));
-        for (int t = 0; t < 5000 && model->rowCount(folder) < 5; t += 20) Spin(20);
+        WAIT_FOR(model->rowCount(folder) >= 5);
         // What the view's delegate paints in a cell.
         struct Peek : QStyledItemDelegate {
             using QStyledItemDelegate::initStyleOption;
@@ -2077,7 +2073,7 @@ TEST_F(ShellFrameTest, TheLoadAndFontDialogsUseTheProgramsWordsAndHaveHelp) {
         bool shown = false;
         DialogDriver = [&](QDialog* d) {
             shown = true;
-            Spin(50);
+            RunQueued();
             EXPECT_EQ(d->objectName().toStdString(), c.Name);
             EXPECT_EQ(d->windowTitle().toStdString(), c.Title);
             QStringList texts;
@@ -2143,13 +2139,13 @@ TEST_F(ShellFrameTest, TheToolBarSetUpShowsPicturesAndNamesAndABarShowsEveryList
     EXPECT_TRUE(second->isEnabled());
     const uint32_t pc = GetTargetPC();
     second->trigger();
-    Spin(200);
+    WAIT_FOR(GetTargetPC() != pc);
     WaitForStop();
     EXPECT_NE(GetTargetPC(), pc);
 
     DialogDriver = [](QDialog* d) {
         auto* setup = static_cast<TCustomDialog*>(d);
-        Spin(20);
+        RunQueued();
         for (QListWidget* list : {static_cast<QListWidget*>(setup->AllButtonsList),
                                   static_cast<QListWidget*>(setup->ToolBarListBox)}) {
             SCOPED_TRACE(list->objectName().toStdString());
@@ -2194,7 +2190,7 @@ TEST_F(ShellFrameTest, EverySettingsDialogLabelsItsFieldsAndGroupsItsChoices) {
         DialogDriver = [&](QDialog* d) {
             shown = true;
             d->adjustSize();
-            Spin(20);
+            RunQueued();
             SaveShot(d->grab().toImage(), c.Shot);
             // Its title in the program's words, not a command's name.
             const QString title = d->windowTitle();
@@ -2231,8 +2227,7 @@ TEST_F(ShellFrameTest, EverySettingsDialogLabelsItsFieldsAndGroupsItsChoices) {
         };
         FrameCommands->UpdateEnablers();
         Action(c.Command)->trigger();
-        Spin(50);
-        EXPECT_TRUE(shown);
+        EXPECT_WAIT_FOR(shown);
     }
 }
 

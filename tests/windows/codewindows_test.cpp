@@ -268,7 +268,7 @@ TEST_F(CodeWindowsTest, AReloadKeepsTheWatchesALoadDeletesThem) {
     auto* watch = dynamic_cast<TSubWindow*>(WindowTable[KindWatch]);
     ASSERT_NE(watch, nullptr);
     FrameCommands->Command(CmFileReload);
-    Spin(50);
+    Rest();
     EXPECT_EQ(WatchTable.Count, 2) << Boxes();
     watch->UpdateList(1);
     EXPECT_EQ(watch->ItemCount, 2u);
@@ -401,7 +401,7 @@ void WheelOn(QWidget* canvas, int notches) {
     QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(canvas, &e);
-    Spin(30);
+    Rest();
 }
 
 }  // namespace
@@ -427,18 +427,18 @@ TEST_F(CodeWindowsTest, ScrollsAndClicksLeaveOneCursorMarkWithTheCaret) {
     WheelOn(canvas, 1);
     ExpectOneCursor(code, "the wheel up");
     code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    Spin(30);
+    Rest();
     ExpectOneCursor(code, "the arrow down");
     code->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    Spin(30);
+    Rest();
     ExpectOneCursor(code, "the arrow up");
     QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
     QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
-    Spin(30);
+    Rest();
     ExpectOneCursor(code, "Ctrl+Q Ctrl+C");
     QTest::keyClick(canvas, Qt::Key_Q, Qt::ControlModifier);
     QTest::keyClick(canvas, Qt::Key_R, Qt::ControlModifier);
-    Spin(30);
+    Rest();
     ExpectOneCursor(code, "Ctrl+Q Ctrl+R");
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10 * code->CharWidth, 5 * code->LineHeight + 2));
     EXPECT_TRUE(WaitUntil([] { return CodeCursorRow == 6; }, "the cursor on the row clicked"));
@@ -462,7 +462,7 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     auto* code = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     QWidget* canvas = CanvasOf(KindCode);
     QTest::keyClick(canvas, Qt::Key_F3);
-    Spin(30);
+    Rest();
     ASSERT_EQ(CodeViewMode, CodeViewSource);
     ASSERT_GT(code->VisibleRows, 8);
     for (const uint32_t line : {20u, 47u, 49u}) {
@@ -485,7 +485,7 @@ TEST_F(CodeWindowsTest, TheLineJumpPutsTheCursorOnTheLineAndBreaksShowAtOnce) {
     auto* breaks = dynamic_cast<TSubWindow*>(WindowTable[KindBreak]);
     ASSERT_NE(breaks, nullptr);
     ActivateDebugWindow(KindBreak);
-    Spin(50);
+    RunQueued();
     Focus(KindCode);
     const uint32_t before = breaks->ItemCount;
     QTest::keyClick(canvas, Qt::Key_Up);
@@ -567,7 +567,7 @@ TEST_F(CodeWindowsTest, TheDisassemblySearchGoesOnBelowTheWindow) {
     // (Before the timer takes it to the status bar.)
     EXPECT_EQ(StatusWord, 0x8000 + StsSearchNotFound + 21);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
+    Rest();
     EXPECT_EQ(CodeView.RowTable[1], first);
     DialogDriver = nullptr;
 }
@@ -599,7 +599,8 @@ TEST_F(CodeWindowsTest, InspectWindowsOnUnreadableMemoryAndPointerExpressions) {
     const size_t reported = beeps();
     for (int i = 0; i < 5; ++i) {
         w->Repaint();
-        Spin(60);
+        RunQueued();
+        FrameCommands->UpdateEnablers();
     }
     EXPECT_EQ(beeps(), reported) << Boxes();
     std::vector<std::string> after;
@@ -709,7 +710,7 @@ TEST_F(CodeWindowsTest, TheFindDialogOffersTheLastTextAndOneMatchIsHighlighted) 
     pattern = "222";
     QTest::keyClick(canvas, Qt::Key_F4);
     QApplication::setActiveWindow(canvas->window());
-    Spin(30);
+    Rest();
     EXPECT_EQ(offered, "111");
     EXPECT_EQ(highlightedRows(), 1);
     DialogDriver = nullptr;

@@ -89,14 +89,14 @@ TEST_F(FrameTest, AtMost21InspectWindowsAndOnlyThemReallyClose) {
     TDVWindow* sixth = InspectWindowList[5];
     QPointer<TDVWindow> seventh = InspectWindowList[6];
     sixth->close();
-    Spin(20);
+    EXPECT_WAIT_FOR(seventh.isNull());
     EXPECT_LE(InspectWindowList.size(), 5u);
     EXPECT_TRUE(seventh.isNull());
     // A debugger window is minimized instead.
     TDVWindow* code1 = WindowTable[KindCode1];
     code1->showNormal();
     code1->close();
-    Spin(20);
+    RunQueued();
     EXPECT_EQ(WindowTable[KindCode1], code1);
     EXPECT_TRUE(code1->isMinimized());
     EXPECT_TRUE(code1->Minimized);
@@ -111,7 +111,7 @@ TEST_F(FrameTest, CtrlWCtrlF4CtrlTabAndTabReachTheWindows) {
     QTest::keyClick(canvas, Qt::Key_W, Qt::ControlModifier);
     QTest::keyClick(canvas, Qt::Key_F4, Qt::ControlModifier);
     QTest::keyClick(canvas, Qt::Key_Tab);
-    Spin(20);
+    RunQueued();
     EXPECT_FALSE(WindowTable[KindCommand]->isMinimized());
     EXPECT_EQ(ActiveWindowKind, KindCommand);
     CloseKeyLog();
@@ -120,7 +120,7 @@ TEST_F(FrameTest, CtrlWCtrlF4CtrlTabAndTabReachTheWindows) {
     EXPECT_EQ(records, expected);
     // Ctrl+Tab cycles to the next window that is not minimized: the code window.
     QTest::keyClick(canvas, Qt::Key_Tab, Qt::ControlModifier);
-    Spin(20);
+    EXPECT_WAIT_FOR(ActiveWindowKind == KindCode);
     EXPECT_EQ(ActiveWindowKind, KindCode);
 }
 
@@ -157,7 +157,7 @@ TEST_F(FrameTest, TheCaretFollowsTheCodeCursor) {
         SCOPED_TRACE(view);
         if (view[0] == 's') {
             QTest::keyClick(canvas, Qt::Key_F3);
-            Spin(50);
+            Rest();
             ASSERT_EQ(CodeViewMode, 2);
         }
         const uint16_t start = code->CaretRow;
@@ -182,13 +182,13 @@ TEST_F(FrameTest, ARunKeyReachesTheTargetOnceTheUserInterfaceWasIdle) {
     static_cast<TCODEWindow*>(WindowTable[KindCode])->EvTimer();
     EXPECT_EQ(GetTargetPC(), pc);
     // The event loop waits once: the handshake is set and the trace runs.
-    Spin(200);
+    WAIT_FOR(GetTargetPC() != pc);
     WaitForStop();
     EXPECT_NE(GetTargetPC(), pc);
     // F10 from the keyboard steps the same way.
     const uint32_t afterTrace = GetTargetPC();
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F10);
-    Spin(100);
+    WAIT_FOR(GetTargetPC() != afterTrace);
     WaitForStop();
     EXPECT_NE(GetTargetPC(), afterTrace);
 }
@@ -196,7 +196,7 @@ TEST_F(FrameTest, ARunKeyReachesTheTargetOnceTheUserInterfaceWasIdle) {
 TEST_F(FrameTest, StatusMessagesStayFiftyTicksAndTheGuideComesBack) {
     StartFrame();
     Focus(KindCommand);
-    Spin(50);
+    Rest();
     auto* timer = static_cast<TCODEWindow*>(WindowTable[KindCode]);
     timer->Timer.stop();
     auto tick = [&] {
@@ -225,14 +225,14 @@ TEST_F(FrameTest, TheTimerLeavesAListWindowActiveWhenNoConsoleWindowHasTheCaret)
     ASSERT_EQ(CodeFocus, 0u);   // the core's cursor is in the command window
     for (int kind : {KindWatch, KindRegister}) {
         ActivateDebugWindow(kind);
-        Spin(30);
+        WAIT_FOR(ActiveWindowKind == kind);
         ASSERT_EQ(ActiveWindowKind, kind);
         EXPECT_EQ(CaretWindow, nullptr);
         for (int i = 0; i < 5; ++i) {
             IdleHandshake = 1;
             timer->EvTimer();
         }
-        Spin(30);
+        RunQueued();
         EXPECT_EQ(ActiveWindowKind, kind);
     }
     // The caret's owner keeps the activation too.
@@ -285,12 +285,12 @@ TEST_F(FrameTest, TheLineJumpAndOptionsRequestsRunTheirDialogsOverTheWindows) {
     // Ctrl+Q L in the disassembly view: the address dialog; the view goes there.
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_Q, Qt::ControlModifier);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_L, Qt::ControlModifier);
-    Spin(30);
+    Rest();
     EXPECT_EQ(shown, std::vector<std::string>{"line"});
     EXPECT_EQ(HostScreenRow(1), "_main:");
     // Shift+F10: the options dialog.
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F10, Qt::ShiftModifier);
-    Spin(30);
+    Rest();
     EXPECT_EQ(shown, (std::vector<std::string>{"line", "options"}));
     DialogDriver = nullptr;
 }
@@ -446,7 +446,7 @@ TEST_F(FrameTest, F4SearchesTheWindowWithTheCursorAndTheCoreShowsTheMatch) {
     ASSERT_TRUE(WaitForCommandText("_main()"));
     Focus(KindCode);
     if (CodeViewMode != 2) QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(30);
+    Rest();
     ASSERT_EQ(CodeViewMode, 2);
     pattern = "checksum";
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F4);
@@ -480,14 +480,14 @@ TEST_F(FrameTest, TheCommandHistoryListPutsTheChosenLineIntoTheEditor) {
         static_cast<ShellDialog*>(dialog)->CmOk();
     };
     QTest::keyClick(canvas, Qt::Key_F2, Qt::ShiftModifier);
-    Spin(30);
+    Rest();
     EXPECT_EQ(listed, (std::vector<std::string>{"  2: ? 1+2", "  1: ? 3+4"}));
     EXPECT_EQ(countRows(">? 1+2"), before + 1);
 
     // Cancel: the editor keeps its line.
     DialogDriver = [](QDialog* dialog) { dialog->reject(); };
     QTest::keyClick(canvas, Qt::Key_F2, Qt::ShiftModifier);
-    Spin(30);
+    Rest();
     DialogDriver = nullptr;
     EXPECT_EQ(countRows(">? 1+2"), before + 1);
     EXPECT_EQ(countRows(">? 3+4"), 1);

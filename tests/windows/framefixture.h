@@ -22,6 +22,7 @@
 #include "core/guiprotocol.h"
 #include "core/keyboard.h"
 #include "hostlib/corehost.h"
+#include "hostlib/enginereads.h"
 #include "shell/debuggerstart.h"
 #include "shell/mainframe.h"
 #include "target/runcontrol.h"
@@ -60,6 +61,32 @@ template <class Done>
     return ::testing::AssertionSuccess();
 }
 
+// Runs the event loop until the condition holds; a wait that runs out fails
+// the test there, naming the condition.
+#define WAIT_FOR(condition) ASSERT_TRUE(::WaitUntil([&] { return static_cast<bool>(condition); }, #condition))
+#define EXPECT_WAIT_FOR(condition) EXPECT_TRUE(::WaitUntil([&] { return static_cast<bool>(condition); }, #condition))
+
+// The core has done with the last input: it waits for a key with the target
+// stopped, no request left for the windows and no pasted text still to type.
+inline bool CoreAtRest() {
+    return CoreWaitState == 1 && !(TargetRunState & 1) && GuiRequest.Code == 0 && !TypeAheadPending();
+}
+
+// Runs the events that are queued now (posted events, paints, timers that
+// are due) without waiting for more: for what an input posts rather than does.
+inline void RunQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits until the core is at rest after the last input (see CoreAtRest) and
+// runs what that queued; a wait that runs out fails the test.
+inline void Rest(int ms = 5000) {
+    EXPECT_TRUE(::WaitUntil(CoreAtRest, "the core at rest", ms));
+    RunQueued();
+}
+
 inline std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -89,7 +116,7 @@ protected:
         int exitCode = 0;
         Frame = StartDebugger({(std::filesystem::path(BUILD_DIR) / "bin" / "delvaro").string()}, &exitCode);
         ASSERT_NE(Frame, nullptr) << "the start ended with " << exitCode << "; boxes: " << Boxes();
-        Spin(50);
+        Rest();
     }
 
     void TearDown() override {
@@ -111,7 +138,7 @@ protected:
     void Focus(int kind) {
         Frame->MdiClient()->setActiveSubWindow(WindowTable[kind]);
         CanvasOf(kind)->setFocus();
-        Spin(20);
+        RunQueued();
     }
 
     // Types a command line into the command window.
@@ -119,24 +146,26 @@ protected:
         Focus(KindCommand);
         QTest::keyClicks(CanvasOf(KindCommand), text);
         QTest::keyClick(CanvasOf(KindCommand), Qt::Key_Return);
-        Spin(30);
+        RunQueued();
     }
+
 
     // Waits until the core waits for a key with the target stopped; a wait
     // that runs out fails the test.
     void WaitForStop(int ms = 5000) {
-        for (int t = 0; t < ms && ((TargetRunState & 1) || (CoreWaitState & 8)); t += 20) Spin(20);
-        if ((TargetRunState & 1) || (CoreWaitState & 8)) ADD_FAILURE() << "the target did not stop within " << ms << " ms";
+        EXPECT_TRUE(WaitUntil([] { return !(TargetRunState & 1) && !(CoreWaitState & 8); }, "the target's stop", ms));
     }
 
     // Waits until a row of the command window shows the text.
     bool WaitForCommandText(const std::string& text, int ms = 10000) {
-        for (int t = 0; t < ms; t += 20) {
-            for (const std::string& row : HostCommandRows())
-                if (row.find(text) != std::string::npos) return true;
-            Spin(20);
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                for (const std::string& row : HostCommandRows())
+                    if (row.find(text) != std::string::npos) return true;
+                return false;
+            },
+            "the text in the command window", ms)
+            .operator bool();
     }
 
     std::filesystem::path Home, Dir;

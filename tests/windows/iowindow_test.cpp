@@ -18,6 +18,7 @@
 
 #include "base/strings.h"
 #include "iodef/iodefdb.h"
+#include "iodef/iodetail.h"
 #include "proginfo/symstore.h"
 #include "qtbase/qttext.h"
 #include "shell/windowmenus.h"
@@ -117,11 +118,11 @@ protected:
         // longer hands the keys back to the command window.
         TypeLine("?1");
         WaitForStop();
-        Spin(50);
+        Rest();
         Io()->showNormal();
         if (width) Io()->setGeometry(0, 0, width, height);
         Frame->MdiClient()->setActiveSubWindow(Io());
-        Spin(60);
+        RunQueued();
     }
 
     std::string TreeLine(uint32_t line) {
@@ -292,7 +293,7 @@ TEST_F(IoWindowTest, AWriteFromTheDetailPaneLandsInTheTargetAndPIShowsIt) {
     ChooseFromNextMenu(QString::fromUtf8("ﾃﾞｰﾀの変更"));
     TypeIntoNextInputBox({"1FF", "5A"}, &stayedOpen);
     QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 2));
-    Spin(50);
+    WAIT_FOR(stayedOpen.size() == 2);
     ASSERT_EQ(stayedOpen, (std::vector<bool>{true, false}));
     EXPECT_NE(Boxes().find("BEEP|"), std::string::npos);
     const uint32_t value = SelectedIORegister.Node.DefaultValue;   // a field of a packed record
@@ -355,7 +356,7 @@ TEST_F(IoWindowTest, TheContextMenuGreysWhatTheSelectionCannotDoAndCopiesThePage
     auto entries = std::make_shared<MenuEntries>();
     ChooseFromNextMenu(QString::fromUtf8("ﾍﾟｰｼﾞ複写"), entries);
     QTest::mouseClick(Io()->Info->viewport(), Qt::RightButton, {}, Cell(30, 6));
-    Spin(50);
+    WAIT_FOR(!entries->empty());
     // P1's one field has no help: only the help entry is grey.
     ASSERT_EQ(entries->size(), 7u);
     EXPECT_EQ(entries->at(0).first, QString::fromUtf8("説明文の表示(&H)"));
@@ -384,7 +385,7 @@ TEST_F(IoWindowTest, TheDetailPanesBarsAppearWhenItsViewIsLargerAndScrollIt) {
     // register's view of 46.
     ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0", 0, 0));
     Frame->MdiClient()->setActiveSubWindow(Io());
-    Spin(80);
+    RunQueued();
     QScrollBar* across = Io()->Info->horizontalScrollBar();
     QScrollBar* down = Io()->Info->verticalScrollBar();
     ASSERT_EQ(IoInfo.ContentWidth, IoBitCellColumn(1, 0) + 1);
@@ -452,7 +453,7 @@ TEST_F(IoWindowTest, TheHelpPopupStaysWithTheFrameComesForwardAndReopensWhereItW
     IoHelpRequest request{Cp932FromQtText(title), IoDefNode(SelectedIORegister.LastNode)->HelpOffset, 0, 0, 40, 40,
                           false};
     Io()->ShowHelp(request);
-    Spin(30);
+    RunQueued();
     EXPECT_GT(help->width(), QFontMetrics(QApplication::font()).horizontalAdvance(title));
 }
 
@@ -475,7 +476,7 @@ TEST_F(IoWindowTest, HelpTallerThanTheScreenScrollsInAPopupOnTheScreen) {
     Io()->DoCommand(IoCmdShowHelp);
     TIOHelp* popup = Io()->HelpPopup;
     ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }, "the help popup"));
-    Spin(30);
+    RunQueued();
     const QRect free = popup->screen()->availableGeometry();
     EXPECT_TRUE(free.contains(popup->frameGeometry())) << "the popup reaches off the screen";
     QScrollBar* down = popup->Scroller->verticalScrollBar();
@@ -483,7 +484,7 @@ TEST_F(IoWindowTest, HelpTallerThanTheScreenScrollsInAPopupOnTheScreen) {
     const int lineHeight = QFontMetrics(Io()->Font).height();
     EXPECT_GE(popup->Text->height(), Lines * lineHeight);
     down->setValue(down->maximum());
-    Spin(30);
+    RunQueued();
     EXPECT_EQ(popup->Scroller->viewport()->height() + down->value(), popup->Text->height());
     // The last line's pixels are in the view: text in its lowest rows.
     const QImage shown = popup->Scroller->viewport()->grab().toImage();
@@ -517,7 +518,7 @@ TEST_F(IoWindowTest, ADetailThatFailsToLoadEmptiesTheTreeAndShowsTheError) {
     QTest::keyClick(Io()->Canvas, Qt::Key_Down);   // to BAD
     // No line of the old tree remains: the list is empty and painted so.
     EXPECT_TRUE(WaitUntil([&] { return Io()->ItemCount == 0; }, "the tree emptied"));
-    Spin(80);   // the empty list's paint, posted once the failed one is over
+    RunQueued();   // the empty list's paint, posted once the failed one is over
     EXPECT_EQ(TreeLine(0), "");
     const QImage tree = Io()->Canvas->grab(QRect(0, 0, static_cast<int>(Io()->TreeWidth) - 20, 100)).toImage();
     const QRgb background = tree.pixel(1, 1);
@@ -545,7 +546,7 @@ TEST_F(IoWindowTest, AValueTypedIntoTheBoxIsTakenWhole) {
     ChooseFromNextMenu(QString::fromUtf8("値の変更"));
     TypeIntoNextInputBox({"123456", "200"}, &stayedOpen);
     QTest::mouseClick(Io()->Info->viewport(), Qt::LeftButton, {}, Cell(column, IoFirstFieldRow));
-    Spin(50);
+    WAIT_FOR(stayedOpen.size() == 2);
     // 123456 does not fit 16 bits: refused, the box stays; 200 is taken as typed.
     EXPECT_EQ(stayedOpen, (std::vector<bool>{true, false}));
     const uint32_t value = SelectedIORegister.Node.DefaultValue;
@@ -595,16 +596,12 @@ protected:
         const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
         QDir().mkpath(dir);
         Frame->MdiClient()->setActiveSubWindow(Io());
-        Spin(50);
+        RunQueued();
         EXPECT_TRUE(Io()->grab().save(dir + "/" + name));
     }
     // Spins the event loop until the condition holds, at most ms; whether it does.
     static bool SpinUntil(const std::function<bool()>& done, int ms = 3000) {
-        for (int t = 0; t < ms; t += 20) {
-            if (done()) return true;
-            Spin(20);
-        }
-        return done();
+        return static_cast<bool>(::WaitUntil(done, "", ms));
     }
     bool PaneShows(const std::string& text, uint16_t row = 0) {
         return SpinUntil([&] { return PaneRow(row).find(text) != std::string::npos; });
@@ -637,7 +634,7 @@ TEST_F(IoWindowFaultTest, AnItemWhoseDetailFailsLocksNothingAcrossReloadsAndRest
     EXPECT_EQ(IoInfoErrorText().rfind("DLVV850E2.IO:3: ", 0), 0u) << IoInfoErrorText();
     // The reload shows the tree at the item selected before.
     Io()->DoCommand(IoCmdReload);
-    Spin(80);
+    SpinUntil([this] { return Io()->ItemCount == 3u; });
     ASSERT_EQ(Io()->ItemCount, 3u) << IoInfoErrorText();
     EXPECT_EQ(TreeLine(Io()->CursorLine()), "   GOOD");
     EXPECT_EQ(IoInfoErrorText(), "");
@@ -682,13 +679,13 @@ TEST_F(IoWindowFaultTest, AReloadWithTheHelpPopupOpenKeepsTheNewFileGood) {
     ASSERT_NO_FATAL_FAILURE(StartWith(defs));
     ASSERT_EQ(Io()->ItemCount, 2u) << IoInfoErrorText();
     Io()->DoCommand(IoCmdShowHelp);
-    Spin(50);
+    WAIT_FOR(Io()->HelpPopup->isVisible());
     ASSERT_TRUE(Io()->HelpPopup->isVisible());
     // The file changed: its help now stands elsewhere.
     defs.insert(defs.begin(), {"// a comment before everything", "R0 : \"zero\" = { address 0xFFFFF404; size byte; }, { };"});
     WriteDefs(defs);
     Io()->DoCommand(IoCmdReload);
-    Spin(80);
+    SpinUntil([this] { return !Io()->HelpPopup->isVisible(); });
     EXPECT_FALSE(Io()->HelpPopup->isVisible());
     EXPECT_EQ(Io()->HelpPopup->HelpOffset, 0u);
     Io()->HelpPopup->repaint();
@@ -725,7 +722,7 @@ TEST_F(IoWindowFaultTest, ARegisterMovedOutsideTheMapShowsNoValueAndIsNotWritten
     ChooseFromNextMenu(QString::fromUtf8("ﾃﾞｰﾀの変更"));
     TypeIntoNextInputBox({"5A"}, &stayedOpen);
     QTest::mouseClick(pane, Qt::LeftButton, {}, Cell(IoDataColumn, 2));
-    Spin(50);
+    EXPECT_TRUE(PaneShows("5A", 2)) << PaneRow(2);
     ASSERT_EQ(PaneRow(2).substr(IoDataColumn, 2), "5A");
     QTest::mousePress(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
     QTest::mouseRelease(pane, Qt::LeftButton, {}, Cell(IoWriteButtonColumn, 2));
@@ -768,7 +765,7 @@ TEST_F(IoWindowFaultTest, TheSplitterStaysInsideANarrowerWindow) {
     const uint32_t farRight = Io()->TreeWidth;
     ASSERT_GT(farRight, 900u);
     Io()->setGeometry(0, 0, 420, 400);
-    Spin(80);
+    RunQueued();
     const QRect client = Io()->Canvas->rect();
     EXPECT_TRUE(client.contains(Io()->Separator->geometry())) << Io()->Separator->x() << " of " << client.width();
     EXPECT_GT(Io()->Info->width(), 0);
@@ -777,7 +774,7 @@ TEST_F(IoWindowFaultTest, TheSplitterStaysInsideANarrowerWindow) {
     SaveShot("io_window_splitter_in_a_narrower_window.png");
     // Wide again: the splitter goes back where it was dropped.
     Io()->setGeometry(0, 0, 1100, 400);
-    Spin(80);
+    RunQueued();
     EXPECT_EQ(Io()->Separator->x(), static_cast<int>(farRight));
 }
 
@@ -804,7 +801,7 @@ TEST_F(IoWindowFaultTest, DownInALongMemberListScrollsThePane) {
 
 TEST_F(IoWindowFaultTest, NewColoursShowTheDetailAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartAt("PORTS", "P0"));
-    Spin(80);
+    PaneShows("(P0)");
     ASSERT_NE(PaneRow(0).find("(P0)"), std::string::npos);
     // The colour dialog's result: the layout's colours, then the window's refresh.
     Io()->Layout->Colour1 = 0x00FFFF;   // background yellow

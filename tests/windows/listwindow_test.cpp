@@ -54,7 +54,7 @@ protected:
     void Drop() {
         if (!Window) return;
         Window->hide();
-        Spin(5);
+        RunQueued();
         delete Window;
         Window = nullptr;
     }
@@ -76,8 +76,7 @@ protected:
     // Runs the event loop until `done` holds; a wait that runs out fails the test.
     template <class Done>
     static void WaitFor(Done done, int ms = 5000) {
-        for (int t = 0; t < ms && !done(); t += 5) Spin(5);
-        if (!done()) ADD_FAILURE() << "the window did not settle within " << ms << " ms";
+        EXPECT_TRUE(::WaitUntil(done, "the window's settling", ms));
     }
     void Key(UiKey key, uint16_t modifiers = 0) {
         SetModifierState(modifiers);

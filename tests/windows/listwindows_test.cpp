@@ -103,11 +103,7 @@ protected:
     // Runs the event loop until `done` holds; false when `ms` ran out first.
     template <class Done>
     static bool WaitUntil(Done done, int ms = 5000) {
-        for (int t = 0; t < ms; t += 10) {
-            if (done()) return true;
-            Spin(10);
-        }
-        return done();
+        return static_cast<bool>(::WaitUntil(done, "", ms));
     }
     template <class W>
     W* Window(int kind) {
@@ -261,7 +257,7 @@ TEST_F(ListWindowsTest, TheActivateRequestMovesTheMemoryWindowToTheAddressItCarr
         GuiRequest.Arg1 = address;
         GuiRequest.Arg2 = count;
         CommandWindow->ProcessGuiRequest();
-        Spin(30);
+        RunQueued();
         return ActiveWindowKind;
     };
     const auto topAddress = [w] { return w->Mem.Dump.Start + w->TopItem * w->LineBytes(); };
@@ -442,7 +438,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
 
     given = opened = QPoint(-1, -1);
     TypeLine("INS s");
-    Spin(50);
+    WaitUntil([] { return !InspectWindowList.empty(); });
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
     EXPECT_EQ(given, cursor);
     EXPECT_EQ(opened, code->Canvas->mapTo(client, QPoint(given.x() * code->CharWidth, given.y() * code->LineHeight)));
@@ -451,11 +447,10 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
     auto* locals = Window<TLocalWindow>(KindLocal);
     ASSERT_GE(locals->ItemCount, 1u);
     Focus(KindLocal);
-    Spin(30);
     const size_t open = InspectWindowList.size();   // activating another window closed the first
     given = opened = QPoint(-1, -1);
     locals->EvChar(9);
-    Spin(100);
+    WaitUntil([&] { return InspectWindowList.size() > open; });
     ASSERT_EQ(InspectWindowList.size(), open + 1);
     const QPoint below = locals->Canvas->mapTo(client, QPoint(locals->CharWidth, (locals->CursorRow + 1) * locals->LineHeight));
     EXPECT_EQ(given, below);
@@ -464,11 +459,11 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensBelowTheCursorOrAtTheListWindowsPoin
 
     // With the code window minimized the core's inspect opens nothing.
     code->showMinimized();
-    Spin(50);
+    WaitUntil([&] { return code->Minimized != 0; });
     ASSERT_TRUE(code->Minimized);
     const size_t before = InspectWindowList.size();
     TypeLine("INS s");
-    Spin(50);
+    Rest();
     EXPECT_EQ(InspectWindowList.size(), before);
     HostRequestHandlers[ReqInspect] = serve;
 }
@@ -480,7 +475,7 @@ TEST_F(ListWindowsTest, TheHistoryJumpBeforeTheFirstFrameShowsTheFirst) {
     ASSERT_NO_FATAL_FAILURE(TraceALoop(500));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
-    Spin(30);
+    RunQueued();
     w->UpdateList(3);
     ASSERT_GT(w->TopItem, 0u);
     const auto saved = ListWindowDialogs.HistoryJump;
@@ -506,11 +501,11 @@ TEST_F(ListWindowsTest, AnUnreadableTraceFrameEndsTheHistoryWindowsUpdate) {
     ASSERT_NO_FATAL_FAILURE(TraceALoop(500));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
-    Spin(30);
+    RunQueued();
     TypeLine("&fault lost 0");
     w->UpdateList(2);
     w->UpdateList(3);
-    Spin(30);
+    RunQueued();
     TypeLine("&fault none");
     SUCCEED();
 }
@@ -521,7 +516,7 @@ TEST_F(ListWindowsTest, TheHistoryWindowPagesThroughAFullTraceFormattingOnlyWhat
     ASSERT_NO_FATAL_FAILURE(TraceALoop(0x40000 + 100));
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
-    Spin(30);
+    RunQueued();
     w->FramesFormatted = 0;
     w->UpdateList(2);
     EXPECT_GE(w->ItemCount, 0x40000u);
@@ -563,7 +558,7 @@ TEST_F(ListWindowsTest, TheHistoryWindowFindsForwardOnlyFromItsPositionToTheEndO
     for (int i = 0; i < 2; ++i) ASSERT_EQ(HvxStep(HvxHandle), HVX_STEPPED);
     auto* w = Window<THistoryWindow>(KindHistory);
     w->showNormal();
-    Spin(30);
+    RunQueued();
     // The window opened at the newest frame; the search starts at the first.
     w->SavedTopItem = w->TopItem = 0;
     w->CursorRow = w->SavedCursorRow = 1;
@@ -629,12 +624,12 @@ TEST_F(ListWindowsTest, ScreenshotOfTheListWindowsAfterABreak) {
         WindowTable[p.Kind]->showNormal();
         WindowTable[p.Kind]->setGeometry(p.Place);
     }
-    Spin(100);
+    RunQueued();
     Step();
     // The code window's timer shows the key guide of the window F8 was typed in.
     EXPECT_TRUE(WaitUntil([] { return !(FKeyGuide & 0x4000); }));
     Focus(KindRegister);
-    Spin(100);
+    RunQueued();
     for (const auto& p : places) EXPECT_FALSE(WindowTable[p.Kind]->isMinimized()) << p.Kind;
     EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindLocal])->ItemCount, 2u) << Line(static_cast<TSubWindow*>(WindowTable[KindLocal]), 0);
     EXPECT_GE(static_cast<TSubWindow*>(WindowTable[KindWatch])->ItemCount, 2u);
@@ -668,7 +663,7 @@ TEST_F(ListWindowsTest, TheMemoryAndInspectDialogsShowTheirOwnTextsAndTheShellsB
     StartAt("add_all", true);
     ResetListDialogs();   // the program's own dialogs
     TypeLine("INS a");
-    Spin(100);
+    WaitUntil([] { return !InspectWindowList.empty(); });
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
     auto* inspect = dynamic_cast<TInsWindow*>(InspectWindowList.front());
     ASSERT_NE(inspect, nullptr);
@@ -847,7 +842,7 @@ TEST_F(ListWindowsTest, AMouseSelectionOverThreeRowsIsDrawnAndCopiedWhole) {
     Focus(KindRegister);
     w->showNormal();
     w->setGeometry(0, 0, 560, 12 * w->LineHeight);
-    Spin(50);
+    WaitUntil([&] { return w->VisibleRows >= 6; });
     ASSERT_GE(w->VisibleRows, 6);
     const int x = 3 * w->CharWidth + 2;
     const auto at = [w](int row) { return row * w->LineHeight + w->LineHeight / 2; };
@@ -881,7 +876,7 @@ TEST_F(ListWindowsTest, APageCopyTakesEveryVisibleRowWhole) {
     w->showNormal();
     for (int rows : {1, 5}) {
         w->resize(560, rows * w->LineHeight + (w->height() - w->Canvas->height()));
-        Spin(50);
+        WaitUntil([&] { return w->VisibleRows == rows; });
         ASSERT_EQ(w->VisibleRows, rows);
         w->CmCopyPage();
         std::string expected;
@@ -896,7 +891,7 @@ TEST_F(ListWindowsTest, ASelectionDraggedBelowTheWindowScrollsOneRowATickAndKeep
     Focus(KindRegister);
     w->showNormal();
     w->resize(520, 8 * w->LineHeight);
-    Spin(50);
+    RunQueued();
     const int rows = w->VisibleRows;
     ASSERT_GE(rows, 4);
     ASSERT_GT(w->ItemCount, static_cast<uint32_t>(rows + 5));
@@ -930,7 +925,7 @@ void Wheel(TDVWindow* w, int notches) {
     QWheelEvent e(at, w->Canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w->Canvas, &e);
-    Spin(30);
+    Rest();
 }
 
 TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch) {
@@ -956,11 +951,11 @@ TEST_F(ListWindowsTest, TheWheelScrollsListCodeAndCommandWindowsThreeRowsANotch)
     for (int i = 0; i < 30; ++i) TypeLine("?1");
     const std::vector<std::string> live = HostCommandRows();
     for (int i = 0; i < 3; ++i) CommandWindow->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    Spin(30);
+    Rest();
     const std::vector<std::string> threeUp = HostCommandRows();
     ASSERT_NE(threeUp, live);
     for (int i = 0; i < 3; ++i) CommandWindow->ScrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    Spin(30);
+    Rest();
     ASSERT_EQ(HostCommandRows(), live);
     Wheel(CommandWindow, 1);
     EXPECT_EQ(HostCommandRows(), threeUp);
@@ -991,7 +986,7 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
     w->setGeometry(0, 0, 900, 400);
     const auto traced = [&] {
         WaitForStop();
-        for (int t = 0; t < 10000 && w->ItemCount <= 1; t += 20) Spin(20);
+        WaitUntil([&] { return w->ItemCount > 1; }, 10000);
     };
     TypeLine("TG");
     TypeLine("G fill_path");
@@ -1004,7 +999,7 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
     // its source rows show no attribute marks.
     w->EvChar(17);   // Ctrl+Q Ctrl+C
     w->EvChar(3);
-    Spin(30);
+    Rest();
     EXPECT_EQ(w->ScrollLineDown(), 0);
     bool sourceRow = false;
     for (int i = 0; i < 6 && !sourceRow; ++i) {
@@ -1017,16 +1012,16 @@ TEST_F(ListWindowsTest, TheHistoryWindowFollowsATraceThatChangedWhileItWasMinimi
     EXPECT_TRUE(sourceRow);
     // Minimized, the program is loaded again and traced to another point.
     w->showMinimized();
-    Spin(50);
+    RunQueued();
     TypeLine("LP SAMPLE.ELF");
     WaitForStop();
     TypeLine("TG");
     TypeLine("G distance2");
     WaitForStop();
-    Spin(300);
+    Rest();
     w->showNormal();
     w->setGeometry(0, 0, 900, 400);
-    Spin(100);
+    RunQueued();
     const std::vector<std::string> restored = HistoryRows(w);
     for (const std::string& row : restored) EXPECT_EQ(row.find("History Error"), std::string::npos) << row;
     // The whole trace is reachable: what the window shows from its top equals
@@ -1086,7 +1081,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     Focus(KindCode);
     opened = QPoint(-1, -1);
     TypeLine("INS a");
-    Spin(100);
+    WaitUntil([] { return !InspectWindowList.empty(); });
     HostRequestHandlers[ReqInspect] = serve;
     ASSERT_EQ(InspectWindowList.size(), 1u) << Boxes();
     auto* w = dynamic_cast<TInsWindow*>(InspectWindowList.front());
@@ -1101,15 +1096,15 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     // A window opened from it (its first line inspected deeper) has it as
     // its opener: minimized, it brings it back and goes.
     Frame->MdiClient()->setActiveSubWindow(w);
-    Spin(50);
+    RunQueued();
     w->InspectCursorLine();
-    Spin(50);
+    WaitUntil([] { return InspectWindowList.size() >= 2; });
     ASSERT_EQ(InspectWindowList.size(), 2u) << Boxes();
     auto* deeper = dynamic_cast<TInsWindow*>(InspectWindowList.back());
     ASSERT_NE(deeper, nullptr);
     EXPECT_EQ(deeper->Opener.data(), static_cast<TDVWindow*>(w));
     deeper->showMinimized();
-    Spin(50);
+    WaitUntil([&] { return Frame->MdiClient()->activeSubWindow() == w; });
     EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), w);
     EXPECT_EQ(InspectWindowList.size(), 1u);
     // The minimize box brings the opener forward and never leaves the window
@@ -1119,7 +1114,7 @@ TEST_F(ListWindowsTest, AnInspectWindowOpensAtItsPointHasItsIconAndIsNeverMinimi
     ASSERT_NE(opener, nullptr);
     const QPointer<TInsWindow> guard(w);
     w->showMinimized();
-    Spin(50);
+    WaitUntil([&] { return Frame->MdiClient()->activeSubWindow() == opener; });
     EXPECT_TRUE(!guard || !guard->isMinimized());
     EXPECT_EQ(Frame->MdiClient()->activeSubWindow(), opener);
 }
@@ -1143,7 +1138,7 @@ TEST_F(ListWindowsTest, TheOffsetOptionPutsEachLocalsLocationInFrontOfItsLine) {
     EXPECT_NE(located.find("] (int) s = "), std::string::npos) << located;
     w->showNormal();
     w->setGeometry(0, 0, 600, 200);
-    Spin(50);
+    RunQueued();
     const QString dir = QString::fromUtf8(BUILD_DIR) + "/screenshots";
     QDir().mkpath(dir);
     EXPECT_TRUE(w->grab().save(dir + "/local_window_offsets.png"));

@@ -56,10 +56,10 @@ TEST_F(FrameTest, ThePageBuiltFromScrollsAndDirtyRectanglesEqualsAFullRepaint) {
     Focus(KindCode);
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(CanvasOf(KindCode), Qt::Key_F8);
-        Spin(60);
+        Rest();
         WaitForStop();
     }
-    Spin(50);
+    Rest();
     for (int kind : {KindCommand, KindCode}) {
         const QImage incremental = CanvasImage(kind);
         WindowTable[kind]->Repaint();
@@ -143,7 +143,7 @@ TEST_F(FrameTest, AScrollMovesTheBandOfRowsAndClearsTheUncoveredRow) {
     StartFrame();
     for (int i = 0; i < 30; ++i) TypeLine("?1+2");
     TypeLine("R");
-    Spin(50);
+    Rest();
     auto* w = static_cast<TMainWindow*>(WindowTable[KindCommand]);
     const int last = w->VisibleRows - 1;
     ASSERT_GE(last, 6);
@@ -173,17 +173,17 @@ TEST_F(FrameTest, ScreenshotsOfTheMainWindow) {
     if (CodeViewMode != 2) {
         Focus(KindCode);
         QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-        Spin(100);
+        Rest();
     }
     EXPECT_EQ(CodeViewMode, 2);
     SaveScreenshot(Frame, "code_source.png");
     Focus(KindCode);
     QTest::keyClick(CanvasOf(KindCode), Qt::Key_F3);
-    Spin(100);
+    Rest();
     EXPECT_EQ(CodeViewMode, 1);
     SaveScreenshot(Frame, "code_disassembly.png");
     TypeLine("JJ");   // a message in Japanese
     TypeLine("R");
-    Spin(100);
+    Rest();
     SaveScreenshot(Frame, "command_registers.png");
 }

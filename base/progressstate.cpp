@@ -1,0 +1,3 @@
+#include "base/progressstate.h"
+
+ProgressRec Progress = {};
