@@ -51,7 +51,8 @@ TEST_F(CommandWindow, EscBreaksAListingThatPastedTextStarted) {
     ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "paste.txt").string())));
     Click(CommandSpot);
     const std::string before = AreaPixels(CommandRows);
-    Key("shift+Insert");
+    // (No wait for the program's rest: the listing keeps it busy until ESC.)
+    SendKeys("shift+Insert");
     // The listing runs: its lines scroll up the window (the pasted line
     // shown alone changes it once and stands still).
     std::string shown = before;

@@ -185,9 +185,11 @@ protected:
     std::string See(const std::string& label) { return "\nscreenshot: " + Shot(label); }
 
     void Xdo(const std::string& arguments) { ASSERT_TRUE(X.Run("xdotool " + arguments)) << "xdotool " << arguments; }
+    // Keys, then a wait until the program has taken them and done what they
+    // started (see WaitIdle).
     void Key(const std::string& keys) {
         SendKeys(keys);
-        Settle();
+        WaitIdle();
     }
     // The keys without the pause after them: for keys the program takes in
     // the order they come, in the window that has them.
@@ -231,11 +233,11 @@ protected:
         std::string keys;
         for (const auto& k : keysyms) keys += " " + k;
         Xdo("key --delay 60" + keys);
-        Settle();
+        WaitIdle();
     }
     void Click(Spot s, int button = 1) {
         SendClick(s, button);
-        Settle();
+        WaitIdle();
     }
     void SendClick(Spot s, int button = 1) {
         Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
@@ -257,8 +259,41 @@ protected:
             return X.Run("xdotool getactivewindow", &active) && active.substr(0, active.find('\n')) == Frame;
         }, seconds);
     }
-    // The program takes the input of a few timer ticks.
-    void Settle(int ms = 250) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // A fixed pause: only where there is nothing to poll (that something
+    // does not happen, a hint that shows nothing); each use says why.
+    void Settle(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    // Whether every thread of the program sleeps: none runs or waits for the
+    // processor (or the disk). Input the X server has handed over wakes the
+    // thread that reads it, which wakes the one that handles it.
+    bool ProgramSleeps() {
+        std::error_code e;
+        fs::directory_iterator tasks("/proc/" + std::to_string(Pid) + "/task", e);
+        if (e) return true;   // ended: nothing more will take the input
+        for (const auto& t : tasks) {
+            const std::string stat = ReadFile(t.path() / "stat");
+            const size_t name = stat.rfind(')');
+            if (name == std::string::npos || name + 2 >= stat.size()) continue;   // the thread ended meanwhile
+            // Asleep, or ended and not yet reaped.
+            const char state = stat[name + 2];
+            if (state != 'S' && state != 'Z' && state != 'X') return false;
+        }
+        return true;
+    }
+    // Waits until the program has taken the input sent (xdotool returns once
+    // the X server has it) and has done with what it started: all its threads
+    // asleep at two looks a few milliseconds apart. A program that stays busy
+    // for `seconds` is at work on a long command the input started (a
+    // search, a long step): the input is taken, and the wait ends there.
+    void WaitIdle(double seconds = 2) {
+        WaitUntil(
+            [&] {
+                if (!ProgramSleeps()) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                return ProgramSleeps();
+            },
+            seconds);
+    }
 
     // Opens a menu of the bar with the mouse and chooses an item by its key.
     // The item's key goes once the menu's popup is shown: a key sent before
@@ -343,6 +378,29 @@ protected:
         return WaitUntil([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(apartMs));
             std::string now = AreaPixels(a);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        }, seconds);
+    }
+
+    // Waits until a top-level window of this name stands still on the screen
+    // (two looks 150 ms apart show the same pixels): what it fills in after
+    // it came up (a file dialog's list) is there.
+    bool WaitWindowSteady(const std::string& title, double seconds = 10) {
+        std::string id;
+        if (!WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &id) && !id.empty(); }, seconds))
+            return false;
+        id = id.substr(0, id.find('\n'));
+        const auto look = [&] {
+            std::string out;
+            X.Run("import -window " + id + " gray:- | md5sum", &out);
+            return out;
+        };
+        std::string last = look();
+        return WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::string now = look();
             const bool same = now == last;
             last = std::move(now);
             return same;

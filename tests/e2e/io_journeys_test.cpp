@@ -334,11 +334,13 @@ TEST_F(IoWindowWithAnOverlongLine, ThePaneNamesALongLineAndDeepNestingAsSuch) {
     const Area errorLine{IoPane.X - 95, IoPane.Y - 200, 170, 22};
     std::vector<std::string> pictures;
     for (const Step& s : steps) {
+        // Each file's error line differs from the one before it.
         if (!s.text.empty()) {
+            const std::string before = AreaPixels(errorLine);
             std::ofstream(Dir / "DLVV850E2.IO", std::ios::binary) << s.text;
             Menu(WindowMenu, "l");
+            ASSERT_TRUE(WaitAreaChanged(errorLine, before)) << "the error line stayed" << See(s.label);
         }
-        Settle(300);
         ASSERT_TRUE(WaitAreaSteady(errorLine)) << See(s.label);
         pictures.push_back(AreaPixels(errorLine));
         Shot(s.label);
@@ -372,11 +374,19 @@ TEST_F(IoWindowWithLongHelp, TheHelpPopupScrollsToItsLastLine) {
     OpenIoWindow("opened");
     Menu(WindowMenu, "h");
     ASSERT_TRUE(WaitWindow("R1", 5)) << See("no-help");
-    Settle(300);
     std::string id, info, screen;
     ASSERT_TRUE(X.Run("xdotool search --onlyvisible --name '^R1$'", &id));
     id = id.substr(0, id.find('\n'));
-    ASSERT_TRUE(X.Run("xwininfo -id " + id, &info));
+    // Placed on the screen once shown: where it stands still.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::string again;
+            X.Run("xwininfo -id " + id, &info);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return X.Run("xwininfo -id " + id, &again) && again == info;
+        },
+        5))
+        << "the help popup kept moving" << See("help-moving");
     ASSERT_TRUE(X.Run("xdotool getdisplaygeometry", &screen));
     const int screenHeight = std::stoi(screen.substr(screen.find(' ') + 1));
     std::smatch m;
@@ -390,7 +400,11 @@ TEST_F(IoWindowWithLongHelp, TheHelpPopupScrollsToItsLastLine) {
     // The wheel over the help, to its end.
     Xdo("mousemove " + std::to_string(x + width / 3) + " " + std::to_string(y + height / 2));
     for (int i = 0; i < 8; ++i) Xdo("click --repeat 10 --delay 5 5");
-    Settle(300);
+    WaitIdle();
+    {
+        const Spot o = FrameOrigin();
+        ASSERT_TRUE(WaitAreaSteady({x - o.X, y - o.Y, width, height})) << See("help-scrolling");
+    }
     Shot("help-end");
     // Text in its lowest lines: the last ones are in view.
     const int footWidth = std::max(20, width / 2), footHeight = 55;

@@ -175,8 +175,9 @@ TEST_F(MemoryMappedWhole, ASearchOfTheWholeSpaceEndsOnEscAndOnSigterm) {
     Type(search);
     // The search runs: the program works (the status bar has no running
     // state but for the target).
+    // (No wait for the program's rest: the search keeps it busy.)
     double cpu = CpuSeconds();
-    Key("Return");
+    SendKeys("Return");
     ASSERT_TRUE(WaitUntil([&] { return CpuSeconds() > cpu + 0.5; }, 20)) << See("search-not-started");
     Shot("searching");
     Key("Escape");
@@ -187,7 +188,7 @@ TEST_F(MemoryMappedWhole, ASearchOfTheWholeSpaceEndsOnEscAndOnSigterm) {
     Click(CommandSpot);
     Type(search);
     cpu = CpuSeconds();
-    Key("Return");
+    SendKeys("Return");
     ASSERT_TRUE(WaitUntil([&] { return CpuSeconds() > cpu + 0.5; }, 20)) << See("search-not-started-again");
     ASSERT_EQ(kill(Pid, SIGTERM), 0);
     ASSERT_TRUE(WaitUntil([&] { return !Running(); }, 15)) << See("not-ended-during-search");

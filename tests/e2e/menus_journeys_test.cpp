@@ -153,7 +153,7 @@ TEST_F(MenusAndDialogs, TheLoadDialogAndTheToolBarSetUpSpeakJapaneseFromTheStart
     Click(CodeSpot);
     Menu(FileMenu, "l");
     ASSERT_TRUE(WaitWindow("開く", 5)) << See("no-load-dialog");
-    Settle(500);
+    ASSERT_TRUE(WaitWindowSteady("開く")) << See("load-dialog-unsteady");
     Shot("load-dialog-columns");
     Type("SAMPLE.ELF");
     Key("Return");
@@ -198,7 +198,7 @@ TEST_F(MenusAndDialogs, TheCodeWindowInDejaVuSansMonoShowsItsUnderscores) {
     Type("DejaVu Sans Mono");
     Key("alt+s");
     Type("14");
-    Settle(300);
+    ASSERT_TRUE(WaitWindowSteady("ﾌｫﾝﾄの指定")) << See("font-dialog-unsteady");
     Shot("font-dialog");
     Key("Return");
     ASSERT_TRUE(WaitUntil([&] { return !WindowShown("ﾌｫﾝﾄの指定"); }, 5)) << See("font-dialog-stays");

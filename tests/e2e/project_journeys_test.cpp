@@ -405,12 +405,13 @@ TEST_F(ProjectWindowSavedOutsideTheClient, ComesBackWithItsTitleBarInTheClientWh
     // down the frame (the example's bars); taken left of its buttons, right
     // of the command window, which stands over the bar's left part.
     const int x = code[2] - 120, y = 95 + code[1];
+    const std::string before = AreaPixels(WindowsArea);
     Xdo("mousemove --window " + Frame + " " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
-    Settle(150);
+    WaitIdle();
     Xdo("mousemove --window " + Frame + " " + std::to_string(x - 100) + " " + std::to_string(y - 50));
-    Settle(150);
+    WaitIdle();
     Xdo("mousemove --window " + Frame + " " + std::to_string(x - 300) + " " + std::to_string(y - 200) + " mouseup 1");
-    Settle(300);
+    ASSERT_TRUE(WaitAreaChanged(WindowsArea, before)) << "the window did not move" << See("not-dragged");
     Shot("dragged");
     ExitThroughTheMenu("dragged");
     if (HasFatalFailure()) return;

@@ -392,7 +392,8 @@ TEST_F(RunNotice, StaysAfterMenusAndHintsUntilTheTargetStops) {
     Shot("menu-hint");
     Key("Escape");
     Key("Escape");
-    // A tool-bar button's hint (the button is disabled: no tip shows).
+    // A tool-bar button's hint (the button is disabled: no tip shows, so
+    // the time a tip would take is what the test waits for).
     Xdo("mousemove --window " + Frame + " " + std::to_string(GoButton.X) + " " + std::to_string(GoButton.Y));
     Settle(1500);
     Xdo("mousemove --window " + Frame + " " + std::to_string(CodeSpot.X) + " " + std::to_string(CodeSpot.Y));
@@ -442,7 +443,7 @@ TEST_F(RunLongStep, TheExitQuestionEndsTheCommandAndCancelOrOkAreDoneAtOnce) {
     if (HasFatalFailure()) return;
     Click(CommandSpot);
     Type("T FFFF");
-    Key("Return");
+    SendKeys("Return");   // (the steps keep the program busy: no wait for its rest)
     const std::string pcShown = AreaPixels(PcField);
     ASSERT_TRUE(WaitUntil([&] { return AreaPixels(PcField) != pcShown; }, 10)) << "not stepping" << See("not-stepping");
     Key("alt+F4");
@@ -457,7 +458,7 @@ TEST_F(RunLongStep, TheExitQuestionEndsTheCommandAndCancelOrOkAreDoneAtOnce) {
     // Once more while stepping, and OK ends the program.
     Click(CommandSpot);
     Type("T FFFF");
-    Key("Return");
+    SendKeys("Return");   // (the steps keep the program busy: no wait for its rest)
     Key("alt+F4");
     ASSERT_TRUE(WaitWindow("Exit DELVARO", 5)) << See("no-exit-box-again");
     Key("Return");
