@@ -227,18 +227,16 @@ uint32_t ConvertCoffType(uint16_t word, const uint8_t* aux) {
 // The lowest derived level of a type word says what the symbol is.
 bool IsFunctionType(uint16_t word) { return DerivedAt(word, 0) == CoffDerivedFunction; }
 
-ScopeEntry* OpenRecord(uint32_t oneBased) { return oneBased ? ScopeRecord(oneBased - 1) : nullptr; }
-
 // Widens a start-and-length scope range to hold [from, to).
 void WidenScope(uint32_t oneBased, uint32_t from, uint32_t to) {
-    ScopeEntry* e = OpenRecord(oneBased);
-    if (!e || to <= from) return;
-    const uint32_t start = e->Where, end = e->Where + e->Length;
-    const uint32_t low = e->Length ? std::min(start, from) : from;
-    const uint32_t high = e->Length ? std::max(end, to) : to;
-    e->Where = low;
-    e->Length = high - low;
-    InvalidateScopeIndex();
+    if (!oneBased || to <= from) return;
+    ScopeEntry e = *ScopeRecord(oneBased - 1);
+    const uint32_t start = e.Where, end = e.Where + e.Length;
+    const uint32_t low = e.Length ? std::min(start, from) : from;
+    const uint32_t high = e.Length ? std::max(end, to) : to;
+    e.Where = low;
+    e.Length = high - low;
+    if (SetScopeRecord(oneBased - 1, e)) Fail(LoadStoreFull);
 }
 
 // While a program loads, the code range's length field holds its end.
@@ -345,9 +343,12 @@ void EndScope(const uint8_t* entry) {
     if (!R.Depth) return;
     const OpenScopeRec open = R.Scopes[--R.Depth];
     const uint32_t end = LoadLe32(entry + 8) + 1;
-    ScopeEntry* e = ScopeRecord(open.Record);
-    e->Length = end > open.Start ? end - open.Start : 0;
-    InvalidateScopeIndex();
+    ScopeEntry e = *ScopeRecord(open.Record);
+    e.Length = end > open.Start ? end - open.Start : 0;
+    if (SetScopeRecord(open.Record, e)) {
+        Fail(LoadStoreFull);
+        return;
+    }
     if (AddScope(ScopeEnd, 0, 0, nullptr)) return;
     if (!open.Function) return;
     WidenScope(R.FileRecord, open.Start, end);

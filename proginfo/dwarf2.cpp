@@ -640,7 +640,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     R.RoutineHighPc = high;
     // A routine outside its unit's range (main in a section of its own at
     // -O2, which a DWARF 2 unit cannot list) widens the unit's range.
-    const ScopeEntry* unit = ScopeRecord(R.UnitRecord);
+    const ScopeRecordCopy unit = ScopeRecord(R.UnitRecord);
     const bool inside = R.UnitHadRange && high > e.LowPc && AddressInRange(e.LowPc, unit->Where, unit->Length) &&
                         AddressInRange(high - 1, unit->Where, unit->Length);
     if (!inside && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);

@@ -93,7 +93,7 @@ uint32_t FindArgument(uint32_t scope, const char* name) {
     uint32_t offset = 0;
     uint32_t found = 0;
     ForEachDirectRecord(scope - 1, [&](uint32_t n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind == ScopeStatic) return false;
         uint32_t size = TypeSizeOf(e->Type);
         ArgumentPlaceRec place{0, 0};
@@ -117,7 +117,7 @@ uint32_t FindArgument(uint32_t scope, const char* name) {
 uint32_t FindInScope(uint32_t scope, const char* name) {
     uint32_t found = 0;
     ForEachDirectRecord(scope - 1, [&](uint32_t n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (IsVariable(e->Kind) && NameIs(e, name)) found = n + 1;
         return false;
     });
@@ -193,7 +193,7 @@ std::vector<uint32_t> ChainRecords(uint32_t start, uint16_t kind) {
     std::vector<uint32_t> chain;
     const ScopeTableRec& t = ScopeTable;
     for (uint32_t n = start; n < t.Count;) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind != kind) {
             if (kind == ScopeBlock && e->Kind != ScopeFunction) {
                 ++n;
@@ -219,7 +219,7 @@ ScopeIndex BuildScopeIndex(uint32_t start, uint16_t kind) {
     const std::vector<uint32_t> chain = ChainRecords(start, kind);
     std::vector<Edge> edges;
     for (uint32_t i = 0; i < chain.size(); ++i) {
-        const ScopeEntry* e = ScopeRecord(chain[i]);
+        const ScopeRecordCopy e = ScopeRecord(chain[i]);
         ForEachRangePiece(e->Where, e->Length, [&](uint64_t from, uint64_t to) {
             edges.push_back({from, i, true});
             edges.push_back({to, i, false});
@@ -300,19 +300,129 @@ std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
     return slot;
 }
 
+namespace {
+
+// A stored record. Most records (variables, the ends of blocks) have a
+// small type number and extra word and no length or link: their fields fit
+// here. A function's or block's code range and link (written after it) are
+// kept in a range record beside; any other record with a field too wide for
+// these is kept whole in a wide record beside.
+struct PackedScope {
+    uint8_t Kind;
+    uint8_t Extra;    // WideMark: a wide record
+    uint16_t Type;    // a wide record: the kind
+    uint32_t Where;   // a function or block: its range record; a wide record: its number
+    uint32_t Name;
+};
+static_assert(sizeof(PackedScope) == ScopeRecordSize, "a scope record is 12 bytes in the store");
+constexpr uint8_t WideMark = 0xFF;
+
+struct RangeScope {
+    uint32_t Where, Length, Link;
+};
+struct WideScope {
+    uint32_t Where, Type, Length, Link, Extra;
+};
+
+// The records beside the scope records, in pages of the store.
+template <class T>
+struct SideRecords {
+    static constexpr uint32_t PerPage = StorePageSize / sizeof(T);
+    std::vector<StorePage> Pages;
+    uint32_t Count = 0;
+    T* At(uint32_t i) const { return reinterpret_cast<T*>(Pages[i / PerPage]) + i % PerPage; }
+    // A new record's number, None when the store is full.
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    uint32_t Add() {
+        if (Count == Pages.size() * PerPage) {
+            if (Pages.size() >= SymbolStore.ScopePages.size()) return None;
+            StorePage page = AllocStorePage();
+            if (!page) return None;
+            Pages.push_back(page);
+        }
+        return Count++;
+    }
+};
+struct ScopeSideRec {
+    SideRecords<RangeScope> Ranges;
+    SideRecords<WideScope> Wide;
+};
+ScopeSideRec ScopeSide;
+
+PackedScope* PackedRecord(uint32_t n) {
+    return reinterpret_cast<PackedScope*>(SymbolStore.ScopePages[n / ScopesPerPage]) + n % ScopesPerPage;
+}
+
+bool HasRange(uint16_t kind) { return kind == ScopeFunction || kind == ScopeBlock; }
+
+bool FitsPacked(const ScopeEntry& e) {
+    if (e.Kind > 0xFF || e.Extra >= WideMark || e.Type > 0xFFFF) return false;
+    return HasRange(e.Kind) || (!e.Length && !e.Link);
+}
+
+// Writes a record into its stored place; false when it needs a record beside
+// and the store has no room for one.
+bool StoreScopeRecord(PackedScope* p, const ScopeEntry& e, bool isNew) {
+    const bool wide = !isNew && p->Extra == WideMark;
+    const bool ranged = !isNew && !wide && HasRange(p->Kind);
+    if (!wide && FitsPacked(e)) {
+        uint32_t where = e.Where;
+        if (HasRange(e.Kind)) {
+            const uint32_t r = ranged ? p->Where : ScopeSide.Ranges.Add();
+            if (r == SideRecords<RangeScope>::None) return false;
+            *ScopeSide.Ranges.At(r) = RangeScope{e.Where, e.Length, e.Link};
+            where = r;
+        }
+        *p = PackedScope{static_cast<uint8_t>(e.Kind), static_cast<uint8_t>(e.Extra), static_cast<uint16_t>(e.Type),
+                         where, e.Name};
+        return true;
+    }
+    const uint32_t w = wide ? p->Where : ScopeSide.Wide.Add();
+    if (w == SideRecords<WideScope>::None) return false;
+    *ScopeSide.Wide.At(w) = WideScope{e.Where, e.Type, e.Length, e.Link, e.Extra};
+    *p = PackedScope{static_cast<uint8_t>(e.Kind), WideMark, e.Kind, w, e.Name};
+    return true;
+}
+
+// The link of a function or block record, changed in place.
+void SetLink(uint32_t n, uint32_t link) {
+    const PackedScope& p = *PackedRecord(n);
+    if (p.Extra == WideMark)
+        ScopeSide.Wide.At(p.Where)->Link = link;
+    else
+        ScopeSide.Ranges.At(p.Where)->Link = link;
+}
+
+}  // namespace
+
 void ResetScopeTable() {
     InvalidateScopeIndex();
     ScopeTable = ScopeTableRec{};
     ScopeTable.PageFill = static_cast<uint16_t>(StorePageSize);
+    ScopeSide = ScopeSideRec{};
 }
 
-ScopeEntry* ScopeRecord(uint32_t n) {
-    return reinterpret_cast<ScopeEntry*>(SymbolStore.ScopePages[n / ScopesPerPage]) + n % ScopesPerPage;
+ScopeRecordCopy ScopeRecord(uint32_t n) {
+    const PackedScope& p = *PackedRecord(n);
+    if (p.Extra == WideMark) {
+        const WideScope& w = *ScopeSide.Wide.At(p.Where);
+        return {{p.Type, 0, w.Where, w.Type, w.Length, w.Link, p.Name, w.Extra}};
+    }
+    if (HasRange(p.Kind)) {
+        const RangeScope& r = *ScopeSide.Ranges.At(p.Where);
+        return {{p.Kind, 0, r.Where, p.Type, r.Length, r.Link, p.Name, p.Extra}};
+    }
+    return {{p.Kind, 0, p.Where, p.Type, 0, 0, p.Name, p.Extra}};
+}
+
+int SetScopeRecord(uint32_t n, const ScopeEntry& record) {
+    InvalidateScopeIndex();
+    return StoreScopeRecord(PackedRecord(n), record, false) ? 0 : 1;
 }
 
 int AddScopeRecord(const ScopeEntry& record) {
     ScopeTableRec& t = ScopeTable;
-    if (t.PageFill + sizeof(ScopeEntry) > StorePageSize) {
+    if (t.PageFill + sizeof(PackedScope) > StorePageSize) {
         if (t.PageCount >= SymbolStore.ScopePages.size()) return 1;
         StorePage page = AllocStorePage();
         if (!page) return 1;
@@ -320,20 +430,21 @@ int AddScopeRecord(const ScopeEntry& record) {
         t.PageFill = 0;
     }
     InvalidateScopeIndex();
-    uint32_t n = t.Count++;
-    t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(ScopeEntry));
-    ScopeEntry* e = ScopeRecord(n);
-    *e = record;
+    ScopeEntry e = record;
     // Functions chain to the next function (1-based), blocks of a function to
     // the next block (0-based), in record order.
-    if (record.Kind == ScopeFunction) {
-        e->Link = 0;
-        if (t.LastFunction) ScopeRecord(t.LastFunction - 1)->Link = n + 1;
+    if (e.Kind == ScopeFunction || e.Kind == ScopeBlock) e.Link = 0;
+    const uint32_t n = t.Count;
+    if (!StoreScopeRecord(PackedRecord(n), e, true)) return 1;
+    ++t.Count;
+    t.PageFill = static_cast<uint16_t>(t.PageFill + sizeof(PackedScope));
+    // The records linked to this one have their links beside them.
+    if (e.Kind == ScopeFunction) {
+        if (t.LastFunction) SetLink(t.LastFunction - 1, n + 1);
         t.LastFunction = n + 1;
         t.LastBlock = 0;
-    } else if (record.Kind == ScopeBlock) {
-        e->Link = 0;
-        if (t.LastBlock) ScopeRecord(t.LastBlock - 1)->Link = n;
+    } else if (e.Kind == ScopeBlock) {
+        if (t.LastBlock) SetLink(t.LastBlock - 1, n);
         t.LastBlock = n + 1;
     }
     return 0;
@@ -360,7 +471,7 @@ uint32_t FindScopeInSegment(uint32_t start, uint16_t kind, uint32_t address, uin
     lo = std::max(lo, index.Bounds[segment]);
     const uint32_t result = index.Last[segment];
     if (!result) return 0;
-    const ScopeEntry* e = ScopeRecord(result - 1);
+    const ScopeRecordCopy e = ScopeRecord(result - 1);
     t.FoundStart = e->Where;
     t.FoundLength = e->Length;
     if (kind == ScopeBlock) t.FirstBlockFound = index.First[segment];
@@ -394,7 +505,7 @@ uint32_t EnclosingBlock(uint32_t block) {
     const ScopeTableRec& t = ScopeTable;
     uint32_t result = 0;
     for (uint32_t b = t.FirstBlockFound; b && b < block && b <= t.Count;) {
-        const ScopeEntry* e = ScopeRecord(b - 1);
+        const ScopeRecordCopy e = ScopeRecord(b - 1);
         if (AddressInRange(t.BlockSearchAddress, e->Where, e->Length)) result = b;
         if (!e->Link || e->Link + 1 <= b) break;
         b = e->Link + 1;
@@ -424,7 +535,7 @@ uint32_t FindLocalByName(const char* name, uint32_t address) {
 uint32_t NextFunctionStatic(uint32_t function, uint32_t after) {
     if (!function) return 0;
     for (uint32_t n = after ? after : function; n < ScopeTable.Count;) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind == ScopeFunction) break;
         if (e->Kind == ScopeBlock) {
             n = SkipBlock(n);
@@ -440,7 +551,7 @@ uint32_t FindStaticByName(const char* name, uint32_t address) {
     uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
     if (!function) return 0;
     for (uint32_t n = function; n < ScopeTable.Count;) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind == ScopeFunction) break;
         if (e->Kind == ScopeBlock) {
             n = SkipBlock(n);
@@ -454,7 +565,7 @@ uint32_t FindStaticByName(const char* name, uint32_t address) {
 
 uint32_t FindStaticFunctionByName(const char* name) {
     for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind != ScopeStatic) continue;
         const uint32_t type = ResolveTypeRef(e->Type);
         if (type < FirstTypeNumber || type == TypeUnknown) continue;
@@ -531,7 +642,7 @@ bool EntryArgumentRegister(uint32_t n, uint32_t pc, uint32_t& reg, uint32_t& siz
     }
     bool found = false;
     ForEachDirectRecord(functionBlock - 1, [&](uint32_t r) {
-        const ScopeEntry* e = ScopeRecord(r);
+        const ScopeRecordCopy e = ScopeRecord(r);
         if (e->Kind == ScopeStatic || !IsVariable(e->Kind)) return false;
         if (seen++ >= parameters) return true;
         uint32_t bytes = TypeSizeOf(e->Type);
@@ -617,7 +728,7 @@ const std::vector<uint32_t>& OperandRecordsAt(uint32_t address) {
     function = FindScopeInSegment(0, ScopeFunction, address, lo, hi);
     addRecords(function);
     for (const uint32_t n : c.Records) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (HasLocationList(e)) c.Registers.emplace_back(ListedPlace, n + 1);
         else if (e->Kind == ScopeRegisterVar) c.Registers.emplace_back(e->Where & 0xFFFF, n + 1);
     }
@@ -645,7 +756,8 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
                 continue;
             }
             ScopeLocationRec place{};
-            if (ScopeLocationAt(ScopeRecord(record - 1), address, place) && place.Kind == ScopeRegisterVar &&
+            const ScopeRecordCopy e = ScopeRecord(record - 1);
+            if (ScopeLocationAt(e, address, place) && place.Kind == ScopeRegisterVar &&
                 place.Where == value)
                 return record;
         }
@@ -656,7 +768,7 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
                                                             : ScopeRegisterVar;
     uint32_t best = 0, bestDistance = 0xFFFFFFFFu, exact = 0;
     for (const uint32_t n : records) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         // A static the compiler removed has no address to match.
         if (e->Kind != wantKind || (wantKind == ScopeStatic && HasLocationList(e))) continue;
         if (wantKind == ScopeRegisterVar) {
@@ -684,7 +796,7 @@ uint32_t FindLocalForOperand(uint32_t address, uint32_t value, int operandKind) 
 const char* LocalNameAt(uint32_t address, uint32_t value, int operandKind) {
     uint32_t n = FindLocalForOperand(address, value, operandKind);
     if (!n) return nullptr;
-    const ScopeEntry* e = ScopeRecord(n - 1);
+    const ScopeRecordCopy e = ScopeRecord(n - 1);
     int32_t offset = e->Kind == ScopeRegisterVar ? 0 : static_cast<int32_t>(value - e->Where);
     NameHandle name = e->Name;
     // A local named "%%S" takes its name from a reference-form type record.
@@ -711,7 +823,7 @@ uint32_t NearestStaticInFunction(uint32_t address, uint32_t wanted) {
         // first other variable, blocks skipped whole.
         c.Statics.clear();
         for (uint32_t n = function; n < ScopeTable.Count;) {
-            const ScopeEntry* e = ScopeRecord(n);
+            const ScopeRecordCopy e = ScopeRecord(n);
             if (e->Kind == ScopeFunction || (IsVariable(e->Kind) && e->Kind != ScopeStatic)) break;
             if (e->Kind == ScopeBlock) {
                 n = SkipBlock(n);
@@ -802,11 +914,9 @@ int AddCodeRange(uint32_t& start, uint32_t& length, uint32_t from, uint32_t to) 
 
 int AddScopeCodeRange(uint32_t n, uint32_t from, uint32_t to) {
     InvalidateScopeIndex();
-    ScopeEntry* e = ScopeRecord(n);
-    uint32_t start = e->Where, length = e->Length;
-    int result = AddCodeRange(start, length, from, to);
-    e->Where = start;
-    e->Length = length;
+    ScopeEntry e = *ScopeRecord(n);
+    int result = AddCodeRange(e.Where, e.Length, from, to);
+    if (SetScopeRecord(n, e)) return 3;
     return result;
 }
 

@@ -19,31 +19,32 @@ enum ScopeKind : uint16_t {
     ScopeEnd = 255       // closes a block
 };
 
-// A 32-bit field of a 26-byte record: kept as two halfwords (low first, the
-// little-endian layout of the record), so that records every 26 bytes need
-// no more than 2-byte alignment.
-struct U32Field {
-    uint16_t Lo, Hi;
-    constexpr operator uint32_t() const { return Lo | static_cast<uint32_t>(Hi) << 16; }
-    constexpr U32Field& operator=(uint32_t v) {
-        Lo = static_cast<uint16_t>(v);
-        Hi = static_cast<uint16_t>(v >> 16);
-        return *this;
-    }
-};
-
-// One scope record, 1260 to a store page.
+// One scope record, as the readers build it and the searches read it. The
+// store keeps the records narrower (12 bytes; a function's or block's code
+// range and link 12 more beside it, the few records with wider fields 20):
+// ScopeRecord gives a copy of a stored record, SetScopeRecord writes one back.
 struct ScopeEntry {
     uint16_t Kind;
-    U32Field Where;    // start address (all-ones: Length is a range list), address, frame offset or register
-    U32Field Type;
-    U32Field Length;   // code length, or the range list's handle
-    U32Field Link;     // functions: 1-based next function; blocks: 0-based next block of the function
-    U32Field Name;     // NameHandle
-    U32Field Extra;    // written by the readers
+    uint16_t Spare;
+    uint32_t Where;    // start address (all-ones: Length is a range list), address, frame offset or register
+    uint32_t Type;
+    uint32_t Length;   // code length, or the range list's handle
+    uint32_t Link;     // functions: 1-based next function; blocks: 0-based next block of the function
+    uint32_t Name;     // NameHandle
+    uint32_t Extra;    // written by the readers
 };
-static_assert(sizeof(ScopeEntry) == 26, "ScopeEntry is a 26-byte store record");
-constexpr uint32_t ScopesPerPage = 1260;
+// A copy of a stored record, read as the record itself was: ScopeRecord(n)->Kind.
+struct ScopeRecordCopy {
+    ScopeEntry Entry;
+    const ScopeEntry* operator->() const { return &Entry; }
+    ScopeEntry operator*() const { return Entry; }
+    // A held copy stands for the record where a pointer is asked for; a
+    // temporary one does not, as its fields would not outlive it.
+    operator const ScopeEntry*() const& { return &Entry; }
+    operator const ScopeEntry*() const&& = delete;
+};
+constexpr uint32_t ScopeRecordSize = 12;
+constexpr uint32_t ScopesPerPage = StorePageSize / ScopeRecordSize;
 constexpr uint32_t RangeListMark = 0xFFFFFFFFu;
 
 struct ScopeTableRec {
@@ -139,8 +140,11 @@ void ResetScopeTable();
 // AddScopeCodeRange) calls this afterwards. The loaders' end calls it too.
 void InvalidateScopeIndex();
 
-ScopeEntry* ScopeRecord(uint32_t n);
+ScopeRecordCopy ScopeRecord(uint32_t n);
 int AddScopeRecord(const ScopeEntry& record);
+// Writes record n (0-based) anew; 1 when the store is full (the record keeps
+// its former fields then).
+int SetScopeRecord(uint32_t n, const ScopeEntry& record);
 
 uint32_t FindScopeByAddress(uint32_t start, uint16_t kind, uint32_t address);
 uint32_t BlockScopeAt(uint32_t address);
@@ -195,7 +199,7 @@ void ForEachDirectRecord(uint32_t scope, F visit) {
 template <class F>
 void ForEachVariableOf(uint32_t scope, F visit) {
     ForEachDirectRecord(scope - 1, [&](uint32_t n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeRecordCopy e = ScopeRecord(n);
         if (e->Kind >= ScopeStatic && e->Kind <= ScopeOtherVar && e->Name) visit(n + 1);
         return false;
     });

@@ -528,7 +528,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         const bool block = ScopeRecord(s - 1)->Kind == ScopeBlock;
         ForEachVariableOf(s, [&](uint32_t n) {
             if (!going) return;
-            const ScopeEntry* e = ScopeRecord(n - 1);
+            const ScopeRecordCopy e = ScopeRecord(n - 1);
             if (e->Kind == ScopeStatic && (!block || !e->Name)) return;
             const ExprValue v = ScopeVariableValue(n);
             if (TypeSize(v.Type)) going = show(v, NameOfRecord(e->Name));
@@ -542,7 +542,7 @@ int ListMatchingVariables(const char* pattern, uint32_t scope) {
         // records after the function's own, outside its blocks.
         const uint32_t function = FindScopeByAddress(0, ScopeFunction, scope);
         for (uint32_t n = NextFunctionStatic(function, 0); going && n; n = NextFunctionStatic(function, n)) {
-            const ScopeEntry* e = ScopeRecord(n - 1);
+            const ScopeRecordCopy e = ScopeRecord(n - 1);
             if (!e->Name || !TypeSize(e->Type)) continue;
             going = show(ScopeVariableValue(n), NameOfRecord(e->Name));
         }
@@ -640,7 +640,7 @@ ExprValue Unavailable(ExprValue v) {
 }  // namespace
 
 ExprValue ScopeVariableValue(uint32_t n) {
-    const ScopeEntry* e = ScopeRecord(n - 1);
+    const ScopeRecordCopy e = ScopeRecord(n - 1);
     ExprValue v{};
     v.StorageClass = static_cast<uint8_t>(e->Kind);
     v.Where = e->Where;
@@ -1052,14 +1052,14 @@ void CmdVAL() {
 
 void PrintFunctionArgs(uint32_t functionScope) {
     if (!functionScope || functionScope > ScopeTable.Count) return;
-    const ScopeEntry* function = ScopeRecord(functionScope - 1);
+    const ScopeRecordCopy function = ScopeRecord(functionScope - 1);
     uint32_t returnType = 0;
     uint16_t parameters = 0;
     ReadFunctionTypeInfo(function->Type, &returnType, &parameters);
     // The parameters are the function's first variables, ahead of its locals.
     int seen = 0, printed = 0;
     ForEachVariableOf(functionScope, [&](uint32_t n) {
-        const ScopeEntry* e = ScopeRecord(n - 1);
+        const ScopeRecordCopy e = ScopeRecord(n - 1);
         if (seen >= parameters || e->Kind == ScopeStatic) return;
         ++seen;
         const uint32_t size = TypeSize(e->Type);

@@ -299,7 +299,7 @@ void ExpandChildren(ListBuild& b, int parent, int depth, uint16_t kind, uint32_t
 template <class F>
 void ForEachLocalOf(uint32_t scope, F f) {
     ForEachVariableOf(scope, [&](uint32_t n) {
-        const ScopeEntry* e = ScopeRecord(n - 1);
+        const ScopeRecordCopy e = ScopeRecord(n - 1);
         if (e->Kind != ScopeStatic) f(*e);
     });
 }

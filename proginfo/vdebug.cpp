@@ -165,9 +165,10 @@ void WidenUnit(uint32_t start, uint32_t end) {
         if (start < R.UnitStart) R.UnitStart = start;
         if (end > R.UnitEnd) R.UnitEnd = end;
     }
-    ScopeEntry* unit = ScopeRecord(R.UnitRecord);
-    unit->Where = R.UnitStart;
-    unit->Length = R.UnitEnd - R.UnitStart;
+    ScopeEntry unit = *ScopeRecord(R.UnitRecord);
+    unit.Where = R.UnitStart;
+    unit.Length = R.UnitEnd - R.UnitStart;
+    if (SetScopeRecord(R.UnitRecord, unit)) Fail(LoadStoreFull);
 }
 
 bool CloseBlocks() {
@@ -400,9 +401,13 @@ uint32_t ReadRecord(uint32_t offset) {
     }
     case VdBlockEnd: {
         if (R.Blocks.empty()) break;
-        ScopeEntry* block = ScopeRecord(R.Blocks.back());
-        block->Where = r.Where;
-        block->Length = RangeEnd(r) - r.Where;
+        ScopeEntry block = *ScopeRecord(R.Blocks.back());
+        block.Where = r.Where;
+        block.Length = RangeEnd(r) - r.Where;
+        if (SetScopeRecord(R.Blocks.back(), block)) {
+            ok = Fail(LoadStoreFull);
+            break;
+        }
         R.Blocks.pop_back();
         ok = AddScope(ScopeEnd, 0, 0, 0, nullptr, 0);
         break;

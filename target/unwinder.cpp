@@ -740,7 +740,8 @@ uint32_t FindFunctionAt(uint32_t address) {
     const uint32_t pos = SymbolIndexAt(address);
     const SymbolEntry* global = pos ? SymbolByAddrIndex(pos - 1) : nullptr;
     const uint32_t stat = NearestStaticInFunction(address, address);
-    const ScopeEntry* local = stat ? ScopeRecord(stat - 1) : nullptr;
+    const ScopeEntry localRecord = stat ? *ScopeRecord(stat - 1) : ScopeEntry{};
+    const ScopeEntry* local = stat ? &localRecord : nullptr;
     if (local && global && global->Value >= static_cast<uint32_t>(local->Where)) local = nullptr;
     if (local) {
         u.FuncStart = local->Where;

@@ -242,21 +242,24 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
 
 // A load or store seen by the trace or the watches: the record of the
 // common trace is written here, anything else goes through the hook.
-inline void SeeData(bool write, uint32_t address, uint32_t value, uint32_t size) {
-    if (SimCpu.dataHooks == DataHooksBlockTrace) [[likely]] TraceBlockData(write, address, value, size);
-    else if (SimCpu.dataHooks == DataHooksQuickTrace) TraceQuickData(write, address, value, size);
+[[gnu::noinline]] void SeeOtherData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimCpu.dataHooks == DataHooksQuickTrace) TraceQuickData(write, address, value, size);
     else DataHook(write, address, value, size);
+}
+[[gnu::always_inline]] inline void SeeData(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if (SimCpu.dataHooks == DataHooksBlockTrace) [[likely]] TraceBlockData(write, address, value, size);
+    else SeeOtherData(write, address, value, size);
 }
 
 template <typename T>
-inline bool Load(uint32_t address, T& value) {
+[[gnu::always_inline]] inline bool Load(uint32_t address, T& value) {
     if (!MemLoad(address, value)) return false;
     if (SimCpu.dataHooks) [[unlikely]] SeeData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
 template <typename T>
-inline bool Store(uint32_t address, T value) {
+[[gnu::always_inline]] inline bool Store(uint32_t address, T value) {
     if (!MemStore(address, value)) return false;
     if (SimCpu.dataHooks) [[unlikely]] SeeData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;

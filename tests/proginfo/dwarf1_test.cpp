@@ -206,7 +206,7 @@ TEST_F(Dwarf1Test, ClassicUnitGivesScopesTypesAndLines) {
     const ScopeEntry* unit = nullptr;
     const ScopeEntry* sum = nullptr;
     for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeEntry* e = HeldScopeRecord(n);
         if (e->Kind == ScopeFunction) unit = e;
         if (e->Kind == ScopeBlock) blocks.push_back(NameOf(e->Name) + "@" + std::to_string(e->Where));
         if (e->Kind == ScopeFrameVar && NameOf(e->Name) == "sum") sum = e;

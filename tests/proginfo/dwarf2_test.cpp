@@ -68,7 +68,7 @@ protected:
     static std::vector<const ScopeEntry*> Scopes(uint16_t kind) {
         std::vector<const ScopeEntry*> out;
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
-            if (ScopeRecord(n)->Kind == kind) out.push_back(ScopeRecord(n));
+            if (ScopeRecord(n)->Kind == kind) out.push_back(HeldScopeRecord(n));
         return out;
     }
     static const ScopeEntry* ScopeNamed(const std::string& name, uint16_t kind) {
@@ -204,7 +204,7 @@ TEST_P(DwarfFixtureTest, VariablesHaveTheirPlacesAndTypes) {
     // The variable records in order (labels of static functions left out).
     std::vector<const ScopeEntry*> actual;
     for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
-        const ScopeEntry* e = ScopeRecord(n);
+        const ScopeEntry* e = HeldScopeRecord(n);
         if (e->Kind < ScopeStatic || e->Kind > ScopeRegisterVar) continue;
         TypeRecord r = FetchTypeRecord(e->Type);
         if (r.Bytes && r.Bytes[0] == TypeFunctionRec) continue;
@@ -384,7 +384,7 @@ TEST_F(DwarfTest, OptimisedProgramKeepsWhatHasAPlace) {
         SCOPED_TRACE(c.Name);
         const ScopeEntry* e = nullptr;
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
-            if (NameOf(ScopeRecord(n)->Name) == c.Name) e = ScopeRecord(n);
+            if (NameOf(ScopeRecord(n)->Name) == c.Name) e = HeldScopeRecord(n);
         ASSERT_NE(e, nullptr);
         ASSERT_TRUE(HasLocationList(e));
         ScopeLocationRec place{};
@@ -617,7 +617,7 @@ TEST_F(DwarfTest, VariablesWithoutAFollowableLocationHaveNoPlace) {
         ScopeLocationRec place{};
         EXPECT_FALSE(ScopeLocationAt(e, 0x140, place)) << name;
         for (uint32_t n = 0; n < ScopeTable.Count; ++n) {
-            if (ScopeRecord(n) == e) continue;
+            if (HeldScopeRecord(n) == e) continue;
             EXPECT_NE(NameOf(ScopeRecord(n)->Name), name) << "record " << n;
         }
     }

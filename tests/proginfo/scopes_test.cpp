@@ -277,4 +277,101 @@ TEST_F(ScopesTest, ScopeTableEndsAtTwoPagesPerBlockLimit) {
     EXPECT_EQ(added, 8u * ScopesPerPage);
 }
 
+// Every field of every kind reads back as it was written, whether the store
+// keeps the record narrow or beside a wide one, and a record written anew
+// may need the wide form where it did not.
+TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
+    ResetSymbolTables();
+    auto entry = [](uint16_t kind, uint32_t where, uint32_t type, uint32_t length, uint32_t name, uint32_t extra) {
+        ScopeEntry e{};
+        e.Kind = kind;
+        e.Where = where;
+        e.Type = type;
+        e.Length = length;
+        e.Name = name;
+        e.Extra = extra;
+        return e;
+    };
+    const std::vector<ScopeEntry> cases = {
+        entry(ScopeFunction, 0x1000, 0x9000, 0x400, 0x00120010, 0x22),
+        entry(ScopeFrameVar, 0xFFFFFFF8u, 0x2A0, 0, 0x61626364, 0x21),     // narrow
+        entry(ScopeFrameVar, 8, 0x10000, 0, 0x00020004, 1),                // type beyond 16 bits
+        entry(ScopeRegisterVar, 20, 0x300, 0, 0x00020008, 0xFF),           // extra of 255
+        entry(ScopeRegisterVar, 21, 0x300, 0, 0x0002000C, 0x12345678),     // a wide extra
+        entry(ScopeBlock, 0x1010, 0, 0x20, 0, 0),
+        entry(ScopeStatic, 0x5000, 0xFFFF, 0, 0x00030000, 0xFE),           // the widest narrow fields
+        entry(ScopeFrameVar, 4, 0x2A0, 0x00040010, 0x00030004, 1),        // a location list in Length
+        entry(ScopeConstantBytes, 0x00050000, 0x2A4, 0, 0x00030008, 300),
+        entry(ScopeEnd, 0, 0, 0, 0, 0),
+        entry(0x1FF, 0xDEADBEEF, 7, 0, 0, 0),                              // a kind wider than a byte
+        entry(ScopeFunction, 0x2000, 0x123456, 0x10, 0x00030010, 0),   // a type beyond 16 bits
+        entry(ScopeEnd, 0, 0, 0, 0, 0),
+        entry(ScopeFunction, 0x3000, 0, 0x10, 0x00030014, 0),
+        entry(ScopeEnd, 0, 0, 0, 0, 0),
+    };
+    for (const ScopeEntry& e : cases) ASSERT_EQ(AddScopeRecord(e), 0);
+    ASSERT_EQ(ScopeTable.Count, cases.size());
+    auto same = [](const ScopeEntry& a, const ScopeEntry& b) {
+        return a.Kind == b.Kind && a.Where == b.Where && a.Type == b.Type && a.Length == b.Length &&
+               a.Name == b.Name && a.Extra == b.Extra;
+    };
+    for (uint32_t n = 0; n < cases.size(); ++n) {
+        EXPECT_TRUE(same(*ScopeRecord(n), cases[n])) << "record " << n;
+    }
+    // The chain of functions (1-based) and of the blocks of a function (0-based).
+    EXPECT_EQ(ScopeRecord(0)->Link, 12u);
+    EXPECT_EQ(ScopeRecord(5)->Link, 0u);
+    EXPECT_EQ(ScopeRecord(11)->Link, 14u);
+    EXPECT_EQ(ScopeRecord(13)->Link, 0u);
+
+    // Written anew: a narrow variable gets a location list and a wide type,
+    // a wide one comes back to narrow values; the others stay as they were.
+    std::vector<ScopeEntry> now = cases;
+    now[1].Length = 0x00060000;
+    now[1].Type = 0x123456;
+    now[2].Type = 0x2A0;
+    now[6].Extra = 0x100;
+    now[5].Type = 0x20000;
+    for (uint32_t n : {1u, 2u, 5u, 6u}) ASSERT_EQ(SetScopeRecord(n, now[n]), 0);
+    now[0].Link = 12;
+    now[11].Link = 14;
+    for (uint32_t n = 0; n < now.size(); ++n) {
+        ScopeEntry e = *ScopeRecord(n);
+        EXPECT_TRUE(same(e, now[n])) << "record " << n;
+        EXPECT_EQ(e.Link, now[n].Link) << "record " << n;
+    }
+    // The code range of a block grows in place.
+    ASSERT_EQ(AddScopeCodeRange(5, 0x1030, 0x1040), 0);
+    EXPECT_EQ(ScopeRecord(5)->Where, 0x1010u);
+    EXPECT_EQ(ScopeRecord(5)->Length, 0x30u);
+}
+
+// Records that need the wide form fail like any other when the store has no
+// room left for them, and those stored before stay as they were.
+TEST_F(ScopesTest, AWideRecordTheStoreHasNoRoomForIsNotAdded) {
+    ResetSymbolTables();
+    ScopeEntry block{};
+    block.Kind = ScopeBlock;
+    uint32_t added = 0;
+    for (; added < 1000000; ++added) {
+        block.Where = added * 16;
+        block.Length = 16;
+        if (AddScopeRecord(block)) break;
+    }
+    ASSERT_LT(added, 1000000u);
+    EXPECT_EQ(ScopeTable.Count, added);
+    for (uint32_t n : {0u, added / 2, added - 1}) {
+        EXPECT_EQ(ScopeRecord(n)->Where, n * 16) << n;
+        EXPECT_EQ(ScopeRecord(n)->Length, 16u) << n;
+        EXPECT_EQ(ScopeRecord(n)->Link, n + 1 < added ? n + 1 : 0u) << n;
+    }
+    // A narrow record still finds room only while the pages last.
+    ScopeEntry variable{};
+    variable.Kind = ScopeFrameVar;
+    uint32_t more = 0;
+    while (more < 1000000 && AddScopeRecord(variable) == 0) ++more;
+    EXPECT_LT(more, 1000000u);
+    EXPECT_EQ(ScopeTable.Count, added + more);
+}
+
 }  // namespace

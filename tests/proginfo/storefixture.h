@@ -3,10 +3,19 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "proginfo/modules.h"
 #include "proginfo/scopes.h"
 #include "proginfo/symbols.h"
 #include "proginfo/symstore.h"
+
+// Scope record n (0-based) as a pointer a test can keep and compare: a copy
+// held per record number, read anew at each call.
+inline const ScopeEntry* HeldScopeRecord(uint32_t n) {
+    static std::map<uint32_t, ScopeEntry> held;
+    return &(held[n] = *ScopeRecord(n));
+}
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -88,7 +88,7 @@ protected:
     static std::vector<const ScopeEntry*> Scopes(uint16_t kind) {
         std::vector<const ScopeEntry*> out;
         for (uint32_t n = 0; n < ScopeTable.Count; ++n)
-            if (ScopeRecord(n)->Kind == kind) out.push_back(ScopeRecord(n));
+            if (ScopeRecord(n)->Kind == kind) out.push_back(HeldScopeRecord(n));
         return out;
     }
 };
