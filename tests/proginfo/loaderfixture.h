@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "proginfo/sourcefiles.h"
 #include "proginfo/symbols.h"
 #include "target/calllayer.h"
+#include "target/runcontrol.h"
 #include "target/targetinit.h"
 #include "hostlib/corehost.h"
 #include "tests/testmain/typedline.h"
@@ -146,8 +148,19 @@ protected:
         fs::copy_file(ProgramFile(name), to, fs::copy_options::overwrite_existing);
         return to;
     }
-    // Types a line and returns what it printed.
-    std::string Type(const std::string& line) { return TypedLineOutput(line); }
+    // Types a line and returns what it printed. A run the line started is
+    // followed to its stop: in the unit's interactive mode its own thread
+    // runs the target, and the host's resumptions per line are a count, which
+    // a busy machine can use up before the target reaches its break. A run
+    // that has not stopped within a minute is left running.
+    std::string Type(const std::string& line) {
+        const size_t before = CoreHost.CommandOutput.size();
+        HostTypeLine(line);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((TargetRunState & TargetRunning) && !CoreHalted() && std::chrono::steady_clock::now() < deadline)
+            HostRunCore();
+        return HostPlainText(CoreHost.CommandOutput.substr(before));
+    }
     static uint32_t SymbolValue(const char* name) {
         const uint32_t n = FindSymbolByName(name, LookupExact);
         return n ? GlobalSymbolRecord(n - 1)->Value : 0xFFFFFFFFu;
