@@ -504,9 +504,11 @@ TEST_F(FrameTest, AHugeWindowRectangleInTheProjectFileStartsAndIsBounded) {
         ASSERT_NE(at, std::string::npos) << key;
         project.replace(at, key.size(), key.substr(0, key.find('[')) + "[0,0,2147483647,2147483647]");
     }
+    // (A start that does not end is the fault; the limit leaves room for a
+    // small machine under the sanitizers.)
     const auto started = std::chrono::steady_clock::now();
     StartFrame(project);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
     for (int kind : {KindCode, KindCommand}) {
         ASSERT_NE(WindowTable[kind], nullptr) << kind;
         EXPECT_LE(WindowTable[kind]->width(), 8192) << kind;
