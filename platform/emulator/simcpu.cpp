@@ -251,17 +251,29 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
     else SeeOtherData(write, address, value, size);
 }
 
-template <typename T>
+// Blocks that record the trace (Traced) see every access: the hooks are
+// the blocks' own trace, or the full hook while access watches are set.
+template <bool Traced>
+[[gnu::always_inline]] inline void SeeAccess(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if constexpr (Traced) {
+        if (SimCpu.dataHooks == DataHooksBlockTrace) [[likely]] TraceBlockData(write, address, value, size);
+        else SeeOtherData(write, address, value, size);
+    } else {
+        if (SimCpu.dataHooks) [[unlikely]] SeeData(write, address, value, size);
+    }
+}
+
+template <bool Traced = false, typename T>
 [[gnu::always_inline]] inline bool Load(uint32_t address, T& value) {
     if (!MemLoad(address, value)) return false;
-    if (SimCpu.dataHooks) [[unlikely]] SeeData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+    SeeAccess<Traced>(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
-template <typename T>
+template <bool Traced = false, typename T>
 [[gnu::always_inline]] inline bool Store(uint32_t address, T value) {
     if (!MemStore(address, value)) return false;
-    if (SimCpu.dataHooks) [[unlikely]] SeeData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+    SeeAccess<Traced>(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
     return true;
 }
 
@@ -275,15 +287,16 @@ inline void SetPsw(bool z, bool s, bool ov, bool cy) {
 
 // SET1, NOT1, CLR1 and TST1 on the byte at an address: Z is the old bit
 // inverted.
+template <bool Traced>
 inline uint32_t BitOperation(SimOp op, uint32_t address, uint32_t bitNumber) {
     uint8_t v;
-    if (!Load(address, v)) return HVX_BS_UNMAPPED;
+    if (!Load<Traced>(address, v)) return HVX_BS_UNMAPPED;
     const uint8_t bit = static_cast<uint8_t>(1u << (bitNumber & 7));
     uint8_t nv = v;
     if (op == SimOp::Set1 || op == SimOp::Set1R) nv = v | bit;
     else if (op == SimOp::Not1 || op == SimOp::Not1R) nv = v ^ bit;
     else if (op == SimOp::Clr1 || op == SimOp::Clr1R) nv = v & ~bit;
-    if (op != SimOp::Tst1 && op != SimOp::Tst1R && !Store(address, nv)) return HVX_BS_UNMAPPED;
+    if (op != SimOp::Tst1 && op != SimOp::Tst1R && !Store<Traced>(address, nv)) return HVX_BS_UNMAPPED;
     Psw() = (Psw() & ~PswZ) | ((v & bit) ? 0 : PswZ);
     return 0;
 }
@@ -394,6 +407,7 @@ constexpr bool LeavesRegisters(SimOp op) {
 // some of Z, S, OV and CY leaves them alone: the block engine runs it so
 // where a later instruction of the block sets them again before any could
 // see them.
+template <bool Traced = false>
 [[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn& d, uint32_t pc, bool inBlock = false,
                                                  bool flags = true) {
     uint32_t* R = SimCpu.r;
@@ -453,14 +467,14 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm, flags); break;
     case SimOp::MulhI5: R[d.r2] = Mulh(r2, static_cast<uint32_t>(imm)); break;
 
-    case SimOp::SldB: { int8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::SldH: { int16_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::SldW: { uint32_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SldBu: { uint8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SldHu: { uint16_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SstB: if (!Store(R[30] + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::SstH: if (!Store(R[30] + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::SstW: if (!Store(R[30] + imm, r2)) return HVX_BS_UNMAPPED; break;
+    case SimOp::SldB: { int8_t v; if (!Load<Traced>(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::SldH: { int16_t v; if (!Load<Traced>(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::SldW: { uint32_t v; if (!Load<Traced>(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::SldBu: { uint8_t v; if (!Load<Traced>(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::SldHu: { uint16_t v; if (!Load<Traced>(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::SstB: if (!Store<Traced>(R[30] + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
+    case SimOp::SstH: if (!Store<Traced>(R[30] + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
+    case SimOp::SstW: if (!Store<Traced>(R[30] + imm, r2)) return HVX_BS_UNMAPPED; break;
 
     case SimOp::Bcond: if (Condition(d.cond)) next = pc + imm; break;
 
@@ -473,20 +487,20 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm, flags); break;
     case SimOp::Mulhi: R[d.r2] = Mulh(r1, static_cast<uint32_t>(imm)); break;
 
-    case SimOp::LdB: { int8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::LdH: { int16_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::LdW: { uint32_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::LdBu: { uint8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::LdHu: { uint16_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::StB: if (!Store(r1 + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::StH: if (!Store(r1 + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::StW: if (!Store(r1 + imm, r2)) return HVX_BS_UNMAPPED; break;
+    case SimOp::LdB: { int8_t v; if (!Load<Traced>(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::LdH: { int16_t v; if (!Load<Traced>(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::LdW: { uint32_t v; if (!Load<Traced>(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::LdBu: { uint8_t v; if (!Load<Traced>(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::LdHu: { uint16_t v; if (!Load<Traced>(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
+    case SimOp::StB: if (!Store<Traced>(r1 + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
+    case SimOp::StH: if (!Store<Traced>(r1 + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
+    case SimOp::StW: if (!Store<Traced>(r1 + imm, r2)) return HVX_BS_UNMAPPED; break;
 
     case SimOp::Jr: next = pc + imm; break;
     case SimOp::Jarl: R[d.r2] = pc + 4; next = pc + imm; break;
 
     case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Tst1:
-        if (const uint32_t stop = BitOperation(op, r1 + imm, d.cond)) return stop;
+        if (const uint32_t stop = BitOperation<Traced>(op, r1 + imm, d.cond)) return stop;
         break;
 
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
@@ -533,7 +547,7 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Callt: {
         const uint32_t ctbp = SimCpu.sr[SrCTBP];
         uint16_t offset;
-        if (!Load(ctbp + imm, offset)) return HVX_BS_UNMAPPED;
+        if (!Load<Traced>(ctbp + imm, offset)) return HVX_BS_UNMAPPED;
         SimCpu.sr[SrCTPC] = pc + 2;
         SimCpu.sr[SrCTPSW] = psw;
         next = (ctbp + offset) & ~1u;
@@ -555,7 +569,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         break;
     case SimOp::Switch: {
         int16_t entry;
-        if (!Load(pc + 2 + (r1 << 1), entry)) return HVX_BS_UNMAPPED;
+        if (!Load<Traced>(pc + 2 + (r1 << 1), entry)) return HVX_BS_UNMAPPED;
         next = pc + 2 + (static_cast<uint32_t>(static_cast<int32_t>(entry)) << 1);
         break;
     }
@@ -567,7 +581,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         for (uint32_t n = 0; n < 12; ++n)
             if (list >> n & 1) {
                 sp -= 4;
-                if (!Store(sp, R[20 + n])) return HVX_BS_UNMAPPED;
+                if (!Store<Traced>(sp, R[20 + n])) return HVX_BS_UNMAPPED;
             }
         sp -= static_cast<uint32_t>(d.cond) << 2;
         R[3] = sp;
@@ -583,7 +597,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         uint32_t values[12];
         for (int n = 11; n >= 0; --n)
             if (list >> n & 1) {
-                if (!Load(sp, values[n])) return HVX_BS_UNMAPPED;
+                if (!Load<Traced>(sp, values[n])) return HVX_BS_UNMAPPED;
                 sp += 4;
             }
         for (uint32_t n = 0; n < 12; ++n)
@@ -667,7 +681,7 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1, flags); break;
 
     case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
-        if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
+        if (const uint32_t stop = BitOperation<Traced>(op, r1, r2)) return stop;
         break;
     }
     // r0 stays zero (a block skips this after the common instructions that
@@ -818,7 +832,7 @@ uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
-    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
+    if (const uint32_t stop = ExecuteAs<Traced>(Op, op->insn, pc, true, Flags)) [[unlikely]]
         return StopInBlock(op, pc, stop);
     if constexpr (AccessesMemory(Op))
         if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
@@ -1143,7 +1157,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
         const bool watchExec = execWatches && ExecWatched(*block, pc);
         if (watchExec) stop = RunCheckedBlock(*block, pc, n, true);
         else if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
-        else if (TraceQuick() && KeepTraceImages(*block)) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
+        else if (TraceQuick() && KeepTraceImages(*block))
+            stop = RunChainedBlocks<true>(block, pc, budget, n, std::min(limit, TraceBlockRunInstructions));
         else stop = RunCheckedBlock(*block, pc, n, false);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);
