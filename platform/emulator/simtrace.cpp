@@ -271,7 +271,6 @@ void TraceBlocksBegin(uint64_t time) {
     // An instruction that stopped before it completed kept its frame: when
     // it runs again, it runs in that frame.
     t.frameBias = (t.framedTime == time ? t.frames - 1 : t.frames) - static_cast<uint32_t>(time);
-    t.openBlock = nullptr;
     t.blocksFrom = t.written;
     t.cursor = &t.ring[t.written & t.ringMask];
     t.inBlocks = true;
@@ -288,8 +287,12 @@ void TraceBlocksEnd(uint32_t started) {
     const uint64_t end = (t.blocksFrom & t.ringMask) + count, size = t.ringMask + 1;
     if (end > size) std::copy(&t.ring[size], &t.ring[end], &t.ring[0]);
     t.written = t.blocksFrom + count;
-    if (!t.openBlock) return;
-    TraceRecord& b = t.ring[(t.blocksFrom + static_cast<uint64_t>(t.openBlock - from)) & t.ringMask];
+    // The running block's record: the last block record, behind the data
+    // records of its instructions.
+    uint64_t open = count;
+    while (open > 0 && t.ring[(t.blocksFrom + open - 1) & t.ringMask].type != TraceRecordBlock) --open;
+    if (open == 0) return;
+    TraceRecord& b = t.ring[(t.blocksFrom + open - 1) & t.ringMask];
     // The block ran up to the instruction that started last.
     b.data = static_cast<uint32_t>(t.currentTime + 1 - b.time);
     if (b.data == 0) {

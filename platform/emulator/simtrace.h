@@ -108,15 +108,14 @@ struct SimTraceRec {
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
     uint64_t fetchedTime = ~0ull;     // the last instruction whose fetch was recorded
     // While blocks record: an instruction's frame is its time stamp plus
-    // frameBias, openBlock is the running block's record and blockTime the
-    // time stamp of its first instruction. The time stamp of the
+    // frameBias and blockTime the time stamp of the running block's first
+    // instruction (its record is the last block record). The time stamp of the
     // instruction being executed (currentTime) is set only by those that
     // access data, from their place in the block, and at the end. Their
     // records go to cursor, from the place of record blocksFrom on (written
     // counts them when blocks stop).
     bool inBlocks = false;
     uint32_t frameBias = 0;
-    TraceRecord* openBlock = nullptr;
     uint64_t blockTime = 0;
     TraceRecord* cursor = nullptr;
     uint64_t blocksFrom = 0;
@@ -221,7 +220,7 @@ void TraceBlocksEnd(uint32_t started);
     r.address = images;
     r.data = count;
     r.type = TraceRecordBlock;
-    t.openBlock = t.cursor++;
+    ++t.cursor;
 }
 
 // The running block ran to its end; the next one starts after it.
