@@ -210,7 +210,7 @@ int ReadCallFramesFrom(const uint8_t* data, uint32_t size, const std::function<v
     // A program added to the loaded one brings its rules beside theirs.
     const uint32_t base = static_cast<uint32_t>(CallFrames.Section.size());
     CallFrames.Section.reserve(base + size);
-    constexpr uint32_t CopyPiece = 65536;
+    constexpr uint32_t CopyPiece = ObjectDropPiece;
     for (uint32_t at = 0; at < size;) {
         const uint32_t n = std::min(CopyPiece, size - at);
         CallFrames.Section.insert(CallFrames.Section.end(), data + at, data + at + n);
