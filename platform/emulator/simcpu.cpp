@@ -824,10 +824,15 @@ template <bool Traced>
 [[gnu::always_inline]] inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec& run = ChainedRun;
     SimBlock* block = run.block;
-    SimBlock* next = block->next;
-    // (nextPc is odd while there is no next block.)
-    if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
+    SimBlock* next;
+    // (nextPc and otherPc are odd while there is no such block.)
+    if (block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch) [[likely]]
+        next = block->next;
+    else if (block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch)
+        next = block->other;
+    else
         return 0;
+    if (!next->valid || next->count > run.left) return 0;
     if (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration) return 0;
     run.left -= next->count;
     run.block = next;
@@ -1211,11 +1216,14 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
     const uint64_t limit = SimCpu.blockHook || execWatches ? 0 : MaxChainedInstructions;
     while (n < budget) {
         const uint32_t pc = SimCpu.pc;
-        // Blocks chain to the block that followed them last time.
+        // Blocks chain to the block that followed them last time, or the
+        // time before.
         SimBlock* next = nullptr;
-        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch &&
-            block->next->valid) {
+        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch && block->next->valid) {
             next = block->next;
+        } else if (block && block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch &&
+                   block->other->valid) {
+            next = block->other;
         } else {
             if ((pc & ~SimPageMask) != pageBase) {
                 page = DecodePageFor(pc);
@@ -1224,6 +1232,9 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
             const uint64_t epoch = SimMemory.blockEpoch;
             next = &BlockAt(*page, pc);
             if (block && epoch == SimMemory.blockEpoch) {   // no block was freed meanwhile
+                block->other = block->next;
+                block->otherPc = block->nextPc;
+                block->otherEpoch = block->nextEpoch;
                 block->next = next;
                 block->nextPc = pc;
                 block->nextEpoch = epoch;
