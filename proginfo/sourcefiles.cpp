@@ -83,6 +83,14 @@ uint32_t ReaderOffset() { return SourceFiles.BufferOffset + SourceFiles.Pos; }
 
 void SeekReader(uint32_t offset) {
     SourceFilesRec& s = SourceFiles;
+    // A line the buffer still holds is read from it: a listing goes through
+    // the file's lines in order and meets an index entry every 20 lines,
+    // mostly a few lines ahead of where the reader stands.
+    if (s.Handle > 0 && !s.AtEnd && offset >= s.BufferOffset && offset - s.BufferOffset < s.Fill) {
+        s.Pos = offset - s.BufferOffset;
+        s.LineBytes = 0;
+        return;
+    }
     ResetReader();
     if (s.Handle > 0 && FileSeek(s.Handle, static_cast<int32_t>(offset), 0) >= 0) s.BufferOffset = offset;
 }

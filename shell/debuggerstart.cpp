@@ -12,6 +12,7 @@
 #include "hostlib/engineops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/frameops.h"
+#include "hostlib/keyqueue.h"
 #include "hostlib/startuptext.h"
 #include "uilogic/appstart.h"
 #include "shell/dialogtexts.h"
@@ -93,6 +94,7 @@ void InstallWindowHost() {
 DV_Frame* StartDebugger(const std::vector<std::string>& arguments, int* exitCode) {
     *exitCode = 0;
     ResetCoreGlobals();
+    DropWaitingKeys();   // keys typed at a core that went
     ResetWindowState();
     LoadStringTable();
     InstallWindowHost();

@@ -15,6 +15,7 @@
 #include "hostlib/screenops.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/keyqueue.h"
 #include "hostlib/requests.h"
 #include "qtbase/dialogbase.h"
 #include "qtbase/qttext.h"
@@ -216,11 +217,9 @@ void TMainWindow::EvKeyDown(UiKey key, int letter) {
         KeyModifiers = ModCtrlAlt;
         return;
     }
-    if (f.Stored) {
-        if (f.Character) GuiInputEvent.Character = f.Character;
-        else GuiInputEvent.KeyCode = f.KeyCode;
-    }
-    GuiInputEvent.Modifiers = KeyModifiers;
+    // A key the core has not taken yet is not replaced: this one waits behind it.
+    if (f.Stored) PostKeyEvent(f.Character, f.Character ? 0 : f.KeyCode, KeyModifiers);
+    else if (!WaitingKeyCount()) GuiInputEvent.Modifiers = KeyModifiers;
     RunCore();
 }
 
@@ -233,7 +232,7 @@ void TMainWindow::EvKeyUp() {
 
 void TMainWindow::EvChar(int ch) {
     if (SelectionInProgress()) return;
-    GuiInputEvent.Character = static_cast<uint16_t>(ch & 0xFF);
+    PostKeyEvent(static_cast<uint16_t>(ch & 0xFF), 0, KeyModifiers);
     RunCore();
 }
 
@@ -326,11 +325,15 @@ void TMainWindow::DrawCaret(QPainter& p) {
 void TMainWindow::RunCore() {
     if (CoreErrorCode || !CoreIsStarted()) return;
     if (GuiRequest.Code == 0) {
+        // Keys typed while the core was busy go in one after another as it
+        // takes each.
         do {
-            ResumeCoreTurn();
-            ProcessGuiRequest();
-            if (ExitIsConfirmed()) return;
-        } while (!(CoreWaitState & 1) && CoreIsStarted());
+            do {
+                ResumeCoreTurn();
+                ProcessGuiRequest();
+                if (ExitIsConfirmed()) return;
+            } while (!(CoreWaitState & 1) && CoreIsStarted());
+        } while (GuiRequest.Code == 0 && CoreIsStarted() && HandOverWaitingKey());
         if (!(CoreWaitState & 4)) PlaceCaret();
     }
     if (CurrentCodeWindow) CurrentCodeWindow->SetTitle();

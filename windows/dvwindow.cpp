@@ -9,6 +9,7 @@
 #include "qtbase/qttext.h"
 #include "hostlib/enginereads.h"
 #include "hostlib/enginewrites.h"
+#include "hostlib/keyqueue.h"
 #include "windows/codewindows.h"
 #include "windows/consolewindow.h"
 
@@ -195,13 +196,13 @@ void CloseInspectWindows() {
 }
 
 void PostRunKey(uint16_t code) {
-    GuiInputEvent.Modifiers = 0;
     const RunKeyFields f = RunKeyEvent(code);
     if (f.Stored) {
-        GuiInputEvent.KeyCode = f.KeyCode;
-        GuiInputEvent.Modifiers = f.Modifiers;
-        if (f.Character) GuiInputEvent.Character = f.Character;
+        // Behind any key typed before it that the core has not taken yet.
+        PostKeyEvent(f.Character, f.KeyCode, f.Modifiers);
         if (code == RunForceBreak) AskRunToStop();
+    } else if (!WaitingKeyCount()) {
+        GuiInputEvent.Modifiers = 0;
     }
     if (CurrentCodeWindow) PostTimerMessage(CurrentCodeWindow);
 }

@@ -905,6 +905,11 @@ int main(int argc, char** argv) {
     // A file-size limit fails the write that meets it (the full-disk
     // message) instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The host flushes standard output itself (FlushOutput: after every turn
+    // of the core at a terminal, before waiting for input, before a box):
+    // a listing goes out in large writes, not one a line or one each 4 KB.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     LoadStringTable();
     if (!TakeHostOptions(&argc, argv)) return StartupFailedStatus;
     // The boxes of the start-up text go to the error stream: no host hooks yet.

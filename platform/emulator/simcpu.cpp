@@ -251,18 +251,70 @@ uint32_t RaiseIllegal(uint32_t pc, uint32_t length) {
     else SeeOtherData(write, address, value, size);
 }
 
-template <typename T>
-[[gnu::always_inline]] inline bool Load(uint32_t address, T& value) {
-    if (!MemLoad(address, value)) return false;
-    if (SimCpu.dataHooks) [[unlikely]] SeeData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
-    return true;
+// Blocks that record the trace (Traced) see every access: the hooks are
+// the blocks' own trace, or the full hook while access watches are set.
+template <bool Traced>
+[[gnu::always_inline]] inline void SeeAccess(bool write, uint32_t address, uint32_t value, uint32_t size) {
+    if constexpr (Traced) {
+        if (SimCpu.dataHooks == DataHooksBlockTrace) [[likely]] TraceBlockData(write, address, value, size);
+        else SeeOtherData(write, address, value, size);
+    } else {
+        if (SimCpu.dataHooks) [[unlikely]] SeeData(write, address, value, size);
+    }
 }
 
-template <typename T>
-[[gnu::always_inline]] inline bool Store(uint32_t address, T value) {
-    if (!MemStore(address, value)) return false;
-    if (SimCpu.dataHooks) [[unlikely]] SeeData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
-    return true;
+// What a plain access (below) answers when it did nothing because the
+// access needs more than a page's bytes: the instruction runs again with
+// every check. (Not a cause bit, nor another stop of the interpreter.)
+constexpr uint32_t CpuRedoChecked = 4;
+static_assert((CpuRedoChecked & HVX_BS_CAUSE_MASK) == 0 && CpuRedoChecked != CpuStopHalt);
+
+// A plain access: the bytes of an allocated page that no hole or flash
+// area touches, seen by nothing but the blocks' own trace (when Traced)
+// and, for a store, holding no decoded code. Anything else answers
+// CpuRedoChecked having changed nothing, so that the handlers of the common
+// loads and stores call nothing on their way and keep no registers.
+template <bool Traced, bool Write, typename T>
+[[gnu::always_inline]] inline SimPage* PlainPage(uint32_t address) {
+    if (SimCpu.dataHooks != (Traced ? DataHooksBlockTrace : DataHooksNone)) return nullptr;
+    const uint32_t offset = address & SimPageMask;
+    if (offset > SimPageSize - sizeof(T) || (Write && offset < 8) || MemAccessIsSpecial(address, sizeof(T)))
+        return nullptr;
+    SimPage* page = MemPageIfPresent(address);
+    if (Write && page && page->decode) return nullptr;
+    return page;
+}
+
+// A load or store: 0, or HVX_BS_UNMAPPED for an access to a hole (which
+// does nothing); when Plain, CpuRedoChecked for an access that is not.
+template <bool Traced = false, bool Plain = false, typename T>
+[[gnu::always_inline]] inline uint32_t Load(uint32_t address, T& value) {
+    if constexpr (Plain) {
+        const SimPage* page = PlainPage<Traced, false, T>(address);
+        if (!page) [[unlikely]] return CpuRedoChecked;
+        std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
+        if constexpr (Traced) TraceBlockData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+        return 0;
+    } else {
+        if (!MemLoad(address, value)) return HVX_BS_UNMAPPED;
+        SeeAccess<Traced>(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+        return 0;
+    }
+}
+
+template <bool Traced = false, bool Plain = false, typename T>
+[[gnu::always_inline]] inline uint32_t Store(uint32_t address, T value) {
+    if constexpr (Plain) {
+        SimPage* page = PlainPage<Traced, true, T>(address);
+        if (!page) [[unlikely]] return CpuRedoChecked;
+        std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
+        if constexpr (Traced) TraceBlockData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+        return 0;
+    } else {
+        if (!MemStore(address, value)) return HVX_BS_UNMAPPED;
+        SeeAccess<Traced>(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
+        return 0;
+    }
 }
 
 // The flags of the byte and halfword swaps and the bit searches, which take
@@ -275,15 +327,17 @@ inline void SetPsw(bool z, bool s, bool ov, bool cy) {
 
 // SET1, NOT1, CLR1 and TST1 on the byte at an address: Z is the old bit
 // inverted.
+template <bool Traced>
 inline uint32_t BitOperation(SimOp op, uint32_t address, uint32_t bitNumber) {
     uint8_t v;
-    if (!Load(address, v)) return HVX_BS_UNMAPPED;
+    if (const uint32_t fault = Load<Traced>(address, v)) return fault;
     const uint8_t bit = static_cast<uint8_t>(1u << (bitNumber & 7));
     uint8_t nv = v;
     if (op == SimOp::Set1 || op == SimOp::Set1R) nv = v | bit;
     else if (op == SimOp::Not1 || op == SimOp::Not1R) nv = v ^ bit;
     else if (op == SimOp::Clr1 || op == SimOp::Clr1R) nv = v & ~bit;
-    if (op != SimOp::Tst1 && op != SimOp::Tst1R && !Store(address, nv)) return HVX_BS_UNMAPPED;
+    if (op != SimOp::Tst1 && op != SimOp::Tst1R)
+        if (const uint32_t fault = Store<Traced>(address, nv)) return fault;
     Psw() = (Psw() & ~PswZ) | ((v & bit) ? 0 : PswZ);
     return 0;
 }
@@ -394,6 +448,7 @@ constexpr bool LeavesRegisters(SimOp op) {
 // some of Z, S, OV and CY leaves them alone: the block engine runs it so
 // where a later instruction of the block sets them again before any could
 // see them.
+template <bool Traced = false, bool Plain = false>
 [[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn& d, uint32_t pc, bool inBlock = false,
                                                  bool flags = true) {
     uint32_t* R = SimCpu.r;
@@ -453,14 +508,14 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::ShlI5: R[d.r2] = ShiftLeft(r2, imm, flags); break;
     case SimOp::MulhI5: R[d.r2] = Mulh(r2, static_cast<uint32_t>(imm)); break;
 
-    case SimOp::SldB: { int8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::SldH: { int16_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::SldW: { uint32_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SldBu: { uint8_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SldHu: { uint16_t v; if (!Load(R[30] + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::SstB: if (!Store(R[30] + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::SstH: if (!Store(R[30] + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::SstW: if (!Store(R[30] + imm, r2)) return HVX_BS_UNMAPPED; break;
+    case SimOp::SldB: { int8_t v; if (const uint32_t fault = Load<Traced, Plain>(R[30] + imm, v)) return fault; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::SldH: { int16_t v; if (const uint32_t fault = Load<Traced, Plain>(R[30] + imm, v)) return fault; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::SldW: { uint32_t v; if (const uint32_t fault = Load<Traced, Plain>(R[30] + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::SldBu: { uint8_t v; if (const uint32_t fault = Load<Traced, Plain>(R[30] + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::SldHu: { uint16_t v; if (const uint32_t fault = Load<Traced, Plain>(R[30] + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::SstB: if (const uint32_t fault = Store<Traced, Plain>(R[30] + imm, static_cast<uint8_t>(r2))) return fault; break;
+    case SimOp::SstH: if (const uint32_t fault = Store<Traced, Plain>(R[30] + imm, static_cast<uint16_t>(r2))) return fault; break;
+    case SimOp::SstW: if (const uint32_t fault = Store<Traced, Plain>(R[30] + imm, r2)) return fault; break;
 
     case SimOp::Bcond: if (Condition(d.cond)) next = pc + imm; break;
 
@@ -473,20 +528,20 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Andi: R[d.r2] = r1 & imm; SetLogicFlags(r1 & imm, flags); break;
     case SimOp::Mulhi: R[d.r2] = Mulh(r1, static_cast<uint32_t>(imm)); break;
 
-    case SimOp::LdB: { int8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::LdH: { int16_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = static_cast<uint32_t>(v); break; }
-    case SimOp::LdW: { uint32_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::LdBu: { uint8_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::LdHu: { uint16_t v; if (!Load(r1 + imm, v)) return HVX_BS_UNMAPPED; R[d.r2] = v; break; }
-    case SimOp::StB: if (!Store(r1 + imm, static_cast<uint8_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::StH: if (!Store(r1 + imm, static_cast<uint16_t>(r2))) return HVX_BS_UNMAPPED; break;
-    case SimOp::StW: if (!Store(r1 + imm, r2)) return HVX_BS_UNMAPPED; break;
+    case SimOp::LdB: { int8_t v; if (const uint32_t fault = Load<Traced, Plain>(r1 + imm, v)) return fault; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::LdH: { int16_t v; if (const uint32_t fault = Load<Traced, Plain>(r1 + imm, v)) return fault; R[d.r2] = static_cast<uint32_t>(v); break; }
+    case SimOp::LdW: { uint32_t v; if (const uint32_t fault = Load<Traced, Plain>(r1 + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::LdBu: { uint8_t v; if (const uint32_t fault = Load<Traced, Plain>(r1 + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::LdHu: { uint16_t v; if (const uint32_t fault = Load<Traced, Plain>(r1 + imm, v)) return fault; R[d.r2] = v; break; }
+    case SimOp::StB: if (const uint32_t fault = Store<Traced, Plain>(r1 + imm, static_cast<uint8_t>(r2))) return fault; break;
+    case SimOp::StH: if (const uint32_t fault = Store<Traced, Plain>(r1 + imm, static_cast<uint16_t>(r2))) return fault; break;
+    case SimOp::StW: if (const uint32_t fault = Store<Traced, Plain>(r1 + imm, r2)) return fault; break;
 
     case SimOp::Jr: next = pc + imm; break;
     case SimOp::Jarl: R[d.r2] = pc + 4; next = pc + imm; break;
 
     case SimOp::Set1: case SimOp::Not1: case SimOp::Clr1: case SimOp::Tst1:
-        if (const uint32_t stop = BitOperation(op, r1 + imm, d.cond)) return stop;
+        if (const uint32_t stop = BitOperation<Traced>(op, r1 + imm, d.cond)) return stop;
         break;
 
     case SimOp::Setf: R[d.r2] = Condition(d.cond) ? 1 : 0; break;
@@ -533,7 +588,7 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Callt: {
         const uint32_t ctbp = SimCpu.sr[SrCTBP];
         uint16_t offset;
-        if (!Load(ctbp + imm, offset)) return HVX_BS_UNMAPPED;
+        if (const uint32_t fault = Load<Traced>(ctbp + imm, offset)) return fault;
         SimCpu.sr[SrCTPC] = pc + 2;
         SimCpu.sr[SrCTPSW] = psw;
         next = (ctbp + offset) & ~1u;
@@ -555,7 +610,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         break;
     case SimOp::Switch: {
         int16_t entry;
-        if (!Load(pc + 2 + (r1 << 1), entry)) return HVX_BS_UNMAPPED;
+        if (const uint32_t fault = Load<Traced>(pc + 2 + (r1 << 1), entry)) return fault;
         next = pc + 2 + (static_cast<uint32_t>(static_cast<int32_t>(entry)) << 1);
         break;
     }
@@ -567,7 +622,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         for (uint32_t n = 0; n < 12; ++n)
             if (list >> n & 1) {
                 sp -= 4;
-                if (!Store(sp, R[20 + n])) return HVX_BS_UNMAPPED;
+                if (const uint32_t fault = Store<Traced>(sp, R[20 + n])) return fault;
             }
         sp -= static_cast<uint32_t>(d.cond) << 2;
         R[3] = sp;
@@ -583,7 +638,7 @@ constexpr bool LeavesRegisters(SimOp op) {
         uint32_t values[12];
         for (int n = 11; n >= 0; --n)
             if (list >> n & 1) {
-                if (!Load(sp, values[n])) return HVX_BS_UNMAPPED;
+                if (const uint32_t fault = Load<Traced>(sp, values[n])) return fault;
                 sp += 4;
             }
         for (uint32_t n = 0; n < 12; ++n)
@@ -667,7 +722,7 @@ constexpr bool LeavesRegisters(SimOp op) {
     case SimOp::Sar3: R[d.r3] = ShiftArith(r2, r1, flags); break;
 
     case SimOp::Set1R: case SimOp::Not1R: case SimOp::Clr1R: case SimOp::Tst1R:
-        if (const uint32_t stop = BitOperation(op, r1, r2)) return stop;
+        if (const uint32_t stop = BitOperation<Traced>(op, r1, r2)) return stop;
         break;
     }
     // r0 stays zero (a block skips this after the common instructions that
@@ -809,17 +864,44 @@ template <bool Traced>
     return CpuStopWatched;
 }
 
-// The chained handler of an operation: executes it (without its flags
-// when Flags is false; recording its fetch in the trace when Traced), then
-// the next one.
+// The loads and stores of one access, which a plain access serves (the
+// others may have changed something before they meet what a plain access
+// cannot do).
+constexpr bool PlainAccessOp(SimOp op) {
+    switch (op) {
+    case SimOp::SldB: case SimOp::SldH: case SimOp::SldW: case SimOp::SldBu: case SimOp::SldHu: case SimOp::SstB:
+    case SimOp::SstH: case SimOp::SstW: case SimOp::LdB: case SimOp::LdH: case SimOp::LdW: case SimOp::LdBu:
+    case SimOp::LdHu: case SimOp::StB: case SimOp::StH: case SimOp::StW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <SimOp Op, bool Flags, bool Traced, bool Plain>
+[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc);
+
+// An operation whose plain access could not be served, again with every
+// check (out of line: the plain handler calls nothing but in its tail).
 template <SimOp Op, bool Flags, bool Traced>
-uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
+[[gnu::noinline]] uint32_t ChainChecked(const SimBlockOp* op, uint32_t pc) {
+    return RunChained<Op, Flags, Traced, false>(op, pc);
+}
+
+// Executes an operation (without its flags when Flags is false; recording
+// its fetch in the trace when Traced; its access plain when Plain), then
+// the next one.
+template <SimOp Op, bool Flags, bool Traced, bool Plain>
+[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc) {
     // The trace needs the time stamp of an instruction only for its data
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
-    if (const uint32_t stop = ExecuteAs(Op, op->insn, pc, true, Flags)) [[unlikely]]
+    if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags)) [[unlikely]] {
+        if constexpr (Plain)
+            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, pc);
         return StopInBlock(op, pc, stop);
+    }
     if constexpr (AccessesMemory(Op))
         if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
     if constexpr (WritesMemory(Op))
@@ -827,6 +909,12 @@ uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
     else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
     else return op[1].run(op + 1, pc + op->insn.length);
+}
+
+// The chained handler of an operation.
+template <SimOp Op, bool Flags, bool Traced>
+uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
+    return RunChained<Op, Flags, Traced, PlainAccessOp(Op)>(op, pc);
 }
 
 // The handler of an operation on its own.
@@ -1059,6 +1147,9 @@ uint32_t RunCheckedBlock(const SimBlock& block, uint32_t at, uint64_t& n, bool w
 // that they go on to. Counts what completes into n.
 template <bool Traced>
 uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64_t& n, uint64_t limit) {
+    // The trace looks at its ring before the run only: the run must not
+    // write more than it leaves room for.
+    if constexpr (Traced) limit = std::min(limit, TraceBlockRunInstructions);
     const uint64_t start = std::min(budget - n, std::max<uint64_t>(limit, block->count));
     ChainedRun = ChainedRunRec{start - block->count, block};
     const SimBlockOp* first = block->ops.data();

@@ -176,10 +176,11 @@ TraceRecord* NewRing(uint64_t records) {
 }
 
 // Records written between two looks at the ring, and the most that may be
-// written past ringCheckAt before the next look: those of a whole block or
-// of one instruction.
+// written past ringCheckAt before the next look: those of a whole run of
+// chained blocks or of one instruction.
 constexpr uint64_t RingCheckStep = 4096;
-constexpr uint64_t RingCheckSlack = MaxBlockRecords + MaxRecordsPerInstruction;
+constexpr uint64_t RingCheckSlack =
+    std::max(TraceBlockRunInstructions * MaxRecordsPerInstruction, MaxBlockRecords + MaxRecordsPerInstruction);
 
 }  // namespace
 
@@ -259,6 +260,7 @@ void TraceClear() {
 
 void TraceBlocksBegin(uint64_t time) {
     SimTraceRec& t = SimTrace;
+    if (t.written >= t.ringCheckAt) TraceRingCheck();
     t.currentTime = time - 1;
     t.blockTime = time;
     // An instruction that stopped before it completed kept its frame: when

@@ -180,11 +180,18 @@ inline void TracePut(const TraceRecord& r) {
 
 // Doubles the ring when the records written next would overwrite one of a
 // frame that the trace still holds. Called before each instruction's fetch
-// record and each block record once written reaches ringCheckAt.
+// record and before each run of chained blocks once written reaches
+// ringCheckAt.
 void TraceRingCheck();
 
+// Most instructions one run of chained blocks executes while blocks record
+// (a block record and at most 15 data records each): the ring is looked at
+// before the run, not before each of its blocks.
+constexpr uint64_t TraceBlockRunInstructions = 1024;
+
 // Blocks record the trace from here on (TraceQuick holds); time is the
-// time stamp of the first instruction.
+// time stamp of the first instruction. The run that follows records no
+// more than TraceBlockRunInstructions instructions.
 void TraceBlocksBegin(uint64_t time);
 // Blocks stop recording: the frames of what they ran are counted; started
 // is the count of instructions of the running block that started.
@@ -195,7 +202,6 @@ void TraceBlocksEnd(uint32_t started);
 // and it runs count instructions at most.
 [[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
     SimTraceRec& t = SimTrace;
-    if (t.written >= t.ringCheckAt) [[unlikely]] TraceRingCheck();
     const uint64_t time = t.blockTime;
     TraceRecord& r = t.ring[t.written & t.ringMask];
     r.time = time;

@@ -242,6 +242,37 @@ TEST_F(SourceFilesTest, LineIndexOfTheModuleLeadsBackIntoTheFile) {
     EXPECT_EQ(Line(110, "BIG.C"), "<none>");
 }
 
+// A listing asks for a module's lines mostly in order with gaps, sometimes
+// back (a loop's condition after its body): each line is the file's, whether
+// it is still in the read buffer, a buffer or two ahead, or behind it.
+TEST_F(SourceFilesTest, LinesAskedForInAnyOrderAcrossTheReadBuffer) {
+    constexpr uint32_t Lines = 3000;   // about 25 read buffers
+    ASSERT_EQ(BeginModule("WIDE.C", ""), 0);
+    ASSERT_EQ(AddLineRecord(Lines, 0x100), 0);
+    FinishModules();
+    std::vector<std::string> lines(1);
+    std::string text;
+    for (uint32_t i = 1; i <= Lines; ++i) {
+        lines.push_back("line " + std::to_string(i) + std::string(i * 7 % 61, 'a' + i % 26));
+        text += lines.back() + (i % 5 ? "\n" : "\r\n");
+    }
+    Write(root / "WIDE.C", text);
+    std::snprintf(ObjectDirectory, sizeof ObjectDirectory, "%s/", root.string().c_str());
+    // Once through the file in order (the index learns every entry), then
+    // again as a listing asks, where index entries lie ahead of the reader.
+    std::vector<uint32_t> asked;
+    for (uint32_t n = 1; n <= Lines; ++n) asked.push_back(n);
+    for (uint32_t step : {4u, 13u, 97u}) {   // forwards with gaps, across index entries and buffer ends
+        for (uint32_t n = 1; n <= Lines; n += 1 + n % step) {
+            asked.push_back(n);
+            if (n % 37 == 0 && n > 30) asked.push_back(n - 23);   // back, behind the last index entry
+        }
+    }
+    for (uint32_t n : {2999u, 5u, 1500u, 1499u, 1521u, 1480u, 3000u, 1u, 4000u, 21u, 20u, 41u})
+        asked.push_back(n);
+    for (uint32_t n : asked) EXPECT_EQ(Line(n, "WIDE.C"), n <= Lines ? lines[n] : "<none>") << "line " << n;
+}
+
 TEST_F(SourceFilesTest, LineCacheIsOneRingThatRestartsOnAGap) {
     for (uint32_t n : {10u, 9u, 11u}) CacheSourceLine(n, ("t" + std::to_string(n)).c_str());
     EXPECT_EQ(SourceFiles.CacheFirst, 9);

@@ -237,6 +237,88 @@ TEST(SimulatorEngines, BlocksStopAtAStoreIntoAHoleAsInstructionsDo) {
     ExpectSameStop(name, 300, HVX_BS_UNMAPPED, [&] { MemAddHole(results, results + ResultBytes - 1); });
 }
 
+// One load or store where the handlers' own way to memory gives up and the
+// access is served with every check: across a page end, in a page never
+// written, in or beside a hole, in flash, under an access watch, into the
+// running block's code and into code that starts in the page before. With
+// and without the trace, the block engine must leave what the instruction
+// engine leaves: stop, count, registers, the bytes around the access and
+// the trace.
+struct EdgeAccess {
+    const char* name;
+    uint32_t at;                  // where the code goes, and the PC
+    std::vector<uint16_t> code;
+    uint32_t r1, r2;              // the access's base, the data it stores
+    void (*arrange)();            // memory, holes, flash and watches, if any
+};
+
+// A loop of three rounds over the access (its base r1, data r2, result r3),
+// then a nop 8 bytes after its start (0x1008 or 0x1108) where a break stops
+// the run.
+std::vector<uint16_t> ThreeRounds(uint16_t first, uint16_t second) {
+    return {first, second, 0x525F /* add -1, r10 */, 0xFDDA /* bne 0x1000 */, 0x0000};
+}
+constexpr uint16_t LdW = 0x1F21, StW = 0x1761, StH = 0x1761, LdH = 0x1F21, StB = 0x1741;  // [r1], r2 / r3
+
+void PutWord(uint32_t address, uint32_t value) { MemWriteRaw(address, &value, 4); }
+
+// Access break 1 on the reads of an address.
+void BreakOnReadsOf(uint32_t address) {
+    WatchAccessBreak& b = SimWatch.breaks[0];
+    b.access = WatchRead;
+    b.address = address;
+    SimWatch.dataActive = true;
+}
+
+const EdgeAccess EdgeAccesses[] = {
+    {"LoadInAPage", 0x1000, ThreeRounds(LdW, 1), 0x5100, 0, [] { PutWord(0x5100, 0xCAFEF00D); }},
+    {"StoreInAPage", 0x1000, ThreeRounds(StW, 1), 0x5100, 0x12345678, [] { PutWord(0x5100, 1); }},
+    {"LoadAcrossAPageEnd", 0x1000, ThreeRounds(LdW, 1), 0x5FFE, 0, [] {
+         PutWord(0x5FFC, 0x11223344);
+         PutWord(0x6000, 0x55667788);
+     }},
+    {"StoreAcrossAPageEnd", 0x1000, ThreeRounds(StW, 1), 0x5FFE, 0x12345678, [] {
+         PutWord(0x5FFC, 1);
+         PutWord(0x6000, 2);
+     }},
+    {"LoadFromAPageNeverWritten", 0x1000, ThreeRounds(LdW, 1), 0x9000, 0, nullptr},
+    {"StoreIntoAPageNeverWritten", 0x1000, ThreeRounds(StB, 3), 0x9003, 0xAB, nullptr},
+    {"StoreIntoAHole", 0x1000, ThreeRounds(StH, 0), 0x5100, 0x1234, [] {
+         PutWord(0x5100, 1);
+         MemAddHole(0x5100, 0x51FF);
+     }},
+    {"LoadBesideAHole", 0x1000, ThreeRounds(LdH, 2), 0x5102, 0, [] {
+         PutWord(0x5100, 0x87654321);
+         MemAddHole(0x5800, 0x58FF);
+     }},
+    {"StoreIntoFlash", 0x1000, ThreeRounds(StW, 1), 0x5100, 0x12345678, [] {
+         PutWord(0x5100, 0xFFFFFFFF);
+         MemSetFlashAreas({{0x5000, 0x5FFF}});
+     }},
+    {"LoadUnderAnAccessWatchOfAnotherAddress", 0x1000, ThreeRounds(LdW, 1), 0x5100, 0, [] {
+         PutWord(0x5100, 0xCAFEF00D);
+         BreakOnReadsOf(0x7000);
+     }},
+    {"LoadUnderAnAccessWatch", 0x1000, ThreeRounds(LdW, 1), 0x5100, 0, [] {
+         PutWord(0x5100, 0xCAFEF00D);
+         BreakOnReadsOf(0x5100);
+     }},
+    // The store turns the block's own add into mov 5, r11: the loop then
+    // runs until the budget ends.
+    {"StoreIntoTheRunningBlock", 0x1100, ThreeRounds(StH, 0), 0x1104, 0x5A05, nullptr},
+    // The jr at 0x1FFE takes its second halfword from the next page, which
+    // holds no code yet: the store moves its target from 0x200E to 0x2006.
+    {"StoreIntoCodeThatStartsInThePageBefore", 0x1FF8,
+     {StH, 0, 0x0000 /* nop */, 0x0780, 0x0010 /* jr 0x200E */, 0, 0, 0, 0, 0, 0, 0, 0}, 0x2000, 0x0008, nullptr},
+};
+
+struct EdgeOutcome {
+    CpuRunResult r;
+    uint32_t pc;
+    uint64_t hash;
+    std::vector<uint8_t> bytes;
+};
+
 // The frames of the trace as the library reads them, oldest first, and
 // the frame count.
 struct TraceContents {
@@ -278,6 +360,40 @@ void StartTrace(TraceMode mode, uint32_t results) {
     }
     SimTrace.settings.notRealTime = mode == TraceMode::UntilFull;
     TraceSetRecording(true);
+}
+
+TEST(SimulatorEngines, BlocksServeAccessesAtTheEdgesOfMemoryAsInstructionsDo) {
+    for (const EdgeAccess& c : EdgeAccesses) {
+        for (const TraceMode mode : {TraceMode::Off, TraceMode::Everything}) {
+            SCOPED_TRACE(testing::Message() << c.name << (mode == TraceMode::Off ? "" : ", trace on"));
+            std::vector<EdgeOutcome> byEngine;
+            std::vector<TraceContents> traces;
+            for (const auto run : {CpuRun, CpuRunInstructions}) {
+                Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+                MemClear();
+                MemWriteRaw(c.at, c.code.data(), c.code.size() * 2);
+                for (const uint32_t at : {0x1008u, 0x1108u, 0x2006u, 0x200Eu}) CpuSetBreak(at);
+                SimCpu.pc = c.at;
+                SimCpu.r[1] = c.r1;
+                SimCpu.r[2] = c.r2;
+                SimCpu.r[10] = 3;
+                if (c.arrange) c.arrange();
+                CpuUpdateHooks();
+                StartTrace(mode, 0);
+                EdgeOutcome o{run(50, false), SimCpu.pc, StateHash(), std::vector<uint8_t>(16)};
+                MemReadRaw(c.r1 - 8, o.bytes.data(), 16);
+                byEngine.push_back(o);
+                traces.push_back(RecordedTrace());
+            }
+            const EdgeOutcome &blocks = byEngine[0], &instructions = byEngine[1];
+            EXPECT_EQ(blocks.r.stop, instructions.r.stop);
+            EXPECT_EQ(blocks.r.executed, instructions.r.executed);
+            EXPECT_EQ(blocks.pc, instructions.pc);
+            EXPECT_EQ(blocks.hash, instructions.hash);
+            EXPECT_EQ(blocks.bytes, instructions.bytes);
+            if (mode != TraceMode::Off) ExpectSameTrace(traces[0], traces[1]);
+        }
+    }
 }
 
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {

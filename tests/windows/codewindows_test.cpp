@@ -736,3 +736,31 @@ TEST_F(CodeWindowsTest, NoPcBarWhileTheTargetRuns) {
     WaitForStop();
     EXPECT_TRUE(WaitUntil([&] { return pcCells() > 0; }, "the PC bar after the stop"));
 }
+
+// Lines typed at once after a free G reach the prompt whole: the keys that
+// come while the core still starts the run (it waits for the status bar to
+// take the running notice) wait in order for it instead of replacing each
+// other.
+TEST_F(CodeWindowsTest, LinesTypedWhileAFreeRunStartsArriveWhole) {
+    StartFrame();
+    Focus(KindCommand);
+    QWidget* canvas = CanvasOf(KindCommand);
+    QTest::keyClicks(canvas, "G");
+    QTest::keyClick(canvas, Qt::Key_Return);
+    QTest::keyClicks(canvas, "? counter");
+    QTest::keyClick(canvas, Qt::Key_Return);
+    QTest::keyClicks(canvas, "? 12+34");
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_TRUE(WaitForCommandText("(int) 46"));
+    const auto rows = HostCommandRows();
+    const auto has = [&](const std::string& text) {
+        for (const std::string& row : rows)
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(">? counter")) << "the first line lost a key";
+    EXPECT_TRUE(has(">? 12+34")) << "the second line lost a key";
+    EXPECT_TRUE(has("(int) ")) << "no value of counter";
+    PostRunKey(RunForceBreak);
+    WaitForStop();
+}
