@@ -902,9 +902,10 @@ template <SimOp Op, bool Flags, bool Traced, bool Plain>
             if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, pc);
         return StopInBlock(op, pc, stop);
     }
-    if constexpr (AccessesMemory(Op))
+    // (A plain access meets no watch and changes no code.)
+    if constexpr (AccessesMemory(Op) && !Plain)
         if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
-    if constexpr (WritesMemory(Op))
+    if constexpr (WritesMemory(Op) && !Plain)
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
     else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
