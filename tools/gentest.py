@@ -367,8 +367,9 @@ def generate(dir_, seeds, want=None, dwarf3=False, log=print):
         name = f'gen_{seed}'
         src = os.path.join(dir_, name + '.c')
         if not os.path.exists(src):
-            subprocess.run(['csmith', '--seed', str(seed)] + CSMITH_OPTIONS + ['-o', src], check=True,
-                           stdout=subprocess.DEVNULL)
+            # (Csmith writes platform.info where it runs: in the work folder.)
+            subprocess.run(['csmith', '--seed', str(seed)] + CSMITH_OPTIONS + ['-o', os.path.abspath(src)],
+                           check=True, stdout=subprocess.DEVNULL, cwd=dir_)
         try:
             elf = compile_build(dir_, name, ('e2_O0', '-mv850e2', 'O0', DWARF2))
             sim = subprocess.run([tool('v850-elf-run')] + SIM_MEMORY + ['-p', '-v', elf], capture_output=True,
