@@ -205,11 +205,18 @@ bool RunInstructions(uint32_t from, uint32_t to, const Cie& cie, uint32_t start,
 
 }  // namespace
 
-int ReadCallFramesFrom(const uint8_t* data, uint32_t size) {
+int ReadCallFramesFrom(const uint8_t* data, uint32_t size, const std::function<void(uint32_t)>& copied) {
     if (!size) return 0;
     // A program added to the loaded one brings its rules beside theirs.
     const uint32_t base = static_cast<uint32_t>(CallFrames.Section.size());
-    CallFrames.Section.insert(CallFrames.Section.end(), data, data + size);
+    CallFrames.Section.reserve(base + size);
+    constexpr uint32_t CopyPiece = ObjectDropPiece;
+    for (uint32_t at = 0; at < size;) {
+        const uint32_t n = std::min(CopyPiece, size - at);
+        CallFrames.Section.insert(CallFrames.Section.end(), data + at, data + at + n);
+        at += n;
+        if (copied) copied(at);
+    }
     const std::vector<uint8_t>& s = CallFrames.Section;
     size += base;
     // The entries are counted first, so that the list takes its memory once
@@ -258,7 +265,9 @@ int ReadCallFrames() {
     const int result = ReadDebugSection(ElfSections.DebugFrame, buffer, section, true);
     if (result < 0) return 0;
     if (result) return result;
-    return ReadCallFramesFrom(section.Data, section.Size);
+    // The file's pages go back as they are copied, so that the section is
+    // not held twice.
+    return ReadCallFramesFrom(section.Data, section.Size, [&](uint32_t done) { DropObjectBytes(buffer, done); });
 }
 
 bool CallFrameRowAt(uint32_t pc, CallFrameRow& row) {

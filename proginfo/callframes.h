@@ -5,6 +5,7 @@
 // Read with the program's DWARF; asked by the unwinder.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What the rules say at one PC.
@@ -35,8 +36,10 @@ extern CallFramesRec CallFrames;
 // Reads ".debug_frame" from bytes in memory (kept, beside the rules of a
 // program loaded before and not reset): 0. A malformed entry
 // ends the reading; the rules read before it stay, and the load goes on
-// (functions without rules are unwound from their prologues).
-int ReadCallFramesFrom(const uint8_t* data, uint32_t size);
+// (functions without rules are unwound from their prologues). `copied`
+// (when given) hears how many of the bytes have been kept so far, as they
+// are copied a piece at a time.
+int ReadCallFramesFrom(const uint8_t* data, uint32_t size, const std::function<void(uint32_t)>& copied = {});
 // Reads the loaded ELF file's ".debug_frame" (nothing when it has none): 0,
 // or a reader result (2 the file ended early, 3 no memory).
 int ReadCallFrames();

@@ -1337,7 +1337,7 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
     return Dwarf2LocationOk;
 }
 
-int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
+int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done) {
     R.Result = Dwarf2Ok;
     R.FailedSection = nullptr;
     R.DeepSkipTold = false;
@@ -1352,6 +1352,7 @@ int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections) {
     for (uint32_t offset = 0; offset < sections.Info.Size && !R.Result;) {
         if (!ReadUnit(offset)) break;
         offset = R.UnitEnd;
+        if (done) done(offset);
     }
     ReleaseReader();
     return R.Result;
@@ -1411,9 +1412,12 @@ int ReadDwarf2Info() {
              std::tuple{&ElfSections.DebugLoc, &Dwarf2Buffers.Loc, &s.Loc},
              std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str},
              std::tuple{&ElfSections.DebugRanges, &Dwarf2Buffers.Ranges, &s.Ranges}}) {
-        if (!result) result = ReadDebugSection(*range, *buffer, *section);
+        // The units follow one another: the memory of those read goes back
+        // as the reader moves on (a unit that names an earlier one's entry
+        // reads it again from the file).
+        if (!result) result = ReadDebugSection(*range, *buffer, *section, buffer == &Dwarf2Buffers.Info);
     }
-    if (!result) result = ReadDwarf2InfoFrom(s);
+    if (!result) result = ReadDwarf2InfoFrom(s, [](uint32_t offset) { DropObjectBytes(Dwarf2Buffers.Info, offset); });
     ReleaseBuffers();
     return result < 0 ? Dwarf2Ok : result;   // a cancel is no error
 }

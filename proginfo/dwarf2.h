@@ -126,10 +126,10 @@ extern Dwarf2ReaderRec Dwarf2Reader;
 enum Dwarf2LocationResult : int { Dwarf2LocationOk = 0, Dwarf2LocationUnsupported = 1, Dwarf2LocationBad = 2 };
 int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& entry);
 
-// The reader over sections in memory.
-int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections);
-// `done` (when given) hears of each line program's end: the section's bytes
-// before that offset are read.
+// The reader over sections in memory. `done` (when given) hears of each
+// unit's or line program's end: the section's bytes before that offset are
+// read.
+int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done = {});
 int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done = {});
 
 // Takes a section of the file whole through the debug handle into `buffer`

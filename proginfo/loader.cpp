@@ -269,8 +269,12 @@ int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& byt
     return ObjectBytesOk;
 }
 
-void DropObjectBytes(const ObjectBytes& bytes, uint32_t done) {
-    if (bytes.Mapped && bytes.Data) FileMapDrop(bytes.Data.get(), std::min(done, bytes.Size));
+void DropObjectBytes(ObjectBytes& bytes, uint32_t done) {
+    done = std::min(done, bytes.Size);
+    if (!bytes.Mapped || !bytes.Data || done <= bytes.Dropped) return;
+    if (done - bytes.Dropped < ObjectDropPiece && done < bytes.Size) return;
+    FileMapDrop(bytes.Data.get(), done);
+    bytes.Dropped = done;
 }
 
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {

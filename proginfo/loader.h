@@ -157,6 +157,7 @@ struct ObjectBytes {
     std::shared_ptr<const uint8_t> Data;
     uint32_t Size;
     bool Mapped = false;
+    uint32_t Dropped = 0;   // DropObjectBytes gave back the bytes before this
 };
 enum ObjectBytesResult : int { ObjectBytesOk = 0, ObjectBytesShort = 1, ObjectBytesNoMemory = 2 };
 // Takes [offset, offset + size) of the file through a handle into `bytes`
@@ -166,8 +167,11 @@ enum ObjectBytesResult : int { ObjectBytesOk = 0, ObjectBytesShort = 1, ObjectBy
 // being made present at once, and DropObjectBytes gives back what was read.
 int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& bytes, bool sequential = false);
 // Gives back the memory of the first `done` bytes of a mapped range (the
-// bytes stay readable); nothing for bytes read into memory.
-void DropObjectBytes(const ObjectBytes& bytes, uint32_t done);
+// bytes stay readable); nothing for bytes read into memory. The memory goes
+// back in pieces of at least ObjectDropPiece bytes (and at the range's end),
+// so that a reader may call it after each small part it has read.
+constexpr uint32_t ObjectDropPiece = 64 * 1024;
+void DropObjectBytes(ObjectBytes& bytes, uint32_t done);
 // Seeks a handle to offset + extra from the file's start; the new position,
 // or -1.
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);

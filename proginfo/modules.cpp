@@ -24,10 +24,63 @@ namespace {
 
 // Compilation directories by module number ("" where none was named).
 std::vector<std::string> ModuleCompDirs;
-// The store references of each module's line pages, by the module's
-// LinePageList: most modules have one or two pages, so the lists stay
-// outside the module records.
-std::vector<std::vector<uint32_t>> ModuleLinePageRefs;
+// A line page holds LinesPerPage records. A narrow page keeps each as its
+// address counted from the page's first address and its line, 4 bytes; a
+// wide page keeps the whole LineEntry. A page is narrow while its records
+// fit, and is widened (copied into a wide page) when one does not.
+struct NarrowLine {
+    uint16_t Offset;
+    uint16_t Line;
+};
+constexpr uint32_t NarrowLinePageSize = LinesPerPage * sizeof(NarrowLine);
+
+struct LinePageRec {
+    uint32_t Ref;    // store reference of the page
+    uint32_t Base;   // a narrow page: the address its records count from
+    bool Wide;
+};
+
+// The line pages of each module, by the module's LinePageList: most modules
+// have one or two pages, so the lists stay outside the module records.
+std::vector<std::vector<LinePageRec>> ModuleLinePages;
+
+bool FitsNarrow(const LinePageRec& p, const LineEntry& e) {
+    return e.Line <= 0xFFFF && e.Address - p.Base <= 0xFFFF;
+}
+
+LinePageRec& LinePageOf(const ModuleEntry* m, uint32_t n) {
+    return ModuleLinePages[m->LinePageList][n / LinesPerPage];
+}
+
+LineEntry ReadLine(const LinePageRec& p, uint32_t i) {
+    const uint8_t* page = StoreRefPtr(p.Ref);
+    if (p.Wide) return reinterpret_cast<const LineEntry*>(page)[i];
+    const NarrowLine r = reinterpret_cast<const NarrowLine*>(page)[i];
+    return LineEntry{r.Line, p.Base + r.Offset};
+}
+
+// Copies a narrow page into a wide one; false when the store has no room.
+bool WidenLinePage(LinePageRec& p) {
+    uint32_t ref = 0;
+    auto* wide = reinterpret_cast<LineEntry*>(AllocStoreBytes(&ref, LinePageSize));
+    if (!wide) return false;
+    for (uint32_t i = 0; i < LinesPerPage; ++i) wide[i] = ReadLine(p, i);
+    p = LinePageRec{ref, 0, true};
+    return true;
+}
+
+// Writes record i of a page, widening the page when the record does not fit
+// it narrow; false when the store has no room for that.
+bool WriteLine(LinePageRec& p, uint32_t i, const LineEntry& e) {
+    if (!p.Wide && !FitsNarrow(p, e) && !WidenLinePage(p)) return false;
+    uint8_t* page = StoreRefPtr(p.Ref);
+    if (p.Wide)
+        reinterpret_cast<LineEntry*>(page)[i] = e;
+    else
+        reinterpret_cast<NarrowLine*>(page)[i] =
+            NarrowLine{static_cast<uint16_t>(e.Address - p.Base), static_cast<uint16_t>(e.Line)};
+    return true;
+}
 
 constexpr int ModuleNameMax = 255;
 
@@ -123,7 +176,7 @@ uint32_t LineAtOrBelow(ModuleEntry* m, uint32_t address) {
     uint32_t lo = 0, hi = m->LineCount;
     while (hi - lo != 1) {
         uint32_t half = (hi - lo) / 2;
-        if (address < ModuleLine(m, lo + half)->Address)
+        if (address < ModuleLine(m, lo + half).Address)
             hi -= half;
         else
             lo += half;
@@ -214,7 +267,7 @@ void ResetModuleTable() {
     InvalidateModuleIndex();
     ModuleTable = ModuleTableRec{};
     ModuleCompDirs.clear();
-    ModuleLinePageRefs.clear();
+    ModuleLinePages.clear();
     DefaultSourceName[0] = 0;
     DefaultSourceModule = 0;
 }
@@ -223,9 +276,8 @@ ModuleEntry* ModuleRecord(uint32_t n) {
     return reinterpret_cast<ModuleEntry*>(SymbolStore.ModulePages[n / ModulesPerPage]) + n % ModulesPerPage;
 }
 
-LineEntry* ModuleLine(ModuleEntry* module, uint32_t n) {
-    return reinterpret_cast<LineEntry*>(StoreRefPtr(ModuleLinePageRefs[module->LinePageList][n / LinesPerPage])) +
-           n % LinesPerPage;
+LineEntry ModuleLine(const ModuleEntry* module, uint32_t n) {
+    return ReadLine(LinePageOf(module, n), n % LinesPerPage);
 }
 
 int BeginModule(const char* fileName, const char* directory) {
@@ -279,8 +331,8 @@ int BeginModule(const char* fileName, const char* directory) {
     ModuleEntry* m = ModuleRecord(number);
     std::memset(m, 0, sizeof *m);
     m->Name = handle;
-    m->LinePageList = static_cast<uint32_t>(ModuleLinePageRefs.size());
-    ModuleLinePageRefs.emplace_back();
+    m->LinePageList = static_cast<uint32_t>(ModuleLinePages.size());
+    ModuleLinePages.emplace_back();
     m->ViewPos = 1;
     m->ViewWords[0] = 5;
     m->ViewWords[2] = 5;
@@ -300,24 +352,30 @@ int AddLineRecord(uint32_t line, uint32_t address) {
     if (line == t.LastLine) return 0;
     ModuleEntry* m = ModuleRecord(t.Current);
     if (t.LineCount && address == t.LastAddress) {
-        ModuleLine(m, t.LineCount - 1)->Line = line;
+        const uint32_t n = t.LineCount - 1;
+        LineEntry e = ModuleLine(m, n);
+        e.Line = line;
+        if (!WriteLine(LinePageOf(m, n), n % LinesPerPage, e)) return 1;
         t.LastLine = line;
         return 0;
     }
+    const LineEntry e{line, address};
     if (t.LineCount == static_cast<uint32_t>(t.LinePageCount) * LinesPerPage) {
         if (t.LinePageCount >= ModuleMaxLinePages) return 1;
-        uint32_t ref = 0;
-        if (!AllocStoreBytes(&ref)) return 1;
-        std::vector<uint32_t>& refs = ModuleLinePageRefs[m->LinePageList];
-        refs.resize(t.LinePageCount);
-        refs.push_back(ref);
+        // A new page counts from its first record's address.
+        LinePageRec page{0, address, false};
+        page.Wide = !FitsNarrow(page, e);
+        if (!AllocStoreBytes(&page.Ref, page.Wide ? LinePageSize : NarrowLinePageSize)) return 1;
+        std::vector<LinePageRec>& pages = ModuleLinePages[m->LinePageList];
+        pages.resize(t.LinePageCount);
+        pages.push_back(page);
         ++t.LinePageCount;
     }
+    if (!WriteLine(LinePageOf(m, t.LineCount), t.LineCount % LinesPerPage, e)) return 1;
     if (t.LineCount == 0) {
         t.Lowest = t.Highest = address;
         m->Lowest = address;
     }
-    *ModuleLine(m, t.LineCount) = LineEntry{line, address};
     if (t.LineCount && address < t.LastAddress) t.Unsorted = 1;
     if (address < t.Lowest) t.Lowest = address;
     if (address > t.Highest) t.Highest = address;
@@ -366,31 +424,58 @@ void FinishModules() {
             std::memset(StorePtr(area), 0, size);
             m->LineIndex = area;
         }
-        if (t.Unsorted) SortModuleLines();
+        if (t.Unsorted && !SortModuleLines()) {
+            t.Pending = 0;
+            AbortCommand(MsgDebugInfoFull);
+        }
     }
     t.Pending = 0;
 }
 
-void SortModuleLines() {
+bool SortModuleLines() {
     ModuleTableRec& t = ModuleTable;
-    if (t.Current >= t.Count) return;
+    if (t.Current >= t.Count) return true;
     ModuleEntry* m = ModuleRecord(t.Current);
-    uint32_t count = t.LineCount;
+    const uint32_t count = t.LineCount;
+    std::vector<LineEntry> lines(count);
+    for (uint32_t i = 0; i < count; ++i) lines[i] = ModuleLine(m, i);
     uint32_t gap = count;
     bool swapped;
     do {
         gap = NextCombGap(gap);
         swapped = false;
         for (uint32_t i = 0; i + gap < count; ++i) {
-            LineEntry* a = ModuleLine(m, i);
-            LineEntry* b = ModuleLine(m, i + gap);
-            if (a->Address > b->Address) {
-                std::swap(*a, *b);
+            if (lines[i].Address > lines[i + gap].Address) {
+                std::swap(lines[i], lines[i + gap]);
                 swapped = true;
             }
         }
     } while (gap > 1 || swapped);
+    // Each page takes its part back, counted from its first (lowest)
+    // address; the pages whose part does not fit narrow are widened first,
+    // so that a store without room leaves every record as it was.
+    std::vector<LinePageRec>& pages = ModuleLinePages[m->LinePageList];
+    std::vector<uint32_t> bases(pages.size());
+    for (uint32_t first = 0; first < count; first += LinesPerPage) {
+        LinePageRec& p = pages[first / LinesPerPage];
+        const uint32_t end = std::min(count, first + LinesPerPage);
+        const LinePageRec sorted{p.Ref, lines[first].Address, false};
+        bases[first / LinesPerPage] = sorted.Base;
+        if (p.Wide) continue;
+        for (uint32_t i = first; i < end; ++i)
+            if (!FitsNarrow(sorted, lines[i])) {
+                if (!WidenLinePage(p)) return false;
+                break;
+            }
+    }
+    for (uint32_t first = 0; first < count; first += LinesPerPage) {
+        LinePageRec& p = pages[first / LinesPerPage];
+        if (!p.Wide) p.Base = bases[first / LinesPerPage];
+        const uint32_t end = std::min(count, first + LinesPerPage);
+        for (uint32_t i = first; i < end; ++i) WriteLine(p, i - first, lines[i]);
+    }
     t.Unsorted = 0;
+    return true;
 }
 
 void SetModuleCompDir(const char* directory) {
@@ -458,7 +543,7 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
         // Between two records of the one module here: what the search below
         // would find again.
         ModuleEntry* m = ModuleRecord(cursor.Module);
-        LineLookup.Line = ModuleLine(m, cursor.Record)->Line;
+        LineLookup.Line = ModuleLine(m, cursor.Record).Line;
         if (cursor.HasNext) {
             LineLookup.NextModule = cursor.Module + 1;
             LineLookup.NextRecord = cursor.Record + 2;
@@ -474,16 +559,16 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
         ++visited;
         lastModule = n;
         lastRecord = lo;
-        const LineEntry* e = ModuleLine(m, lo);
-        LineLookup.Line = e->Line;
-        if (e->Address == address) {
+        const LineEntry e = ModuleLine(m, lo);
+        LineLookup.Line = e.Line;
+        if (e.Address == address) {
             CopyModuleName(m);
-            line = e->Line;
+            line = e.Line;
             found = LineFileName;
             return true;
         }
         if (lo + 1 < m->LineCount) {
-            uint32_t next = ModuleLine(m, lo + 1)->Address;
+            uint32_t next = ModuleLine(m, lo + 1).Address;
             if (next - address < bestDistance) {
                 bestDistance = next - address;
                 LineLookup.NextModule = n + 1;
@@ -504,7 +589,7 @@ const char* LineOfAddress(uint32_t address, uint32_t& line) {
         cursor.Record = lastRecord;
         cursor.HasNext = lastRecord + 1 < m->LineCount;
         const uint64_t segmentEnd = segment + 1 < x.Bounds.size() ? x.Bounds[segment + 1] : uint64_t{1} << 32;
-        cursor.NextAddress = cursor.HasNext ? ModuleLine(m, lastRecord + 1)->Address : 0;
+        cursor.NextAddress = cursor.HasNext ? ModuleLine(m, lastRecord + 1).Address : 0;
         cursor.Before = cursor.HasNext ? std::min<uint64_t>(cursor.NextAddress, segmentEnd) : segmentEnd;
     }
     return found;
@@ -514,18 +599,18 @@ const char* SourceLineOfAddress(uint32_t address, uint32_t& line) {
     // The nearest line start at or below the address over every module that
     // covers it; an exact start ends the search.
     const ModuleEntry* best = nullptr;
-    const LineEntry* bestLine = nullptr;
+    LineEntry bestLine{};
     ForEachModuleCovering(address, [&](uint32_t, ModuleEntry* m) {
-        const LineEntry* e = ModuleLine(m, LineAtOrBelow(m, address));
-        if (!bestLine || e->Address > bestLine->Address) {
+        const LineEntry e = ModuleLine(m, LineAtOrBelow(m, address));
+        if (!best || e.Address > bestLine.Address) {
             best = m;
             bestLine = e;
         }
-        return e->Address == address;
+        return e.Address == address;
     });
     if (!best) return nullptr;
     CopyModuleName(best);
-    line = bestLine->Line & 0x7FFF;
+    line = bestLine.Line & 0x7FFF;
     return LineFileName;
 }
 
@@ -537,7 +622,7 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
     if (!m->LineCount) return LineNotFound;
     uint32_t found = LineAllOnes, foundLine = LineAllOnes;
     for (uint32_t i = 0; i < m->LineCount; ++i) {
-        uint32_t l = ModuleLine(m, i)->Line & 0x7FFF;
+        uint32_t l = ModuleLine(m, i).Line & 0x7FFF;
         if (l >= line && l < foundLine) {
             found = i;
             foundLine = l;
@@ -545,11 +630,11 @@ int32_t AddressOfLine(const char* fileName, uint32_t line, uint32_t& address) {
         }
     }
     if (found == LineAllOnes) return LineNotFound;
-    address = ModuleLine(m, found)->Address;
+    address = ModuleLine(m, found).Address;
     AddressOfLineRecord = found + 1;
     // The next record of the same line, if the line has code in two places.
     for (uint32_t i = found + 1; i < m->LineCount; ++i) {
-        if ((ModuleLine(m, i)->Line & 0x7FFF) == foundLine) {
+        if ((ModuleLine(m, i).Line & 0x7FFF) == foundLine) {
             AddressOfLineSecond = i + 1;
             break;
         }

@@ -8,12 +8,16 @@ constexpr uint32_t LinesPerPage = 512;
 constexpr uint32_t ModuleMaxLinePages = 200;
 constexpr uint32_t LineAllOnes = 0xFFFFFFFFu;
 
-// One line record: a source line that starts at a code address.
+// One line record: a source line that starts at a code address. A module's
+// line pages keep most records narrower (4 bytes: the line and the address
+// counted from the page's first address); a page with a line above 65535 or
+// addresses more than 64 KB apart keeps its records whole. ModuleLine gives
+// a copy of a stored record.
 struct LineEntry {
     uint32_t Line;      // bit 15 is a reader's mark, cleared wherever a line is shown
     uint32_t Address;
 };
-static_assert(sizeof(LineEntry) * LinesPerPage == LinePageSize, "512 line records fill a 4096-byte line page");
+static_assert(sizeof(LineEntry) * LinesPerPage == LinePageSize, "512 whole line records fill a 4096-byte line page");
 
 struct ModuleEntry {
     uint32_t LineCount;
@@ -73,7 +77,7 @@ void InvalidateModuleIndex();
 void ResetModuleTable();
 
 ModuleEntry* ModuleRecord(uint32_t n);
-LineEntry* ModuleLine(ModuleEntry* module, uint32_t n);
+LineEntry ModuleLine(const ModuleEntry* module, uint32_t n);
 
 int BeginModule(const char* name, const char* directory);
 // The compilation directory the debug information names for the module just
@@ -84,7 +88,10 @@ const char* ModuleCompDir(const char* fileName);
 int AddLineRecord(uint32_t line, uint32_t address);
 void EndModule();
 void FinishModules();
-void SortModuleLines();
+// Sorts the current module's line records by address; false when the store
+// has no room for the whole records a page then needs (the records stay as
+// they were).
+bool SortModuleLines();
 ModuleEntry* FindModule(const char* name, uint32_t start);
 ModuleEntry* FindModuleFullName(char* name, uint32_t bufferSize);
 const char* LineOfAddress(uint32_t address, uint32_t& line);

@@ -201,11 +201,11 @@ StorePage AllocZeroedPage() {
     return page;
 }
 
-uint8_t* AllocStoreBytes(uint32_t* ref) {
+uint8_t* AllocStoreBytes(uint32_t* ref, uint32_t size) {
     uint32_t offset = SymbolStore.BlockFill;
-    uint8_t* p = AllocFromBlocks(LinePageSize);
+    uint8_t* p = AllocFromBlocks(size);
     if (!p) return nullptr;
-    if (offset + LinePageSize > StoreBlockSize) offset = 0;  // a new block was taken
+    if (offset + size > StoreBlockSize) offset = 0;  // a new block was taken
     if (ref) *ref = (static_cast<uint32_t>(SymbolStore.BlockCount) << 20) | offset;
     return p;
 }

@@ -90,9 +90,10 @@ void ResetProgramInfo();
 uint8_t* AllocFromBlocks(uint32_t n);
 StorePage AllocStorePage();
 StorePage AllocZeroedPage();
-// One 4096-byte line page from the blocks; `ref`, when given, receives the
-// page's 32-bit store reference (kept in module records, see StoreRefPtr).
-uint8_t* AllocStoreBytes(uint32_t* ref = nullptr);
+// One line page (4096 bytes unless told) from the blocks; `ref`, when given,
+// receives the page's 32-bit store reference (kept beside the module
+// records, see StoreRefPtr).
+uint8_t* AllocStoreBytes(uint32_t* ref = nullptr, uint32_t size = LinePageSize);
 void FreeStorePage(StorePage page);
 inline uint8_t* PagePtr(StorePage page) { return page; }
 // Address of a 32-bit store reference: (block + 1) << 20 | offset in the block.

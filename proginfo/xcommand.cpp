@@ -86,8 +86,8 @@ void ListModuleLines() {
         ScrPrintf(" %s", name);
         for (uint32_t i = 0; i < module->LineCount; ++i) {
             if (ListPause()) return;
-            const LineEntry* line = ModuleLine(module, i);
-            ScrPrintf("\t%08lx %u", line->Address, line->Line & ShownLineMask);
+            const LineEntry line = ModuleLine(module, i);
+            ScrPrintf("\t%08lx %u", line.Address, line.Line & ShownLineMask);
         }
     }
 }

@@ -3,6 +3,7 @@
 // keeps the rules read before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,34 @@ TEST(CallFrames, StateAndExtendedForms) {
     CallFrameRow row{};
     ASSERT_TRUE(CallFrameRowAt(0x206, row));
     EXPECT_EQ(row.SavedOffset[29], -8);
+}
+
+// A section larger than the pieces it is copied in: every function keeps its
+// rules, and the copy is told of each piece, up to the whole section.
+TEST(CallFrames, ALargeSectionIsCopiedWhole) {
+    ResetCallFrames();
+    std::vector<uint8_t> s = Section(0x1000, 0x10, {0x41, 0x0E, 8});
+    const size_t fde = s.size() - 16 - 4;   // the first FDE (length word included) starts here
+    const std::vector<uint8_t> first(s.begin() + static_cast<std::ptrdiff_t>(fde), s.end());
+    const uint32_t functions = 10000;
+    for (uint32_t i = 1; i < functions; ++i) {
+        std::vector<uint8_t> next = first;
+        const uint32_t start = 0x1000 + i * 0x10;
+        for (int b = 0; b < 4; ++b) next[8 + b] = static_cast<uint8_t>(start >> (8 * b));
+        next[18] = static_cast<uint8_t>(8 + 4 * (i % 4));   // its own cfa offset
+        s.insert(s.end(), next.begin(), next.end());
+    }
+    ASSERT_GT(s.size(), 3u * 65536);
+    std::vector<uint32_t> told;
+    ReadCallFramesFrom(s.data(), static_cast<uint32_t>(s.size()), [&](uint32_t done) { told.push_back(done); });
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), s.size());
+    EXPECT_EQ(CallFrames.Fdes.size(), functions);
+    for (uint32_t i : {0u, 1u, functions / 2, functions - 1}) {
+        SCOPED_TRACE(i);
+        ExpectRows({{0x1000 + i * 0x10, 3, 0, 0, 0}, {0x1002 + i * 0x10, 3, static_cast<int32_t>(8 + 4 * (i % 4)), 0, 0}});
+    }
 }
 
 // A second program's rules go beside the first's; an entry whose length

@@ -121,9 +121,9 @@ TEST_P(DwarfFixtureTest, LineTablesMatchTheDecodedRows) {
         const auto& rows = expected[name];
         ASSERT_EQ(m->LineCount, rows.size()) << name;
         for (uint32_t i = 0; i < rows.size(); ++i) {
-            const LineEntry* e = ModuleLine(m, i);
-            EXPECT_EQ(e->Line, rows[i].Line) << name << " row " << i;
-            EXPECT_EQ(e->Address, rows[i].Address) << name << " row " << i;
+            const LineEntry e = ModuleLine(m, i);
+            EXPECT_EQ(e.Line, rows[i].Line) << name << " row " << i;
+            EXPECT_EQ(e.Address, rows[i].Address) << name << " row " << i;
             uint32_t line = 0;
             const char* file = LineOfAddress(rows[i].Address, line);
             ASSERT_NE(file, nullptr);
@@ -750,7 +750,7 @@ int ReadLines(const std::vector<uint8_t>& line) {
 std::vector<std::pair<uint32_t, uint32_t>> RowsOf(const char* module) {
     std::vector<std::pair<uint32_t, uint32_t>> rows;
     if (ModuleEntry* m = FindModule(module, 0))
-        for (uint32_t i = 0; i < m->LineCount; ++i) rows.push_back({ModuleLine(m, i)->Line, ModuleLine(m, i)->Address});
+        for (uint32_t i = 0; i < m->LineCount; ++i) rows.push_back({ModuleLine(m, i).Line, ModuleLine(m, i).Address});
     return rows;
 }
 

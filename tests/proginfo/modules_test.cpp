@@ -34,7 +34,7 @@ protected:
     static std::vector<std::pair<uint32_t, uint32_t>> Lines(uint32_t module) {
         std::vector<std::pair<uint32_t, uint32_t>> v;
         ModuleEntry* m = ModuleRecord(module);
-        for (uint32_t i = 0; i < m->LineCount; ++i) v.emplace_back(ModuleLine(m, i)->Line, ModuleLine(m, i)->Address);
+        for (uint32_t i = 0; i < m->LineCount; ++i) v.emplace_back(ModuleLine(m, i).Line, ModuleLine(m, i).Address);
         return v;
     }
 };
@@ -303,6 +303,70 @@ TEST_F(ModulesTest, UnsortedLinesAreSortedWhenTheModulesAreFinished) {
         ASSERT_EQ(LineOfAddress(0x10000 + k * 4 + 2, line), nullptr);
         ASSERT_EQ(LineLookup.Line, k + 1);
     }
+}
+
+TEST_F(ModulesTest, LineRecordsKeepEveryLineAndAddressWhateverTheirWidth) {
+    // Records at the edges of what a line page keeps in its narrow form and
+    // past them, over several pages: lines 65,535 and 65,536, addresses
+    // 0xFFFF and 0x10000 past a page's first, a line above 65,535 given to
+    // an address already recorded.
+    std::vector<std::pair<uint32_t, uint32_t>> wanted;
+    ASSERT_EQ(BeginModule("wide.c", ""), 0);
+    uint32_t address = 0x20000;
+    auto add = [&](uint32_t line, uint32_t step) {
+        address += step;
+        ASSERT_EQ(AddLineRecord(line, address), 0);
+        wanted.emplace_back(line, address);
+    };
+    for (uint32_t i = 0; i < 3 * LinesPerPage; ++i) {
+        const uint32_t page = i / LinesPerPage, at = i % LinesPerPage;
+        if (page == 0 && at == 300) add(65535, 2);
+        else if (page == 0 && at == 301) add(65536, 2);
+        else if (page == 1 && at == 1) add(i + 1, 0xFFFF - 2);   // 0xFFFF past the page's first record
+        else if (page == 1 && at == 400) add(i + 1, 0x10000 - 0xFFFF);
+        else add(i + 1 + (page == 2 ? 0x8000 : 0), 2);   // bit 15 set, kept as given
+    }
+    ASSERT_EQ(AddLineRecord(100000, address), 0);   // the same address: its line replaced
+    wanted.back().first = 100000;
+    EndModule();
+
+    // Scrambled addresses 256 bytes apart, lines on both sides of 65,535:
+    // sorted, a page spans more than 64 KB.
+    ASSERT_EQ(BeginModule("scrambled.c", ""), 0);
+    const uint32_t n = 1000;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t k = (i * 379) % n;
+        ASSERT_EQ(AddLineRecord(65000 + k, 0x400000 + k * 0x100), 0);
+    }
+    EndModule();
+    FinishModules();
+
+    EXPECT_EQ(Lines(0), wanted);
+    std::vector<std::pair<uint32_t, uint32_t>> sorted;
+    for (uint32_t k = 0; k < n; ++k) sorted.emplace_back(65000 + k, 0x400000 + k * 0x100);
+    EXPECT_EQ(Lines(1), sorted);
+    for (const auto& records : {wanted, sorted}) {
+        for (const auto& [line, at] : records) {
+            uint32_t found = 0;
+            ASSERT_NE(LineOfAddress(at, found), nullptr) << std::hex << at;
+            ASSERT_EQ(found, line) << std::hex << at;
+        }
+    }
+}
+
+TEST_F(ModulesTest, ALineRecordTheStoreHasNoRoomToWidenForIsNotAdded) {
+    ASSERT_EQ(BeginModule("a.c", ""), 0);
+    ASSERT_EQ(AddLineRecord(1, 0x100), 0);
+    while (AllocFromBlocks(LinePageSize)) {
+    }
+    while (AllocFromBlocks(16)) {
+    }
+    // Its page would have to be widened: store full, and nothing changed.
+    EXPECT_EQ(AddLineRecord(70000, 0x104), 1);
+    EXPECT_EQ(AddLineRecord(2, 0x100000), 1);
+    EXPECT_EQ(AddLineRecord(3, 0x108), 0);
+    EndModule();
+    EXPECT_EQ(Lines(0), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x100}, {3, 0x108}}));
 }
 
 TEST_F(ModulesTest, FinishingEndsAModuleStillBeingBuilt) {

@@ -162,8 +162,8 @@ TEST_F(XCommandTest, LineDumpShowsEveryModuleAndItsLineRecords) {
         FetchName(module->Name, name, sizeof name);
         want.push_back(std::string(" ") + name);
         for (uint32_t i = 0; i < module->LineCount; ++i) {
-            const LineEntry* l = ModuleLine(module, i);
-            want.push_back("\t" + Hex8(l->Address) + " " + std::to_string(l->Line & 0x7FFF));
+            const LineEntry l = ModuleLine(module, i);
+            want.push_back("\t" + Hex8(l.Address) + " " + std::to_string(l.Line & 0x7FFF));
         }
     }
     EXPECT_EQ(lines, want);
