@@ -166,6 +166,13 @@ struct ScopeIndexCacheRec {
     // asks for one function's statics for each of its instructions.
     uint32_t StaticsFunction = 0;
     std::vector<std::pair<uint32_t, uint32_t>> Statics;
+    // The segment of the function index the last function search found the
+    // address in, and its answer: a listing asks for every instruction.
+    struct FunctionSegmentRec {
+        bool Valid = false;
+        uint64_t Low = 0, High = 0;   // the addresses [Low, High) get the same function
+        uint32_t Result = 0, FoundStart = 0, FoundLength = 0;
+    } FunctionSegment;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -273,7 +280,8 @@ uint32_t SkipBlock(uint32_t n) {
 
 void InvalidateScopeIndex() {
     ScopeIndexCacheRec& c = ScopeIndexCache;
-    if (c.Indexes.empty() && c.Direct.empty() && !c.StaticsFunction) return;   // the common case while a program loads
+    if (c.Indexes.empty() && c.Direct.empty() && !c.StaticsFunction && !c.FunctionSegment.Valid)
+        return;   // the common case while a program loads
     c = ScopeIndexCacheRec{};
 }
 
@@ -505,19 +513,43 @@ uint32_t FindScopeInSegment(uint32_t start, uint16_t kind, uint32_t address, uin
         t.FirstBlockFound = 0;
         t.BlockSearchAddress = address;
     }
+    // The function search of the segment found last answers again alike,
+    // with the same state left behind.
+    auto& cached = ScopeIndexCache.FunctionSegment;
+    const bool functions = start == 0 && kind == ScopeFunction;
+    if (functions && cached.Valid && address >= cached.Low && address < cached.High) {
+        lo = std::max(lo, cached.Low);
+        hi = std::min(hi, cached.High);
+        if (!cached.Result) return 0;
+        t.FoundStart = cached.FoundStart;
+        t.FoundLength = cached.FoundLength;
+        t.LastFunctionFound = cached.Result;
+        return cached.Result;
+    }
     // The last record of the chain that covers the address wins; a block
     // search also notes the first.
     const ScopeIndex& index = ScopeIndexFor(start, kind);
     const auto after = std::upper_bound(index.Bounds.begin(), index.Bounds.end(), uint64_t{address});
-    if (after != index.Bounds.end()) hi = std::min(hi, *after);
-    if (after == index.Bounds.begin()) return 0;
-    const size_t segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
-    lo = std::max(lo, index.Bounds[segment]);
-    const uint32_t result = index.Last[segment];
+    const uint64_t segmentHigh = after != index.Bounds.end() ? *after : ~0ull;
+    hi = std::min(hi, segmentHigh);
+    uint64_t segmentLow = 0;
+    uint32_t result = 0;
+    size_t segment = 0;
+    if (after != index.Bounds.begin()) {
+        segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
+        segmentLow = index.Bounds[segment];
+        lo = std::max(lo, segmentLow);
+        result = index.Last[segment];
+    }
+    if (functions) cached = {true, segmentLow, segmentHigh, result, 0, 0};
     if (!result) return 0;
     const ScopeRecordCopy e = ScopeRecord(result - 1);
     t.FoundStart = e->Where;
     t.FoundLength = e->Length;
+    if (functions) {
+        cached.FoundStart = e->Where;
+        cached.FoundLength = e->Length;
+    }
     if (kind == ScopeBlock) t.FirstBlockFound = index.First[segment];
     if (kind == ScopeFunction) t.LastFunctionFound = result;
     return result;

@@ -9,6 +9,9 @@ packages+=(qt6-base-dev fonts-ipafont-gothic)
 # The end-to-end tests: an X server, a window manager, X input events,
 # screenshots, the clipboard and the keyboard map from the command line.
 packages+=(xvfb openbox xdotool imagemagick xclip x11-utils x11-xserver-utils)
+# The journeys look and type through their own X connection: Xlib, XTEST and
+# zlib for their screenshots.
+packages+=(libx11-dev libxtst-dev zlib1g-dev)
 # The fuzz targets: clang with its libFuzzer runtime.
 packages+=(clang libclang-rt-14-dev)
 # The generated differential test: python3 runs it; the program generator and

@@ -30,6 +30,8 @@ if [ "$preset" = asan ]; then
 fi
 # The journeys (label e2e) wait on the program most of their time: twice as
 # many of them as there are cores run at once, after the rest of the suite.
+# (On two cores all of them took 171 s so, 210 s three to a core, whose
+# overload cost half as much processor time again.)
 rc=0
 ctest --preset "$preset" -j "$(nproc)" -LE e2e || rc=1
 echo "test: the suite but the journeys took $((SECONDS - start)) s"

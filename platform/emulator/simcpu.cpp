@@ -824,10 +824,15 @@ template <bool Traced>
 [[gnu::always_inline]] inline uint32_t NextBlock(uint32_t pc) {
     ChainedRunRec& run = ChainedRun;
     SimBlock* block = run.block;
-    SimBlock* next = block->next;
-    // (nextPc is odd while there is no next block.)
-    if (block->nextPc != pc || block->nextEpoch != SimMemory.blockEpoch || !next->valid || next->count > run.left)
+    SimBlock* next;
+    // (nextPc and otherPc are odd while there is no such block.)
+    if (block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch) [[likely]]
+        next = block->next;
+    else if (block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch)
+        next = block->other;
+    else
         return 0;
+    if (!next->valid || next->count > run.left) return 0;
     if (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration) return 0;
     run.left -= next->count;
     run.block = next;
@@ -902,9 +907,10 @@ template <SimOp Op, bool Flags, bool Traced, bool Plain>
             if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, pc);
         return StopInBlock(op, pc, stop);
     }
-    if constexpr (AccessesMemory(Op))
+    // (A plain access meets no watch and changes no code.)
+    if constexpr (AccessesMemory(Op) && !Plain)
         if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
-    if constexpr (WritesMemory(Op))
+    if constexpr (WritesMemory(Op) && !Plain)
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
     else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
@@ -1210,11 +1216,14 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
     const uint64_t limit = SimCpu.blockHook || execWatches ? 0 : MaxChainedInstructions;
     while (n < budget) {
         const uint32_t pc = SimCpu.pc;
-        // Blocks chain to the block that followed them last time.
+        // Blocks chain to the block that followed them last time, or the
+        // time before.
         SimBlock* next = nullptr;
-        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch &&
-            block->next->valid) {
+        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch && block->next->valid) {
             next = block->next;
+        } else if (block && block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch &&
+                   block->other->valid) {
+            next = block->other;
         } else {
             if ((pc & ~SimPageMask) != pageBase) {
                 page = DecodePageFor(pc);
@@ -1223,6 +1232,9 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
             const uint64_t epoch = SimMemory.blockEpoch;
             next = &BlockAt(*page, pc);
             if (block && epoch == SimMemory.blockEpoch) {   // no block was freed meanwhile
+                block->other = block->next;
+                block->otherPc = block->nextPc;
+                block->otherEpoch = block->nextEpoch;
                 block->next = next;
                 block->nextPc = pc;
                 block->nextEpoch = epoch;

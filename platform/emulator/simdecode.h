@@ -116,10 +116,15 @@ struct SimBlock {
     uint32_t count;   // instructions: the operations before the terminator
     std::vector<SimBlockOp> ops;
     // The block that ran after this one last time, found again without a
-    // look-up while it is still valid and no block was freed since.
+    // look-up while it is still valid and no block was freed since; and the
+    // one before that when it started elsewhere (a branch goes on to one of
+    // two).
     SimBlock* next = nullptr;
     uint32_t nextPc = 1;  // odd: none yet
     uint64_t nextEpoch = 0;
+    SimBlock* other = nullptr;
+    uint32_t otherPc = 1;
+    uint64_t otherEpoch = 0;
     // Where the trace keeps the fetch images of its operations, and the
     // generation of the trace's images that holds them (0: none).
     uint32_t traceImages = 0;

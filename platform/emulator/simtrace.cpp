@@ -167,8 +167,13 @@ namespace {
 constexpr size_t LargePage = size_t{2} << 20;
 static_assert(sizeof(TraceRecord) * TraceRingStartSize % LargePage == 0, "the ring fills whole large pages");
 
+// The room past the ring's end: the most records one run of chained blocks
+// writes (a block record and at most 15 data records an instruction).
+constexpr uint64_t RingOverflow = TraceBlockRunInstructions * MaxRecordsPerInstruction;
+
+// A ring of records, with the room past its end, in whole large pages.
 TraceRecord* NewRing(uint64_t records) {
-    const size_t bytes = sizeof(TraceRecord) * records;
+    const size_t bytes = (sizeof(TraceRecord) * (records + RingOverflow) + LargePage - 1) / LargePage * LargePage;
     void* ring = std::aligned_alloc(LargePage, bytes);
     if (!ring) throw std::bad_alloc();
     madvise(ring, bytes, MADV_HUGEPAGE);  // a hint: without large pages the ring works the same
@@ -266,7 +271,8 @@ void TraceBlocksBegin(uint64_t time) {
     // An instruction that stopped before it completed kept its frame: when
     // it runs again, it runs in that frame.
     t.frameBias = (t.framedTime == time ? t.frames - 1 : t.frames) - static_cast<uint32_t>(time);
-    t.openBlock = ~0ull;
+    t.blocksFrom = t.written;
+    t.cursor = &t.ring[t.written & t.ringMask];
     t.inBlocks = true;
 }
 
@@ -274,8 +280,19 @@ void TraceBlocksEnd(uint32_t started) {
     SimTraceRec& t = SimTrace;
     t.inBlocks = false;
     t.currentTime = t.blockTime + started - 1;
-    if (t.openBlock == ~0ull) return;
-    TraceRecord& b = t.ring[t.openBlock & t.ringMask];
+    // The records from blocksFrom on; those that ran past the ring's end
+    // belong at its start.
+    TraceRecord* const from = &t.ring[t.blocksFrom & t.ringMask];
+    const uint64_t count = static_cast<uint64_t>(t.cursor - from);
+    const uint64_t end = (t.blocksFrom & t.ringMask) + count, size = t.ringMask + 1;
+    if (end > size) std::copy(&t.ring[size], &t.ring[end], &t.ring[0]);
+    t.written = t.blocksFrom + count;
+    // The running block's record: the last block record, behind the data
+    // records of its instructions.
+    uint64_t open = count;
+    while (open > 0 && t.ring[(t.blocksFrom + open - 1) & t.ringMask].type != TraceRecordBlock) --open;
+    if (open == 0) return;
+    TraceRecord& b = t.ring[(t.blocksFrom + open - 1) & t.ringMask];
     // The block ran up to the instruction that started last.
     b.data = static_cast<uint32_t>(t.currentTime + 1 - b.time);
     if (b.data == 0) {

@@ -89,6 +89,9 @@ struct SimTraceRec {
     // records written since are ever read, so starting a trace costs no fill.
     // Backed by large pages where the system has them: the ring is written
     // from end to end over and over. Record n is at ring[n & ringMask].
+    // Past its end lies room for the records of one run of chained blocks,
+    // which write on from where they start and move what ran past the end
+    // to the start when they stop.
     struct RingFree {
         void operator()(TraceRecord* ring) const;
     };
@@ -105,14 +108,17 @@ struct SimTraceRec {
     uint64_t framedTime = ~0ull;      // the instruction that owns frame frames - 1
     uint64_t fetchedTime = ~0ull;     // the last instruction whose fetch was recorded
     // While blocks record: an instruction's frame is its time stamp plus
-    // frameBias, openBlock is the index of the running block's record and
-    // blockTime the time stamp of its first instruction. The time stamp of
-    // the instruction being executed (currentTime) is set only by those
-    // that access data, from their place in the block, and at the end.
+    // frameBias and blockTime the time stamp of the running block's first
+    // instruction (its record is the last block record). The time stamp of the
+    // instruction being executed (currentTime) is set only by those that
+    // access data, from their place in the block, and at the end. Their
+    // records go to cursor, from the place of record blocksFrom on (written
+    // counts them when blocks stop).
     bool inBlocks = false;
     uint32_t frameBias = 0;
-    uint64_t openBlock = 0;
     uint64_t blockTime = 0;
+    TraceRecord* cursor = nullptr;
+    uint64_t blocksFrom = 0;
     // The fetch images of the blocks that block records name; generation
     // tells blocks whose images were taken before the trace was cleared.
     std::vector<SimFetchImage> images;
@@ -172,10 +178,15 @@ inline uint32_t TraceFrameOf(uint64_t time) {
     return t.frames - 1;
 }
 
-// Appends a record to the ring.
+// Appends a record to the ring (while blocks record, at their cursor).
 inline void TracePut(const TraceRecord& r) {
-    SimTrace.ring[SimTrace.written & SimTrace.ringMask] = r;
-    ++SimTrace.written;
+    SimTraceRec& t = SimTrace;
+    if (t.inBlocks) {
+        *t.cursor++ = r;
+        return;
+    }
+    t.ring[t.written & t.ringMask] = r;
+    ++t.written;
 }
 
 // Doubles the ring when the records written next would overwrite one of a
@@ -203,13 +214,13 @@ void TraceBlocksEnd(uint32_t started);
 [[gnu::always_inline]] inline void TraceBlockEnter(uint32_t images, uint32_t count) {
     SimTraceRec& t = SimTrace;
     const uint64_t time = t.blockTime;
-    TraceRecord& r = t.ring[t.written & t.ringMask];
+    TraceRecord& r = *t.cursor;
     r.time = time;
     r.frame = static_cast<uint32_t>(time) + t.frameBias;
     r.address = images;
     r.data = count;
     r.type = TraceRecordBlock;
-    t.openBlock = t.written++;
+    ++t.cursor;
 }
 
 // The running block ran to its end; the next one starts after it.
@@ -225,9 +236,9 @@ void TraceBlocksEnd(uint32_t started);
 [[gnu::always_inline]] inline void TraceBlockData(bool write, uint32_t address, uint32_t value, uint32_t size) {
     SimTraceRec& t = SimTrace;
     const uint64_t time = t.currentTime;
-    TracePut(TraceRecord{time, static_cast<uint32_t>(time) + t.frameBias, address, value, 0,
-                         static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead), static_cast<uint8_t>(size),
-                         TraceNoChannel, 1});
+    *t.cursor++ = TraceRecord{time, static_cast<uint32_t>(time) + t.frameBias, address, value, 0,
+                              static_cast<uint8_t>(write ? TraceFrameWrite : TraceFrameRead),
+                              static_cast<uint8_t>(size), TraceNoChannel, 1};
 }
 
 // Called for each load and store while recording, after the access.

@@ -29,20 +29,14 @@ protected:
     // of each band of dark rows (the bar's inverted colours; text rows are
     // mostly background).
     std::vector<int> Bars(Area a) {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
-                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) +
-                  " +repage -colorspace gray -resize 1x" + std::to_string(a.H) + "! -depth 8 txt:-",
-              &out);
+        const Picture p = AreaPicture(a);
         std::vector<int> bands;
-        std::istringstream lines(out);
         bool inBand = false;
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, std::regex(R"(^0,(\d+): \((\d+))"))) continue;
-            const bool dark = std::stoi(m[2]) < 128;
-            if (dark && !inBand) bands.push_back(a.Y + std::stoi(m[1]));
+        const auto rows = p.RowMeans();
+        for (size_t y = 0; y < rows.size(); ++y) {
+            const auto& [r, g, b] = rows[y];
+            const bool dark = 0.212656 * r + 0.715158 * g + 0.072186 * b < 128;
+            if (dark && !inBand) bands.push_back(a.Y + static_cast<int>(y));
             inBand = dark;
         }
         return bands;
@@ -153,20 +147,11 @@ TEST_F(CodeWindows, TheCodeViewsCursorJumpsMarksBreaksAndSearches) {
     Key("F3");
     ASSERT_TRUE(WaitAreaChanged(CodeArea, disassembly)) << See("no-source");
     const auto redMarks = [&] {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop " + std::to_string(MarkColumn.W) + "x" + std::to_string(MarkColumn.H) + "+" +
-                  std::to_string(o.X + MarkColumn.X) + "+" + std::to_string(o.Y + MarkColumn.Y) +
-                  " +repage -resize 1x" + std::to_string(MarkColumn.H) + "! -depth 8 txt:-",
-              &out);
         // A mark is a band of reddish pixel rows; the white strokes of its
         // digits may cut a few rows out of it, a row of text is taller.
         int bands = 0, sinceRed = 100;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (!std::regex_search(line, m, std::regex(R"(^0,\d+: \((\d+),(\d+),(\d+))"))) continue;
-            const bool red = std::stoi(m[1]) > 120 && std::stoi(m[2]) < 110;
+        for (const auto& [r, g, b] : AreaPicture(MarkColumn).RowMeans()) {
+            const bool red = r > 120 && g < 110;
             if (red && sinceRed > 6) ++bands;
             sinceRed = red ? 0 : sinceRed + 1;
         }

@@ -48,7 +48,8 @@ TEST_F(CommandWindow, WaitAndAListingsPagePauseWaitForAKey) {
 // pasted line after it is not run.
 TEST_F(CommandWindow, EscBreaksAListingThatPastedTextStarted) {
     std::ofstream(Dir / "paste.txt", std::ios::binary) << "PIB 0,FFFFF\r\nPRINTF '[&d]',8\r\n";
-    ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "paste.txt").string())));
+    ClipboardFrom(Dir / "paste.txt");
+    if (HasFatalFailure()) return;
     Click(CommandSpot);
     const std::string before = AreaPixels(CommandRows);
     // (No wait for the program's rest: the listing keeps it busy until ESC.)
@@ -91,7 +92,8 @@ TEST_F(CommandWindow, AnOverlongPastedLineIsRefusedWhole) {
     Type("> " + file);
     Key("Return");
     std::ofstream(Dir / "line.txt", std::ios::binary) << line;
-    ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote((Dir / "line.txt").string())));
+    ClipboardFrom(Dir / "line.txt");
+    if (HasFatalFailure()) return;
     Key("shift+Insert");
     // The program types the paste in its own time, and a line too long
     // shows nothing until its end comes: nothing on the screen to wait for

@@ -82,7 +82,8 @@ protected:
     fs::path Dir;
     fs::path Log;
     pid_t Pid = -1;
-    std::string Frame;   // the frame's X window id
+    std::string Frame;   // the frame's X window id, as xdotool takes it
+    unsigned long FrameId = 0;
     int OutputCount = 0;
     bool WaitForReady = true;   // a test that expects a box first clears it
     std::vector<std::string> Arguments;   // the program's command line after its name
@@ -119,10 +120,12 @@ protected:
         Pid = Spawn(command,
                     {{"DISPLAY", X.DisplayName()}, {"HVXSIM_MODE", SimMode()}, {"QT_QPA_PLATFORM", "xcb"}}, Dir, Log);
         // (A start on a machine busy with other builds can take half a minute.)
-        ASSERT_TRUE(WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^" + std::string(FrameTitle) + "$'", &Frame); }, 60))
+        std::vector<unsigned long> frames;
+        ASSERT_TRUE(WaitUntil([&] { return !(frames = X.Link.ShownWindowsNamed(FrameTitle)).empty(); }, 60))
             << "the frame did not appear; the program used " << CpuSeconds() << " s of processor time; log:\n"
             << ReadFile(Log) << Shot("no-frame");
-        Frame = Frame.substr(0, Frame.find('\n'));
+        FrameId = frames.front();
+        Frame = std::to_string(FrameId);
         // Ready: the command window answers a command.
         if (WaitForReady) { ASSERT_FALSE(Command({"R"}).empty()) << Shot("not-ready"); }
     }
@@ -178,7 +181,9 @@ protected:
     // A screenshot of the whole screen; returns its path.
     std::string Shot(const std::string& label) {
         const fs::path file = ShotDir() / (Name + "-" + label + ".png");
-        X.Run("import -window root " + Quote(file.string()));
+        const Geometry screen = X.Link.Screen();
+        if (!X.Link.Grab(0, 0, screen.W, screen.H).WritePng(file.string()))
+            return file.string() + " (not written: the screen could not be read)";
         return file.string();
     }
     // The failure note of an expectation: where to look.
@@ -193,46 +198,14 @@ protected:
     }
     // The keys without the pause after them: for keys the program takes in
     // the order they come, in the window that has them.
-    void SendKeys(const std::string& keys) { Xdo("key --clearmodifiers --delay 60 " + keys); }
-    void Type(const std::string& text) { Xdo("type --delay 15 -- " + Quote(text)); }
-    // Characters the keyboard map lacks (Japanese): xdotool's own way binds
-    // each to a spare key and unbinds it right after the release, so a busy
-    // program fetching the new map late finds the key unbound and the
-    // character is lost. Here every one gets a spare key of its own for the
-    // rest of the session first, then the keys go.
+    void SendKeys(const std::string& keys) { ASSERT_TRUE(X.Link.Keys(keys, 30)) << "keys " << keys; }
+    void Type(const std::string& text) { ASSERT_TRUE(X.Link.Type(text, 15)) << "typing " << text; }
+    // Characters the keyboard map lacks (Japanese): each gets a spare key of
+    // its own for the rest of the session before the first key goes (a key
+    // unbound right after its release, as xdotool does it, is lost to a busy
+    // program fetching the new map late).
     void TypeBeyondTheKeymap(const std::string& text) {
-        std::vector<std::string> keysyms;
-        for (size_t i = 0; i < text.size();) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-            for (int k = 1; k < length && i + k < text.size(); ++k)
-                code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            i += length;
-            char name[16];
-            std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(code));
-            keysyms.emplace_back(name);
-        }
-        std::string table;
-        ASSERT_TRUE(X.Run("xmodmap -pke", &table));
-        std::vector<std::string> spare;
-        std::istringstream lines(table);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_match(line, m, std::regex(R"(keycode\s+(\d+)\s*=\s*)"))) spare.push_back(m[1]);
-        }
-        std::vector<std::string> bound;
-        std::string binds;
-        for (const auto& k : keysyms) {
-            if (std::find(bound.begin(), bound.end(), k) != bound.end()) continue;
-            ASSERT_LT(bound.size(), spare.size()) << "no spare key left for " << k;
-            binds += " -e " + Quote("keycode " + spare[bound.size()] + " = " + k);
-            bound.push_back(k);
-        }
-        ASSERT_TRUE(X.Run("xmodmap" + binds));
-        std::string keys;
-        for (const auto& k : keysyms) keys += " " + k;
-        Xdo("key --delay 60" + keys);
+        ASSERT_TRUE(X.Link.Type(text, 60)) << "typing " << text;
         WaitIdle();
     }
     void Click(Spot s, int button = 1) {
@@ -240,24 +213,21 @@ protected:
         WaitIdle();
     }
     void SendClick(Spot s, int button = 1) {
-        Xdo("mousemove --window " + Frame + " " + std::to_string(s.X) + " " + std::to_string(s.Y) + " click " +
-            std::to_string(button));
+        const Spot o = FrameOrigin();
+        ASSERT_TRUE(X.Link.MoveTo(o.X + s.X, o.Y + s.Y) && X.Link.Click(button)) << "click at " << s.X << "," << s.Y;
     }
     // Waits until the window of this name has the keyboard (a dialog just
     // shown gets it from the window manager a moment later).
     bool WaitActive(const std::string& title, double seconds = 5) {
         return WaitUntil([&] {
-            std::string name;
-            return X.Run("xdotool getactivewindow getwindowname", &name) && name.substr(0, name.find('\n')) == title;
+            const unsigned long active = X.Link.ActiveWindow();
+            return active && X.Link.WindowName(active) == title;
         }, seconds);
     }
     // Waits until the frame has the keyboard (a dialog closed, the window
     // manager gave the focus back): keys sent then reach the frame.
     bool WaitFrameActive(double seconds = 5) {
-        return WaitUntil([&] {
-            std::string active;
-            return X.Run("xdotool getactivewindow", &active) && active.substr(0, active.find('\n')) == Frame;
-        }, seconds);
+        return WaitUntil([&] { return X.Link.ActiveWindow() == FrameId; }, seconds);
     }
     // A fixed pause: only where there is nothing to poll (that something
     // does not happen, a hint that shows nothing); each use says why.
@@ -321,53 +291,30 @@ protected:
 
     // Where the frame's client area is on the screen.
     Spot FrameOrigin() {
-        std::string info;
-        X.Run("xwininfo -id " + Frame, &info);
-        std::smatch m;
-        Spot o{0, 0};
-        if (std::regex_search(info, m, std::regex("Absolute upper-left X: +(-?[0-9]+)"))) o.X = std::stoi(m[1]);
-        if (std::regex_search(info, m, std::regex("Absolute upper-left Y: +(-?[0-9]+)"))) o.Y = std::stoi(m[1]);
-        return o;
+        Geometry g;
+        return X.Link.WindowGeometry(FrameId, g) ? Spot{g.X, g.Y} : Spot{0, 0};
+    }
+    // The pixels of an area of the frame.
+    Picture AreaPicture(Area a) {
+        const Spot o = FrameOrigin();
+        return X.Link.Grab(o.X + a.X, o.Y + a.Y, a.W, a.H);
     }
     // The colour of a pixel of the frame ("r,g,b").
     std::string PixelAt(Spot s) {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop 1x1+" + std::to_string(o.X + s.X) + "+" + std::to_string(o.Y + s.Y) +
-                  " +repage txt:-",
-              &out);
-        // The hexadecimal form is there for every colour, with 8 or 16 bits
-        // a channel ("srgb(...)" only for colours without a name: pure red is
-        // "red").
-        std::smatch m;
-        if (!std::regex_search(out, m, std::regex("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{12})\\b"))) return {};
-        const std::string hex = m[1];
-        const size_t digits = hex.size() / 3;
-        std::string rgb;
-        for (size_t i = 0; i < 3; ++i)
-            rgb += (i ? "," : "") + std::to_string(std::stoi(hex.substr(i * digits, 2), nullptr, 16));
-        return rgb;
+        const Picture p = AreaPicture({s.X, s.Y, 1, 1});
+        if (p.Empty()) return {};
+        return std::to_string(p.Rgb[0]) + "," + std::to_string(p.Rgb[1]) + "," + std::to_string(p.Rgb[2]);
     }
-    // A digest of the pixels of an area of the frame.
-    std::string AreaPixels(Area a) {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
-                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage gray:- | md5sum",
-              &out);
-        return out;
-    }
+    // A digest of the pixels of an area of the frame (their grey levels).
+    std::string AreaPixels(Area a) { return AreaPicture(a).Digest(); }
 
     // The grey levels (0 black to 255 white) of an area of the frame, row by
-    // row; empty when the screen could not be read.
+    // row; empty when the screen could not be read or the area is not wholly
+    // on it.
     std::vector<uint8_t> AreaGrey(Area a) {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
-                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -depth 8 gray:-",
-              &out);
-        if (out.size() != static_cast<size_t>(a.W) * static_cast<size_t>(a.H)) return {};
-        return std::vector<uint8_t>(out.begin(), out.end());
+        const Picture p = AreaPicture(a);
+        if (p.W != a.W || p.H != a.H) return {};
+        return p.Grey();
     }
 
     // Waits until an area's picture stands still (two looks a tenth of a
@@ -388,14 +335,13 @@ protected:
     // (two looks 150 ms apart show the same pixels): what it fills in after
     // it came up (a file dialog's list) is there.
     bool WaitWindowSteady(const std::string& title, double seconds = 10) {
-        std::string id;
-        if (!WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &id) && !id.empty(); }, seconds))
-            return false;
-        id = id.substr(0, id.find('\n'));
+        std::vector<unsigned long> windows;
+        if (!WaitUntil([&] { return !(windows = X.Link.ShownWindowsNamed(title)).empty(); }, seconds)) return false;
+        const unsigned long id = windows.front();
         const auto look = [&] {
-            std::string out;
-            X.Run("import -window " + id + " gray:- | md5sum", &out);
-            return out;
+            Geometry g;
+            if (!X.Link.WindowGeometry(id, g)) return std::string();
+            return std::to_string(g.X) + "," + std::to_string(g.Y) + " " + X.Link.Grab(g.X, g.Y, g.W, g.H).Digest();
         };
         std::string last = look();
         return WaitUntil([&] {
@@ -444,16 +390,9 @@ protected:
     }
 
     // Whether a top-level window with exactly this name is shown.
-    bool WindowShown(const std::string& title) {
-        std::string out;
-        return X.Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$"), &out) && !out.empty();
-    }
+    bool WindowShown(const std::string& title) { return !X.Link.ShownWindowsNamed(title).empty(); }
     // How many top-level windows of the program are shown (the frame and its dialogs).
-    int ShownWindows() {
-        std::string out;
-        X.Run("xdotool search --onlyvisible --pid " + std::to_string(Pid), &out);
-        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
-    }
+    int ShownWindows() { return static_cast<int>(X.Link.ShownWindowsOf(Pid).size()); }
     bool WaitWindow(const std::string& title, double seconds = 10) {
         return WaitUntil([&] { return WindowShown(title); }, seconds);
     }
@@ -528,6 +467,20 @@ protected:
         return RedirectedOutput(output, seconds);
     }
 
+    // Puts a file's bytes into the clipboard (/dev/null: empties it) and
+    // waits until they are what it holds: xclip takes the clipboard only
+    // after it went into the background, so text copied or pasted right
+    // after it returns could meet the clipboard before, or be taken over by
+    // xclip after. The test fails when the clipboard did not change hands.
+    void ClipboardFrom(const fs::path& file) {
+        const unsigned long before = X.Link.ClipboardOwner();
+        ASSERT_TRUE(X.Run("xclip -selection clipboard -i " + Quote(file.string()))) << "xclip " << file;
+        ASSERT_TRUE(WaitUntil([&] {
+            const unsigned long now = X.Link.ClipboardOwner();
+            return now != 0 && now != before;
+        }, 10)) << "xclip did not take the clipboard";
+    }
+
     // The text of the active window's page (ﾍﾟｰｼﾞ複写, Ctrl+Ins), through
     // the clipboard; the test fails when nothing comes.
     std::string CopyPage() { return ClipboardAfter("ctrl+Insert"); }
@@ -542,7 +495,7 @@ protected:
     // window may not have the keys yet): empty when nothing came.
     std::string TryCopyPage() { return TryClipboardAfter("ctrl+Insert"); }
     std::string TryClipboardAfter(const std::string& keys) {
-        X.Run("xclip -selection clipboard -i /dev/null");
+        ClipboardFrom("/dev/null");
         Key(keys);
         std::string text;
         WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &text) && !text.empty(); }, 5);

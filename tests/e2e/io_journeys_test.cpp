@@ -36,7 +36,7 @@ protected:
     // clipboard. The click gives the keys to the pane; Tab gives them back
     // to the tree.
     std::string PanePage() {
-        X.Run("xclip -selection clipboard -i /dev/null");
+        ClipboardFrom("/dev/null");
         ContextMenu(IoPane);
         Key("c");
         std::string text;
@@ -235,7 +235,7 @@ TEST_F(IoWindowWithAWideSplitter, TheDetailPaneStaysInsideANarrowerWindow) {
     // Right of the splitter's right limit: five characters and a scroll bar
     // from the window's right edge (the window ends at 980).
     ContextMenu(Spot{965, 300});
-    X.Run("xclip -selection clipboard -i /dev/null");
+    ClipboardFrom("/dev/null");
     Key("c");
     std::string page;
     WaitUntil([&] { return X.Run("xclip -selection clipboard -o", &page) && !page.empty(); }, 5);
@@ -258,14 +258,7 @@ protected:
         return {"R1 : \"first\" = { offset 0x400; size byte; }, { value (7-0) \"V\" = put : [%02x], get : [H]; };"};
     }
     // How many colours an area of the frame shows.
-    int ColoursIn(Area a) {
-        const Spot o = FrameOrigin();
-        std::string out;
-        X.Run("import -window root -crop " + std::to_string(a.W) + "x" + std::to_string(a.H) + "+" +
-                  std::to_string(o.X + a.X) + "+" + std::to_string(o.Y + a.Y) + " +repage -format %k info:",
-              &out);
-        return out.empty() ? 0 : std::stoi(out);
-    }
+    int ColoursIn(Area a) { return AreaPicture(a).Colours(); }
 };
 
 // 色選択 on the I/O window: its background made cyan, the detail pane shows
@@ -408,12 +401,10 @@ TEST_F(IoWindowWithLongHelp, TheHelpPopupScrollsToItsLastLine) {
     Shot("help-end");
     // Text in its lowest lines: the last ones are in view.
     const int footWidth = std::max(20, width / 2), footHeight = 55;
-    std::string out;
-    X.Run("import -window root -crop " + std::to_string(footWidth) + "x" + std::to_string(footHeight) + "+" +
-              std::to_string(x + 2) + "+" + std::to_string(y + height - 60) + " +repage -depth 8 gray:-",
-          &out);
-    ASSERT_EQ(out.size(), static_cast<size_t>(footWidth) * static_cast<size_t>(footHeight));
-    const auto dark = std::count_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+    const Picture foot = X.Link.Grab(x + 2, y + height - 60, footWidth, footHeight);
+    ASSERT_EQ(foot.W * foot.H, footWidth * footHeight);
+    const std::vector<uint8_t> out = foot.Grey();
+    const auto dark = std::count_if(out.begin(), out.end(), [](uint8_t c) { return c < 128; });
     EXPECT_GT(dark, 0) << "no text at the foot of the help" << See("help-foot");
 }
 

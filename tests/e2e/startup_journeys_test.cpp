@@ -220,9 +220,9 @@ protected:
         WaitForReady = GetParam();
         if (!GetParam())
             LayoutBox = std::thread([this] {
-                std::string box;
-                BoxSeen = WaitUntil([&] { return X.Run("xdotool search --onlyvisible --name '^DELVARO ERROR$'", &box); }, 20);
-                if (BoxSeen) X.Run("xdotool key --window " + box.substr(0, box.find('\n')) + " Return");
+                std::vector<unsigned long> box;
+                BoxSeen = WaitUntil([&] { return !(box = X.Link.ShownWindowsNamed("DELVARO ERROR")).empty(); }, 20);
+                if (BoxSeen) X.Run("xdotool key --window " + std::to_string(box.front()) + " Return");
             });
     }
     void TearDown() override {

@@ -182,14 +182,14 @@ TEST_F(Variables, InspectWindowsAreTitledByTheirValuesAddresses) {
             << page << See(std::string("no-inspect-") + name);
         Key("F1");
         std::string title;
-        EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') != std::string::npos; }, 5))
+        EXPECT_TRUE(WaitUntil([&] { return (title = X.Link.WindowName(FrameId)).find('[') != std::string::npos; }, 5))
             << title << See(std::string("not-zoomed-") + name);
         Shot(std::string("inspect-") + name);
         std::smatch m;
         EXPECT_TRUE(std::regex_search(title, m, std::regex("\\[ｲﾝｽﾍﾟｸﾄ\\(@([0-9a-f]{8})\\)\\]"))) << title;
         titles.push_back(m.size() > 1 ? m[1].str() : title);
         Key("F1");
-        EXPECT_TRUE(WaitUntil([&] { return X.Run("xdotool getwindowname " + Frame, &title) && title.find('[') == std::string::npos; }, 5))
+        EXPECT_TRUE(WaitUntil([&] { return (title = X.Link.WindowName(FrameId)).find('[') == std::string::npos; }, 5))
             << title << See(std::string("still-zoomed-") + name);
     }
     ASSERT_EQ(titles.size(), 2u);

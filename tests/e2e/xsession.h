@@ -1,9 +1,10 @@
 // The windowed program as a user runs it: its own X server (Xvfb, which picks
 // a free display itself), a small window manager (openbox), the built
 // build/bin/delvaro started in a fresh copy of the example directory, and
-// real X input events (xdotool). Results come from what the program writes:
-// command output redirected into files, the project and state files, and
-// screenshots of the whole screen.
+// real X input events (XTEST, from the test program's own connection to the
+// server). Results come from what the program writes: command output
+// redirected into files, the project and state files, and what the screen
+// shows.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/e2e/xlink.h"
 
 namespace e2e {
 
@@ -96,6 +99,7 @@ class XSession {
 public:
     int Display = -1;
     std::string Why;   // why the server did not start
+    XLink Link;        // the test's own connection: its looks and its input
 
     bool Start() {
         int fds[2];
@@ -120,21 +124,21 @@ public:
         close(fds[0]);
         if (!got || number.empty()) return Fail("Xvfb did not report a display (is xvfb installed?)");
         Display = std::stoi(number);
+        if (!Link.Open(DisplayName())) return Fail("no connection to Xvfb with the XTEST extension");
         WmPid = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", DisplayName()}});
         // The window manager is up when it has claimed the root window.
-        if (!WaitUntil([&] { return Run("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"); }, 15))
-            return Fail("openbox did not start");
+        if (!WaitUntil([&] { return Link.WindowManagerUp(); }, 15)) return Fail("openbox did not start");
         return true;
     }
 
     std::string DisplayName() const { return ":" + std::to_string(Display); }
 
-    // A shell command against this display; true when it exits with 0. A
+    // A shell command against this display (the clipboard, the keyboard
+    // map, a journey's own xdotool steps); true when it exits with 0. A
     // command that hangs (a display that stopped answering) is ended after a
-    // minute and fails. ImageMagick works in one thread: its worker threads
-    // wait for one another spinning, which on a busy machine takes seconds.
+    // minute and fails.
     bool Run(const std::string& command, std::string* out = nullptr) const {
-        const std::string full = "MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1 DISPLAY=" + DisplayName() +
+        const std::string full = "DISPLAY=" + DisplayName() +
                                  " timeout -k 5 60 sh -c " + Quote(command);
         if (!out) return std::system((full + " >/dev/null 2>&1").c_str()) == 0;
         FILE* p = popen((full + " 2>/dev/null").c_str(), "r");
@@ -147,12 +151,14 @@ public:
     }
 
     ~XSession() {
+        Link.Close();
         Stop(WmPid);
         Stop(XPid);
     }
 
     // The display goes away under the programs on it (a crashed X server).
     void KillServer() {
+        Link.Close();
         if (XPid > 0) kill(-XPid, SIGKILL);
     }
 

@@ -107,6 +107,48 @@ TEST_F(ScopesTest, FunctionAndBlockOfAnAddress) {
     EXPECT_EQ(BlockScopeAt(0x1020), 0u);
 }
 
+// A listing asks for the function of one address after the other: the
+// answer for an address near the last one is the same, and so is what the
+// search leaves behind (the found range, the last function), whatever was
+// searched in between. A record added afterwards is found.
+TEST_F(ScopesTest, FunctionSearchesInARowAnswerAsAFreshSearch) {
+    struct Seen {
+        uint32_t Function, FoundStart, FoundLength, LastFunction;
+    };
+    const auto search = [](uint32_t address) {
+        const uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
+        const ScopeTableRec& t = ScopeTable;
+        return Seen{function, t.FoundStart, t.FoundLength, t.LastFunctionFound};
+    };
+    const auto fresh = [&](uint32_t address) {
+        InvalidateScopeIndex();
+        ScopeTable.FoundStart = ScopeTable.FoundLength = ScopeTable.LastFunctionFound = 0xDEAD;
+        return search(address);
+    };
+    // Within one function, a block search between, out of every function,
+    // the second piece of f2, back to f1, before the first function.
+    for (const uint32_t address : {0x1000u, 0x1002u, 0x1030u, 0x1032u, 0x10FEu, 0x1100u, 0x1F00u, 0x2000u,
+                                   0x3004u, 0x300Fu, 0x1004u, 0x0FFFu, 0x0u, 0x1006u}) {
+        SCOPED_TRACE(address);
+        const Seen expected = fresh(address);
+        search(address - address % 0x20);   // the search before it, nearby
+        BlockScopeAt(address);             // leaves the block's range behind
+        ScopeTable.FoundStart = ScopeTable.FoundLength = ScopeTable.LastFunctionFound = 0xDEAD;
+        if (expected.Function) ScopeTable.LastFunctionFound = 0xBEEF;
+        const Seen again = search(address);
+        EXPECT_EQ(again.Function, expected.Function);
+        if (expected.Function) {
+            EXPECT_EQ(again.FoundStart, expected.FoundStart);
+            EXPECT_EQ(again.FoundLength, expected.FoundLength);
+            EXPECT_EQ(again.LastFunction, expected.LastFunction);
+        }
+    }
+    EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, 0x4008), 0u);
+    const uint32_t f3 = Add(ScopeFunction, 0x4000, 0x10, "f3");
+    EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, 0x4008), f3);
+    EXPECT_EQ(ScopeTable.FoundStart, 0x4000u);
+}
+
 TEST_F(ScopesTest, EnclosingBlocksOfTheLastSearch) {
     ASSERT_EQ(BlockScopeAt(0x1030), b2);
     EXPECT_EQ(EnclosingBlock(b2), b1);
