@@ -166,6 +166,13 @@ struct ScopeIndexCacheRec {
     // asks for one function's statics for each of its instructions.
     uint32_t StaticsFunction = 0;
     std::vector<std::pair<uint32_t, uint32_t>> Statics;
+    // The segment of the function index the last function search found the
+    // address in, and its answer: a listing asks for every instruction.
+    struct FunctionSegmentRec {
+        bool Valid = false;
+        uint64_t Low = 0, High = 0;   // the addresses [Low, High) get the same function
+        uint32_t Result = 0, FoundStart = 0, FoundLength = 0;
+    } FunctionSegment;
 };
 ScopeIndexCacheRec ScopeIndexCache;
 
@@ -273,7 +280,8 @@ uint32_t SkipBlock(uint32_t n) {
 
 void InvalidateScopeIndex() {
     ScopeIndexCacheRec& c = ScopeIndexCache;
-    if (c.Indexes.empty() && c.Direct.empty() && !c.StaticsFunction) return;   // the common case while a program loads
+    if (c.Indexes.empty() && c.Direct.empty() && !c.StaticsFunction && !c.FunctionSegment.Valid)
+        return;   // the common case while a program loads
     c = ScopeIndexCacheRec{};
 }
 
@@ -302,20 +310,24 @@ std::shared_ptr<const std::vector<uint32_t>> DirectRecordsOf(uint32_t scope) {
 
 namespace {
 
-// A stored record. Most records (variables, the ends of blocks) have a
-// small type number and extra word and no length or link: their fields fit
-// here. A function's or block's code range and link (written after it) are
-// kept in a range record beside; any other record with a field too wide for
-// these is kept whole in a wide record beside.
+// A stored record, 10 bytes. Most records (variables, the ends of blocks)
+// have a small kind, extra word and type, a place of 22 bits and no length
+// or link: their fields fit here. A function's or block's code range and
+// link (written after it) are kept in a range record beside; a place too
+// wide for 22 bits in a far place beside (a static's address); any other
+// record with a field too wide for these is kept whole in a wide record
+// beside. The fields are halfwords, so that the records pack without gaps.
 struct PackedScope {
-    uint8_t Kind;
-    uint8_t Extra;    // WideMark: a wide record
-    uint16_t Type;    // a wide record: the kind
-    uint32_t Where;   // a function or block: its range record; a wide record: its number
-    uint32_t Name;
+    uint16_t Type;      // a wide record: the kind
+    uint16_t Name[2];   // low half first
+    uint16_t Word[2];   // kind code (4 bits), extra (6 bits), place (22 bits), low half first
 };
-static_assert(sizeof(PackedScope) == ScopeRecordSize, "a scope record is 12 bytes in the store");
-constexpr uint8_t WideMark = 0xFF;
+static_assert(sizeof(PackedScope) == ScopeRecordSize, "a scope record is 10 bytes in the store");
+constexpr uint32_t KindCodeEnd = 15;     // the kind code of ScopeEnd; 0 to 14 are the kinds themselves
+constexpr uint32_t WideMark = 63;        // extra: a wide record, the place its number
+constexpr uint32_t FarMark = 62;         // extra: the place is a far place's number, the extra 0
+constexpr uint32_t PlaceBits = 22;
+constexpr uint32_t SideLimit = 1u << PlaceBits;   // side records a place can number
 
 struct RangeScope {
     uint32_t Where, Length, Link;
@@ -334,6 +346,7 @@ struct SideRecords {
     // A new record's number, None when the store is full.
     static constexpr uint32_t None = 0xFFFFFFFFu;
     uint32_t Add() {
+        if (Count >= SideLimit) return None;
         if (Count == Pages.size() * PerPage) {
             if (Pages.size() >= SymbolStore.ScopePages.size()) return None;
             StorePage page = AllocStorePage();
@@ -346,6 +359,7 @@ struct SideRecords {
 struct ScopeSideRec {
     SideRecords<RangeScope> Ranges;
     SideRecords<WideScope> Wide;
+    SideRecords<uint32_t> Far;
 };
 ScopeSideRec ScopeSide;
 
@@ -355,42 +369,77 @@ PackedScope* PackedRecord(uint32_t n) {
 
 bool HasRange(uint16_t kind) { return kind == ScopeFunction || kind == ScopeBlock; }
 
+// A stored record's fields as its word keeps them.
+struct PackedFields {
+    uint16_t Kind;    // the kind itself (for a wide record: whatever its code says)
+    uint32_t Extra;   // 0 to 63
+    uint32_t Place;   // 22 bits
+};
+PackedFields Unpack(const PackedScope& p) {
+    const uint32_t word = uint32_t{p.Word[0]} | uint32_t{p.Word[1]} << 16;
+    const uint32_t code = word & 15;
+    return {static_cast<uint16_t>(code == KindCodeEnd ? uint32_t{ScopeEnd} : code), word >> 4 & 63, word >> 10};
+}
+uint32_t NameOf(const PackedScope& p) { return uint32_t{p.Name[0]} | uint32_t{p.Name[1]} << 16; }
+PackedScope Pack(uint16_t kind, uint32_t extra, uint32_t place, uint16_t type, uint32_t name) {
+    const uint32_t code = kind == ScopeEnd ? KindCodeEnd : kind;
+    const uint32_t word = code | extra << 4 | place << 10;
+    return PackedScope{type,
+                       {static_cast<uint16_t>(name), static_cast<uint16_t>(name >> 16)},
+                       {static_cast<uint16_t>(word), static_cast<uint16_t>(word >> 16)}};
+}
+// A place that fits 22 bits as a signed number (frame offsets, registers,
+// small addresses).
+bool PlaceFits(uint32_t where) {
+    const int32_t w = static_cast<int32_t>(where);
+    return w >= -static_cast<int32_t>(SideLimit / 2) && w < static_cast<int32_t>(SideLimit / 2);
+}
+uint32_t PlaceValue(uint32_t place) { return static_cast<uint32_t>(static_cast<int32_t>(place << 10) >> 10); }
+
 bool FitsPacked(const ScopeEntry& e) {
-    if (e.Kind > 0xFF || e.Extra >= WideMark || e.Type > 0xFFFF) return false;
-    return HasRange(e.Kind) || (!e.Length && !e.Link);
+    if ((e.Kind >= KindCodeEnd && e.Kind != ScopeEnd) || e.Extra >= FarMark || e.Type > 0xFFFF) return false;
+    if (HasRange(e.Kind)) return true;
+    return !e.Length && !e.Link && (PlaceFits(e.Where) || !e.Extra);
 }
 
 // Writes a record into its stored place; false when it needs a record beside
 // and the store has no room for one.
 bool StoreScopeRecord(PackedScope* p, const ScopeEntry& e, bool isNew) {
-    const bool wide = !isNew && p->Extra == WideMark;
-    const bool ranged = !isNew && !wide && HasRange(p->Kind);
+    const PackedFields old = isNew ? PackedFields{0, 0, 0} : Unpack(*p);
+    const bool wide = !isNew && old.Extra == WideMark;
+    const bool ranged = !isNew && !wide && HasRange(old.Kind);
+    const bool far = !isNew && !wide && !ranged && old.Extra == FarMark;
     if (!wide && FitsPacked(e)) {
-        uint32_t where = e.Where;
+        uint32_t extra = e.Extra, place = e.Where & (SideLimit - 1);
         if (HasRange(e.Kind)) {
-            const uint32_t r = ranged ? p->Where : ScopeSide.Ranges.Add();
+            const uint32_t r = ranged ? old.Place : ScopeSide.Ranges.Add();
             if (r == SideRecords<RangeScope>::None) return false;
             *ScopeSide.Ranges.At(r) = RangeScope{e.Where, e.Length, e.Link};
-            where = r;
+            place = r;
+        } else if (!PlaceFits(e.Where)) {
+            const uint32_t f = far ? old.Place : ScopeSide.Far.Add();
+            if (f == SideRecords<uint32_t>::None) return false;
+            *ScopeSide.Far.At(f) = e.Where;
+            extra = FarMark;
+            place = f;
         }
-        *p = PackedScope{static_cast<uint8_t>(e.Kind), static_cast<uint8_t>(e.Extra), static_cast<uint16_t>(e.Type),
-                         where, e.Name};
+        *p = Pack(e.Kind, extra, place, static_cast<uint16_t>(e.Type), e.Name);
         return true;
     }
-    const uint32_t w = wide ? p->Where : ScopeSide.Wide.Add();
+    const uint32_t w = wide ? old.Place : ScopeSide.Wide.Add();
     if (w == SideRecords<WideScope>::None) return false;
     *ScopeSide.Wide.At(w) = WideScope{e.Where, e.Type, e.Length, e.Link, e.Extra};
-    *p = PackedScope{static_cast<uint8_t>(e.Kind), WideMark, e.Kind, w, e.Name};
+    *p = Pack(0, WideMark, w, e.Kind, e.Name);
     return true;
 }
 
 // The link of a function or block record, changed in place.
 void SetLink(uint32_t n, uint32_t link) {
-    const PackedScope& p = *PackedRecord(n);
-    if (p.Extra == WideMark)
-        ScopeSide.Wide.At(p.Where)->Link = link;
+    const PackedFields f = Unpack(*PackedRecord(n));
+    if (f.Extra == WideMark)
+        ScopeSide.Wide.At(f.Place)->Link = link;
     else
-        ScopeSide.Ranges.At(p.Where)->Link = link;
+        ScopeSide.Ranges.At(f.Place)->Link = link;
 }
 
 }  // namespace
@@ -404,15 +453,18 @@ void ResetScopeTable() {
 
 ScopeRecordCopy ScopeRecord(uint32_t n) {
     const PackedScope& p = *PackedRecord(n);
-    if (p.Extra == WideMark) {
-        const WideScope& w = *ScopeSide.Wide.At(p.Where);
-        return {{p.Type, 0, w.Where, w.Type, w.Length, w.Link, p.Name, w.Extra}};
+    const PackedFields f = Unpack(p);
+    const uint32_t name = NameOf(p);
+    if (f.Extra == WideMark) {
+        const WideScope& w = *ScopeSide.Wide.At(f.Place);
+        return {{p.Type, 0, w.Where, w.Type, w.Length, w.Link, name, w.Extra}};
     }
-    if (HasRange(p.Kind)) {
-        const RangeScope& r = *ScopeSide.Ranges.At(p.Where);
-        return {{p.Kind, 0, r.Where, p.Type, r.Length, r.Link, p.Name, p.Extra}};
+    if (HasRange(f.Kind)) {
+        const RangeScope& r = *ScopeSide.Ranges.At(f.Place);
+        return {{f.Kind, 0, r.Where, p.Type, r.Length, r.Link, name, f.Extra}};
     }
-    return {{p.Kind, 0, p.Where, p.Type, 0, 0, p.Name, p.Extra}};
+    if (f.Extra == FarMark) return {{f.Kind, 0, *ScopeSide.Far.At(f.Place), p.Type, 0, 0, name, 0}};
+    return {{f.Kind, 0, PlaceValue(f.Place), p.Type, 0, 0, name, f.Extra}};
 }
 
 int SetScopeRecord(uint32_t n, const ScopeEntry& record) {
@@ -461,19 +513,43 @@ uint32_t FindScopeInSegment(uint32_t start, uint16_t kind, uint32_t address, uin
         t.FirstBlockFound = 0;
         t.BlockSearchAddress = address;
     }
+    // The function search of the segment found last answers again alike,
+    // with the same state left behind.
+    auto& cached = ScopeIndexCache.FunctionSegment;
+    const bool functions = start == 0 && kind == ScopeFunction;
+    if (functions && cached.Valid && address >= cached.Low && address < cached.High) {
+        lo = std::max(lo, cached.Low);
+        hi = std::min(hi, cached.High);
+        if (!cached.Result) return 0;
+        t.FoundStart = cached.FoundStart;
+        t.FoundLength = cached.FoundLength;
+        t.LastFunctionFound = cached.Result;
+        return cached.Result;
+    }
     // The last record of the chain that covers the address wins; a block
     // search also notes the first.
     const ScopeIndex& index = ScopeIndexFor(start, kind);
     const auto after = std::upper_bound(index.Bounds.begin(), index.Bounds.end(), uint64_t{address});
-    if (after != index.Bounds.end()) hi = std::min(hi, *after);
-    if (after == index.Bounds.begin()) return 0;
-    const size_t segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
-    lo = std::max(lo, index.Bounds[segment]);
-    const uint32_t result = index.Last[segment];
+    const uint64_t segmentHigh = after != index.Bounds.end() ? *after : ~0ull;
+    hi = std::min(hi, segmentHigh);
+    uint64_t segmentLow = 0;
+    uint32_t result = 0;
+    size_t segment = 0;
+    if (after != index.Bounds.begin()) {
+        segment = static_cast<size_t>(after - index.Bounds.begin()) - 1;
+        segmentLow = index.Bounds[segment];
+        lo = std::max(lo, segmentLow);
+        result = index.Last[segment];
+    }
+    if (functions) cached = {true, segmentLow, segmentHigh, result, 0, 0};
     if (!result) return 0;
     const ScopeRecordCopy e = ScopeRecord(result - 1);
     t.FoundStart = e->Where;
     t.FoundLength = e->Length;
+    if (functions) {
+        cached.FoundStart = e->Where;
+        cached.FoundLength = e->Length;
+    }
     if (kind == ScopeBlock) t.FirstBlockFound = index.First[segment];
     if (kind == ScopeFunction) t.LastFunctionFound = result;
     return result;

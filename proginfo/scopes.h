@@ -20,8 +20,9 @@ enum ScopeKind : uint16_t {
 };
 
 // One scope record, as the readers build it and the searches read it. The
-// store keeps the records narrower (12 bytes; a function's or block's code
-// range and link 12 more beside it, the few records with wider fields 20):
+// store keeps the records narrower (10 bytes; a function's or block's code
+// range and link 12 more beside it, a static's address 4, the few records
+// with wider fields 20):
 // ScopeRecord gives a copy of a stored record, SetScopeRecord writes one back.
 struct ScopeEntry {
     uint16_t Kind;
@@ -43,7 +44,7 @@ struct ScopeRecordCopy {
     operator const ScopeEntry*() const& { return &Entry; }
     operator const ScopeEntry*() const&& = delete;
 };
-constexpr uint32_t ScopeRecordSize = 12;
+constexpr uint32_t ScopeRecordSize = 10;
 constexpr uint32_t ScopesPerPage = StorePageSize / ScopeRecordSize;
 constexpr uint32_t RangeListMark = 0xFFFFFFFFu;
 

@@ -5,6 +5,7 @@
 
 #include "base/output.h"
 #include "base/report.h"
+#include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/argparse.h"
 #include "core/codeview.h"
@@ -143,7 +144,7 @@ bool PrintSourceLineAt(uint32_t address) {
     const char* name = LineOfAddress(address, line);
     if (!name) return false;
     char file[256];
-    std::snprintf(file, sizeof file, "%s", name);
+    StrCopyCut(file, sizeof file, name);
     const uint16_t mode = SourceFiles.PrintMode;
     SourceFiles.PrintMode = SourcePrint;
     if (!ShowSourceLine(line & 0x7FFF, file)) ScrPrintf("%s:%04d:", file, static_cast<int>(line & 0x7FFF));

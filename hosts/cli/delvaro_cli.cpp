@@ -34,6 +34,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,7 +164,9 @@ std::string TerminalShown;
 bool TerminalLineDone = false;
 
 void WriteCp932(const std::string& text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    unsigned char high = 0;   // every byte's top bit together: a listing writes a line at a time
+    for (const char c : text) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) {
         std::fwrite(text.data(), 1, text.size(), stdout);   // the same in both codes
     } else {
         const std::string utf8 = Cp932ToUtf8(text);
@@ -305,6 +308,29 @@ void PutPending(unsigned char c) {
     line[PendingColumn++] = static_cast<char>(c);
 }
 
+// The end of the whole lines of plain bytes in `text` from `from` on (after
+// the last line feed among them), 0 when there is none. Eight bytes at a
+// time while none of them is a line feed or other than plain.
+size_t WholePlainLinesEnd(const std::string& text, size_t from) {
+    constexpr uint64_t Ones = 0x0101010101010101ull, Tops = 0x8080808080808080ull;
+    size_t at = from, lineEnd = 0;
+    for (;;) {
+        while (at + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            // A byte with its top bit set, or below 0x20 (the line feed too).
+            if ((word | ((word - Ones * 0x20) & ~word)) & Tops) break;
+            at += 8;
+        }
+        const size_t stop = std::min(at + 8, text.size());
+        for (; at < stop; ++at) {
+            if (text[at] == '\n') lineEnd = at + 1;
+            else if (!IsPlainByte(text[at])) return lineEnd;
+        }
+        if (at >= text.size()) return lineEnd;
+    }
+}
+
 // Takes the new command-window output: attribute markers left out, a
 // carriage return back to the start of the line, backspaces applied to the
 // unfinished line.
@@ -315,6 +341,17 @@ void TakeCommandOutput() {
         if (SwallowLineFeed) {
             SwallowLineFeed = false;
             if (c == '\n') continue;
+        }
+        if (PendingLine.empty() && (!OutputToTerminal || (TerminalShown.empty() && !TerminalLineDone))) {
+            // Whole lines of plain bytes go out together, as they would one
+            // by one (a listing is line after line of them).
+            const size_t lineEnd = WholePlainLinesEnd(out, OutputTaken);
+            if (lineEnd) {
+                std::fwrite(out.data() + OutputTaken, 1, lineEnd - OutputTaken, stdout);
+                PendingColumn = 0;
+                OutputTaken = lineEnd - 1;
+                continue;
+            }
         }
         if (IsPlainByte(static_cast<char>(c)) && PendingColumn >= PendingLine.size()) {
             // A run of plain bytes at the end of the line is appended whole.

@@ -107,6 +107,48 @@ TEST_F(ScopesTest, FunctionAndBlockOfAnAddress) {
     EXPECT_EQ(BlockScopeAt(0x1020), 0u);
 }
 
+// A listing asks for the function of one address after the other: the
+// answer for an address near the last one is the same, and so is what the
+// search leaves behind (the found range, the last function), whatever was
+// searched in between. A record added afterwards is found.
+TEST_F(ScopesTest, FunctionSearchesInARowAnswerAsAFreshSearch) {
+    struct Seen {
+        uint32_t Function, FoundStart, FoundLength, LastFunction;
+    };
+    const auto search = [](uint32_t address) {
+        const uint32_t function = FindScopeByAddress(0, ScopeFunction, address);
+        const ScopeTableRec& t = ScopeTable;
+        return Seen{function, t.FoundStart, t.FoundLength, t.LastFunctionFound};
+    };
+    const auto fresh = [&](uint32_t address) {
+        InvalidateScopeIndex();
+        ScopeTable.FoundStart = ScopeTable.FoundLength = ScopeTable.LastFunctionFound = 0xDEAD;
+        return search(address);
+    };
+    // Within one function, a block search between, out of every function,
+    // the second piece of f2, back to f1, before the first function.
+    for (const uint32_t address : {0x1000u, 0x1002u, 0x1030u, 0x1032u, 0x10FEu, 0x1100u, 0x1F00u, 0x2000u,
+                                   0x3004u, 0x300Fu, 0x1004u, 0x0FFFu, 0x0u, 0x1006u}) {
+        SCOPED_TRACE(address);
+        const Seen expected = fresh(address);
+        search(address - address % 0x20);   // the search before it, nearby
+        BlockScopeAt(address);             // leaves the block's range behind
+        ScopeTable.FoundStart = ScopeTable.FoundLength = ScopeTable.LastFunctionFound = 0xDEAD;
+        if (expected.Function) ScopeTable.LastFunctionFound = 0xBEEF;
+        const Seen again = search(address);
+        EXPECT_EQ(again.Function, expected.Function);
+        if (expected.Function) {
+            EXPECT_EQ(again.FoundStart, expected.FoundStart);
+            EXPECT_EQ(again.FoundLength, expected.FoundLength);
+            EXPECT_EQ(again.LastFunction, expected.LastFunction);
+        }
+    }
+    EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, 0x4008), 0u);
+    const uint32_t f3 = Add(ScopeFunction, 0x4000, 0x10, "f3");
+    EXPECT_EQ(FindScopeByAddress(0, ScopeFunction, 0x4008), f3);
+    EXPECT_EQ(ScopeTable.FoundStart, 0x4000u);
+}
+
 TEST_F(ScopesTest, EnclosingBlocksOfTheLastSearch) {
     ASSERT_EQ(BlockScopeAt(0x1030), b2);
     EXPECT_EQ(EnclosingBlock(b2), b1);
@@ -308,6 +350,19 @@ TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
         entry(ScopeEnd, 0, 0, 0, 0, 0),
         entry(ScopeFunction, 0x3000, 0, 0x10, 0x00030014, 0),
         entry(ScopeEnd, 0, 0, 0, 0, 0),
+        // The edges of the narrow place (22 bits, signed), extra (0 to 61) and kind (0 to 14, and the end).
+        entry(ScopeFrameVar, 0x001FFFFF, 0x2A0, 0, 0x00030018, 0x21),      // 15
+        entry(ScopeFrameVar, 0xFFE00000u, 0x2A0, 0, 0x0003001C, 0x21),
+        entry(ScopeFrameVar, 0x00200000, 0x2A0, 0, 0x00030020, 0x21),      // a wide place
+        entry(ScopeFrameVar, 0xFFDFFFFFu, 0x2A0, 0, 0x00030024, 0x21),
+        entry(ScopeStatic, 0xFEDF0010u, 0x2A0, 0, 0x00030028, 0),          // a far address
+        entry(ScopeStatic, 0x00200000, 0x2A0, 0, 0x0003002C, 0),           // 20
+        entry(ScopeRegisterVar, 22, 0x300, 0, 0x00030030, 61),
+        entry(ScopeRegisterVar, 23, 0x300, 0, 0x00030034, 62),
+        entry(ScopeRegisterVar, 24, 0x300, 0, 0x00030038, 63),
+        entry(14, 0x1234, 0x300, 0, 0x0003003C, 5),
+        entry(15, 0x1234, 0x300, 0, 0x00030040, 5),                        // 25
+        entry(0, 0, 0, 0, 0, 0),
     };
     for (const ScopeEntry& e : cases) ASSERT_EQ(AddScopeRecord(e), 0);
     ASSERT_EQ(ScopeTable.Count, cases.size());
@@ -332,7 +387,12 @@ TEST_F(ScopesTest, RecordsKeepEveryFieldWhateverItsWidth) {
     now[2].Type = 0x2A0;
     now[6].Extra = 0x100;
     now[5].Type = 0x20000;
-    for (uint32_t n : {1u, 2u, 5u, 6u}) ASSERT_EQ(SetScopeRecord(n, now[n]), 0);
+    // A far address moves to another, a near one, and a near place becomes far.
+    now[19].Where = 0x03FF0000;
+    now[20].Where = 0x100;
+    now[15].Where = 0xFF000000u;
+    now[15].Extra = 0;
+    for (uint32_t n : {1u, 2u, 5u, 6u, 19u, 20u, 15u}) ASSERT_EQ(SetScopeRecord(n, now[n]), 0);
     now[0].Link = 12;
     now[11].Link = 14;
     for (uint32_t n = 0; n < now.size(); ++n) {
