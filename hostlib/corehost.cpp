@@ -32,11 +32,13 @@ void RecordCommandOutput(int c) {
         // Double-byte characters are echoed by the terminal host from the screen.
         if (static_cast<unsigned char>(c) < 0x80) std::fputs(one.c_str(), stdout);
     }
+    if (CoreHost.OutputBacklog && CoreHost.CommandOutput.size() >= OutputBacklogBytes) CoreHost.OutputBacklog();
 }
 
 void RecordCommandOutputText(const char* text, size_t count) {
     CoreHost.CommandOutput.append(text, count);
     if (CoreHost.Echo) std::fwrite(text, 1, count, stdout);
+    if (CoreHost.OutputBacklog && CoreHost.CommandOutput.size() >= OutputBacklogBytes) CoreHost.OutputBacklog();
 }
 
 int RecordPlatformBox(const char* text, const char*, unsigned flags) {
@@ -130,12 +132,14 @@ void HostReset() {
     const std::string config = CoreHost.ConfigFile;
     void (*afterResume)() = CoreHost.AfterResume;
     void (*pollInput)() = CoreHost.PollInput;
+    void (*outputBacklog)() = CoreHost.OutputBacklog;
     CoreHost = CoreHostRec{};
     CoreHost.Echo = echo;
     CoreHost.NoMemo = HostHooks.NoMemo = noMemo;
     CoreHost.ConfigFile = config;
     CoreHost.AfterResume = afterResume;
     CoreHost.PollInput = pollInput;
+    CoreHost.OutputBacklog = outputBacklog;
     SetConfigFilePath(config.empty() ? DefaultConfigFile() : config);
 }
 

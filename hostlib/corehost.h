@@ -41,13 +41,19 @@ struct CoreHostRec {
     // terminal host is the break key), not only when it waits for a line:
     // the host stores the key in GuiInputEvent. Kept across HostReset.
     void (*PollInput)() = nullptr;
+    // Called while the core runs whenever CommandOutput has grown by
+    // OutputBacklogBytes since the host last emptied it, so that a long
+    // listing's text is handed on while it is still in the cache instead of
+    // piling up until the core's next turn ends (kept across HostReset).
+    void (*OutputBacklog)() = nullptr;
 };
+constexpr size_t OutputBacklogBytes = 64 * 1024;
 extern CoreHostRec CoreHost;
 
 // Puts the engine back to its start-up state (ResetCoreGlobals), shutting
 // down a core that is still suspended; installs the terminal's host hooks and
-// request handlers and empties the record (Echo, ConfigFile, AfterResume and
-// PollInput stay). A windowed host replaces hooks and handlers afterwards.
+// request handlers and empties the record (Echo, ConfigFile, AfterResume,
+// PollInput and OutputBacklog stay). A windowed host replaces hooks and handlers afterwards.
 void HostReset();
 // Starts CoreMain with a start-up text (as after the application's command
 // line) from a fresh state (HostReset) and runs it until it first waits for

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,18 +145,35 @@ bool IsRelativePath(const char* name) {
     return name[0] != '/' && name[0] != '\\' && !(name[0] && name[1] == ':');
 }
 
+// The modules' numbers by name, the first module of each name, for every
+// module below Indexed: a load begins a module for each file of each unit's
+// line program and would otherwise compare its name with every earlier one.
+// Modules are only ever added at the end of the table, or all dropped.
+struct ModuleNameIndexRec {
+    std::unordered_map<std::string, uint32_t> Numbers;
+    uint32_t Indexed = 0;
+};
+ModuleNameIndexRec ModuleNameIndex;
+
+void DropModuleNameIndex() {
+    ModuleNameIndex.Numbers.clear();
+    ModuleNameIndex.Indexed = 0;
+}
+
 // The module of exactly this (upper-case) name, made current; null when none.
 ModuleEntry* FindModuleExact(const char* name) {
     ModuleTableRec& t = ModuleTable;
+    ModuleNameIndexRec& x = ModuleNameIndex;
+    if (x.Indexed > t.Count) DropModuleNameIndex();   // a table emptied and begun again
     char text[ModuleNameMax + 1];
-    for (uint32_t n = 0; n < t.Count; ++n) {
-        FetchName(ModuleRecord(n)->Name, text, sizeof text);
-        if (std::strcmp(text, name) == 0) {
-            t.Current = n;
-            return ModuleRecord(n);
-        }
+    for (; x.Indexed < t.Count; ++x.Indexed) {
+        FetchName(ModuleRecord(x.Indexed)->Name, text, sizeof text);
+        x.Numbers.emplace(text, x.Indexed);
     }
-    return nullptr;
+    const auto at = x.Numbers.find(name);
+    if (at == x.Numbers.end()) return nullptr;
+    t.Current = at->second;
+    return ModuleRecord(at->second);
 }
 
 void LoadLineState(const ModuleEntry* m) {
@@ -265,6 +283,7 @@ void InvalidateModuleIndex() { ModuleIndex.Valid = false; }
 
 void ResetModuleTable() {
     InvalidateModuleIndex();
+    DropModuleNameIndex();
     ModuleTable = ModuleTableRec{};
     ModuleCompDirs.clear();
     ModuleLinePages.clear();

@@ -973,6 +973,17 @@ int main(int argc, char** argv) {
         ShowCoreOutput(false);
     };
     CoreHost.NoMemo = true;   // no memo window, no memo file
+    // Into a file or a pipe the text goes on while a long command runs (a
+    // terminal is handed it after every turn of the core anyway).
+    if (!OutputToTerminal) {
+        CoreHost.OutputBacklog = [] {
+            TakeCommandOutput();
+            if (OutputTaken == CoreHost.CommandOutput.size()) {
+                CoreHost.CommandOutput.clear();
+                OutputTaken = 0;
+            }
+        };
+    }
     HostStartCore(Cp932ToUtf8(startup));
     static constexpr HostRequestRow CliRequestRows[] = {{ReqHistoryList, ServeListRequest},
                                                         {ReqMayFollowPc, ServeFollowPc},

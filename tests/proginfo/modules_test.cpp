@@ -225,6 +225,30 @@ TEST_F(ModulesTest, BeginningAModuleAgainContinuesIt) {
     EXPECT_EQ(FindModule("a.c", 0), ModuleRecord(0));
 }
 
+TEST_F(ModulesTest, BeginningAModuleFindsItByNameAmongManyAndAfterTheTableIsEmptied) {
+    // Each name begun again continues its own module, whichever came first.
+    const int count = 300;
+    for (int i = 0; i < count; ++i) Module(("m" + std::to_string(i) + ".c").c_str(), {{1, 0x1000u * (i + 1)}});
+    for (int i = count - 1; i >= 0; i -= 7) {
+        ASSERT_EQ(BeginModule(("M" + std::to_string(i) + ".C").c_str(), ""), 0);
+        EXPECT_EQ(ModuleTable.Current, static_cast<uint32_t>(i));
+        EndModule();
+    }
+    EXPECT_EQ(ModuleTable.Count, static_cast<uint32_t>(count));
+    // An emptied table knows none of the old names: a name of the old table
+    // begins a new module, numbered in the new one.
+    ResetSymbolTables();
+    Module("m2.c", {{1, 0x100}});
+    Module("m1.c", {{1, 0x200}});
+    Module("m0.c", {{1, 0x300}});
+    Module("m1.c", {{2, 0x204}});
+    ASSERT_EQ(ModuleTable.Count, 3u);
+    EXPECT_EQ(Name(ModuleRecord(0)), "M2.C");
+    EXPECT_EQ(Name(ModuleRecord(1)), "M1.C");
+    EXPECT_EQ(Lines(1), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0x200}, {2, 0x204}}));
+    EXPECT_EQ(Name(ModuleRecord(2)), "M0.C");
+}
+
 TEST_F(ModulesTest, AModuleContinuedAcrossLinePagesKeepsEveryLine) {
     // Each part of a.c fills more than a line page, with other modules'
     // pages taken in between; every record stays where it was put.

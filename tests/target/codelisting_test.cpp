@@ -259,3 +259,33 @@ TEST(UxListingCliTest, InstructionsAtTheEndOfTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing far longer than the terminal host's buffer of command output,
+// into a file: standard output shows every byte of it, in order, as the
+// debugger's own redirection writes it (with its CR LF line ends).
+TEST(UxListingCliTest, ALongListingIntoAFileIsWholeOnStandardOutput) {
+    ASSERT_TRUE(std::filesystem::exists(CliPath())) << CliPath();
+    const std::filesystem::path program = std::filesystem::path(FIXTURE_DIR) / "../../proginfo/fixtures/dwarf_classic.elf";
+    ScopedWorkDir work("delvaro_uxlong_");
+    std::filesystem::copy_file(program, work.Dir / program.filename());
+    std::ofstream(work.Dir / "DLVV850E2T.CFG") << "MAP 00000000,0000FFFF\n";
+    const CliResult r = RunCli(work.Dir, "> UX.TXT\nUX 0,7FFF\n>\n", program.filename().string());
+    ASSERT_EQ(r.Status, 1) << r.Err;
+    std::string listing;
+    for (const char c : ReadWholeFile(work.Dir / "UX.TXT"))
+        if (c != '\r') listing += c;
+    // The file begins with a line feed and ends with the prompt the ">"
+    // command is typed at and the end-of-file mark.
+    ASSERT_GT(listing.size(), 300000u);
+    ASSERT_EQ(listing.substr(0, 12), "\n>UX 0,7FFF\n");
+    ASSERT_EQ(listing.substr(listing.size() - 3), ">>\x1a");
+    listing = listing.substr(1, listing.size() - 2);
+    const size_t at = r.Out.find(">UX 0,7FFF\n");
+    ASSERT_NE(at, std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Out.compare(at, listing.size(), listing) == 0);
+    EXPECT_EQ(r.Out.substr(at + listing.size()), "\n>\n");
+}
+
+}  // namespace
