@@ -123,7 +123,7 @@ protected:
         std::vector<unsigned long> frames;
         ASSERT_TRUE(WaitUntil([&] { return !(frames = X.Link.ShownWindowsNamed(FrameTitle)).empty(); }, 60))
             << "the frame did not appear; the program used " << CpuSeconds() << " s of processor time; log:\n"
-            << ReadFile(Log) << Shot("no-frame");
+            << ReadFile(Log) << Shot("no-frame") << ProgramState();
         FrameId = frames.front();
         Frame = std::to_string(FrameId);
         // Ready: the command window answers a command.
@@ -146,6 +146,27 @@ protected:
     }
 
     bool Running() { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+    // What the program is doing, for a failure that found it stuck: the
+    // windows it shows, each thread's state and where it sleeps, and every
+    // thread's stack where gdb is installed.
+    std::string ProgramState() {
+        if (!Running()) return "\nthe program has ended";
+        std::ostringstream s;
+        s << "\nthe program's windows:";
+        for (unsigned long w : X.Link.ShownWindowsOf(Pid)) s << " [" << X.Link.WindowName(w) << "]";
+        std::error_code e;
+        for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", e)) {
+            const std::string stat = ReadFile(t.path() / "stat");
+            const size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            s << "\nthread " << t.path().filename().string() << " " << stat.substr(open, close - open + 1) << " "
+              << stat.substr(close + 2, 1) << " in " << ReadFile(t.path() / "wchan");
+        }
+        std::string stacks;
+        if (X.Run("gdb -p " + std::to_string(Pid) + " -batch -ex 'thread apply all bt' 2>&1", &stacks))
+            s << "\n" << stacks;
+        return s.str();
+    }
     // The processor time the program has used, in seconds: a long command
     // that shows nothing while it works (a search) makes it grow.
     double CpuSeconds() {
