@@ -690,6 +690,7 @@ int ScrollbackThumbPos() {
     const int rows = TextScreen.CommandRows;
     if (r.ViewLine != r.TotalLines && r.ViewLine < rows) return 0;
     if (r.TotalLines <= rows) return 0;
+    if (r.ViewLine == r.TotalLines) return 1000;   // the live end, after every line of output: no division
     return std::clamp((r.ViewLine - rows) * 1000 / (r.TotalLines - rows), 0, 1000);
 }
 
