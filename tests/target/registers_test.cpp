@@ -79,6 +79,7 @@ TEST(RegisterWindowTest, GroupsAddTheirLines) {
 TEST(RegisterWindowTest, TheDialogTakesAValueOrWritesNothing) {
     ResetCoroutineState();
     RegWindowOptions = 0;
+    ArgParseState.Radix = 16;   // the dialog's digits are hexadecimal; N may have been given before
     struct Case {
         const char* Text;
         bool Taken;
