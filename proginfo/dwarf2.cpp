@@ -118,7 +118,8 @@ bool ReadAbbrevIndex(uint32_t offset) {
         if (ToolchainKind != ToolchainC && code <= last) return true;
         if (code >= Dwarf2MaxAbbrevCode) return Fail(Dwarf2BadFormat);
         last = code;
-        if (R.AbbrevIndex.size() <= code) R.AbbrevIndex.resize((code / 4096 + 1) * 4096, 0);
+        // As large as the codes the table uses: it is cleared for every unit.
+        if (R.AbbrevIndex.size() <= code) R.AbbrevIndex.resize(code + 1, 0);
         R.AbbrevIndex[code] = static_cast<uint32_t>(c.P - s.Data);
         c.Uleb();  // tag
         c.U8();    // children
@@ -1098,7 +1099,8 @@ std::string FileWithDirectory(const LineProgram& prog, const char* name, uint32_
 
 // The module of the current file, begun when the file changed.
 struct LineModuleState {
-    std::string File;   // the current module's file text
+    std::string File;     // the current module's file text
+    uint32_t FileNumber;  // the number that text has in the program being run (0: none yet)
     bool Begun;
 };
 LineModuleState LineModule;
@@ -1107,7 +1109,12 @@ bool IsAbsolutePath(const char* name) {
     return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
 }
 
-bool BeginFileModule(const LineProgram& prog, const char* file) {
+bool BeginFileModule(const LineProgram& prog, uint32_t fileNumber) {
+    // Rows of one file follow one another: the file's number answers for
+    // its text until another number comes (which may name the same file).
+    if (LineModule.Begun && LineModule.FileNumber == fileNumber) return true;
+    const char* file = prog.Files[fileNumber].c_str();
+    LineModule.FileNumber = fileNumber;
     if (LineModule.Begun && LineModule.File == file) return true;
     if (LineModule.Begun) EndModule();
     LineModule.Begun = false;
@@ -1148,7 +1155,7 @@ bool EmitRow(const LineProgram& prog, LineState& st) {
         PendingRows.push_back({st.Address, st.File, st.Line});
         return true;
     }
-    if (!BeginFileModule(prog, prog.Files[st.File].c_str())) return false;
+    if (!BeginFileModule(prog, st.File)) return false;
     if (st.Line && AddLineRecord(st.Line, st.Address)) return Fail(Dwarf2StoreFull);
     return true;
 }
@@ -1275,6 +1282,7 @@ bool ReadLineProgram(uint32_t offset, uint32_t& next) {
     for (const Dwarf2CompDir& d : R.CompDirs)
         if (d.LineOffset == offset) prog.CompDir = d.Directory.c_str();
     c.P = programStart;
+    LineModule.FileNumber = 0;   // the numbers of the last program mean nothing here
     return RunLineProgram(c, prog);
 }
 

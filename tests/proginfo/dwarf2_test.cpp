@@ -723,14 +723,14 @@ TEST_F(DwarfTest, LebNumbers) {
 }
 
 // A line program header with the given opcode base and body.
-std::vector<uint8_t> LineProgram(uint8_t opcodeBase, uint8_t minInst, const Bytes& body, uint16_t version = 2) {
+std::vector<uint8_t> LineProgram(uint8_t opcodeBase, uint8_t minInst, const Bytes& body, uint16_t version = 2,
+                                 const std::vector<const char*>& files = {"a.c", "b.h"}) {
     Bytes h;
     h.u8(minInst).u8(1).u8(static_cast<uint8_t>(-5)).u8(14).u8(opcodeBase);
     static const uint8_t lengths[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
     for (int i = 1; i < opcodeBase; ++i) h.u8(i <= 12 ? lengths[i - 1] : 0);
     h.u8(0);                                   // no include directories
-    h.str("a.c").uleb(0).uleb(0).uleb(0);
-    h.str("b.h").uleb(0).uleb(0).uleb(0);
+    for (const char* file : files) h.str(file).uleb(0).uleb(0).uleb(0);
     h.u8(0);
     Bytes p;
     p.u32(static_cast<uint32_t>(2 + 4 + h.B.size() + body.B.size())).u16(version).u32(static_cast<uint32_t>(h.B.size()));
@@ -785,6 +785,30 @@ TEST_F(DwarfTest, LineProgramOpcodes) {
         EXPECT_EQ(RowsOf("A.C"), (Rows{{1, 0x1000}, {10, 0x1010}, {12, 0x1014}})) << int(base);
         EXPECT_EQ(RowsOf("B.H"), (Rows{{12, c.AfterConst}})) << int(base);
     }
+}
+
+// A file number names the file of its own line program: the same number in
+// the next program (after a last sequence left without its end) is another
+// file, and two numbers of one program that name the same file keep one
+// module.
+TEST_F(DwarfTest, FileNumbersAreThoseOfTheirOwnLineProgram) {
+    using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+    Bytes first;
+    first.u8(0).uleb(5).u8(2).u32(0x1000);     // set_address
+    first.u8(4).uleb(2).u8(1);                 // b.h, line 1 at 0x1000; no end_sequence
+    Bytes second;
+    second.u8(0).uleb(5).u8(2).u32(0x2000);
+    second.u8(4).uleb(2).u8(3).uleb(4).u8(1);  // d.h, line 5 at 0x2000
+    second.u8(4).uleb(1).u8(9).u16(4).u8(1);   // c.c, line 5 at 0x2004
+    second.u8(4).uleb(3).u8(9).u16(4).u8(3).uleb(1).u8(1);  // c.c again as file 3: line 6 at 0x2008
+    second.u8(0).uleb(1).u8(1);                // end_sequence
+    std::vector<uint8_t> section = LineProgram(10, 1, first);
+    const std::vector<uint8_t> next = LineProgram(10, 1, second, 2, {"c.c", "d.h", "c.c"});
+    section.insert(section.end(), next.begin(), next.end());
+    ASSERT_EQ(ReadLines(section), 0);
+    EXPECT_EQ(RowsOf("B.H"), (Rows{{1, 0x1000}}));
+    EXPECT_EQ(RowsOf("D.H"), (Rows{{5, 0x2000}}));
+    EXPECT_EQ(RowsOf("C.C"), (Rows{{5, 0x2004}, {6, 0x2008}}));
 }
 
 TEST_F(DwarfTest, LineProgramEdges) {
