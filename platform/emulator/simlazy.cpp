@@ -108,11 +108,16 @@ void Begin() {
     z.nextCheckpoint = SimCpu.cycles;
 }
 
+// Page copies kept for the next runs, at most (the rest go back).
+constexpr size_t SparePages = 256;
+
 void End() {
     SimLazyRec& z = SimLazy;
     DropKept(0, z.kept.size());
+    if (z.spare.size() > SparePages) z.spare.resize(SparePages);
     z.log.clear();
     z.written.clear();
+    if (z.written.capacity() > (size_t{64} << 10)) z.written.shrink_to_fit();
     z.checkpoints.clear();
     z.active = false;
 }
