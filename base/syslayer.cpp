@@ -303,7 +303,7 @@ std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uin
 
 void FileMapDrop(const uint8_t* start, size_t length) {
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }

@@ -42,8 +42,11 @@ bool FileSizeAndTime(const char* name, uint64_t* size, int64_t* time);
 // (populate false): its pages come as they are reached, and FileMapDrop lets
 // those already read go again.
 std::shared_ptr<const uint8_t> FileMapRange(int32_t handle, uint32_t offset, uint32_t size, bool populate = true);
-// Gives back the memory of the whole pages inside [start, start + length) of
-// a mapped range; reading them again reads the file again.
+// Gives back the memory of the pages of a mapped range from the one that
+// holds `start` up to the last one that [start, start + length) covers whole
+// (a page partly before `start` goes too: a reader that gives back what it
+// has read piece by piece gives back every page); reading them again reads
+// the file again.
 void FileMapDrop(const uint8_t* start, size_t length);
 int32_t FileDelete(const char* name);
 // The host path that a system file name stands for: separators turned into

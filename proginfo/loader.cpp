@@ -273,7 +273,10 @@ void DropObjectBytes(ObjectBytes& bytes, uint32_t done) {
     done = std::min(done, bytes.Size);
     if (!bytes.Mapped || !bytes.Data || done <= bytes.Dropped) return;
     if (done - bytes.Dropped < ObjectDropPiece && done < bytes.Size) return;
-    FileMapDrop(bytes.Data.get(), done);
+    // Only what was read since the last time: each call walks the pages it
+    // is given, and the whole range again at each piece made a long section
+    // cost a quadratic number of page-table steps.
+    FileMapDrop(bytes.Data.get() + bytes.Dropped, done - bytes.Dropped);
     bytes.Dropped = done;
 }
 
@@ -443,12 +446,12 @@ bool PrepareTypeMapSlots(uint32_t slots) {
     if (pages > SymbolStore.TypeMapPages.size()) return false;
     for (uint32_t i = 0; i < pages; ++i) {
         StorePage& page = SymbolStore.TypeMapPages[i];
-        if (!page) {
-            page = AllocZeroedPage();
-            if (!page) return false;
-        } else {
-            std::memset(PagePtr(page), 0, StorePageSize);
-        }
+        if (!page) page = AllocStorePage();
+        if (!page) return false;
+        // Only the slots asked for: a unit of a few kilobytes would
+        // otherwise clear a whole page for each unit of the program.
+        const uint32_t used = std::min(slots - i * TypesPerPage, TypesPerPage);
+        std::memset(PagePtr(page), 0, used * sizeof(uint32_t));
         if (SymbolStore.TypeMapPageCount <= i) SymbolStore.TypeMapPageCount = static_cast<uint16_t>(i + 1);
     }
     return true;

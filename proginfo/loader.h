@@ -170,7 +170,7 @@ int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& byt
 // bytes stay readable); nothing for bytes read into memory. The memory goes
 // back in pieces of at least ObjectDropPiece bytes (and at the range's end),
 // so that a reader may call it after each small part it has read.
-constexpr uint32_t ObjectDropPiece = 64 * 1024;
+constexpr uint32_t ObjectDropPiece = 256 * 1024;
 void DropObjectBytes(ObjectBytes& bytes, uint32_t done);
 // Seeks a handle to offset + extra from the file's start; the new position,
 // or -1.
@@ -233,8 +233,10 @@ int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* nam
 uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name);
 
 // For the debug-information readers:
-// Takes the type-number map's pages for `slots` slots (TypeMapSlot), cleared;
-// false when the map's page limit or the store is reached.
+// Takes the type-number map's pages for `slots` slots (TypeMapSlot), those
+// slots cleared (the rest of their last page is left as it was: a reader
+// reads no slot past those it asked for); false when the map's page limit
+// or the store is reached.
 bool PrepareTypeMapSlots(uint32_t slots);
 // The debug-information readers keep their first failure in a result word;
 // these builders set it (when still 0) and return false, or 0, on a failure.

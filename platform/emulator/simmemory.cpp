@@ -11,10 +11,21 @@ namespace {
 
 constexpr size_t SpecialPageWords = (size_t{1} << (32 - SimPageBits)) / 64;
 
+// A word of pages at a time: a hole is often most of the 4 GB.
 void MarkSpecialPages(const SimHole& r) {
+    const uint32_t first = std::min(r.first, r.last) >> SimPageBits;
     const uint32_t last = std::max(r.first, r.last) >> SimPageBits;
-    for (uint32_t page = std::min(r.first, r.last) >> SimPageBits; page <= last; ++page)
-        SimMemory.specialPages[page >> 6] |= uint64_t{1} << (page & 63);
+    uint64_t* words = SimMemory.specialPages.data();
+    const uint32_t firstWord = first >> 6, lastWord = last >> 6;
+    const uint64_t head = ~uint64_t{0} << (first & 63);
+    const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+    if (firstWord == lastWord) {
+        words[firstWord] |= head & tail;
+        return;
+    }
+    words[firstWord] |= head;
+    std::fill(words + firstWord + 1, words + lastWord, ~uint64_t{0});
+    words[lastWord] |= tail;
 }
 
 // After a change of the holes or flash areas: the flag and the pages they touch.

@@ -91,6 +91,57 @@ TEST(SysFiles, MappedRangesAndCuts) {
     EXPECT_EQ(FileDelete(name.c_str()), 0);
 }
 
+// The resident kilobytes of the mapping that holds `address`
+// (/proc/self/smaps); -1 when none does.
+long ResidentKilobytesAt(const void* address) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return -1;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    char line[512];
+    bool inside = false;
+    long rss = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && std::sscanf(line, "Rss: %ld kB", &rss) == 1) break;
+    }
+    std::fclose(f);
+    return rss;
+}
+
+// A range given back in the pieces a reader has read, each starting where
+// the last one ended at no page boundary, leaves none of its pages resident
+// but the one the last piece ends inside; the bytes still read as the file's.
+TEST(SysFiles, AMappedRangeGivenBackPieceByPieceKeepsNoPageItRead) {
+    const std::string name = MakeDir("sysdrop") + "/data.bin";
+    constexpr uint32_t page = 4096, pages = 40;
+    std::string text;
+    for (uint32_t i = 0; i < pages * page; ++i) text += static_cast<char>('a' + i % 23);
+    WriteFile(name, text);
+    const int32_t h = FileOpen(name.c_str(), 0);
+    ASSERT_GT(h, 0);
+    const uint32_t offset = 100, size = static_cast<uint32_t>(text.size()) - 300;
+    const auto mapped = FileMapRange(h, offset, size, false);
+    ASSERT_NE(mapped, nullptr);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < size; ++i) sum += mapped.get()[i];
+    EXPECT_NE(sum, 0u);
+    ASSERT_GE(ResidentKilobytesAt(mapped.get()), static_cast<long>((pages - 1) * page / 1024));
+    uint32_t done = 0;
+    for (const uint32_t piece : {5000u, 4096u, 12345u, 1u, 30000u, 8191u, 40000u}) {
+        FileMapDrop(mapped.get() + done, piece);
+        done += piece;
+    }
+    FileMapDrop(mapped.get() + done, size - done);
+    EXPECT_LE(ResidentKilobytesAt(mapped.get()), static_cast<long>(page / 1024));
+    EXPECT_EQ(std::memcmp(mapped.get(), text.data() + offset, size), 0);
+    FileClose(h);
+    EXPECT_EQ(FileDelete(name.c_str()), 0);
+}
+
 TEST(SysFiles, NamesAreFoundWithoutRegardToCaseAndWithBackslashes) {
     const std::string dir = MakeDir("CaseDir");
     MakeDir("CaseDir/Sub");

@@ -557,6 +557,60 @@ TEST_F(DwarfTest, BadStructureGivesBadFormat) {
     }
 }
 
+// An attribute the reader has no use for (here DW_AT_decl_line) is passed
+// over in whatever form it comes, fixed-size or not, and the entry's other
+// attributes and the next entry read as they stand.
+TEST_F(DwarfTest, AttributesTheReaderDoesNotUseArePassedOverInEveryForm) {
+    const struct {
+        uint8_t Form;
+        std::vector<uint8_t> Value;
+    } cases[] = {
+        {0x01, {0x83, 0x83, 0x83, 0x83}},                          // addr
+        {0x05, {0x83, 0x83}},                                      // data2
+        {0x06, {0x83, 0x83, 0x83, 0x83}},                          // data4
+        {0x07, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // data8
+        {0x0B, {0x83}},                                            // data1
+        {0x0C, {0x01}},                                            // flag
+        {0x10, {0x83, 0x83, 0x83, 0x83}},                          // ref_addr
+        {0x11, {0x83}},                                            // ref1
+        {0x12, {0x83, 0x83}},                                      // ref2
+        {0x13, {0x83, 0x83, 0x83, 0x83}},                          // ref4
+        {0x14, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // ref8
+        {0x17, {0x83, 0x83, 0x83, 0x83}},                          // sec_offset
+        {0x19, {}},                                                // flag_present
+        {0x20, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // ref_sig8
+        {0x0F, {0x83, 0x83, 0x01}},                                // udata
+        {0x0D, {0xFF, 0x7F}},                                      // sdata
+        {0x08, {0x83, 0x83, 0x00}},                                // string
+        {0x0A, {0x02, 0x83, 0x83}},                                // block1
+        {0x03, {0x01, 0x00, 0x83}},                                // block2
+        {0x16, {0x05, 0x83, 0x83}},                                // indirect: data2
+    };
+    for (const auto& c : cases) {
+        ResetSymbolTables();
+        std::vector<uint8_t> abbrev = Abbrevs();
+        abbrev.pop_back();
+        Bytes a;   // 11: a variable with name, decl_line, type and location
+        a.uleb(11).uleb(0x34).u8(0).raw({0x03, 0x08, 0x3B}).u8(c.Form).raw({0x49, 0x13, 0x02, 0x0A, 0, 0}).u8(0);
+        abbrev.insert(abbrev.end(), a.B.begin(), a.B.end());
+        Bytes e;
+        e.uleb(1).str("unit.c");
+        e.uleb(4).u8(4).u8(5);   // int, at unit offset 19
+        e.uleb(11).str("v");
+        e.B.insert(e.B.end(), c.Value.begin(), c.Value.end());
+        e.u32(19).u8(5).raw({0x03, 0x00, 0x10, 0x00, 0x00});   // DW_OP_addr 0x1000
+        e.uleb(3).str("w").u32(19).u8(5).raw({0x03, 0x00, 0x20, 0x00, 0x00});
+        e.u8(0);
+        ASSERT_EQ(ReadInfo(Unit(e), abbrev), 0) << int(c.Form);
+        const ScopeEntry* v = ScopeNamed("v", ScopeStatic);
+        const ScopeEntry* w = ScopeNamed("w", ScopeStatic);
+        ASSERT_TRUE(v && w) << int(c.Form);
+        EXPECT_EQ(v->Where, 0x1000u) << int(c.Form);
+        EXPECT_EQ(w->Where, 0x2000u) << int(c.Form);
+        EXPECT_EQ(v->Type, w->Type) << int(c.Form);
+    }
+}
+
 // A member whose type is the structure being defined (a damaged reference:
 // no structure holds itself by value) gets the placeholder type instead;
 // a pointer to the structure stays a pointer.
@@ -698,6 +752,8 @@ TEST_F(DwarfTest, LebNumbers) {
     };
     const Case cases[] = {
         {{0x02}, 2, 2},
+        {{0x3F}, 63, 63},
+        {{0x40}, 64, -64},
         {{0x7F}, 127, -1},
         {{0x80, 0x01}, 128, 128},
         {{0xE5, 0x8E, 0x26}, 624485, 624485},
@@ -714,6 +770,12 @@ TEST_F(DwarfTest, LebNumbers) {
         p = c.In.data();
         EXPECT_EQ(ReadSLEB128(p, p + c.In.size(), ok), c.Signed);
         EXPECT_TRUE(ok);
+        // The cursor's reads (one-byte numbers taken without the loop) agree.
+        ByteCursor u{c.In.data(), c.In.data() + c.In.size()};
+        EXPECT_EQ(u.Uleb(), c.Unsigned);
+        ByteCursor s{c.In.data(), c.In.data() + c.In.size()};
+        EXPECT_EQ(s.Sleb(), c.Signed);
+        EXPECT_TRUE(u.Ok && s.Ok && !u.Left() && !s.Left());
     }
     const uint8_t open[] = {0x80, 0x80};
     bool ok = true;
@@ -723,14 +785,14 @@ TEST_F(DwarfTest, LebNumbers) {
 }
 
 // A line program header with the given opcode base and body.
-std::vector<uint8_t> LineProgram(uint8_t opcodeBase, uint8_t minInst, const Bytes& body, uint16_t version = 2) {
+std::vector<uint8_t> LineProgram(uint8_t opcodeBase, uint8_t minInst, const Bytes& body, uint16_t version = 2,
+                                 const std::vector<const char*>& files = {"a.c", "b.h"}) {
     Bytes h;
     h.u8(minInst).u8(1).u8(static_cast<uint8_t>(-5)).u8(14).u8(opcodeBase);
     static const uint8_t lengths[] = {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1};
     for (int i = 1; i < opcodeBase; ++i) h.u8(i <= 12 ? lengths[i - 1] : 0);
     h.u8(0);                                   // no include directories
-    h.str("a.c").uleb(0).uleb(0).uleb(0);
-    h.str("b.h").uleb(0).uleb(0).uleb(0);
+    for (const char* file : files) h.str(file).uleb(0).uleb(0).uleb(0);
     h.u8(0);
     Bytes p;
     p.u32(static_cast<uint32_t>(2 + 4 + h.B.size() + body.B.size())).u16(version).u32(static_cast<uint32_t>(h.B.size()));
@@ -785,6 +847,30 @@ TEST_F(DwarfTest, LineProgramOpcodes) {
         EXPECT_EQ(RowsOf("A.C"), (Rows{{1, 0x1000}, {10, 0x1010}, {12, 0x1014}})) << int(base);
         EXPECT_EQ(RowsOf("B.H"), (Rows{{12, c.AfterConst}})) << int(base);
     }
+}
+
+// A file number names the file of its own line program: the same number in
+// the next program (after a last sequence left without its end) is another
+// file, and two numbers of one program that name the same file keep one
+// module.
+TEST_F(DwarfTest, FileNumbersAreThoseOfTheirOwnLineProgram) {
+    using Rows = std::vector<std::pair<uint32_t, uint32_t>>;
+    Bytes first;
+    first.u8(0).uleb(5).u8(2).u32(0x1000);     // set_address
+    first.u8(4).uleb(2).u8(1);                 // b.h, line 1 at 0x1000; no end_sequence
+    Bytes second;
+    second.u8(0).uleb(5).u8(2).u32(0x2000);
+    second.u8(4).uleb(2).u8(3).uleb(4).u8(1);  // d.h, line 5 at 0x2000
+    second.u8(4).uleb(1).u8(9).u16(4).u8(1);   // c.c, line 5 at 0x2004
+    second.u8(4).uleb(3).u8(9).u16(4).u8(3).uleb(1).u8(1);  // c.c again as file 3: line 6 at 0x2008
+    second.u8(0).uleb(1).u8(1);                // end_sequence
+    std::vector<uint8_t> section = LineProgram(10, 1, first);
+    const std::vector<uint8_t> next = LineProgram(10, 1, second, 2, {"c.c", "d.h", "c.c"});
+    section.insert(section.end(), next.begin(), next.end());
+    ASSERT_EQ(ReadLines(section), 0);
+    EXPECT_EQ(RowsOf("B.H"), (Rows{{1, 0x1000}}));
+    EXPECT_EQ(RowsOf("D.H"), (Rows{{5, 0x2000}}));
+    EXPECT_EQ(RowsOf("C.C"), (Rows{{5, 0x2004}, {6, 0x2008}}));
 }
 
 TEST_F(DwarfTest, LineProgramEdges) {
