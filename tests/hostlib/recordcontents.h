@@ -54,6 +54,8 @@ void Put(std::string& out, const Dwarf2SectionsRec& v);
 void Put(std::string& out, const Dwarf2EntryRec& v);
 void Put(std::string& out, const Dwarf2OpenEntry& v);
 void Put(std::string& out, const Dwarf2CompDir& v);
+void Put(std::string& out, const Dwarf2Abbrev& v);
+void Put(std::string& out, const Dwarf2AbbrevAttr& v);
 void Put(std::string& out, const PpMacroRec& v);
 
 inline void PutBytes(std::string& out, const void* data, size_t size) {
@@ -219,6 +221,19 @@ inline void Put(std::string& out, const Dwarf2CompDir& v) {
     NESTED_MEMBER(LineOffset);
     NESTED_MEMBER(Directory);
 }
+inline void Put(std::string& out, const Dwarf2Abbrev& v) {
+    static_assert(sizeof v == 16, "Dwarf2Abbrev changed: list its new member");
+    NESTED_MEMBER(Tag);
+    NESTED_MEMBER(Children);
+    NESTED_MEMBER(First);
+    NESTED_MEMBER(Count);
+}
+inline void Put(std::string& out, const Dwarf2AbbrevAttr& v) {
+    static_assert(sizeof v == 12, "Dwarf2AbbrevAttr changed: list its new member");
+    NESTED_MEMBER(Name);
+    NESTED_MEMBER(Form);
+    NESTED_MEMBER(Skip);
+}
 inline void Put(std::string& out, const PpMacroRec& v) {
     static_assert(sizeof v == 8, "PpMacroRec changed: list its new member");
     NESTED_MEMBER(NameOffset);
@@ -273,7 +288,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 392, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 440, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);
@@ -285,6 +300,8 @@ inline void List(Contents& c, const Dwarf2ReaderRec& r) {
     RECORD_MEMBER(RoutineLowPc);
     RECORD_MEMBER(RoutineHighPc);
     RECORD_MEMBER(AbbrevIndex);
+    RECORD_MEMBER(Abbrevs);
+    RECORD_MEMBER(AbbrevAttrs);
     RECORD_MEMBER(Entry);
     RECORD_MEMBER(FrameBaseRegister);
     RECORD_MEMBER(FrameBaseOffset);
