@@ -217,6 +217,40 @@ std::vector<unsigned long> XLink::ShownWindowsOf(int pid) {
     return out;
 }
 
+std::string XLink::DescribeWindows() {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    if (!S->Ok()) return " (the test's connection to the server is lost)";
+    std::ostringstream s;
+    const auto describe = [&](::Window w, int depth) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(S->D, w, &a)) return;
+        const auto pid = S->Longs(w, "_NET_WM_PID", XA_CARDINAL);
+        static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+        s << "\n  " << std::string(depth * 2, ' ') << "0x" << std::hex << w << std::dec << " "
+          << states[a.map_state < 3 ? a.map_state : 0] << (a.override_redirect ? " override" : "") << " "
+          << a.width << "x" << a.height;
+        if (!pid.empty()) s << " pid " << pid[0];
+        const std::string name = S->Name(w);
+        if (!name.empty()) s << " [" << name << "]";
+    };
+    const auto children = [&](::Window w) {
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned int n = 0;
+        std::vector<::Window> out;
+        if (XQueryTree(S->D, w, &root, &parent, &list, &n)) out.assign(list, list + n);
+        if (list) XFree(list);
+        return out;
+    };
+    // The window manager's frames hold the clients' windows; its own
+    // decorations (no name, no process) are left out.
+    for (::Window top : children(S->Root)) {
+        describe(top, 0);
+        for (::Window c : children(top))
+            if (!S->Name(c).empty() || !S->Longs(c, "_NET_WM_PID", XA_CARDINAL).empty()) describe(c, 1);
+    }
+    return s.str();
+}
+
 unsigned long XLink::ActiveWindow() {
     std::lock_guard<std::recursive_mutex> g(Lock);
     if (!S->Ok()) return 0;

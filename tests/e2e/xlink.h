@@ -57,6 +57,9 @@ public:
     std::vector<unsigned long> ShownWindowsNamed(const std::string& title);
     // Shown windows that say they are this process's.
     std::vector<unsigned long> ShownWindowsOf(int pid);
+    // Every window two levels under the root, shown or not, with its name,
+    // process and map state: what a failure that found no window saw.
+    std::string DescribeWindows();
     // The window that has the keyboard by the window manager's word (0 when none).
     unsigned long ActiveWindow();
     std::string WindowName(unsigned long window);

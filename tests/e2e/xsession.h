@@ -156,6 +156,11 @@ public:
         Stop(XPid);
     }
 
+    // Whether the server and the window manager still run, and where they sleep.
+    std::string ServerState() const {
+        return "X server " + ProcessState(XPid) + ", window manager " + ProcessState(WmPid);
+    }
+
     // The display goes away under the programs on it (a crashed X server).
     void KillServer() {
         Link.Close();
@@ -164,6 +169,15 @@ public:
 
 private:
     pid_t XPid = -1, WmPid = -1;
+    static std::string ProcessState(pid_t pid) {
+        if (pid <= 0 || kill(pid, 0) != 0) return "ended";   // (a zombie shows as Z)
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat"), wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string line, where;
+        std::getline(stat, line);
+        std::getline(wchan, where);
+        const size_t close = line.rfind(')');
+        return "running (" + (close == std::string::npos ? line : line.substr(close + 2, 1)) + " in " + where + ")";
+    }
     bool Fail(const std::string& why) {
         Why = why;
         return false;
