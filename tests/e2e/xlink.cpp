@@ -197,6 +197,36 @@ bool XLink::WindowManagerUp() {
     return S->Ok() && !S->Longs(S->Root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
+int XLink::WindowManagerFramesWindows(double seconds) {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    for (int tries = 1; S->Ok() && std::chrono::steady_clock::now() < until; ++tries) {
+        const ::Window probe = XCreateSimpleWindow(S->D, S->Root, 0, 0, 16, 16, 0, 0, 0);
+        XStoreName(S->D, probe, "e2e probe");
+        XMapWindow(S->D, probe);
+        XSync(S->D, False);
+        // A probe not framed within a quarter of a second is taken to be
+        // lost: another goes.
+        const auto give = std::min(until, std::chrono::steady_clock::now() +
+                                              std::chrono::steady_clock::duration(std::chrono::milliseconds(250)));
+        bool framed = false;
+        while (!framed && S->Ok() && std::chrono::steady_clock::now() < give) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(S->D, probe, &root, &parent, &children, &n)) framed = parent != S->Root;
+            if (children) XFree(children);
+            if (!framed) Pause(10);
+        }
+        if (S->Ok()) {
+            XDestroyWindow(S->D, probe);
+            XSync(S->D, False);
+        }
+        if (framed) return tries;
+    }
+    return 0;
+}
+
 std::vector<unsigned long> XLink::ShownWindowsNamed(const std::string& title) {
     std::lock_guard<std::recursive_mutex> g(Lock);
     std::vector<unsigned long> out;

@@ -52,6 +52,13 @@ public:
 
     // The window manager has claimed the root window.
     bool WindowManagerUp();
+    // The window manager takes windows in: a window of the test's own is
+    // mapped and must be framed (reparented), and goes again either way; one
+    // not framed within a quarter of a second is replaced by another, for at most
+    // `seconds`. Returns the windows it took (0: none was framed). A window
+    // manager claims the root before its start-up is over, and a window
+    // mapped in between may never be framed.
+    int WindowManagerFramesWindows(double seconds);
     // Shown windows (mapped and viewable) whose name is exactly `title`, in
     // the server's stacking order, bottom first.
     std::vector<unsigned long> ShownWindowsNamed(const std::string& title);

@@ -128,6 +128,11 @@ public:
         WmPid = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", DisplayName()}});
         // The window manager is up when it has claimed the root window.
         if (!WaitUntil([&] { return Link.WindowManagerUp(); }, 15)) return Fail("openbox did not start");
+        // It claims the root before its start-up is over, and a window
+        // mapped in between stays unframed and unmapped for good (under
+        // load the program's frame could be such a window): a window of the
+        // test's own must be framed first.
+        if (Link.WindowManagerFramesWindows(15) == 0) return Fail("openbox does not take windows in");
         return true;
     }
 
