@@ -106,12 +106,18 @@ struct ByteCursor {
         if (Has(n)) P += n;
     }
     uint32_t Uleb() {
+        // Most numbers are one byte: read as ReadULEB128 reads them.
+        if (P < End && *P < 0x80) return *P++;
         bool ok = true;
         const uint32_t v = ReadULEB128(P, End, ok);
         Ok = Ok && ok;
         return v;
     }
     int32_t Sleb() {
+        if (P < End && *P < 0x80) {
+            const uint32_t b = *P++;
+            return static_cast<int32_t>(b & 0x40 ? b | ~0x7Fu : b);
+        }
         bool ok = true;
         const int32_t v = ReadSLEB128(P, End, ok);
         Ok = Ok && ok;

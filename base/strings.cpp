@@ -45,8 +45,17 @@ std::string Convert(Converter& conv, std::string_view text) {
     return out;
 }
 
-std::unordered_map<uint16_t, std::string> StringsCp932;   // by string id (the ids are sparse)
-bool TableLoaded = false;
+// The strings converted so far, by id (the ids are sparse). A string is
+// converted the first time it is asked for: a session asks for a few of the
+// table's hundreds, and each conversion goes through iconv.
+std::unordered_map<uint16_t, std::string> StringsCp932;
+
+const StringResource* FindString(uint16_t id) {
+    const StringResource* end = StringTable + StringTableCount;
+    const StringResource* row = std::lower_bound(
+        StringTable, end, id, [](const StringResource& r, uint16_t wanted) { return r.Id < wanted; });
+    return row != end && row->Id == id && row->Text ? row : nullptr;
+}
 
 }  // namespace
 
@@ -76,20 +85,16 @@ void RecodeInto(std::string& out, iconv_t cd, std::string_view text, Undecodable
 std::string Cp932ToUtf8(std::string_view text) { return Convert(ToUtf8, text); }
 std::string Utf8ToCp932(std::string_view text) { return Convert(ToCp932, text); }
 
-void LoadStringTable() {
-    if (TableLoaded) return;
-    TableLoaded = true;
-    StringsCp932.reserve(StringTableCount);
-    for (size_t i = 0; i < StringTableCount; ++i) {
-        const StringResource& row = StringTable[i];
-        if (row.Text) StringsCp932[row.Id] = Utf8ToCp932(row.Text);
-    }
-}
+void LoadStringTable() { StringsCp932.reserve(StringTableCount); }
 
 const char* LoadString(uint16_t id) {
-    LoadStringTable();
-    const auto found = StringsCp932.find(id);
-    return found != StringsCp932.end() ? found->second.c_str() : "";
+    auto found = StringsCp932.find(id);
+    if (found == StringsCp932.end()) {
+        const StringResource* row = FindString(id);
+        if (!row) return "";
+        found = StringsCp932.emplace(id, Utf8ToCp932(row->Text)).first;
+    }
+    return found->second.c_str();
 }
 
 const char* CoreText(const char* utf8) {

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-// Converts the UTF-8 string table into code page 932; later calls do nothing.
+// Makes room for the string table in code page 932 (its strings are
+// converted as they are first asked for).
 void LoadStringTable();
-// String `id` in code page 932; "" when the table has none.
+// String `id` in code page 932; "" when the table has none. The text stays
+// where it is for the life of the program.
 const char* LoadString(uint16_t id);
 
 // Code page 932: a byte that starts a double-byte character.

@@ -105,9 +105,49 @@ bool PrepareTypeMap(uint32_t unitSize) {
     return true;
 }
 
+bool AttributeAccepted(uint32_t name) {
+    if (name >= 1 && name <= AtLastStandard) return true;
+    if (name >= AtVendorFirst && name <= AtVendorLast) return true;
+    return ToolchainKind == ToolchainC && name >= AtVariant1First && name <= AtVariant1Last;
+}
+
+// The attributes whose values the reader uses (ApplyAttribute, ReadOriginAt):
+// a name added there goes here too.
+bool AttributeApplied(uint32_t name) {
+    switch (name) {
+    case AtName: case AtCompDir: case AtLowPc: case AtHighPc: case AtByteSize: case AtUpperBound: case AtCount:
+    case AtBitOffset: case AtEncoding: case AtVirtuality: case AtExternal: case AtBitSize: case AtConstValue:
+    case AtDeclaration: case AtRanges: case AtStmtList: case AtInline: case AtType: case AtAbstractOrigin:
+    case AtSpecification: case AtLocation: case AtDataMemberLocation: case AtVtableElemLocation: case AtFrameBase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How a value of the attribute is read: the size of a fixed-size form of an
+// attribute the reader does not use (its value passed over as DecodeForm
+// would read it, with no check of what it holds), else Dwarf2DecodeValue.
+// A name outside the accepted ranges is decoded, so that its entry fails
+// where it stands.
+uint8_t AttributeSkip(uint32_t name, uint32_t form) {
+    if (AttributeApplied(name) || !AttributeAccepted(name)) return Dwarf2DecodeValue;
+    switch (form) {
+    case FormFlagPresent: return 0;
+    case FormData1: case FormFlag: case FormRef1: return 1;
+    case FormData2: case FormRef2: return 2;
+    case FormAddr: case FormData4: case FormSecOffset: case FormRef4: case FormRefAddr: return 4;
+    case FormData8: case FormRef8: case FormRefSig8: return 8;
+    default: return Dwarf2DecodeValue;
+    }
+}
+
+// Decodes the unit's abbreviations once: their codes, tags and attributes.
 bool ReadAbbrevIndex(uint32_t offset) {
     const Dwarf2Section& s = R.Sections.Abbrev;
     R.AbbrevIndex.assign(1, 0);
+    R.Abbrevs.clear();
+    R.AbbrevAttrs.clear();
     if (offset >= s.Size) return Fail(Dwarf2BadFormat);
     Cursor c{s.Data + offset, s.Data + s.Size};
     uint32_t last = 0;
@@ -120,22 +160,27 @@ bool ReadAbbrevIndex(uint32_t offset) {
         last = code;
         // As large as the codes the table uses: it is cleared for every unit.
         if (R.AbbrevIndex.size() <= code) R.AbbrevIndex.resize(code + 1, 0);
-        R.AbbrevIndex[code] = static_cast<uint32_t>(c.P - s.Data);
-        c.Uleb();  // tag
-        c.U8();    // children
+        R.AbbrevIndex[code] = static_cast<uint32_t>(R.Abbrevs.size()) + 1;
+        Dwarf2Abbrev abbrev{};
+        abbrev.Tag = c.Uleb();
+        abbrev.Children = c.U8() != 0;
+        abbrev.First = static_cast<uint32_t>(R.AbbrevAttrs.size());
         for (;;) {
             uint32_t name = c.Uleb();
             uint32_t form = c.Uleb();
             if (!c.Ok) return Fail(Dwarf2BadFormat);
             if (name == 0 && form == 0) break;
+            R.AbbrevAttrs.push_back({name, form, AttributeSkip(name, form)});
         }
+        abbrev.Count = static_cast<uint32_t>(R.AbbrevAttrs.size()) - abbrev.First;
+        R.Abbrevs.push_back(abbrev);
     }
 }
 
-bool AttributeAccepted(uint32_t name) {
-    if (name >= 1 && name <= AtLastStandard) return true;
-    if (name >= AtVendorFirst && name <= AtVendorLast) return true;
-    return ToolchainKind == ToolchainC && name >= AtVariant1First && name <= AtVariant1Last;
+// The decoded abbreviation of a code; null when the unit has none.
+const Dwarf2Abbrev* AbbrevOf(uint32_t code) {
+    if (code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return nullptr;
+    return &R.Abbrevs[R.AbbrevIndex[code] - 1];
 }
 
 // One decoded attribute value.
@@ -326,6 +371,8 @@ bool ApplyLocation(uint32_t name, const FormValue& v, Dwarf2EntryRec& entry) {
     return true;
 }
 
+// Each name handled here is one of AttributeApplied: the values of the
+// others are passed over unread.
 bool ApplyAttribute(uint32_t name, const FormValue& v) {
     Dwarf2EntryRec& e = R.Entry;
     switch (name) {
@@ -424,18 +471,20 @@ void ReadOriginAt(uint32_t offset, OriginRec& origin, int depth = 0) {
     const Dwarf2Section& s = R.Sections.Info;
     Cursor c{s.Data + R.UnitBase + offset, s.Data + R.UnitEnd};
     const uint32_t code = c.Uleb();
-    if (!c.Ok || code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return;
-    const Dwarf2Section& a = R.Sections.Abbrev;
-    Cursor ab{a.Data + R.AbbrevIndex[code], a.Data + a.Size};
-    ab.Uleb();  // tag
-    ab.U8();    // children
+    const Dwarf2Abbrev* abbrev = c.Ok ? AbbrevOf(code) : nullptr;
+    if (!abbrev) return;
     const int savedResult = R.Result;
     uint32_t next = None;
-    for (;;) {
-        const uint32_t attribute = ab.Uleb(), form = ab.Uleb();
-        if (!ab.Ok || (attribute == 0 && form == 0)) break;
+    for (uint32_t i = 0; i < abbrev->Count; ++i) {
+        const Dwarf2AbbrevAttr& a = R.AbbrevAttrs[abbrev->First + i];
+        if (a.Skip != Dwarf2DecodeValue) {
+            c.Skip(a.Skip);
+            if (!c.Ok) break;
+            continue;
+        }
+        const uint32_t attribute = a.Name;
         FormValue v;
-        if (!DecodeForm(c, form, v)) break;
+        if (!DecodeForm(c, a.Form, v)) break;
         if (attribute == AtName && v.Text && !origin.Name) origin.Name = v.Text;
         if (attribute == AtType && v.Kind == FormValue::Reference && origin.TypeOffset == None)
             origin.TypeOffset = v.Value;
@@ -983,20 +1032,22 @@ bool ReadEntry(Cursor& c) {
         uint32_t own = MapType(entryOffset);
         return own && StoreRecord(own, rec);
     }
-    if (code >= R.AbbrevIndex.size() || !R.AbbrevIndex[code]) return Fail(Dwarf2BadFormat);
-    const Dwarf2Section& a = R.Sections.Abbrev;
-    Cursor ab{a.Data + R.AbbrevIndex[code], a.Data + a.Size};
-    uint32_t tag = ab.Uleb();
-    bool children = ab.U8() != 0;
+    const Dwarf2Abbrev* abbrev = AbbrevOf(code);
+    if (!abbrev) return Fail(Dwarf2BadFormat);
+    uint32_t tag = abbrev->Tag;
+    bool children = abbrev->Children;
     if (tag > TagLastSupported) tag = 0;   // not supported: passed over
     if (tag == TagSubprogram) R.FrameBaseRegister = 0, R.FrameBaseOffset = 0, R.FrameBaseAtEntry = false;
     ResetEntry();
     bool highPcIsOffset = false;
-    for (;;) {
-        uint32_t name = ab.Uleb();
-        uint32_t form = ab.Uleb();
-        if (!ab.Ok) return Fail(Dwarf2BadFormat);
-        if (name == 0 && form == 0) break;
+    for (uint32_t i = 0; i < abbrev->Count; ++i) {
+        const Dwarf2AbbrevAttr& a = R.AbbrevAttrs[abbrev->First + i];
+        if (a.Skip != Dwarf2DecodeValue) {
+            c.Skip(a.Skip);
+            if (!c.Ok) return Fail(Dwarf2BadFormat);
+            continue;
+        }
+        const uint32_t name = a.Name, form = a.Form;
         if (!AttributeAccepted(name)) return Fail(Dwarf2BadFormat);
         FormValue v;
         if (!DecodeForm(c, form, v)) return false;
@@ -1050,6 +1101,10 @@ void ReleaseReader() {
     R.Open.shrink_to_fit();
     R.AbbrevIndex.clear();
     R.AbbrevIndex.shrink_to_fit();
+    R.Abbrevs.clear();
+    R.Abbrevs.shrink_to_fit();
+    R.AbbrevAttrs.clear();
+    R.AbbrevAttrs.shrink_to_fit();
 }
 
 // ----- Line programs -----

@@ -83,6 +83,22 @@ struct Dwarf2OpenEntry {
     std::vector<uint8_t> Record; // structure, enumeration or function record under construction
 };
 
+// An abbreviation of the current unit, decoded once for all its entries:
+// the tag, whether its entries have children, and its attributes
+// (Dwarf2ReaderRec::AbbrevAttrs from First on).
+struct Dwarf2Abbrev {
+    uint32_t Tag;
+    bool Children;
+    uint32_t First, Count;
+};
+constexpr uint8_t Dwarf2DecodeValue = 0xFF;
+struct Dwarf2AbbrevAttr {
+    uint32_t Name, Form;
+    // The bytes of a value the reader has no use for, passed over unread
+    // (a fixed-size form); Dwarf2DecodeValue: the value is decoded.
+    uint8_t Skip;
+};
+
 // A compilation directory and the line program it belongs to.
 struct Dwarf2CompDir {
     uint32_t LineOffset;
@@ -98,8 +114,10 @@ struct Dwarf2ReaderRec {
     bool UnitHadRange;
     uint32_t UnitLowPc;          // base address of the unit's location lists
     uint32_t RoutineLowPc, RoutineHighPc;  // the code of the last routine read
-    // Abbreviations of the current unit: code -> offset of its tag (0: none).
+    // Abbreviations of the current unit: code -> 1 + index in Abbrevs (0: none).
     std::vector<uint32_t> AbbrevIndex;
+    std::vector<Dwarf2Abbrev> Abbrevs;
+    std::vector<Dwarf2AbbrevAttr> AbbrevAttrs;
     Dwarf2EntryRec Entry;
     uint32_t FrameBaseRegister;  // of the current subprogram (register + 1)
     int32_t FrameBaseOffset;     // the frame base is that register + this offset

@@ -1,6 +1,9 @@
 #include "proginfo/symbols.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "base/coroutine.h"
 #include "base/guiblocks.h"
@@ -159,24 +162,52 @@ int AddGlobalSymbol(const char* name, uint32_t value, uint32_t type, uint32_t ex
     return 0;
 }
 
+// A comb sort of n entries: `before(i, j)` says whether entry j belongs
+// before entry i, `swap(i, j)` exchanges them. Entries of equal values keep
+// the order this sort leaves them in (the symbol an address shows first).
+template <typename Before, typename Swap>
+void CombSort(uint32_t n, Before before, Swap swap) {
+    uint32_t gap = n;
+    bool swapped;
+    do {
+        gap = NextCombGap(gap);
+        swapped = false;
+        for (uint32_t i = 0; i + gap < n; ++i) {
+            if (before(i, i + gap)) {
+                swap(i, i + gap);
+                swapped = true;
+            }
+        }
+    } while (gap > 1 || swapped);
+}
+
 void SortSymbolsByAddress() {
     if (ModuleTable.Pending) FinishModules();
     SymbolTableRec& t = SymbolTable;
     if (t.IndexState & IndexUnsorted) {
-        uint32_t gap = t.Count;
-        bool swapped;
-        do {
-            gap = NextCombGap(gap);
-            swapped = false;
-            for (uint32_t i = 0; i + gap < t.Count; ++i) {
-                uint32_t& a = AddrIndexSlot(i);
-                uint32_t& b = AddrIndexSlot(i + gap);
-                if (GlobalSymbolRecord(b)->Value < GlobalSymbolRecord(a)->Value) {
-                    std::swap(a, b);
-                    swapped = true;
-                }
-            }
-        } while (gap > 1 || swapped);
+        // The sort works on the values copied beside the index entries, so
+        // that a comparison reads no symbol record; the same comparisons and
+        // exchanges give the same order.
+        std::vector<std::pair<uint32_t, uint32_t>> keys;
+        try {
+            keys.resize(t.Count);
+        } catch (const std::bad_alloc&) {
+            keys.clear();
+        }
+        if (keys.size() == t.Count) {
+            for (uint32_t i = 0; i < t.Count; ++i) keys[i] = {GlobalSymbolRecord(AddrIndexSlot(i))->Value, AddrIndexSlot(i)};
+            CombSort(
+                t.Count, [&](uint32_t a, uint32_t b) { return keys[b].first < keys[a].first; },
+                [&](uint32_t a, uint32_t b) { std::swap(keys[a], keys[b]); });
+            for (uint32_t i = 0; i < t.Count; ++i) AddrIndexSlot(i) = keys[i].second;
+        } else {
+            CombSort(
+                t.Count,
+                [](uint32_t a, uint32_t b) {
+                    return GlobalSymbolRecord(AddrIndexSlot(b))->Value < GlobalSymbolRecord(AddrIndexSlot(a))->Value;
+                },
+                [](uint32_t a, uint32_t b) { std::swap(AddrIndexSlot(a), AddrIndexSlot(b)); });
+        }
     }
     if ((t.IndexState & (IndexUnsorted | IndexFresh)) && t.Count) RecomputeBounds();
     t.IndexState = IndexSorted;

@@ -1,6 +1,6 @@
 // The program's string table: numbered messages, status strings and the other
-// texts of the string resources, kept as UTF-8 source text. The core turns
-// them into code page 932 once at start-up.
+// texts of the string resources, kept as UTF-8 source text, sorted by id.
+// The core turns each into code page 932 when it first asks for it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

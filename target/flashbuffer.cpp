@@ -204,14 +204,15 @@ void HookRouter(bool on) {
     ProgressFlashSync = on ? +[](int mode) { FlashBufSync(mode); } : nullptr;
 }
 
+// Only an area that is set up (a size) has sectors that are not invalid:
+// an area without one keeps its status bytes invalid, so that they are
+// neither read nor written here and the records of areas never set up stay
+// untouched memory.
 void ResetRecords() {
     for (FlashBufAreaRec& a : FlashBuffer.Areas) {
         a.Host.reset();
+        if (a.Size) std::memset(a.Status, FlashSectorInvalid, sizeof a.Status);
         a.Start = a.Size = 0;
-        // Only the bytes that are not invalid yet are written: the records of
-        // areas never set up stay untouched memory.
-        for (uint8_t& status : a.Status)
-            if (status != FlashSectorInvalid) status = FlashSectorInvalid;
         a.ChipWidth = a.BusWidth = 0;
     }
     FlashBuffer.Current = 0;
@@ -337,7 +338,8 @@ void FlashBufFree() {
 }
 
 void FlashBufInvalidateAll() {
-    for (FlashBufAreaRec& a : FlashBuffer.Areas) std::memset(a.Status, FlashSectorInvalid, sizeof a.Status);
+    for (FlashBufAreaRec& a : FlashBuffer.Areas)
+        if (a.Size) std::memset(a.Status, FlashSectorInvalid, sizeof a.Status);
 }
 
 int FlashBufFindArea(uint32_t address) {
@@ -665,5 +667,10 @@ void ZfCommand() {
 
 void ResetFlashBuffer() {
     FlashBufFree();
-    FlashBuffer = FlashBufferRec{};
+    // The areas are reset by FlashBufFree; a whole fresh record would write
+    // every status byte of every area.
+    FlashBuffer.Current = 0;
+    FlashBuffer.Distance = 0;
+    FlashBuffer.SetUp = 0;
+    FlashBuffer.ReadDone = FlashBuffer.ReadTotal = 0;
 }

@@ -54,6 +54,8 @@ void Put(std::string& out, const Dwarf2SectionsRec& v);
 void Put(std::string& out, const Dwarf2EntryRec& v);
 void Put(std::string& out, const Dwarf2OpenEntry& v);
 void Put(std::string& out, const Dwarf2CompDir& v);
+void Put(std::string& out, const Dwarf2Abbrev& v);
+void Put(std::string& out, const Dwarf2AbbrevAttr& v);
 void Put(std::string& out, const PpMacroRec& v);
 
 inline void PutBytes(std::string& out, const void* data, size_t size) {
@@ -75,6 +77,11 @@ inline void Put(std::string& out, const std::string& s) {
 }
 template <class T>
 void Put(std::string& out, const std::vector<T>& v) {
+    Put(out, v.size());
+    for (const T& e : v) Put(out, e);
+}
+template <class T>
+void Put(std::string& out, const ZeroedTable<T>& v) {
     Put(out, v.size());
     for (const T& e : v) Put(out, e);
 }
@@ -119,7 +126,7 @@ inline void Put(std::string& out, const FlashBufAreaRec& v) {
     NESTED_MEMBER(BusWidth);
 }
 inline void Put(std::string& out, const LoadBufferRec& v) {
-    static_assert(sizeof v == 48, "LoadBufferRec changed: list its new member");
+    static_assert(sizeof v == 40, "LoadBufferRec changed: list its new member");
     NESTED_MEMBER(Data);
     NESTED_MEMBER(Size);
     NESTED_MEMBER(FilePos);
@@ -214,6 +221,19 @@ inline void Put(std::string& out, const Dwarf2CompDir& v) {
     NESTED_MEMBER(LineOffset);
     NESTED_MEMBER(Directory);
 }
+inline void Put(std::string& out, const Dwarf2Abbrev& v) {
+    static_assert(sizeof v == 16, "Dwarf2Abbrev changed: list its new member");
+    NESTED_MEMBER(Tag);
+    NESTED_MEMBER(Children);
+    NESTED_MEMBER(First);
+    NESTED_MEMBER(Count);
+}
+inline void Put(std::string& out, const Dwarf2AbbrevAttr& v) {
+    static_assert(sizeof v == 12, "Dwarf2AbbrevAttr changed: list its new member");
+    NESTED_MEMBER(Name);
+    NESTED_MEMBER(Form);
+    NESTED_MEMBER(Skip);
+}
 inline void Put(std::string& out, const PpMacroRec& v) {
     static_assert(sizeof v == 8, "PpMacroRec changed: list its new member");
     NESTED_MEMBER(NameOffset);
@@ -243,7 +263,7 @@ inline void List(Contents& c, const TraceCacheRec& r) {
     RECORD_MEMBER(FrameSpan);
 }
 inline void List(Contents& c, const ObjectReaderRec& r) {
-    static_assert(sizeof r == 4200, "ObjectReaderRec changed: list its new member");
+    static_assert(sizeof r == 4192, "ObjectReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Handles);
     RECORD_MEMBER(BytesRead);
@@ -268,7 +288,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 392, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 440, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);
@@ -280,6 +300,8 @@ inline void List(Contents& c, const Dwarf2ReaderRec& r) {
     RECORD_MEMBER(RoutineLowPc);
     RECORD_MEMBER(RoutineHighPc);
     RECORD_MEMBER(AbbrevIndex);
+    RECORD_MEMBER(Abbrevs);
+    RECORD_MEMBER(AbbrevAttrs);
     RECORD_MEMBER(Entry);
     RECORD_MEMBER(FrameBaseRegister);
     RECORD_MEMBER(FrameBaseOffset);
@@ -396,7 +418,7 @@ inline void List(Contents& c, const PreprocStateRec& r) {
     RECORD_MEMBER(Pending);
 }
 inline void List(Contents& c, const SymbolStoreRec& r) {
-    static_assert(sizeof r == 1976, "SymbolStoreRec changed: list its new member");
+    static_assert(sizeof r == 1920, "SymbolStoreRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Blocks);
     RECORD_MEMBER(BlockCount);
@@ -452,7 +474,7 @@ inline void List(Contents& c, const SourceFilesRec& r) {
     RECORD_MEMBER(NewerPending);
 }
 inline void List(Contents& c, const ListLineBuffersRec& r) {
-    static_assert(sizeof r == 5 * sizeof(std::vector<uint8_t>), "ListLineBuffersRec changed: list its new member");
+    static_assert(sizeof r == 5 * sizeof(ZeroedTable<uint8_t>), "ListLineBuffersRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(BacktraceText);
     RECORD_MEMBER(LocalText);

@@ -557,6 +557,60 @@ TEST_F(DwarfTest, BadStructureGivesBadFormat) {
     }
 }
 
+// An attribute the reader has no use for (here DW_AT_decl_line) is passed
+// over in whatever form it comes, fixed-size or not, and the entry's other
+// attributes and the next entry read as they stand.
+TEST_F(DwarfTest, AttributesTheReaderDoesNotUseArePassedOverInEveryForm) {
+    const struct {
+        uint8_t Form;
+        std::vector<uint8_t> Value;
+    } cases[] = {
+        {0x01, {0x83, 0x83, 0x83, 0x83}},                          // addr
+        {0x05, {0x83, 0x83}},                                      // data2
+        {0x06, {0x83, 0x83, 0x83, 0x83}},                          // data4
+        {0x07, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // data8
+        {0x0B, {0x83}},                                            // data1
+        {0x0C, {0x01}},                                            // flag
+        {0x10, {0x83, 0x83, 0x83, 0x83}},                          // ref_addr
+        {0x11, {0x83}},                                            // ref1
+        {0x12, {0x83, 0x83}},                                      // ref2
+        {0x13, {0x83, 0x83, 0x83, 0x83}},                          // ref4
+        {0x14, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // ref8
+        {0x17, {0x83, 0x83, 0x83, 0x83}},                          // sec_offset
+        {0x19, {}},                                                // flag_present
+        {0x20, {0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}},  // ref_sig8
+        {0x0F, {0x83, 0x83, 0x01}},                                // udata
+        {0x0D, {0xFF, 0x7F}},                                      // sdata
+        {0x08, {0x83, 0x83, 0x00}},                                // string
+        {0x0A, {0x02, 0x83, 0x83}},                                // block1
+        {0x03, {0x01, 0x00, 0x83}},                                // block2
+        {0x16, {0x05, 0x83, 0x83}},                                // indirect: data2
+    };
+    for (const auto& c : cases) {
+        ResetSymbolTables();
+        std::vector<uint8_t> abbrev = Abbrevs();
+        abbrev.pop_back();
+        Bytes a;   // 11: a variable with name, decl_line, type and location
+        a.uleb(11).uleb(0x34).u8(0).raw({0x03, 0x08, 0x3B}).u8(c.Form).raw({0x49, 0x13, 0x02, 0x0A, 0, 0}).u8(0);
+        abbrev.insert(abbrev.end(), a.B.begin(), a.B.end());
+        Bytes e;
+        e.uleb(1).str("unit.c");
+        e.uleb(4).u8(4).u8(5);   // int, at unit offset 19
+        e.uleb(11).str("v");
+        e.B.insert(e.B.end(), c.Value.begin(), c.Value.end());
+        e.u32(19).u8(5).raw({0x03, 0x00, 0x10, 0x00, 0x00});   // DW_OP_addr 0x1000
+        e.uleb(3).str("w").u32(19).u8(5).raw({0x03, 0x00, 0x20, 0x00, 0x00});
+        e.u8(0);
+        ASSERT_EQ(ReadInfo(Unit(e), abbrev), 0) << int(c.Form);
+        const ScopeEntry* v = ScopeNamed("v", ScopeStatic);
+        const ScopeEntry* w = ScopeNamed("w", ScopeStatic);
+        ASSERT_TRUE(v && w) << int(c.Form);
+        EXPECT_EQ(v->Where, 0x1000u) << int(c.Form);
+        EXPECT_EQ(w->Where, 0x2000u) << int(c.Form);
+        EXPECT_EQ(v->Type, w->Type) << int(c.Form);
+    }
+}
+
 // A member whose type is the structure being defined (a damaged reference:
 // no structure holds itself by value) gets the placeholder type instead;
 // a pointer to the structure stays a pointer.
@@ -698,6 +752,8 @@ TEST_F(DwarfTest, LebNumbers) {
     };
     const Case cases[] = {
         {{0x02}, 2, 2},
+        {{0x3F}, 63, 63},
+        {{0x40}, 64, -64},
         {{0x7F}, 127, -1},
         {{0x80, 0x01}, 128, 128},
         {{0xE5, 0x8E, 0x26}, 624485, 624485},
@@ -714,6 +770,12 @@ TEST_F(DwarfTest, LebNumbers) {
         p = c.In.data();
         EXPECT_EQ(ReadSLEB128(p, p + c.In.size(), ok), c.Signed);
         EXPECT_TRUE(ok);
+        // The cursor's reads (one-byte numbers taken without the loop) agree.
+        ByteCursor u{c.In.data(), c.In.data() + c.In.size()};
+        EXPECT_EQ(u.Uleb(), c.Unsigned);
+        ByteCursor s{c.In.data(), c.In.data() + c.In.size()};
+        EXPECT_EQ(s.Sleb(), c.Signed);
+        EXPECT_TRUE(u.Ok && s.Ok && !u.Left() && !s.Left());
     }
     const uint8_t open[] = {0x80, 0x80};
     bool ok = true;
