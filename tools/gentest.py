@@ -19,6 +19,9 @@ from the debugger:
            instructions of the function, and `G @` (then a second `G @` from
            the caller, when no break lies between) at the instruction after
            the call.
+  trace    at each of those breaks the newest frames of the debugger's own
+           trace (`TD`, listed with `L`) must be the fetches of the last
+           instructions the reference simulator ran before the arrival.
   values   at the same arrival (the k-th call of a function that every build
            calls equally often) the callers' arguments in `K` and their
            scalar locals (`? name,return address`) must show what the -O0
@@ -82,6 +85,8 @@ MAX_INSTRUCTIONS = 3000000
 MIN_FUNCTIONS = 3
 # Arrivals recorded in a truth file.
 MAX_ARRIVALS = 400
+# The instructions before an arrival whose fetches the trace must show.
+TRACE_CHECKED = 8
 
 
 def builds(dwarf3=False):
@@ -231,7 +236,8 @@ def trace_truth(elf_path, out_path):
             a = {'index': len(arrivals) + 1, 'address': nxt, 'func': name, 'ordinal': counts[base_name(name)],
                  'chain': [f.func for f in stack[1:]], 'rets': [f.ret for f in stack[1:]],
                  'steps': [], 'open': True, 'nested': False, 'frame': stack[-1],
-                 'caller': stack[-2] if len(stack) > 2 else None, 'r6': insns[i + 1][3]}
+                 'caller': stack[-2] if len(stack) > 2 else None, 'r6': insns[i + 1][3],
+                 'last': [p for p, _, _, _ in insns[max(0, i - TRACE_CHECKED + 1):i + 1]]}
             stack[-1].arrival = a
             arrivals.append(a)
     with open(out_path, 'w') as out:
@@ -239,7 +245,8 @@ def trace_truth(elf_path, out_path):
                   '# function, its ordinal among that function\'s arrivals, the chain from main, the return\n'
                   '# addresses (the last the function\'s own), its first instructions at its own level,\n'
                   '# whether another arrival comes before its return, and the caller\'s return address when\n'
-                  '# no arrival comes between the two returns, and r6 (a first argument) at the arrival.\n')
+                  '# no arrival comes between the two returns, r6 (a first argument) at the arrival, and the\n'
+                  '# addresses of the last instructions run before it, oldest first.\n')
         out.write('counts ' + ' '.join(f'{k}={v}' for k, v in sorted(counts.items())) + '\n')
         out.write('crc ' + ' '.join('-' if a['r6'] is None else format(a['r6'], 'X')
                                     for a in arrivals if a['func'] == '_transparent_crc') + '\n')
@@ -253,7 +260,8 @@ def trace_truth(elf_path, out_path):
             out.write(f"A {a['index']} {a['address']:X} {a['func']} {a['ordinal']} "
                       f"{','.join(a['chain'])} {','.join(f'{r:X}' for r in a['rets'])} "
                       f"{','.join(f'{p:X}' for p in a['steps'][:8]) or '-'} {int(a['nested'])} {ret2} "
-                      f"{'-' if a['r6'] is None else format(a['r6'], 'X')}\n")
+                      f"{'-' if a['r6'] is None else format(a['r6'], 'X')} "
+                      f"{','.join(f'{p:X}' for p in a['last']) or '-'}\n")
     return len(insns), counts
 
 
@@ -273,7 +281,8 @@ def read_truth(path):
                                  'chain': w[5].split(','), 'rets': [int(x, 16) for x in w[6].split(',')],
                                  'steps': [] if w[7] == '-' else [int(x, 16) for x in w[7].split(',')],
                                  'nested': w[8] == '1', 'ret2': None if w[9] == '-' else int(w[9], 16),
-                                 'r6': None if len(w) < 11 or w[10] == '-' else int(w[10], 16)})
+                                 'r6': None if len(w) < 11 or w[10] == '-' else int(w[10], 16),
+                                 'last': [] if len(w) < 12 or w[11] == '-' else [int(x, 16) for x in w[11].split(',')]})
     return counts, arrivals, crc
 
 
@@ -492,6 +501,13 @@ def frames(answer):
     return out
 
 
+def traced_fetches(answer):
+    """The instruction addresses of TD's listing, oldest first."""
+    if answer is None:
+        return []
+    return [int(m.group(1), 16) for m in re.finditer(r'^\s*-?\d+\s+([0-9A-F]{8})\s+[0-9A-F]{4,8}\s', answer, re.M)]
+
+
 def shown_value(answer):
     """What `?` showed: ('value', text without addresses), ('unavailable',
     text) or ('error', text)."""
@@ -514,7 +530,7 @@ def shown_number(text):
 
 class Results:
     def __init__(self):
-        self.stops = self.values = self.frames = self.returns = 0
+        self.stops = self.values = self.frames = self.returns = self.traces = 0
         self.mismatches = []   # (program, build, check, text, command line)
         self.compiler = []
         self.wrong_globals = []   # (program, build, name, passed the native value)
@@ -561,6 +577,11 @@ def check_build(dir_, program, build, cli, res, limit, keep=None, log=print):
         add('go', a, 'G')
         add('pc', a, 'R')
         add('k', a, 'K')
+        if a['last']:
+            # The trace's newest frames (TD's listing, then its end).
+            add('trace', a, 'TD', a['last'])
+            cmds.append(f'L -{len(a["last"]) - 1},0')
+            cmds.append('Q')
         for fi, (fname, ret) in enumerate(zip(a['chain'][:-1], a['rets'][1:])):
             for l in locals_of.get(base_name(fname), [])[:6]:
                 add('local', a, f'? {l},{ret:X}', (fi, l))
@@ -593,7 +614,7 @@ def check_build(dir_, program, build, cli, res, limit, keep=None, log=print):
     passed = None
     for kind, a, ci, extra in plan:
         ans = s.answers[ci]
-        if kind in ('go', 'pc', 'k', 'local', 'step', 'steppc', 'k2', 'return', 'returnpc', 'return2',
+        if kind in ('go', 'pc', 'k', 'trace', 'local', 'step', 'steppc', 'k2', 'return', 'returnpc', 'return2',
                     'return2pc'):
             if lost is not None:
                 continue
@@ -618,6 +639,15 @@ def check_build(dir_, program, build, cli, res, limit, keep=None, log=print):
                                  f'the trace {",".join(want)}', repro)
                 if kind == 'k':
                     seen.setdefault(key, [None, {}])[0] = fr
+            elif kind == 'trace':
+                got = traced_fetches(ans)
+                res.traces += 1
+                # (A trace shorter than the stretch compares what it holds.)
+                want = extra[-len(got):] if got else extra
+                if not got or got != want:
+                    res.mismatch(program, build, 'trace',
+                                 f'{where}: the trace ends with {",".join(f"{p:X}" for p in got) or "nothing"}, '
+                                 f'the reference ran {",".join(f"{p:X}" for p in extra)}', repro)
             elif kind == 'local':
                 seen.setdefault(key, [None, {}])[1][extra] = shown_value(ans)
             elif kind in ('steppc', 'returnpc', 'return2pc'):
@@ -783,7 +813,7 @@ def check(dir_, cli, limit, expected, only=None, keep=None, dwarf3=False, log=pr
         else:
             unexpected.append(m)
     log(f'{len(programs) if not only else 1} programs, {done} builds: {res.stops} stops, {res.values} values, '
-        f'{res.frames} frames, {res.returns} steps and returns checked; {len(res.mismatches)} mismatches '
+        f'{res.frames} frames, {res.returns} steps and returns, {res.traces} traces checked; {len(res.mismatches)} mismatches '
         f'({len(res.mismatches) - len(unexpected)} expected, {len(unexpected)} not); '
         f'{len(res.compiler)} the compiler\'s')
     kinds = {}
