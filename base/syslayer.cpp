@@ -475,6 +475,20 @@ void MemSet(void* address, uint32_t count, int value) {
     if (count) std::memset(address, value, count);
 }
 
+void MemZero(void* address, size_t count) {
+    auto* bytes = static_cast<uint8_t*>(address);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + count) & ~(page - 1);
+    if (from >= to || madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
+        if (count) std::memset(bytes, 0, count);
+        return;
+    }
+    std::memset(bytes, 0, from - begin);
+    std::memset(reinterpret_cast<uint8_t*>(to), 0, begin + count - to);
+}
+
 void FillBytes(void* address, uint32_t count, int value) { MemSet(address, count, value); }
 
 void FillCellWords(void* address, uint32_t count, uint16_t value) {

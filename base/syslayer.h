@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 // Files. Names take "\" or "/" between directories; a name that does not exist
 // as written is looked up without regard to case, directory by directory.
@@ -93,6 +94,20 @@ void MemMove(const void* source, void* destination, uint32_t count);
 void FarMemMove(const void* sourceOffset, uint16_t sourceSegment, void* destinationOffset,
                 uint16_t destinationSegment, uint32_t count);
 void MemSet(void* address, uint32_t count, int value);
+// Zeroes [address, address + count) of memory the program allocated or of a
+// record of static storage: the pages it covers whole are given back to the
+// system (they read as zero and take memory again only when written, so that
+// pages never written are never touched), the bytes at either end written.
+void MemZero(void* address, size_t count);
+// A record of static storage without an initializer (or one taken from the
+// heap) back to its value-initialised state, as `record = T{}` would leave
+// it, without touching the pages that were never written.
+template <class T>
+void ResetRecordToZero(T& record) {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>,
+                  "a record whose value-initialised state is all zero bytes");
+    MemZero(&record, sizeof record);
+}
 void FillBytes(void* address, uint32_t count, int value);
 void FillCellWords(void* address, uint32_t count, uint16_t value);
 void CopyToCellBytes(const void* source, void* address, uint32_t count);

@@ -11,6 +11,7 @@
 #include "base/output.h"
 #include "base/parsestate.h"
 #include "base/report.h"
+#include "base/syslayer.h"
 
 namespace {
 
@@ -314,8 +315,8 @@ void AllocScreenBuffers() {
     TextScreen.CodeRows = codeRows;
     TextScreen.CommandRows = commandRows;
     TextScreen.RightMargin = margin;
-    std::memset(CellStore, 0, sizeof CellStore);
-    std::memset(RingStore, 0, sizeof RingStore);
+    MemZero(CellStore, sizeof CellStore);
+    MemZero(RingStore, sizeof RingStore);
     Scrollback = InitialScrollback();
     DirtyRects[0] = DirtyRects[1] = DirtyRectRec{};
     LayoutScreenPanes(KindCommand);

@@ -7,7 +7,8 @@
 //   --worker  interactive mode: the library's worker thread runs the
 //             program while this thread polls the status (the debugger's
 //             default); otherwise deterministic mode, one poll runs it all
-//   --trace   trace recording on
+//   --trace   trace recording on, and the trace's newest frame read once
+//             the program has stopped
 //   --watch   a data access break set (through block 68) on an address the
 //             program never touches, so that every load and store is tested
 #include <unistd.h>
@@ -79,6 +80,17 @@ bool RunSimulator(const std::string& program, bool worker, bool trace, bool watc
         if (worker) usleep(1000);   // a debugger polls now and then
         HvxInfo(h, &status);
     } while (status.state & HVX_ST_RUNNING);
+    if (trace) {
+        // What a user sees of the run: the trace's newest frame, read once
+        // the target has stopped.
+        HvxTraceOpenParams open{};
+        HvxTraceFrame frame{};
+        if (HvxOpenTraceEx2(h, &open) != 0 || HvxReadTraceEx2(h, &frame) != 0) {
+            std::printf("no trace of %s\n", program.c_str());
+            HvxClose(h);
+            return false;
+        }
+    }
     figure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     figure.instructions = (static_cast<uint64_t>(status.cyclesHigh) << 32) | status.cyclesLow;
     HvxClose(h);

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/report.h"
+#include "base/syslayer.h"
 
 namespace {
 constexpr uint32_t PresentBlockSize = 256 * 1024;
@@ -42,17 +44,32 @@ void MakePresent(void* start, size_t length) {
 void GiveBackZeroed(void* start, size_t length) {
     // Whole pages go back; the bytes of the pages at either end that are
     // shared with other memory are cleared in place.
-    auto* bytes = static_cast<uint8_t*>(start);
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t from = (begin + page - 1) & ~(page - 1);
-    const uintptr_t to = (begin + length) & ~(page - 1);
-    if (from >= to || madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
-        std::memset(bytes, 0, length);
-        return;
-    }
-    std::memset(bytes, 0, from - begin);
-    std::memset(reinterpret_cast<uint8_t*>(to), 0, begin + length - to);
+    MemZero(start, length);
 }
 
 void FreeGlobal(void* block) { std::free(block); }
+
+namespace {
+// From this size on zeroed memory is mapped afresh: calloc would write the
+// zeros itself whenever its chunk was used before.
+constexpr size_t MappedZeroedSize = 8 * 1024;
+}  // namespace
+
+void* AllocZeroed(size_t size) {
+    if (size == 0) return nullptr;
+    void* block;
+    if (size >= MappedZeroedSize) {
+        block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) block = nullptr;
+    } else {
+        block = std::calloc(size, 1);
+    }
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void FreeZeroed(void* block, size_t size) {
+    if (!block) return;
+    if (size >= MappedZeroedSize) munmap(block, size);
+    else std::free(block);
+}

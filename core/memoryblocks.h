@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 void* AllocGlobal(uint32_t size);
 // AllocGlobal for a large block that fills slowly: its pages are made present
@@ -13,3 +14,59 @@ void MakePresent(void* start, size_t length);
 // read as zero afterwards and take memory again only as they are written.
 void GiveBackZeroed(void* start, size_t length);
 void FreeGlobal(void* block);
+
+// Zeroed memory of `size` bytes that is untouched until it is written: a
+// large one is fresh pages from the system, a small one from calloc. Given
+// back by FreeZeroed with the same size; throws std::bad_alloc.
+void* AllocZeroed(size_t size);
+void FreeZeroed(void* block, size_t size);
+
+// A table of a fixed size whose elements start as zero bytes (null pointers,
+// zero counts): the pages of a large table that are never written are never
+// made present, and Clear gives its pages back instead of writing them.
+template <class T>
+class ZeroedTable {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
+                  "a table of plain values whose zero bytes are their empty value");
+
+public:
+    ZeroedTable() = default;
+    explicit ZeroedTable(size_t count)
+        : elements_(count ? static_cast<T*>(AllocZeroed(count * sizeof(T))) : nullptr), count_(count) {}
+    ZeroedTable(ZeroedTable&& other) noexcept : elements_(other.elements_), count_(other.count_) {
+        other.elements_ = nullptr;
+        other.count_ = 0;
+    }
+    ZeroedTable& operator=(ZeroedTable&& other) noexcept {
+        if (this != &other) {
+            FreeZeroed(elements_, count_ * sizeof(T));
+            elements_ = other.elements_;
+            count_ = other.count_;
+            other.elements_ = nullptr;
+            other.count_ = 0;
+        }
+        return *this;
+    }
+    ZeroedTable(const ZeroedTable&) = delete;
+    ZeroedTable& operator=(const ZeroedTable&) = delete;
+    ~ZeroedTable() { FreeZeroed(elements_, count_ * sizeof(T)); }
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    T* data() { return elements_; }
+    const T* data() const { return elements_; }
+    T& operator[](size_t i) { return elements_[i]; }
+    const T& operator[](size_t i) const { return elements_[i]; }
+    T* begin() { return elements_; }
+    T* end() { return elements_ + count_; }
+    const T* begin() const { return elements_; }
+    const T* end() const { return elements_ + count_; }
+    // Every element zero again.
+    void Clear() {
+        if (count_) GiveBackZeroed(elements_, count_ * sizeof(T));
+    }
+
+private:
+    T* elements_ = nullptr;
+    size_t count_ = 0;
+};

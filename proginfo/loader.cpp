@@ -307,9 +307,24 @@ int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {
     return FileSeek(ObjectReader.Handles[handle], static_cast<int32_t>(position), 0);
 }
 
+namespace {
+
+// The bytes after the valid ones read as zero. Those past the valid bytes of
+// before are zero already (the buffer starts zeroed): only the ones between
+// are written, so that a small file leaves most of the buffer untouched.
+void ClearAfterValid(LoadBufferRec& b, uint32_t validBefore) {
+    const uint32_t end = std::min(std::max(validBefore, b.Valid), b.Size);
+    if (b.Valid < end) std::fill(b.Data.begin() + b.Valid, b.Data.begin() + end, 0);
+}
+
+}  // namespace
+
 uint32_t AllocLoadBuffer() {
     LoadBufferRec& b = LoadBuffer;
-    if (b.Data.empty()) b.Data.assign(LoadBufferSize, 0);
+    if (b.Data.empty()) {
+        b.Data = ZeroedTable<uint8_t>(LoadBufferSize);
+        b.Valid = 0;
+    }
     b.Size = static_cast<uint32_t>(b.Data.size());
     return b.Size;
 }
@@ -321,8 +336,9 @@ void SeekLoadBuffer(uint32_t position) {
     if (!b.Size) return;
     b.FilePos = position;
     b.Cursor = 0;
+    const uint32_t before = b.Valid;
     b.Valid = SeekObjectFile(b.Handle, position, 0) >= 0 ? ReadObjectFile(b.Handle, b.Data.data(), b.Size) : 0;
-    std::fill(b.Data.begin() + b.Valid, b.Data.begin() + b.Size, 0);
+    ClearAfterValid(b, before);
 }
 
 void AdvanceLoadBuffer() {
@@ -341,8 +357,9 @@ void AdvanceLoadBuffer() {
     uint32_t added = 0;
     if (kept == LoadBufferKeep && SeekObjectFile(b.Handle, b.FilePos, LoadBufferKeep) >= 0)
         added = ReadObjectFile(b.Handle, b.Data.data() + LoadBufferKeep, b.Size - LoadBufferKeep);
+    const uint32_t before = b.Valid;
     b.Valid = kept + added;
-    std::fill(b.Data.begin() + b.Valid, b.Data.begin() + b.Size, 0);
+    ClearAfterValid(b, before);
 }
 
 void SetStringTable(uint32_t fileOffset, uint32_t size) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "base/startupsettings.h"
+#include "core/memoryblocks.h"
 
 enum LoadResult : int32_t {
     LoadOk = 0,
@@ -106,7 +107,7 @@ constexpr uint32_t StringWindowSize = 4096;
 constexpr uint32_t StringNameMax = 512;       // names longer than this are cut
 
 struct LoadBufferRec {
-    std::vector<uint8_t> Data;  // LoadBufferSize bytes, allocated on first use and kept
+    ZeroedTable<uint8_t> Data;  // LoadBufferSize bytes, allocated on first use and kept
     uint32_t Size;              // usable size (0 before the first use)
     uint32_t FilePos;           // file position of Data[0]
     uint32_t Cursor;            // read position: offset in Data

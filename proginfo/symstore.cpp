@@ -38,13 +38,13 @@ void SizeStoreTables() {
     uint32_t b = LimitB();
     if (SymbolStore.TableLimit == b && !SymbolStore.NameStore.empty()) return;
     SymbolStore.TableLimit = b;
-    SymbolStore.NameStore.assign(10 * b, nullptr);
-    SymbolStore.SymbolPages.assign(2 * b, nullptr);
-    SymbolStore.ModulePages.assign(4 * b, nullptr);
-    SymbolStore.TypeHandlePages.assign(2 * b, nullptr);
-    SymbolStore.ScopePages.assign(2 * b, nullptr);
-    SymbolStore.TypeMapPages.assign(10 * b, nullptr);
-    SymbolStore.AddrIndexPages.assign((2 * b * 4) / 24 + 1, nullptr);
+    SymbolStore.NameStore = ZeroedTable<StorePage>(10 * b);
+    SymbolStore.SymbolPages = ZeroedTable<StorePage>(2 * b);
+    SymbolStore.ModulePages = ZeroedTable<StorePage>(4 * b);
+    SymbolStore.TypeHandlePages = ZeroedTable<StorePage>(2 * b);
+    SymbolStore.ScopePages = ZeroedTable<StorePage>(2 * b);
+    SymbolStore.TypeMapPages = ZeroedTable<StorePage>(10 * b);
+    SymbolStore.AddrIndexPages = ZeroedTable<StorePage>((2 * b * 4) / 24 + 1);
 }
 
 uint32_t NamePageLimit() {
@@ -106,11 +106,11 @@ bool NewNamePage() {
 }  // namespace
 
 void AllocSymbolTables() {
-    ListLineBuffers.BacktraceText.assign(ListTextBufferSize, 0);
-    ListLineBuffers.LocalText.assign(ListTextBufferSize, 0);
-    ListLineBuffers.WatchText.assign(ListTextBufferSize, 0);
-    ListLineBuffers.LocalLines.assign(VarListBufferSize, 0);
-    ListLineBuffers.WatchLines.assign(VarListBufferSize, 0);
+    ListLineBuffers.BacktraceText = ZeroedTable<uint8_t>(ListTextBufferSize);
+    ListLineBuffers.LocalText = ZeroedTable<uint8_t>(ListTextBufferSize);
+    ListLineBuffers.WatchText = ZeroedTable<uint8_t>(ListTextBufferSize);
+    ListLineBuffers.LocalLines = ZeroedTable<uint8_t>(VarListBufferSize);
+    ListLineBuffers.WatchLines = ZeroedTable<uint8_t>(VarListBufferSize);
     SizeStoreTables();
     ResetSymbolTables();
 }
@@ -133,7 +133,7 @@ void ResetSymbolTables() {
     for (auto* table : {&SymbolStore.NameStore, &SymbolStore.SymbolPages, &SymbolStore.ModulePages,
                         &SymbolStore.TypeHandlePages, &SymbolStore.ScopePages, &SymbolStore.TypeMapPages,
                         &SymbolStore.AddrIndexPages})
-        std::fill(table->begin(), table->end(), nullptr);
+        table->Clear();
     // The reserved area takes offset 0 of the first name page, so no string
     // ever gets the handle 0; the history ring follows it.
     SymbolStore.ReservedArea = StoreBytes(StoreReservedSize, nullptr);

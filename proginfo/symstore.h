@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memoryblocks.h"
+
 constexpr uint32_t StoreBlockSize = 1048576;   // one block from the system
 constexpr uint32_t StorePageSize = 32768;      // one page of a page table
 constexpr int StoreMaxBlocks = 200;
@@ -43,13 +45,13 @@ struct SymbolStoreRec {
     uint32_t BlockFill;          // fill of the newest block; 1 MB after a reset
 
     // Page tables, sized once from B.
-    std::vector<StorePage> NameStore;       // 10 x B
-    std::vector<StorePage> SymbolPages;     // 2 x B
-    std::vector<StorePage> ModulePages;     // 4 x B
-    std::vector<StorePage> TypeHandlePages; // 2 x B
-    std::vector<StorePage> ScopePages;      // 2 x B
-    std::vector<StorePage> TypeMapPages;    // 10 x B
-    std::vector<StorePage> AddrIndexPages;  // (2 x B x 4) / 24 + 1
+    ZeroedTable<StorePage> NameStore;       // 10 x B
+    ZeroedTable<StorePage> SymbolPages;     // 2 x B
+    ZeroedTable<StorePage> ModulePages;     // 4 x B
+    ZeroedTable<StorePage> TypeHandlePages; // 2 x B
+    ZeroedTable<StorePage> ScopePages;      // 2 x B
+    ZeroedTable<StorePage> TypeMapPages;    // 10 x B
+    ZeroedTable<StorePage> AddrIndexPages;  // (2 x B x 4) / 24 + 1
     uint32_t TableLimit;                    // the B the tables were sized for
 
     StorePage FreePages[StoreFreeListMax];
@@ -76,8 +78,8 @@ extern SymbolStoreRec SymbolStore;
 constexpr uint32_t ListTextBufferSize = 32000;    // 160 texts of 200 bytes
 constexpr uint32_t VarListBufferSize = 41280;     // 160 records of 258 bytes
 struct ListLineBuffersRec {
-    std::vector<uint8_t> BacktraceText, LocalText, WatchText;
-    std::vector<uint8_t> LocalLines, WatchLines;
+    ZeroedTable<uint8_t> BacktraceText, LocalText, WatchText;
+    ZeroedTable<uint8_t> LocalLines, WatchLines;
 };
 extern ListLineBuffersRec ListLineBuffers;
 

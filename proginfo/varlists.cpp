@@ -898,7 +898,9 @@ void InspectExpressionFrom(const char* text) {
 }
 
 void ResetVarLists() {
-    VarLists = VarListsRec{};
+    // (The lists are large and seldom used: their pages never written stay
+    // untouched.)
+    ResetRecordToZero(VarLists);
     LocalWindowOptions = 0;
     std::memset(InspectExpressionText, 0, sizeof InspectExpressionText);
 }

@@ -10,6 +10,7 @@
 #include "base/parsestate.h"
 #include "base/runstate.h"
 #include "base/startupsettings.h"
+#include "base/syslayer.h"
 #include "base/textscreen.h"
 #include "core/consoleinput.h"
 #include "proginfo/callframes.h"
@@ -1115,7 +1116,7 @@ void CmdK() {
 
 void ResetUnwinderState() {
     Unwinder = UnwinderRec{};
-    BacktraceLineArray = BacktraceLineArrayRec{};
+    ResetRecordToZero(BacktraceLineArray);   // (its pages never written stay untouched)
     StackWindowOptions = 0;
     FrameScopeSkip = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcpu.h"
+#include "platform/emulator/simlazy.h"
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simunit.h"
 
@@ -32,7 +33,7 @@ SimCallLock::~SimCallLock() {
 
 uint32_t ControlBreakStatus() {
     uint32_t word = SimControl.causes;
-    if (!SimTrace.recording && SimTrace.written > 0) word |= HVX_BS_TRACE_STOPPED;
+    if (!SimTrace.recording && (SimTrace.written > 0 || LazyWrote())) word |= HVX_BS_TRACE_STOPPED;
     return word;
 }
 

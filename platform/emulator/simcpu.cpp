@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/emulator/hvx.h"
+#include "platform/emulator/simlazy.h"
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simwatch.h"
@@ -35,16 +36,19 @@ void CpuUpdateHooks() {
 }
 
 bool CpuSetBreak(uint32_t address) {
+    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::SetBreak, address);
     SimCpu.breaks.insert(address);
     MemInvalidateDecode(address, 2);
     return true;
 }
 
 void CpuRemoveBreak(uint32_t address) {
+    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::RemoveBreak, address);
     if (SimCpu.breaks.erase(address)) MemInvalidateDecode(address, 2);
 }
 
 void CpuClearBreaks() {
+    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::ClearBreaks, 0);
     for (uint32_t a : SimCpu.breaks) MemInvalidateDecode(a, 2);
     SimCpu.breaks.clear();
 }
@@ -95,6 +99,7 @@ SimDecodePage* DecodePageFor(uint32_t pc) {
     SimPage* page = MemPageAlloc(pc);
     if (!page->decode) {
         page->decode = std::make_unique<SimDecodePage>();
+        page->writeStamp = 0;  // stores to it look for code to drop
         for (SimInsn& s : page->decode->slot) s.op = SimOp::Undecoded;
         page->decode->blockAt.fill(-1);
     }
@@ -281,7 +286,7 @@ template <bool Traced, bool Write, typename T>
     if (offset > SimPageSize - sizeof(T) || (Write && offset < 8) || MemAccessIsSpecial(address, sizeof(T)))
         return nullptr;
     SimPage* page = MemPageIfPresent(address);
-    if (Write && page && page->decode) return nullptr;
+    if (Write && page && page->writeStamp != SimMemory.writeStamp) return nullptr;
     return page;
 }
 
@@ -1277,8 +1282,17 @@ CpuRunResult RunWith(uint32_t (*engine)(uint64_t budget, uint64_t& n), uint64_t 
 
 }  // namespace
 
-CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) { return RunWith(RunBlocks, budget, ignoreFirstBreak); }
+CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak) {
+    if (LazyEligible(budget)) return LazyRun(budget, ignoreFirstBreak);
+    LazySettle();
+    return RunWith(RunBlocks, budget, ignoreFirstBreak);
+}
+
+CpuRunResult CpuRunEager(uint64_t budget, bool ignoreFirstBreak) {
+    return RunWith(RunBlocks, budget, ignoreFirstBreak);
+}
 
 CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak) {
+    LazySettle();
     return RunWith(RunInstructions, budget, ignoreFirstBreak);
 }

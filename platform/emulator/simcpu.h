@@ -70,7 +70,11 @@ void CpuReset();
 // one may stop runs its instructions one at a time with their tests.
 // CpuRunInstructions executes the same instructions one at a time; both
 // give the same states, stops and counts.
+//
+// In the common case of the trace CpuRun leaves the trace to be made later
+// (simlazy.h); CpuRunEager always records it as it goes.
 CpuRunResult CpuRun(uint64_t budget, bool ignoreFirstBreak);
+CpuRunResult CpuRunEager(uint64_t budget, bool ignoreFirstBreak);
 CpuRunResult CpuRunInstructions(uint64_t budget, bool ignoreFirstBreak);
 
 // Recomputes dataHooks after trace recording or the access watches changed.

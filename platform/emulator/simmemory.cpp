@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/emulator/simlazy.h"
+
 SimMemoryRec SimMemory;
 
 namespace {
@@ -75,6 +77,7 @@ void FillUnwritten(uint32_t address, uint8_t* out, uint32_t count) {
 }  // namespace
 
 void MemClear() {
+    LazyDiscard();
     ++SimMemory.blockEpoch;
     for (auto& dir : SimMemory.dirs) dir.reset();
     SimMemory.holes.clear();
@@ -99,22 +102,30 @@ SimPage* MemPageAlloc(uint32_t address) {
     return page.get();
 }
 
+void MemPageBeforeWrite(SimPage* page, uint32_t address) {
+    if (SimLazy.active && !SimLazy.replaying) LazyKeepPage(page, address & ~SimPageMask);
+    if (!page->decode) page->writeStamp = SimMemory.writeStamp;
+}
+
 bool MemInHole(uint32_t address, uint32_t count) { return Overlaps(SimMemory.holes, address, count); }
 
 bool MemInFlash(uint32_t address, uint32_t count) { return Overlaps(SimMemory.flash, address, count); }
 
 void MemSetFlashAreas(const std::vector<SimHole>& areas) {
+    LazySettle();
     SimMemory.flash = areas;
     UpdateSpecial();
     MemInvalidateAllDecode();
 }
 
 void MemEraseFlash(uint32_t address, uint32_t count) {
+    LazySettle();
     while (count > 0) {
         const uint32_t offset = address & SimPageMask;
         const uint32_t piece = std::min(count, SimPageSize - offset);
         // Pages never written already read as erased.
         if (SimPage* page = MemPageIfPresent(address)) {
+            if (page->writeStamp != SimMemory.writeStamp) MemPageBeforeWrite(page, address);
             std::memset(page->bytes + offset, 0xFF, piece);
             if (page->decode) MemInvalidateDecode(address, piece);
         }
@@ -124,6 +135,7 @@ void MemEraseFlash(uint32_t address, uint32_t count) {
 }
 
 void MemAddHole(uint32_t first, uint32_t last) {
+    LazySettle();
     SimMemory.holes.push_back({std::min(first, last), std::max(first, last)});
     SimMemory.hasHoles = true;
     UpdateSpecial();
@@ -131,6 +143,7 @@ void MemAddHole(uint32_t first, uint32_t last) {
 }
 
 void MemClearHoles() {
+    LazySettle();
     SimMemory.holes.clear();
     SimMemory.hasHoles = false;
     UpdateSpecial();
@@ -153,6 +166,9 @@ void MemReadRaw(uint32_t address, void* buffer, uint32_t count) {
 }
 
 void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count) {
+    // What the debugger writes while the trace is recorded lazily is
+    // written again where it was when the trace is replayed.
+    if (SimLazy.active && !SimLazy.replaying && !SimLazy.inRun) LazyNoteWrite(address, buffer, count);
     const auto* in = static_cast<const uint8_t*>(buffer);
     const uint32_t start = address, total = count;
     bool hadCode = false;
@@ -160,6 +176,7 @@ void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count) {
         const uint32_t offset = address & SimPageMask;
         const uint32_t piece = std::min(count, SimPageSize - offset);
         SimPage* page = MemPageAlloc(address);
+        if (page->writeStamp != SimMemory.writeStamp) MemPageBeforeWrite(page, address);
         std::memcpy(page->bytes + offset, in, piece);
         hadCode |= page->decode != nullptr;
         in += piece;
@@ -189,6 +206,7 @@ uint32_t PatternIndex(const uint8_t* bytes, uint32_t length) {
 }  // namespace
 
 void MemFillRaw(uint32_t address, const uint8_t* pattern, uint32_t patternLength, uint32_t count) {
+    LazySettle();
     const uint32_t start = address, total = count;
     uint32_t phase = 0;   // index in the pattern of the byte at address
     std::vector<uint8_t> bytes;

@@ -28,6 +28,12 @@ constexpr uint32_t SimPageMask = SimPageSize - 1;
 struct SimPage {
     uint8_t bytes[SimPageSize];
     std::unique_ptr<SimDecodePage> decode;  // present once code ran here
+    // The store handlers write the page without a call while writeStamp is
+    // SimMemory.writeStamp: it holds no decoded code, and a lazily recorded
+    // trace (simlazy.h) kept its bytes as they were at its last checkpoint.
+    // Anything else goes through MemPageBeforeWrite first.
+    uint64_t writeStamp = 0;
+    uint64_t savedStamp = 0;  // the writeStamp at which its bytes were kept
 };
 
 struct SimPageDir {
@@ -64,6 +70,7 @@ struct SimMemoryRec {
     uint32_t pageCount = 0;  // allocated pages
     uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
     bool codeChanged = false; // a write dropped a block (the running block ends after its store)
+    uint64_t writeStamp = 1;  // see SimPage::writeStamp; a new value sends every page's next store the long way
 };
 
 extern SimMemoryRec SimMemory;
@@ -116,6 +123,11 @@ inline bool MemAccessIsSpecial(uint32_t address, uint32_t size) {
     return (SimMemory.specialPages[page >> 6] >> (page & 63)) & 1;
 }
 
+// Called before the first write to a page whose writeStamp is not current:
+// keeps its bytes for a lazily recorded trace, and lets the store handlers
+// write it directly from then on when it holds no code.
+void MemPageBeforeWrite(SimPage* page, uint32_t address);
+
 // Value access for the interpreter: false when the access touches a hole.
 // Unaligned accesses are served byte by byte.
 template <typename T>
@@ -140,6 +152,7 @@ inline bool MemStore(uint32_t address, T value) {
     if ((address & SimPageMask) <= SimPageSize - sizeof(T)) {
         SimPage* page = MemPageIfPresent(address);
         if (!page) [[unlikely]] page = MemPageAlloc(address);
+        if (page->writeStamp != SimMemory.writeStamp) [[unlikely]] MemPageBeforeWrite(page, address);
         std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
         if (page->decode || (address & SimPageMask) < 8) MemInvalidateDecode(address, sizeof(T));
         return true;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/emulator/simbytes.h"
+#include "platform/emulator/simlazy.h"
 #include "platform/emulator/simmemory.h"
 
 SimTraceRec SimTrace;
@@ -226,6 +227,8 @@ void TraceRingCheck() {
 }
 
 void TraceSetRecording(bool on) {
+    if (SimLazy.active && !SimLazy.replaying) LazyNoteTraceSwitch(on);
+    if (on && !SimTrace.recording) SimLazy.declined = false;
     if (on && !SimTrace.ring) {
         SimTrace.ring.reset(NewRing(TraceRingStartSize));
         SimTrace.ringCapacity = TraceRingStartSize;
@@ -244,6 +247,7 @@ void TraceSetRecording(bool on) {
 }
 
 void TraceClear() {
+    LazyDiscard();
     SimTrace.images.clear();
     ++SimTrace.imagesGeneration;
     SimTrace.recording = false;
@@ -307,6 +311,7 @@ void TraceBlocksEnd(uint32_t started) {
 }
 
 void TraceLoadSettings(const uint8_t* b17, const uint8_t* b67) {
+    LazySettle();
     TraceSettingsRec& s = SimTrace.settings;
     s.notRealTime = SimGet16(b17 + 0) == 1;
     s.delay = SimGet16(b17 + 2) != 0;
@@ -393,6 +398,7 @@ void TraceRecordData(bool write, uint32_t address, uint32_t value, uint32_t size
 }
 
 int32_t TraceOpen(int32_t startFrame) {
+    LazySettle();
     SimTrace.readOpen = false;
     const uint64_t oldest = SimTrace.written ? OldestIndex() : 0;
     if (oldest >= SimTrace.written) return HVX_TRACE_NODATA;
@@ -403,6 +409,7 @@ int32_t TraceOpen(int32_t startFrame) {
 }
 
 int32_t TraceRead(HvxTraceFrame& frame) {
+    LazySettle();
     if (!SimTrace.readOpen || SimTrace.written == 0) return HVX_TRACE_NODATA;
     const uint64_t oldest = OldestIndex();
     const uint64_t reading = SimTrace.readBlock != ~0ull ? SimTrace.readBlock : SimTrace.readPos;

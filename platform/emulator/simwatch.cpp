@@ -3,6 +3,7 @@
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simbytes.h"
+#include "platform/emulator/simlazy.h"
 
 SimWatchRec SimWatch;
 
@@ -125,6 +126,7 @@ bool EvaInRange(const WatchEventPoint& low, const WatchEventPoint& high, void* w
 }  // namespace
 
 void WatchLoadBlocks(const uint8_t* b68, const uint8_t* b18, const uint8_t* b19) {
+    LazySettle();  // the runs waiting for their trace ran without these watches
     SimWatchRec& w = SimWatch;
     w.pairMode[0] = SimGet16(b68 + 0);
     w.pairMode[1] = SimGet16(b68 + 2);
@@ -179,6 +181,7 @@ void WatchLoadBlocks(const uint8_t* b68, const uint8_t* b18, const uint8_t* b19)
 }
 
 void WatchReset() {
+    LazySettle();
     const uint64_t epoch = SimWatch.epoch;
     SimWatch = SimWatchRec{};
     SimWatch.epoch = epoch + 1;   // what was worked out from the old settings ages

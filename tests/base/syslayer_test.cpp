@@ -313,3 +313,41 @@ TEST(SysStrings, CellRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory of static storage, as the records MemZero is used on.
+alignas(4096) uint8_t ZeroArea[5 * 4096];
+struct ZeroRecord {
+    uint32_t Count;
+    char Text[3 * 4096];
+    void* Pointer;
+};
+ZeroRecord ZeroTestRecord;
+
+}  // namespace
+
+// Whole pages are given back and the ends written: every byte of the range
+// reads zero, and not one byte outside it changes.
+TEST(SysMemory, MemZeroClearsItsRangeAndNothingElse) {
+    struct Range {
+        size_t Offset, Count;
+    };
+    const Range ranges[] = {{0, 5 * 4096}, {1, 4096}, {4095, 2}, {4096, 4096}, {100, 3 * 4096 + 5}, {7, 0}, {2 * 4096 - 1, 1}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(testing::Message() << r.Offset << "+" << r.Count);
+        std::memset(ZeroArea, 0xA5, sizeof ZeroArea);
+        MemZero(ZeroArea + r.Offset, r.Count);
+        for (size_t i = 0; i < sizeof ZeroArea; ++i) {
+            const bool inside = i >= r.Offset && i < r.Offset + r.Count;
+            ASSERT_EQ(ZeroArea[i], inside ? 0 : 0xA5) << "byte " << i;
+        }
+    }
+    ZeroTestRecord.Count = 3;
+    std::memset(ZeroTestRecord.Text, 'x', sizeof ZeroTestRecord.Text);
+    ZeroTestRecord.Pointer = &ZeroTestRecord;
+    ResetRecordToZero(ZeroTestRecord);
+    EXPECT_EQ(ZeroTestRecord.Count, 0u);
+    EXPECT_EQ(ZeroTestRecord.Pointer, nullptr);
+    for (char c : ZeroTestRecord.Text) ASSERT_EQ(c, 0);
+}

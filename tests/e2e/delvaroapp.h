@@ -154,6 +154,9 @@ protected:
         std::ostringstream s;
         s << "\nthe program's windows:";
         for (unsigned long w : X.Link.ShownWindowsOf(Pid)) s << " [" << X.Link.WindowName(w) << "]";
+        s << "\nevery window on the display:" << X.Link.DescribeWindows();
+        s << "\n" << X.ServerState() << "; the test's display " << X.DisplayName() << ", the program's "
+          << EnvironmentOf(Pid, "DISPLAY");
         std::error_code e;
         for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/task", e)) {
             const std::string stat = ReadFile(t.path() / "stat");
@@ -166,6 +169,17 @@ protected:
         if (X.Run("gdb -p " + std::to_string(Pid) + " -batch -ex 'thread apply all bt' 2>&1", &stacks))
             s << "\n" << stacks;
         return s.str();
+    }
+    // A variable of a running process's environment ("(none)" when unset).
+    static std::string EnvironmentOf(pid_t pid, const std::string& name) {
+        const std::string all = ReadFile("/proc/" + std::to_string(pid) + "/environ");
+        const std::string key = name + "=";
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = std::min(all.find('\0', at), all.size());
+            if (all.compare(at, key.size(), key) == 0) return all.substr(at + key.size(), end - at - key.size());
+            at = end + 1;
+        }
+        return "(none)";
     }
     // The processor time the program has used, in seconds: a long command
     // that shows nothing while it works (a search) makes it grow.

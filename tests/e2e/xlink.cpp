@@ -197,6 +197,36 @@ bool XLink::WindowManagerUp() {
     return S->Ok() && !S->Longs(S->Root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
 }
 
+int XLink::WindowManagerFramesWindows(double seconds) {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    for (int tries = 1; S->Ok() && std::chrono::steady_clock::now() < until; ++tries) {
+        const ::Window probe = XCreateSimpleWindow(S->D, S->Root, 0, 0, 16, 16, 0, 0, 0);
+        XStoreName(S->D, probe, "e2e probe");
+        XMapWindow(S->D, probe);
+        XSync(S->D, False);
+        // A probe not framed within a quarter of a second is taken to be
+        // lost: another goes.
+        const auto give = std::min(until, std::chrono::steady_clock::now() +
+                                              std::chrono::steady_clock::duration(std::chrono::milliseconds(250)));
+        bool framed = false;
+        while (!framed && S->Ok() && std::chrono::steady_clock::now() < give) {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(S->D, probe, &root, &parent, &children, &n)) framed = parent != S->Root;
+            if (children) XFree(children);
+            if (!framed) Pause(10);
+        }
+        if (S->Ok()) {
+            XDestroyWindow(S->D, probe);
+            XSync(S->D, False);
+        }
+        if (framed) return tries;
+    }
+    return 0;
+}
+
 std::vector<unsigned long> XLink::ShownWindowsNamed(const std::string& title) {
     std::lock_guard<std::recursive_mutex> g(Lock);
     std::vector<unsigned long> out;
@@ -215,6 +245,40 @@ std::vector<unsigned long> XLink::ShownWindowsOf(int pid) {
                 },
                 out);
     return out;
+}
+
+std::string XLink::DescribeWindows() {
+    std::lock_guard<std::recursive_mutex> g(Lock);
+    if (!S->Ok()) return " (the test's connection to the server is lost)";
+    std::ostringstream s;
+    const auto describe = [&](::Window w, int depth) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(S->D, w, &a)) return;
+        const auto pid = S->Longs(w, "_NET_WM_PID", XA_CARDINAL);
+        static const char* const states[] = {"unmapped", "unviewable", "viewable"};
+        s << "\n  " << std::string(depth * 2, ' ') << "0x" << std::hex << w << std::dec << " "
+          << states[a.map_state < 3 ? a.map_state : 0] << (a.override_redirect ? " override" : "") << " "
+          << a.width << "x" << a.height;
+        if (!pid.empty()) s << " pid " << pid[0];
+        const std::string name = S->Name(w);
+        if (!name.empty()) s << " [" << name << "]";
+    };
+    const auto children = [&](::Window w) {
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned int n = 0;
+        std::vector<::Window> out;
+        if (XQueryTree(S->D, w, &root, &parent, &list, &n)) out.assign(list, list + n);
+        if (list) XFree(list);
+        return out;
+    };
+    // The window manager's frames hold the clients' windows; its own
+    // decorations (no name, no process) are left out.
+    for (::Window top : children(S->Root)) {
+        describe(top, 0);
+        for (::Window c : children(top))
+            if (!S->Name(c).empty() || !S->Longs(c, "_NET_WM_PID", XA_CARDINAL).empty()) describe(c, 1);
+    }
+    return s.str();
 }
 
 unsigned long XLink::ActiveWindow() {

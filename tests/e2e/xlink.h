@@ -52,11 +52,21 @@ public:
 
     // The window manager has claimed the root window.
     bool WindowManagerUp();
+    // The window manager takes windows in: a window of the test's own is
+    // mapped and must be framed (reparented), and goes again either way; one
+    // not framed within a quarter of a second is replaced by another, for at most
+    // `seconds`. Returns the windows it took (0: none was framed). A window
+    // manager claims the root before its start-up is over, and a window
+    // mapped in between may never be framed.
+    int WindowManagerFramesWindows(double seconds);
     // Shown windows (mapped and viewable) whose name is exactly `title`, in
     // the server's stacking order, bottom first.
     std::vector<unsigned long> ShownWindowsNamed(const std::string& title);
     // Shown windows that say they are this process's.
     std::vector<unsigned long> ShownWindowsOf(int pid);
+    // Every window two levels under the root, shown or not, with its name,
+    // process and map state: what a failure that found no window saw.
+    std::string DescribeWindows();
     // The window that has the keyboard by the window manager's word (0 when none).
     unsigned long ActiveWindow();
     std::string WindowName(unsigned long window);

@@ -128,6 +128,11 @@ public:
         WmPid = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", DisplayName()}});
         // The window manager is up when it has claimed the root window.
         if (!WaitUntil([&] { return Link.WindowManagerUp(); }, 15)) return Fail("openbox did not start");
+        // It claims the root before its start-up is over, and a window
+        // mapped in between stays unframed and unmapped for good (under
+        // load the program's frame could be such a window): a window of the
+        // test's own must be framed first.
+        if (Link.WindowManagerFramesWindows(15) == 0) return Fail("openbox does not take windows in");
         return true;
     }
 
@@ -156,6 +161,11 @@ public:
         Stop(XPid);
     }
 
+    // Whether the server and the window manager still run, and where they sleep.
+    std::string ServerState() const {
+        return "X server " + ProcessState(XPid) + ", window manager " + ProcessState(WmPid);
+    }
+
     // The display goes away under the programs on it (a crashed X server).
     void KillServer() {
         Link.Close();
@@ -164,6 +174,15 @@ public:
 
 private:
     pid_t XPid = -1, WmPid = -1;
+    static std::string ProcessState(pid_t pid) {
+        if (pid <= 0 || kill(pid, 0) != 0) return "ended";   // (a zombie shows as Z)
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat"), wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string line, where;
+        std::getline(stat, line);
+        std::getline(wchan, where);
+        const size_t close = line.rfind(')');
+        return "running (" + (close == std::string::npos ? line : line.substr(close + 2, 1)) + " in " + where + ")";
+    }
     bool Fail(const std::string& why) {
         Why = why;
         return false;

@@ -80,6 +80,11 @@ void Put(std::string& out, const std::vector<T>& v) {
     Put(out, v.size());
     for (const T& e : v) Put(out, e);
 }
+template <class T>
+void Put(std::string& out, const ZeroedTable<T>& v) {
+    Put(out, v.size());
+    for (const T& e : v) Put(out, e);
+}
 template <class T, size_t N>
 void Put(std::string& out, const T (&a)[N]) {
     if constexpr (std::has_unique_object_representations_v<T>) {
@@ -121,7 +126,7 @@ inline void Put(std::string& out, const FlashBufAreaRec& v) {
     NESTED_MEMBER(BusWidth);
 }
 inline void Put(std::string& out, const LoadBufferRec& v) {
-    static_assert(sizeof v == 48, "LoadBufferRec changed: list its new member");
+    static_assert(sizeof v == 40, "LoadBufferRec changed: list its new member");
     NESTED_MEMBER(Data);
     NESTED_MEMBER(Size);
     NESTED_MEMBER(FilePos);
@@ -258,7 +263,7 @@ inline void List(Contents& c, const TraceCacheRec& r) {
     RECORD_MEMBER(FrameSpan);
 }
 inline void List(Contents& c, const ObjectReaderRec& r) {
-    static_assert(sizeof r == 4200, "ObjectReaderRec changed: list its new member");
+    static_assert(sizeof r == 4192, "ObjectReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Handles);
     RECORD_MEMBER(BytesRead);
@@ -413,7 +418,7 @@ inline void List(Contents& c, const PreprocStateRec& r) {
     RECORD_MEMBER(Pending);
 }
 inline void List(Contents& c, const SymbolStoreRec& r) {
-    static_assert(sizeof r == 1976, "SymbolStoreRec changed: list its new member");
+    static_assert(sizeof r == 1920, "SymbolStoreRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Blocks);
     RECORD_MEMBER(BlockCount);
@@ -469,7 +474,7 @@ inline void List(Contents& c, const SourceFilesRec& r) {
     RECORD_MEMBER(NewerPending);
 }
 inline void List(Contents& c, const ListLineBuffersRec& r) {
-    static_assert(sizeof r == 5 * sizeof(std::vector<uint8_t>), "ListLineBuffersRec changed: list its new member");
+    static_assert(sizeof r == 5 * sizeof(ZeroedTable<uint8_t>), "ListLineBuffersRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(BacktraceText);
     RECORD_MEMBER(LocalText);

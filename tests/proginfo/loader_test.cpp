@@ -542,7 +542,7 @@ TEST_F(ObjectReaderTest, SlidingBufferKeepsTheBytesAtTheCursor) {
     LoadBuffer.Cursor += FileSize - LoadBufferPosition() - 0x10;
     AdvanceLoadBuffer();
     EXPECT_EQ(LoadBuffer.FilePos + LoadBuffer.Valid, FileSize);
-    EXPECT_EQ(LoadBuffer.Data[LoadBuffer.Valid], 0);
+    for (uint32_t i = LoadBuffer.Valid; i < LoadBuffer.Size; ++i) ASSERT_EQ(LoadBuffer.Data[i], 0) << i;
 }
 
 TEST_F(ObjectReaderTest, StringWindowReadsNamesWholeAndRefusesOffsetsOutsideTheTable) {

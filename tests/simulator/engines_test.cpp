@@ -16,6 +16,7 @@
 
 #include "platform/emulator/hvx.h"
 #include "platform/emulator/simcpu.h"
+#include "platform/emulator/simlazy.h"
 #include "platform/emulator/simloader.h"
 #include "platform/emulator/simmemory.h"
 #include "platform/emulator/simtrace.h"
@@ -326,6 +327,7 @@ struct TraceContents {
     std::vector<HvxTraceFrame> read;
 };
 TraceContents RecordedTrace() {
+    LazySettle();  // (the frame count too is as the trace has it once made)
     TraceContents t{SimTrace.frames, {}};
     if (TraceOpen(INT32_MIN) != 0) return t;
     HvxTraceFrame f;
@@ -418,6 +420,7 @@ TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
                 const CpuRunResult r = RunWithin(name, run);
                 EXPECT_EQ(r.stop, HVX_BS_EXEC_BREAK) << name;
                 // In the common case blocks leave block records.
+                LazySettle();
                 bool blockRecords = false;
                 for (uint64_t i = 0; i < SimTrace.written; ++i)
                     blockRecords |= SimTrace.ring[i & SimTrace.ringMask].type == TraceRecordBlock;
@@ -450,6 +453,7 @@ TEST(SimulatorEngines, DataWhoseFetchWasOverwrittenIsNotRead) {
         SimCpu.r[3] = 0x8000;
         StartTrace(TraceMode::Everything, 0);
         run(400000, false);
+        LazySettle();
         ASSERT_GT(SimTrace.written, uint64_t{TraceRingSize});
         const std::vector<HvxTraceFrame> all = RecordedTrace().read;
         ASSERT_FALSE(all.empty());
@@ -511,6 +515,33 @@ TEST(SimulatorEngines, TheTraceKeepsItsLastFramesWhileItsRingGrows) {
         EXPECT_EQ(fetches, TraceFrameLimit);
         EXPECT_EQ(frame, 0);
     }
+}
+
+TEST(SimulatorEngines, DenseRecordsWhileTheRingGrowsLoseNoFrame) {
+    // Eleven data records an instruction, blocks chained: the ring is looked
+    // at before each run of chained blocks, and grows before the records
+    // of the next run could overwrite a frame it holds; a run longer than
+    // the ring allows for would overwrite them first. Stopped while the ring
+    // still grows, every frame reads back as the instructions leave them.
+    std::vector<TraceContents> byEngine;
+    for (const auto run : {CpuRunEager, CpuRunInstructions}) {
+        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+        MemClear();
+        const uint16_t loop[] = {
+            0x0780, 0xFFE1,  // prepare {r20-r29, lp}, 0
+            0x0640, 0xFFE0,  // dispose 0, {r20-r29, lp}
+            0xFDC5,          // br to the prepare
+        };
+        MemWriteRaw(0x1000, loop, sizeof loop);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[3] = 0x8000;
+        StartTrace(TraceMode::Everything, 0);
+        run(40000, false);
+        EXPECT_LT(SimTrace.ringMask + 1, uint64_t{TraceRingSize}) << "the ring still grows";
+        byEngine.push_back(RecordedTrace());
+    }
+    ASSERT_GT(byEngine[0].read.size(), 40000u * 7);
+    ExpectSameTrace(byEngine[0], byEngine[1]);
 }
 
 TEST(SimulatorEngines, ReadingFromAnyFrameOfABlockRecordGivesTheRestOfTheTrace) {
