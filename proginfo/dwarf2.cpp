@@ -63,6 +63,14 @@ const char* const OriginName = "%%S";
 // Section bytes are walked with the shared bounded cursor.
 using Cursor = ByteCursor;
 
+// The bytes [offset, offset + size) of a section that holds them (null when
+// they cannot be had): the section in memory, or a window on the file.
+using SectionBytes = std::function<const uint8_t*(uint32_t offset, uint32_t size)>;
+
+// The first byte of the current unit (its length field), wherever its bytes
+// are held; entries are found by their offsets from it.
+const uint8_t* UnitBytes = nullptr;
+
 // The unit-relative offset of the entry that the current entry's
 // abstract_origin or specification names; None when it names none.
 uint32_t OriginOffset = None;
@@ -468,8 +476,7 @@ struct OriginRec {
 void ReadOriginAt(uint32_t offset, OriginRec& origin, int depth = 0) {
     constexpr int OriginChainLimit = 4;
     if (depth > OriginChainLimit || offset >= R.UnitEnd - R.UnitBase) return;
-    const Dwarf2Section& s = R.Sections.Info;
-    Cursor c{s.Data + R.UnitBase + offset, s.Data + R.UnitEnd};
+    Cursor c{UnitBytes + offset, UnitBytes + (R.UnitEnd - R.UnitBase)};
     const uint32_t code = c.Uleb();
     const Dwarf2Abbrev* abbrev = c.Ok ? AbbrevOf(code) : nullptr;
     if (!abbrev) return;
@@ -1020,7 +1027,7 @@ bool ReadEntryByTag(uint32_t tag, bool children, uint32_t entryOffset) {
 }
 
 bool ReadEntry(Cursor& c) {
-    uint32_t entryOffset = static_cast<uint32_t>(c.P - R.Sections.Info.Data) - R.UnitBase;
+    uint32_t entryOffset = static_cast<uint32_t>(c.P - UnitBytes);
     uint32_t code = c.Uleb();
     if (!c.Ok) return Fail(Dwarf2BadFormat);
     if (code == 0) return CloseEntry();
@@ -1072,15 +1079,19 @@ bool ReadEntry(Cursor& c) {
     return ReadEntryByTag(tag, children, entryOffset);
 }
 
-bool ReadUnit(uint32_t offset) {
-    const Dwarf2Section& s = R.Sections.Info;
-    Cursor c{s.Data + offset, s.Data + s.Size};
+bool ReadUnit(uint32_t sectionSize, const SectionBytes& bytes, uint32_t offset) {
+    const uint32_t head = std::min(sectionSize - offset, 4u);
+    const uint8_t* at = bytes(offset, head);
+    if (!at) return Fail(Dwarf2BadFormat);
+    Cursor c{at, at + head};
     uint32_t length = c.U32();
-    if (!c.Ok || length == 0xFFFFFFFFu || length < 7 || length > s.Size - offset - 4) return Fail(Dwarf2BadFormat);
+    if (!c.Ok || length == 0xFFFFFFFFu || length < 7 || length > sectionSize - offset - 4) return Fail(Dwarf2BadFormat);
     R.UnitBase = offset;
     R.UnitEnd = offset + 4 + length;
     R.UnitLowPc = 0;
-    c.End = s.Data + R.UnitEnd;
+    UnitBytes = bytes(offset, 4 + length);
+    if (!UnitBytes) return Fail(Dwarf2BadFormat);
+    c = Cursor{UnitBytes + 4, UnitBytes + 4 + length};
     c.U16();                        // version
     uint32_t abbrevOffset = c.U32();
     c.U8();                         // address size
@@ -1297,13 +1308,17 @@ bool RunLineProgram(Cursor& c, LineProgram& prog) {
     return true;
 }
 
-bool ReadLineProgram(uint32_t offset, uint32_t& next) {
-    const Dwarf2Section& s = R.Sections.Line;
-    Cursor c{s.Data + offset, s.Data + s.Size};
+bool ReadLineProgram(uint32_t sectionSize, const SectionBytes& bytes, uint32_t offset, uint32_t& next) {
+    const uint32_t head = std::min(sectionSize - offset, 4u);
+    const uint8_t* at = bytes(offset, head);
+    if (!at) return Fail(Dwarf2BadFormat);
+    Cursor c{at, at + head};
     uint32_t length = c.U32();
-    if (!c.Ok || length == 0xFFFFFFFFu || length > s.Size - offset - 4) return Fail(Dwarf2BadFormat);
+    if (!c.Ok || length == 0xFFFFFFFFu || length > sectionSize - offset - 4) return Fail(Dwarf2BadFormat);
     next = offset + 4 + length;
-    c.End = s.Data + next;
+    at = bytes(offset, 4 + length);
+    if (!at) return Fail(Dwarf2BadFormat);
+    c = Cursor{at + 4, at + 4 + length};
     uint32_t version = c.U16();
     uint32_t headerLength = c.U32();
     if (!c.Ok || headerLength > static_cast<size_t>(c.End - c.P)) return Fail(Dwarf2BadFormat);
@@ -1400,7 +1415,12 @@ int Dwarf2Location(const uint8_t* expression, uint32_t length, Dwarf2EntryRec& e
     return Dwarf2LocationOk;
 }
 
-int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done) {
+namespace {
+
+// The units of ".debug_info" (`present`: the section is there, of
+// sections.Info.Size bytes, held by `bytes`), one after the other.
+int ReadUnits(const Dwarf2SectionsRec& sections, bool present, const SectionBytes& bytes,
+              const std::function<void(uint32_t)>& done) {
     R.Result = Dwarf2Ok;
     R.FailedSection = nullptr;
     R.DeepSkipTold = false;
@@ -1409,17 +1429,45 @@ int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections, const std::function<vo
     R.FrameBaseRegister = 0;
     R.FrameBaseOffset = 0;
     R.FrameBaseAtEntry = false;
-    if (!sections.Info.Data || !sections.Info.Size) return Dwarf2Ok;
+    if (!present) return Dwarf2Ok;
     if (!sections.Abbrev.Data) return Dwarf2BadFormat;
     TypeVariant = TypeVariantDwarf;
     for (uint32_t offset = 0; offset < sections.Info.Size && !R.Result;) {
-        if (!ReadUnit(offset)) break;
+        if (!ReadUnit(sections.Info.Size, bytes, offset)) break;
         offset = R.UnitEnd;
         if (done) done(offset);
     }
+    UnitBytes = nullptr;
     ReleaseReader();
     return R.Result;
 }
+
+}  // namespace
+
+int ReadDwarf2InfoFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done) {
+    const Dwarf2Section& info = sections.Info;
+    return ReadUnits(sections, info.Data && info.Size, [&info](uint32_t offset, uint32_t) { return info.Data + offset; },
+                     done);
+}
+
+namespace {
+
+// The line programs of a section of `size` bytes, one after the other.
+int RunLinePrograms(uint32_t size, const SectionBytes& bytes, const std::function<void(uint32_t)>& done) {
+    R.Result = Dwarf2Ok;
+    LineModule = {};
+    for (uint32_t offset = 0; offset < size;) {
+        uint32_t next = 0;
+        if (!ReadLineProgram(size, bytes, offset, next)) break;
+        offset = next;
+        if (done) done(offset);
+    }
+    if (LineModule.Begun) EndModule();
+    LineModule = {};
+    return R.Result;
+}
+
+}  // namespace
 
 int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections, const std::function<void(uint32_t)>& done) {
     R.Result = Dwarf2Ok;
@@ -1427,15 +1475,7 @@ int ReadDwarf2LinesFrom(const Dwarf2SectionsRec& sections, const std::function<v
     LineModule = {};
     const Dwarf2Section& s = sections.Line;
     if (!s.Data || !s.Size) return Dwarf2Ok;
-    for (uint32_t offset = 0; offset < s.Size;) {
-        uint32_t next = 0;
-        if (!ReadLineProgram(offset, next)) break;
-        offset = next;
-        if (done) done(offset);
-    }
-    if (LineModule.Begun) EndModule();
-    LineModule = {};
-    return R.Result;
+    return RunLinePrograms(s.Size, [&s](uint32_t offset, uint32_t) { return s.Data + offset; }, done);
 }
 
 // Reads one section through the debug handle. 0, 2 when the file ended
@@ -1457,7 +1497,7 @@ namespace {
 
 // The debug sections read whole from the object file for one reader call.
 struct Dwarf2BuffersRec {
-    ObjectBytes Info, Abbrev, Loc, Line, Str, Ranges;
+    ObjectBytes Abbrev, Loc, Str, Ranges;
 };
 Dwarf2BuffersRec Dwarf2Buffers;
 
@@ -1466,34 +1506,43 @@ void ReleaseBuffers() { Dwarf2Buffers = {}; }
 }  // namespace
 
 int ReadDwarf2Info() {
-    if (!ElfSections.DebugInfo.Size) return Dwarf2Ok;
+    const FileRange& info = ElfSections.DebugInfo;
+    if (!info.Size) return Dwarf2Ok;
     Dwarf2SectionsRec s{};
     int result = 0;
+    if (Progress.Cancelled)
+        result = -1;
+    else if (ObjectFileHandles[HandleDebug] <= 0 || !InObjectFile(info.Offset, info.Size))
+        result = Dwarf2BadFormat;
     for (auto [range, buffer, section] : {
-             std::tuple{&ElfSections.DebugInfo, &Dwarf2Buffers.Info, &s.Info},
              std::tuple{&ElfSections.DebugAbbrev, &Dwarf2Buffers.Abbrev, &s.Abbrev},
              std::tuple{&ElfSections.DebugLoc, &Dwarf2Buffers.Loc, &s.Loc},
              std::tuple{&ElfSections.DebugStr, &Dwarf2Buffers.Str, &s.Str},
              std::tuple{&ElfSections.DebugRanges, &Dwarf2Buffers.Ranges, &s.Ranges}}) {
-        // The units follow one another: the memory of those read goes back
-        // as the reader moves on (a unit that names an earlier one's entry
-        // reads it again from the file).
-        if (!result) result = ReadDebugSection(*range, *buffer, *section, buffer == &Dwarf2Buffers.Info);
+        if (!result) result = ReadDebugSection(*range, *buffer, *section);
     }
-    if (!result) result = ReadDwarf2InfoFrom(s, [](uint32_t offset) { DropObjectBytes(Dwarf2Buffers.Info, offset); });
+    if (!result) {
+        // The units follow one another, and an entry names entries of its
+        // own unit only: each unit is read into the window as the reader
+        // comes to it.
+        ObjectWindow window(HandleDebug, info.Offset, info.Size);
+        s.Info = {nullptr, info.Size};
+        result = ReadUnits(s, true, [&window](uint32_t offset, uint32_t size) { return window.At(offset, size); }, {});
+    }
     ReleaseBuffers();
     return result < 0 ? Dwarf2Ok : result;   // a cancel is no error
 }
 
 int ReadDwarf2Lines() {
-    if (!ElfSections.DebugLine.Size) return Dwarf2Ok;
-    Dwarf2SectionsRec s{};
-    // The line programs follow one another: the memory of those run goes
-    // back as the reader moves on.
-    int result = ReadDebugSection(ElfSections.DebugLine, Dwarf2Buffers.Line, s.Line, true);
-    if (!result) result = ReadDwarf2LinesFrom(s, [](uint32_t offset) { DropObjectBytes(Dwarf2Buffers.Line, offset); });
-    ReleaseBuffers();
-    return result < 0 ? Dwarf2Ok : result;
+    const FileRange& range = ElfSections.DebugLine;
+    if (!range.Size) return Dwarf2Ok;
+    if (Progress.Cancelled) return Dwarf2Ok;
+    if (ObjectFileHandles[HandleDebug] <= 0 || !InObjectFile(range.Offset, range.Size)) return Dwarf2BadFormat;
+    // The line programs follow one another: each is read into the window
+    // as the reader comes to it.
+    ObjectWindow window(HandleDebug, range.Offset, range.Size);
+    R.Sections = {};
+    return RunLinePrograms(range.Size, [&window](uint32_t offset, uint32_t size) { return window.At(offset, size); }, {});
 }
 
 void ResetDwarf2Reader() { Dwarf2Reader = Dwarf2ReaderRec{}; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -278,6 +279,25 @@ void DropObjectBytes(ObjectBytes& bytes, uint32_t done) {
     // cost a quadratic number of page-table steps.
     FileMapDrop(bytes.Data.get() + bytes.Dropped, done - bytes.Dropped);
     bytes.Dropped = done;
+}
+
+const uint8_t* ObjectWindow::At(uint32_t at, uint32_t count) {
+    if (at > size_ || count > size_ - at) return nullptr;
+    if (at >= from_ && at - from_ <= held_ && count <= held_ - (at - from_)) return bytes_.data() + (at - from_);
+    const uint32_t take = std::min(std::max(count, piece_), size_ - at);
+    held_ = 0;
+    try {
+        if (bytes_.size() < take) bytes_.resize(take);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (handle_ < 0 || handle_ >= ObjectHandleCount || ObjectReader.Handles[handle_] <= 0 ||
+        SeekObjectFile(handle_, offset_ + at, 0) < 0 ||
+        FileRead(ObjectReader.Handles[handle_], bytes_.data(), take) != static_cast<int32_t>(take))
+        return nullptr;
+    from_ = at;
+    held_ = take;
+    return bytes_.data();
 }
 
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra) {

@@ -173,6 +173,26 @@ int TakeObjectBytes(int handle, uint32_t offset, uint32_t size, ObjectBytes& byt
 // so that a reader may call it after each small part it has read.
 constexpr uint32_t ObjectDropPiece = 256 * 1024;
 void DropObjectBytes(ObjectBytes& bytes, uint32_t done);
+// A range of the object file read through a handle in pieces, by a reader
+// that moves on through it: a window of `piece` bytes (more when one part
+// asked for is longer) is read where the part asked for begins, and the same
+// memory serves every piece. Cheaper than a mapping of the whole range,
+// whose pages each come in (and go back) one by one.
+class ObjectWindow {
+public:
+    static constexpr uint32_t DefaultPiece = 256 * 1024;
+    ObjectWindow(int handle, uint32_t offset, uint32_t size, uint32_t piece = DefaultPiece)
+        : handle_(handle), offset_(offset), size_(size), piece_(piece ? piece : 1) {}
+    // The range's bytes [at, at + count); null when they lie past its end or
+    // cannot be read (no memory, the file ended). Valid until the next call.
+    const uint8_t* At(uint32_t at, uint32_t count);
+
+private:
+    int handle_;
+    uint32_t offset_, size_, piece_;
+    std::vector<uint8_t> bytes_;
+    uint32_t from_ = 0, held_ = 0;   // the range's bytes [from_, from_ + held_) are in bytes_
+};
 // Seeks a handle to offset + extra from the file's start; the new position,
 // or -1.
 int32_t SeekObjectFile(int handle, uint32_t offset, uint32_t extra);

@@ -493,6 +493,33 @@ protected:
     std::string longName, content;
 };
 
+// A window on a range of the file gives the range's bytes wherever the
+// reader asks: inside what it holds, across its end, backwards, longer than
+// its piece, up to the range's end; nothing past the range or the file.
+TEST_F(ObjectReaderTest, AWindowGivesTheRangesBytesWhereverTheReaderAsks) {
+    constexpr uint32_t offset = 0x1003, size = 0x20000;
+    ObjectWindow window(HandleDebug, offset, size, 0x1000);
+    const struct {
+        uint32_t At, Count;
+    } asks[] = {
+        {0, 4}, {0, 0x100}, {0xF00, 0x100}, {0xFFC, 8}, {0x1004, 0xFF0}, {0x5000, 0x3000}, {0x5800, 0x10},
+        {0x7FF0, 0x10}, {0x7FF8, 0x10}, {0x100, 4}, {0x1FFFC, 4}, {0x1FF00, 0x100},
+    };
+    for (const auto& ask : asks) {
+        const uint8_t* bytes = window.At(ask.At, ask.Count);
+        ASSERT_NE(bytes, nullptr) << ask.At;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), ask.Count), content.substr(offset + ask.At, ask.Count))
+            << ask.At;
+    }
+    EXPECT_EQ(window.At(0x1FFFE, 4), nullptr);
+    EXPECT_EQ(window.At(size + 1, 0), nullptr);
+    EXPECT_EQ(window.At(0x10, 0xFFFFFFF8u), nullptr);
+    // A range that runs past the file's end gives nothing of its part there.
+    ObjectWindow past(HandleDebug, FileSize - 0x100, 0x1000, 0x80);
+    ASSERT_NE(past.At(0, 0x80), nullptr);
+    EXPECT_EQ(past.At(0xC0, 0x80), nullptr);
+}
+
 TEST_F(ObjectReaderTest, SlidingBufferKeepsTheBytesAtTheCursor) {
     ASSERT_GE(AllocLoadBuffer(), LoadBufferMinimum);
     LoadBuffer.Handle = HandleDebug;
