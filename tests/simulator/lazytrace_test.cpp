@@ -391,61 +391,76 @@ TEST(LazyTrace, TheTraceIsMadeFromACheckpointFarEnoughBack) {
 // a batch), or after the last batch.
 TEST(LazyTrace, AForcedBreakInWorkerModeWithMemoryWrittenWhileRunning) {
     constexpr uint32_t Rounds = 50'000'000, Mask = 0x000FFFFF, Written = 3;
-    HvxOpenParams params{};
-    params.version = 1;
-    const uint32_t h = HvxOpen(&params);
-    ASSERT_NE(h, 0u);
-    uint8_t command[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT};
-    std::strcpy(reinterpret_cast<char*>(command + 1), "mode interactive");
-    ASSERT_EQ(HvxCommand(h, command, sizeof command), HVX_OK);
-    const HvxMemDesc code{2, 0, 0};
-    ASSERT_EQ(HvxWriteMemory(h, &code, sizeof WalkerCode, WalkerCode), HVX_OK);
     const uint32_t one = 1;
-    const HvxMemDesc flag{4, 0, WalkerFlag};
-    ASSERT_EQ(HvxWriteMemory(h, &flag, 4, &one), HVX_OK);
-    for (const WalkerRegister& r : WalkerRegisters(Rounds, Mask)) ASSERT_EQ(HvxSetReg(h, r.number, r.value), HVX_OK);
-    ASSERT_EQ(HvxTrace(h, 1), HVX_OK);
-    const uint64_t replays = SimLazy.replays, mismatches = SimLazy.mismatches;
-    ASSERT_EQ(HvxRun(h), HVX_OK);
-    const auto cyclesAtLeast = [&](uint64_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        HvxStatusBlock s{};
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (HvxInfo(h, &s) != HVX_OK || !(s.state & HVX_ST_RUNNING)) return false;
-            if (((uint64_t{s.cyclesHigh} << 32) | s.cyclesLow) >= n) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    };
-    ASSERT_TRUE(cyclesAtLeast(1'000'000)) << "the target did not run on";
-    // The break at once: the worker runs a few batches at most in between.
-    ASSERT_EQ(HvxWriteMemory(h, &flag, 4, &Written), HVX_OK);
-    ASSERT_EQ(HvxBreak(h), HVX_OK);
-    HvxStatusBlock s{};
-    ASSERT_EQ(HvxInfo(h, &s), HVX_OK);
-    ASSERT_FALSE(s.state & HVX_ST_RUNNING);
-    const uint64_t cycles = (uint64_t{s.cyclesHigh} << 32) | s.cyclesLow;
-    ASSERT_LT(cycles, uint64_t{Rounds} * 8) << "the program ran to its end";
-    ASSERT_EQ(SimLazy.replays, replays) << "the trace was made before anyone asked for it";
+    uint32_t h = 0;
+    uint64_t cycles = 0, lastOld = 0, firstNew = 0;
     TraceSeen lazy{};
-    HvxTraceOpenParams open{};
-    open.startFrame = INT32_MIN;
-    ASSERT_EQ(HvxOpenTraceEx2(h, &open), HVX_OK);
-    HvxTraceFrame f;
-    uint64_t lastOld = 0, firstNew = 0;
-    while (HvxReadTraceEx2(h, &f) == HVX_OK) {
-        lazy.read.push_back(Seen(f));
-        if (f.frameType != TraceFrameRead || f.address != WalkerFlag) continue;
-        const uint64_t time = (uint64_t{f.timeHigh} << 32) | f.timeLow;
-        if (f.data == one) lastOld = time;
-        else if (f.data == Written && !firstNew) firstNew = time;
+    // The trace holds the last 256K instructions, a fraction of a
+    // millisecond of the worker: when this thread lost its core between the
+    // write and the break, the reads of the old word have left the trace and
+    // the run cannot be placed; it is tried again.
+    for (int attempt = 1;; ++attempt) {
+        HvxOpenParams params{};
+        params.version = 1;
+        h = HvxOpen(&params);
+        ASSERT_NE(h, 0u);
+        uint8_t command[HVX_COMMAND_BUFFER_SIZE] = {HVX_CMD_TEXT};
+        std::strcpy(reinterpret_cast<char*>(command + 1), "mode interactive");
+        ASSERT_EQ(HvxCommand(h, command, sizeof command), HVX_OK);
+        const HvxMemDesc code{2, 0, 0};
+        ASSERT_EQ(HvxWriteMemory(h, &code, sizeof WalkerCode, WalkerCode), HVX_OK);
+        const HvxMemDesc flag{4, 0, WalkerFlag};
+        ASSERT_EQ(HvxWriteMemory(h, &flag, 4, &one), HVX_OK);
+        for (const WalkerRegister& r : WalkerRegisters(Rounds, Mask)) ASSERT_EQ(HvxSetReg(h, r.number, r.value), HVX_OK);
+        ASSERT_EQ(HvxTrace(h, 1), HVX_OK);
+        const uint64_t replays = SimLazy.replays, mismatches = SimLazy.mismatches;
+        ASSERT_EQ(HvxRun(h), HVX_OK);
+        const auto cyclesAtLeast = [&](uint64_t n) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            HvxStatusBlock s{};
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (HvxInfo(h, &s) != HVX_OK || !(s.state & HVX_ST_RUNNING)) return false;
+                if (((uint64_t{s.cyclesHigh} << 32) | s.cyclesLow) >= n) return true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return false;
+        };
+        ASSERT_TRUE(cyclesAtLeast(1'000'000)) << "the target did not run on";
+        // The break at once: the worker runs a few batches at most in between.
+        ASSERT_EQ(HvxWriteMemory(h, &flag, 4, &Written), HVX_OK);
+        ASSERT_EQ(HvxBreak(h), HVX_OK);
+        HvxStatusBlock s{};
+        ASSERT_EQ(HvxInfo(h, &s), HVX_OK);
+        ASSERT_FALSE(s.state & HVX_ST_RUNNING);
+        cycles = (uint64_t{s.cyclesHigh} << 32) | s.cyclesLow;
+        ASSERT_LT(cycles, uint64_t{Rounds} * 8) << "the program ran to its end";
+        ASSERT_EQ(SimLazy.replays, replays) << "the trace was made before anyone asked for it";
+        lazy = TraceSeen{};
+        HvxTraceOpenParams open{};
+        open.startFrame = INT32_MIN;
+        ASSERT_EQ(HvxOpenTraceEx2(h, &open), HVX_OK);
+        HvxTraceFrame f;
+        lastOld = firstNew = 0;
+        while (HvxReadTraceEx2(h, &f) == HVX_OK) {
+            lazy.read.push_back(Seen(f));
+            if (f.frameType != TraceFrameRead || f.address != WalkerFlag) continue;
+            const uint64_t time = (uint64_t{f.timeHigh} << 32) | f.timeLow;
+            if (f.data == one) lastOld = time;
+            else if (f.data == Written && !firstNew) firstNew = time;
+        }
+        lazy.frames = SimTrace.frames;
+        EXPECT_GT(SimLazy.replays, replays);
+        EXPECT_EQ(SimLazy.mismatches, mismatches);
+        if (lastOld == 0 && attempt < 10) {
+            ASSERT_EQ(HvxClose(h), HVX_OK);
+            continue;
+        }
+        ASSERT_NE(lastOld, 0u) << "the trace shows no read of the word before it was written, " << attempt
+                               << " times";
+        break;
     }
-    lazy.frames = SimTrace.frames;
-    EXPECT_GT(SimLazy.replays, replays);
-    EXPECT_EQ(SimLazy.mismatches, mismatches);
     // The batch the write came after (the last one when the program did
     // not read it again).
-    ASSERT_NE(lastOld, 0u) << "the trace shows no read of the word before it was written";
     const uint64_t writtenAt = firstNew ? firstNew / InteractiveBatch * InteractiveBatch : cycles;
     ASSERT_GT(writtenAt, lastOld);
     ASSERT_TRUE(!firstNew || lastOld < firstNew);
