@@ -36,8 +36,26 @@ struct SimPage {
     uint64_t savedStamp = 0;  // the writeStamp at which its bytes were kept
 };
 
+// Frees a page wherever its memory came from: the heap or an arena.
+struct SimPageFree {
+    void operator()(SimPage* page) const;
+};
+using SimPageHolder = std::unique_ptr<SimPage, SimPageFree>;
+
 struct SimPageDir {
-    std::array<std::unique_ptr<SimPage>, 1024> pages;
+    std::array<SimPageHolder, 1024> pages;
+};
+
+// Memory for a run of pages that a load is about to write (MemReserve): one
+// mapping, slot n for page firstPage + n, whose whole 2 MB pieces are backed
+// by huge pages. A program's code thus costs a few page faults instead of one
+// or two for each of its pages.
+struct SimPageArena {
+    uint32_t firstPage = 0;
+    uint32_t count = 0;       // slots
+    void* mapping = nullptr;  // as mapped (the slots start at the first 2 MB boundary in it)
+    size_t mappedBytes = 0;
+    SimPage* slots = nullptr;
 };
 
 struct SimHole {
@@ -62,6 +80,8 @@ struct SimFastPage {
 constexpr uint32_t SimFastPageCount = 256;  // entry: page number & (count - 1)
 
 struct SimMemoryRec {
+    // Before the pages: they are destroyed first and look up their arena.
+    std::vector<SimPageArena> arenas;
     std::array<std::unique_ptr<SimPageDir>, 1024> dirs;
     // For each page without memory that a fill covered whole: 1 + its index
     // in fillPatterns, else 0 (present once a fill has left a pattern). A fill
@@ -100,6 +120,13 @@ inline SimPage* MemPageIfPresent(uint32_t address) {
 
 // The page holding an address, allocated (zero-filled) when missing.
 SimPage* MemPageAlloc(uint32_t address);
+
+// Announces that [address, address + count) is about to be written whole
+// (a program's code): its pages are then taken from one arena of their own.
+// Pages present already, holes and flash areas are left as they are; so is a
+// range too small to gain from it. Pages outside reserved ranges come from
+// the heap, one at a time.
+void MemReserve(uint32_t address, uint32_t count);
 
 // 1 when any byte of [address, address + count) lies in a hole.
 bool MemInHole(uint32_t address, uint32_t count);
