@@ -914,16 +914,19 @@ template <SimOp Op, bool Flags, bool Traced>
 
 // Executes an operation (without its flags when Flags is false; recording
 // its fetch in the trace when Traced; its access plain when Plain), then
-// the next one.
+// the next one. Its address is that of its fetch image: the PC argument of
+// a chained handler means nothing (one that ends a block passes the PC it
+// goes to, the others 0).
 template <SimOp Op, bool Flags, bool Traced, bool Plain>
-[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t passed) {
+    const uint32_t pc = op->fetch.address;
     // The trace needs the time stamp of an instruction only for its data
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
     if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags)) [[unlikely]] {
         if constexpr (Plain)
-            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, pc);
+            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, passed);
         return StopInBlock(op, pc, stop);
     }
     // (A plain access meets no watch and changes no code.)
@@ -932,8 +935,8 @@ template <SimOp Op, bool Flags, bool Traced, bool Plain>
     if constexpr (WritesMemory(Op) && !Plain)
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
-    else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
-    else return op[1].run(op + 1, pc + op->insn.length);
+    else if constexpr (Traced) return op[1].traced(op + 1, 0);
+    else return op[1].run(op + 1, 0);
 }
 
 // The chained handler of an operation.
@@ -948,9 +951,11 @@ uint32_t Step(const SimBlockOp* op, uint32_t pc) {
     return ExecuteAs(Op, op->insn, pc);
 }
 
-// After a block's last instruction when it does not end the block itself.
+// After a block's last instruction when it does not end the block itself
+// (its fetch address is the block's end).
 template <bool Traced>
-uint32_t EndOfBlock(const SimBlockOp*, uint32_t pc) {
+uint32_t EndOfBlock(const SimBlockOp* op, uint32_t) {
+    const uint32_t pc = op->fetch.address;
     SimCpu.pc = pc;
     return NextBlock<Traced>(pc);
 }
@@ -1088,6 +1093,7 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
         }
     }
     block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
+    block.ops.back().fetch.address = at;
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();
