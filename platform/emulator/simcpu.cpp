@@ -439,6 +439,24 @@ constexpr bool LeavesRegisters(SimOp op) {
     }
 }
 
+// Operations whose one register result goes to the register of their r2
+// field (and that write no other register).
+constexpr bool WritesOnlyR2(SimOp op) {
+    switch (op) {
+    case SimOp::Mov: case SimOp::Not: case SimOp::Divh: case SimOp::SatSubr: case SimOp::SatSub: case SimOp::SatAdd:
+    case SimOp::Mulh: case SimOp::Or: case SimOp::Xor: case SimOp::And: case SimOp::Subr: case SimOp::Sub:
+    case SimOp::Add: case SimOp::MovI5: case SimOp::SatAddI5: case SimOp::AddI5: case SimOp::ShrI5:
+    case SimOp::SarI5: case SimOp::ShlI5: case SimOp::MulhI5: case SimOp::SldB: case SimOp::SldH: case SimOp::SldW:
+    case SimOp::SldBu: case SimOp::SldHu: case SimOp::Addi: case SimOp::Movea: case SimOp::Movhi:
+    case SimOp::Satsubi: case SimOp::Ori: case SimOp::Xori: case SimOp::Andi: case SimOp::Mulhi: case SimOp::LdB:
+    case SimOp::LdH: case SimOp::LdW: case SimOp::LdBu: case SimOp::LdHu: case SimOp::Setf: case SimOp::Stsr:
+    case SimOp::ShrR: case SimOp::SarR: case SimOp::ShlR: case SimOp::Sasf: case SimOp::Jarl:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Executes one decoded instruction at pc as operation op (its own, d.op).
 // Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
 // instruction itself (break, fault) nothing of it is executed. This is the
@@ -454,7 +472,7 @@ constexpr bool LeavesRegisters(SimOp op) {
 // see them.
 template <bool Traced = false, bool Plain = false>
 [[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn& d, uint32_t pc, bool inBlock = false,
-                                                 bool flags = true) {
+                                                 bool flags = true, bool keepsR0 = false) {
     uint32_t* R = SimCpu.r;
     uint32_t& psw = Psw();
     uint32_t next = pc + d.length;
@@ -730,8 +748,8 @@ template <bool Traced = false, bool Plain = false>
         break;
     }
     // r0 stays zero (a block skips this after the common instructions that
-    // write no register).
-    if (!inBlock || !LeavesRegisters(op)) R[0] = 0;
+    // write no register, and with keepsR0 after one that writes another).
+    if (!inBlock || !(LeavesRegisters(op) || keepsR0)) R[0] = 0;
     if (!inBlock || EndsBlock(op)) SimCpu.pc = next;
     return 0;
 }
@@ -887,7 +905,7 @@ constexpr bool PlainAccessOp(SimOp op) {
     }
 }
 
-template <SimOp Op, bool Flags, bool Traced, bool Plain>
+template <SimOp Op, bool Flags, bool Traced, bool Plain, bool KeepsR0 = false>
 [[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc);
 
 // The address that a plain access operation reaches.
@@ -905,11 +923,11 @@ uint32_t PlainAccessAddress(const SimInsn& d) {
 // An operation whose plain access could not be served, again with every
 // check (out of line: the plain handler calls nothing but in its tail).
 // Its page goes into the fast pages when it qualifies, for the next time.
-template <SimOp Op, bool Flags, bool Traced>
+template <SimOp Op, bool Flags, bool Traced, bool KeepsR0>
 [[gnu::noinline]] uint32_t ChainChecked(const SimBlockOp* op, uint32_t pc) {
     if (SimCpu.dataHooks == (Traced ? DataHooksBlockTrace : DataHooksNone))
         MemNoteFastPage(PlainAccessAddress<Op>(op->insn), WritesMemory(Op));
-    return RunChained<Op, Flags, Traced, false>(op, pc);
+    return RunChained<Op, Flags, Traced, false, KeepsR0>(op, pc);
 }
 
 // Executes an operation (without its flags when Flags is false; recording
@@ -917,16 +935,16 @@ template <SimOp Op, bool Flags, bool Traced>
 // the next one. Its address is that of its fetch image: the PC argument of
 // a chained handler means nothing (one that ends a block passes the PC it
 // goes to, the others 0).
-template <SimOp Op, bool Flags, bool Traced, bool Plain>
+template <SimOp Op, bool Flags, bool Traced, bool Plain, bool KeepsR0>
 [[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t passed) {
     const uint32_t pc = op->fetch.address;
     // The trace needs the time stamp of an instruction only for its data
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
-    if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags)) [[unlikely]] {
+    if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags, KeepsR0)) [[unlikely]] {
         if constexpr (Plain)
-            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, passed);
+            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced, KeepsR0>(op, passed);
         return StopInBlock(op, pc, stop);
     }
     // (A plain access meets no watch and changes no code.)
@@ -939,10 +957,11 @@ template <SimOp Op, bool Flags, bool Traced, bool Plain>
     else return op[1].run(op + 1, 0);
 }
 
-// The chained handler of an operation.
-template <SimOp Op, bool Flags, bool Traced>
+// The chained handler of an operation (with KeepsR0, for one that writes
+// no register but that of its r2 field, which is not r0).
+template <SimOp Op, bool Flags, bool Traced, bool KeepsR0 = false>
 uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
-    return RunChained<Op, Flags, Traced, PlainAccessOp(Op)>(op, pc);
+    return RunChained<Op, Flags, Traced, PlainAccessOp(Op), KeepsR0>(op, pc);
 }
 
 // The handler of an operation on its own.
@@ -964,16 +983,23 @@ template <bool Flags, bool Traced, size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I...>) {
     return {&Chain<static_cast<SimOp>(I), Flags, Traced>...};
 }
+template <bool Flags, size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeKeepingR0(std::index_sequence<I...>) {
+    return {(WritesOnlyR2(static_cast<SimOp>(I)) ? &Chain<static_cast<SimOp>(I), Flags, false, true>
+                                                  : &Chain<static_cast<SimOp>(I), Flags, false>)...};
+}
 template <size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
     return {&Step<static_cast<SimOp>(I)>...};
 }
 
-// The handlers of each operation: chained, chained without flags, the
-// same with the trace, and on its own.
+// The handlers of each operation: chained, chained without flags, both
+// when r0 needs no reset, the first two with the trace, and on its own.
 using AllOps = std::make_index_sequence<static_cast<size_t>(SimOp::Count)>;
 constexpr auto ChainedHandlers = MakeChained<true, false>(AllOps());
 constexpr auto QuietHandlers = MakeChained<false, false>(AllOps());
+constexpr auto KeepingR0Handlers = MakeKeepingR0<true>(AllOps());
+constexpr auto QuietKeepingR0Handlers = MakeKeepingR0<false>(AllOps());
 constexpr auto TracedHandlers = MakeChained<true, true>(AllOps());
 constexpr auto QuietTracedHandlers = MakeChained<false, true>(AllOps());
 constexpr auto StepHandlers = MakeSteps(AllOps());
@@ -1090,6 +1116,12 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
             live &= ~set;
         } else if (!LeavesFlags(op.insn.op)) {
             live = ArithmeticFlags;
+        }
+        // An instruction that writes a register other than r0 and no other
+        // leaves r0 zero as it was.
+        if (WritesOnlyR2(op.insn.op) && op.insn.r2 != 0) {
+            const auto index = static_cast<size_t>(op.insn.op);
+            op.run = op.run == QuietHandlers[index] ? QuietKeepingR0Handlers[index] : KeepingR0Handlers[index];
         }
     }
     block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
