@@ -529,6 +529,47 @@ TEST(SimulatorEngines, AResultWrittenToR0InABlockLeavesItZero) {
     EXPECT_GT(tried, 15);  // (most encodings with r0 there are other instructions)
 }
 
+// A page where more than 1,024 blocks start has its blocks dropped, while
+// a block in another page still goes on to one of them: a loop at 0x1000
+// calls mov 1, r11 at 0x2000 three times and adds r11 to r12; then 1,100
+// branches at 0x2100 run one after the other; then the routine becomes
+// mov 2, r11 and the loop runs again (r12 = 3 + 6).
+TEST(SimulatorEngines, BlocksDroppedFromAFullPageAreNotEnteredFromAnother) {
+    std::vector<uint64_t> hashes;
+    for (const auto run : {CpuRun, CpuRunInstructions}) {
+        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+        MemClear();
+        const uint16_t loop[] = {
+            0xFF80, 0x1000,  // jarl 0x2000, lp
+            0x61CB,          // add r11, r12
+            0x525F,          // add -1, r10
+            0xFDCA,          // bne 0x1000
+            0x0000,          // nop (a break)
+        };
+        MemWriteRaw(0x1000, loop, sizeof loop);
+        const uint16_t routine[] = {0x5A01 /* mov 1, r11 */, 0x007F /* jmp [lp] */};
+        MemWriteRaw(0x2000, routine, sizeof routine);
+        std::vector<uint16_t> branches(1100, 0x0595);  // br to the next
+        branches.push_back(0x007F);
+        MemWriteRaw(0x2100, branches.data(), branches.size() * 2);
+        CpuSetBreak(0x100A);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[10] = 3;
+        EXPECT_EQ(run(5000, false).stop, HVX_BS_EXEC_BREAK);
+        SimCpu.pc = 0x2100;
+        SimCpu.r[31] = 0x100A;
+        EXPECT_EQ(run(5000, false).executed, 1101u);
+        const uint16_t changed = 0x5A02;  // mov 2, r11
+        MemWriteRaw(0x2000, &changed, 2);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[10] = 3;
+        EXPECT_EQ(run(5000, false).stop, HVX_BS_EXEC_BREAK);
+        EXPECT_EQ(SimCpu.r[12], 9u);
+        hashes.push_back(StateHash());
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Also over a store that faults and runs again once the hole is gone:
     // its instruction keeps its frame.
