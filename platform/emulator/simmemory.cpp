@@ -32,7 +32,10 @@ void MarkSpecialPages(const SimHole& r) {
 }
 
 // After a change of the holes or flash areas: the flag and the pages they touch.
+// (Pages whose memory went, or that a hole or flash area may touch now,
+// leave the fast pages.)
 void UpdateSpecial() {
+    MemForgetFastPages();
     SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty();
     SimMemory.specialPages.assign(SimMemory.special ? SpecialPageWords : 0, 0);
     for (const SimHole& r : SimMemory.holes) MarkSpecialPages(r);
@@ -168,6 +171,31 @@ void MemReserve(uint32_t address, uint32_t count) {
 void MemPageBeforeWrite(SimPage* page, uint32_t address) {
     if (SimLazy.active && !SimLazy.replaying) LazyKeepPage(page, address & ~SimPageMask);
     if (!page->decode) page->writeStamp = SimMemory.writeStamp;
+}
+
+void MemNoteFastPage(uint32_t address, bool write) {
+    if (MemAccessIsSpecial(address & ~SimPageMask, 1)) return;
+    SimPage* page = MemPageIfPresent(address);
+    if (!page) return;
+    const uint32_t number = address >> SimPageBits;
+    const uint32_t index = number & (SimFastPageCount - 1);
+    SimMemory.fastRead[index] = SimFastPage{number, page->bytes};
+    if (write && page->writeStamp == SimMemory.writeStamp) SimMemory.fastWrite[index] = SimFastPage{number, page->bytes};
+}
+
+void MemForgetFastPages() {
+    SimMemory.fastRead.fill(SimFastPage{});
+    SimMemory.fastWrite.fill(SimFastPage{});
+}
+
+void MemForgetFastWrite(uint32_t address) {
+    SimFastPage& fast = SimMemory.fastWrite[(address >> SimPageBits) & (SimFastPageCount - 1)];
+    if (fast.number == address >> SimPageBits) fast = SimFastPage{};
+}
+
+void MemNextWriteStamp() {
+    ++SimMemory.writeStamp;
+    SimMemory.fastWrite.fill(SimFastPage{});
 }
 
 bool MemInHole(uint32_t address, uint32_t count) { return Overlaps(SimMemory.holes, address, count); }

@@ -70,6 +70,15 @@ struct SimFillPattern {
     uint8_t bytes[64];
 };
 
+// A page the block engine's plain loads and stores reach without the page
+// tables: number is its page number (address >> SimPageBits), or none
+// (~0u, above any).
+struct SimFastPage {
+    uint32_t number = ~0u;
+    uint8_t* bytes = nullptr;
+};
+constexpr uint32_t SimFastPageCount = 256;  // entry: page number & (count - 1)
+
 struct SimMemoryRec {
     // Before the pages: they are destroyed first and look up their arena.
     std::vector<SimPageArena> arenas;
@@ -91,6 +100,11 @@ struct SimMemoryRec {
     uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
     bool codeChanged = false; // a write dropped a block (the running block ends after its store)
     uint64_t writeStamp = 1;  // see SimPage::writeStamp; a new value sends every page's next store the long way
+    // Pages that are allocated and touched by no hole or flash area
+    // (fastRead), and that besides may be written without a call
+    // (fastWrite: writeStamp current). Whatever ends that forgets them.
+    std::array<SimFastPage, SimFastPageCount> fastRead{};
+    std::array<SimFastPage, SimFastPageCount> fastWrite{};
 };
 
 extern SimMemoryRec SimMemory;
@@ -149,6 +163,23 @@ inline bool MemAccessIsSpecial(uint32_t address, uint32_t size) {
     const uint32_t page = address >> SimPageBits;
     return (SimMemory.specialPages[page >> 6] >> (page & 63)) & 1;
 }
+
+// The bytes at address of a page in the fast tables, or nullptr; the access
+// must lie within the page.
+inline uint8_t* MemFastBytes(const std::array<SimFastPage, SimFastPageCount>& table, uint32_t address) {
+    const uint32_t number = address >> SimPageBits;
+    const SimFastPage& fast = table[number & (SimFastPageCount - 1)];
+    return fast.number == number ? fast.bytes + (address & SimPageMask) : nullptr;
+}
+
+// Enters the page of address in the fast tables when it qualifies (for
+// fastWrite only when write).
+void MemNoteFastPage(uint32_t address, bool write);
+// Forgets every fast page; the fast writes to the page of address.
+void MemForgetFastPages();
+void MemForgetFastWrite(uint32_t address);
+// A new writeStamp: every page is kept again at its next write.
+void MemNextWriteStamp();
 
 // Called before the first write to a page whose writeStamp is not current:
 // keeps its bytes for a lazily recorded trace, and lets the store handlers
