@@ -796,6 +796,11 @@ int DownloadObjectBytes(int handle, uint32_t offset, uint32_t size, uint32_t add
     uint32_t unmappedFirst = 0, unmappedLast = 0;
     bool unmapped = false;
     if (SeekObjectFile(handle, offset, 0) < 0) return LoadBadFormat;
+    // A large section wholly inside the map (a program's code): the unit
+    // can take memory for all of it at once.
+    constexpr uint32_t AnnounceFromSize = 2u << 20;
+    if (bool mapped = false; size >= AnnounceFromSize && MapRunLength(address, size, &mapped) == size && mapped)
+        AnnounceDownload(address, size);
     // The bytes come through one buffer in large reads: fresh memory for a
     // whole section costs more than the copy.
     constexpr uint32_t DownloadReadSize = 0x10000;

@@ -173,6 +173,17 @@ void SendMapToUnit() {
     }
 }
 
+}  // namespace
+
+void AnnounceDownload(uint32_t address, uint32_t size) {
+    if (!size || uint64_t{address} + size > 0x100000000ull) return;
+    char line[64];
+    SPrintf(line, "reserve 0x%08lX 0x%08lX", address, address + size - 1);
+    SendQuietEmulatorLine(line);
+}
+
+namespace {
+
 // NC, NROM, NROMD, NSBP, NSBPD: the rest of the line as an "&" statement.
 void PassThrough(const char* format) {
     char text[CommandLineSize + 16];

@@ -76,6 +76,11 @@ uint32_t ClipToAccessibleRange(uint32_t start, uint32_t length, int keepError);
 // every address is inside.
 uint32_t MapRunLength(uint32_t address, uint32_t length, bool* mapped);
 
+// Tells the unit that a load is about to write [address, address + size)
+// whole, so that it can prepare its memory at once. A unit that knows no such
+// line ignores it.
+void AnnounceDownload(uint32_t address, uint32_t size);
+
 // A statement beginning with "&": the text after the "&" goes to the emulator
 // unit's own command interpreter and its reply is printed; "&" alone opens a
 // dialogue that ends with a line "&".

@@ -42,6 +42,7 @@ std::string CmdHelp(const Words&) {
            " load FILE [ADDR]          ELF loadable segments, or raw bytes at ADDR\n"
            " sym NAME                  address of a symbol of the last ELF file\n"
            " hole FIRST LAST | clear   memory that does not answer (hex addresses)\n"
+           " reserve FIRST LAST        memory a load is about to write whole (hex addresses)\n"
            " flash sector SIZE         flash sector size (0: device layout)\n"
            " flash busy N              busy polls of a flash operation\n"
            " fault open|lost N|power|flashdev|refuse-break|none\n"
@@ -106,6 +107,17 @@ std::string CmdHole(const Words& w) {
     return "usage: hole FIRST LAST | hole clear";
 }
 
+// A loader's note that it is about to write the range whole: the simulator
+// takes its pages from one arena (a program's code at far fewer page faults).
+std::string CmdReserve(const Words& w) {
+    uint32_t first, last;
+    if (w.size() == 3 && ParseHexAddress(w[1], first) && ParseHexAddress(w[2], last) && first <= last) {
+        MemReserve(first, last - first + 1);   // (the whole 4 GB gives 0: no load is that large)
+        return "reserved";
+    }
+    return "usage: reserve FIRST LAST";
+}
+
 std::string CmdFlash(const Words& w) {
     uint32_t n;
     if (w.size() == 3 && w[1] == "sector" && ParseU32(w[2], n)) {
@@ -156,7 +168,7 @@ struct CommandRow {
 constexpr CommandRow CommandTable[] = {
     {"help", CmdHelp}, {"ver", CmdVer},     {"mode", CmdMode},   {"cycles", CmdCycles},
     {"load", CmdLoad}, {"sym", CmdSym},     {"hole", CmdHole},   {"flash", CmdFlash},
-    {"fault", CmdFault}, {"log", CmdLog},
+    {"fault", CmdFault}, {"log", CmdLog}, {"reserve", CmdReserve},
 };
 
 }  // namespace

@@ -100,6 +100,7 @@ SimDecodePage* DecodePageFor(uint32_t pc) {
     if (!page->decode) {
         page->decode = std::make_unique<SimDecodePage>();
         page->writeStamp = 0;  // stores to it look for code to drop
+        MemForgetFastWrite(pc);
         for (SimInsn& s : page->decode->slot) s.op = SimOp::Undecoded;
         page->decode->blockAt.fill(-1);
     }
@@ -276,18 +277,16 @@ static_assert((CpuRedoChecked & HVX_BS_CAUSE_MASK) == 0 && CpuRedoChecked != Cpu
 
 // A plain access: the bytes of an allocated page that no hole or flash
 // area touches, seen by nothing but the blocks' own trace (when Traced)
-// and, for a store, holding no decoded code. Anything else answers
-// CpuRedoChecked having changed nothing, so that the handlers of the common
-// loads and stores call nothing on their way and keep no registers.
+// and, for a store, holding no decoded code, found in the fast pages.
+// Anything else answers CpuRedoChecked having changed nothing, so that the
+// handlers of the common loads and stores call nothing on their way and
+// keep no registers (the checked way enters the page when it qualifies).
 template <bool Traced, bool Write, typename T>
-[[gnu::always_inline]] inline SimPage* PlainPage(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t* PlainBytes(uint32_t address) {
     if (SimCpu.dataHooks != (Traced ? DataHooksBlockTrace : DataHooksNone)) return nullptr;
     const uint32_t offset = address & SimPageMask;
-    if (offset > SimPageSize - sizeof(T) || (Write && offset < 8) || MemAccessIsSpecial(address, sizeof(T)))
-        return nullptr;
-    SimPage* page = MemPageIfPresent(address);
-    if (Write && page && page->writeStamp != SimMemory.writeStamp) return nullptr;
-    return page;
+    if (offset > SimPageSize - sizeof(T) || (Write && offset < 8)) return nullptr;
+    return MemFastBytes(Write ? SimMemory.fastWrite : SimMemory.fastRead, address);
 }
 
 // A load or store: 0, or HVX_BS_UNMAPPED for an access to a hole (which
@@ -295,9 +294,9 @@ template <bool Traced, bool Write, typename T>
 template <bool Traced = false, bool Plain = false, typename T>
 [[gnu::always_inline]] inline uint32_t Load(uint32_t address, T& value) {
     if constexpr (Plain) {
-        const SimPage* page = PlainPage<Traced, false, T>(address);
-        if (!page) [[unlikely]] return CpuRedoChecked;
-        std::memcpy(&value, page->bytes + (address & SimPageMask), sizeof(T));
+        const uint8_t* bytes = PlainBytes<Traced, false, T>(address);
+        if (!bytes) [[unlikely]] return CpuRedoChecked;
+        std::memcpy(&value, bytes, sizeof(T));
         if constexpr (Traced) TraceBlockData(false, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
         return 0;
     } else {
@@ -310,9 +309,9 @@ template <bool Traced = false, bool Plain = false, typename T>
 template <bool Traced = false, bool Plain = false, typename T>
 [[gnu::always_inline]] inline uint32_t Store(uint32_t address, T value) {
     if constexpr (Plain) {
-        SimPage* page = PlainPage<Traced, true, T>(address);
-        if (!page) [[unlikely]] return CpuRedoChecked;
-        std::memcpy(page->bytes + (address & SimPageMask), &value, sizeof(T));
+        uint8_t* bytes = PlainBytes<Traced, true, T>(address);
+        if (!bytes) [[unlikely]] return CpuRedoChecked;
+        std::memcpy(bytes, &value, sizeof(T));
         if constexpr (Traced) TraceBlockData(true, address, static_cast<uint32_t>(value) & SizeMask<T>(), sizeof(T));
         return 0;
     } else {
@@ -891,25 +890,43 @@ constexpr bool PlainAccessOp(SimOp op) {
 template <SimOp Op, bool Flags, bool Traced, bool Plain>
 [[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc);
 
+// The address that a plain access operation reaches.
+template <SimOp Op>
+uint32_t PlainAccessAddress(const SimInsn& d) {
+    switch (Op) {
+    case SimOp::SldB: case SimOp::SldH: case SimOp::SldW: case SimOp::SldBu: case SimOp::SldHu: case SimOp::SstB:
+    case SimOp::SstH: case SimOp::SstW:
+        return SimCpu.r[30] + static_cast<uint32_t>(d.imm);
+    default:
+        return SimCpu.r[d.r1] + static_cast<uint32_t>(d.imm);
+    }
+}
+
 // An operation whose plain access could not be served, again with every
 // check (out of line: the plain handler calls nothing but in its tail).
+// Its page goes into the fast pages when it qualifies, for the next time.
 template <SimOp Op, bool Flags, bool Traced>
 [[gnu::noinline]] uint32_t ChainChecked(const SimBlockOp* op, uint32_t pc) {
+    if (SimCpu.dataHooks == (Traced ? DataHooksBlockTrace : DataHooksNone))
+        MemNoteFastPage(PlainAccessAddress<Op>(op->insn), WritesMemory(Op));
     return RunChained<Op, Flags, Traced, false>(op, pc);
 }
 
 // Executes an operation (without its flags when Flags is false; recording
 // its fetch in the trace when Traced; its access plain when Plain), then
-// the next one.
+// the next one. Its address is that of its fetch image: the PC argument of
+// a chained handler means nothing (one that ends a block passes the PC it
+// goes to, the others 0).
 template <SimOp Op, bool Flags, bool Traced, bool Plain>
-[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t passed) {
+    const uint32_t pc = op->fetch.address;
     // The trace needs the time stamp of an instruction only for its data
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
     if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags)) [[unlikely]] {
         if constexpr (Plain)
-            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, pc);
+            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, passed);
         return StopInBlock(op, pc, stop);
     }
     // (A plain access meets no watch and changes no code.)
@@ -918,8 +935,8 @@ template <SimOp Op, bool Flags, bool Traced, bool Plain>
     if constexpr (WritesMemory(Op) && !Plain)
         if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
     if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
-    else if constexpr (Traced) return op[1].traced(op + 1, pc + op->insn.length);
-    else return op[1].run(op + 1, pc + op->insn.length);
+    else if constexpr (Traced) return op[1].traced(op + 1, 0);
+    else return op[1].run(op + 1, 0);
 }
 
 // The chained handler of an operation.
@@ -934,9 +951,11 @@ uint32_t Step(const SimBlockOp* op, uint32_t pc) {
     return ExecuteAs(Op, op->insn, pc);
 }
 
-// After a block's last instruction when it does not end the block itself.
+// After a block's last instruction when it does not end the block itself
+// (its fetch address is the block's end).
 template <bool Traced>
-uint32_t EndOfBlock(const SimBlockOp*, uint32_t pc) {
+uint32_t EndOfBlock(const SimBlockOp* op, uint32_t) {
+    const uint32_t pc = op->fetch.address;
     SimCpu.pc = pc;
     return NextBlock<Traced>(pc);
 }
@@ -1074,6 +1093,7 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
         }
     }
     block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
+    block.ops.back().fetch.address = at;
     page.blocks.push_back(std::move(block));
     page.blockAt[offset >> 1] = static_cast<int32_t>(page.blocks.size() - 1);
     return page.blocks.back();

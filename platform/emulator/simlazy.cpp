@@ -78,7 +78,7 @@ size_t DropOldCheckpoints() {
 // instructions; every page is kept again at its next write. Returns the
 // count of log entries dropped.
 size_t TakeCheckpoint(size_t entry, uint64_t done, bool reframed) {
-    ++SimMemory.writeStamp;
+    MemNextWriteStamp();
     // The frames of the run so far count from its first instruction, which
     // took one already when it was reframed.
     const uint64_t frames = done - (done > 0 && reframed ? 1 : 0);

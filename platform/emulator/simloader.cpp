@@ -90,6 +90,7 @@ SimLoadResult LoadElf(const std::vector<uint8_t>& data) {
     }
     std::vector<uint8_t> zeros;
     for (const Segment& s : segments) {
+        MemReserve(s.address, s.memSize);
         MemWriteRaw(s.address, data.data() + s.offset, s.fileSize);
         if (s.memSize > s.fileSize) {
             zeros.assign(s.memSize - s.fileSize, 0);

@@ -1,7 +1,10 @@
 // Sparse target memory and the invalidation of decoded code.
 #include "platform/emulator/simmemory.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "platform/emulator/simlazy.h"
 
@@ -29,7 +32,10 @@ void MarkSpecialPages(const SimHole& r) {
 }
 
 // After a change of the holes or flash areas: the flag and the pages they touch.
+// (Pages whose memory went, or that a hole or flash area may touch now,
+// leave the fast pages.)
 void UpdateSpecial() {
+    MemForgetFastPages();
     SimMemory.special = SimMemory.hasHoles || !SimMemory.flash.empty();
     SimMemory.specialPages.assign(SimMemory.special ? SpecialPageWords : 0, 0);
     for (const SimHole& r : SimMemory.holes) MarkSpecialPages(r);
@@ -74,12 +80,36 @@ void FillUnwritten(uint32_t address, uint8_t* out, uint32_t count) {
         }
 }
 
+constexpr size_t HugePieceSize = size_t{2} << 20;
+
+// The arena slot for a page, or nullptr when no arena holds it.
+SimPage* ArenaSlot(uint32_t pageNumber) {
+    for (const SimPageArena& a : SimMemory.arenas)
+        if (pageNumber - a.firstPage < a.count) return a.slots + (pageNumber - a.firstPage);
+    return nullptr;
+}
+
+void UnmapArenas() {
+    for (const SimPageArena& a : SimMemory.arenas) munmap(a.mapping, a.mappedBytes);
+    SimMemory.arenas.clear();
+}
+
 }  // namespace
+
+void SimPageFree::operator()(SimPage* page) const {
+    for (const SimPageArena& a : SimMemory.arenas)
+        if (page >= a.slots && page < a.slots + a.count) {
+            page->~SimPage();   // its memory goes with the arena's mapping
+            return;
+        }
+    delete page;
+}
 
 void MemClear() {
     LazyDiscard();
     ++SimMemory.blockEpoch;
     for (auto& dir : SimMemory.dirs) dir.reset();
+    UnmapArenas();
     SimMemory.holes.clear();
     SimMemory.flash.clear();
     SimMemory.hasHoles = false;
@@ -95,16 +125,77 @@ SimPage* MemPageAlloc(uint32_t address) {
     if (!dir) dir = std::make_unique<SimPageDir>();
     auto& page = dir->pages[(address >> SimPageBits) & 1023];
     if (!page) {
-        page = std::make_unique<SimPage>();
+        SimPage* slot = ArenaSlot(address >> SimPageBits);
+        page.reset(slot ? new (slot) SimPage : new SimPage);
         FillUnwritten(address & ~SimPageMask, page->bytes, SimPageSize);
         ++SimMemory.pageCount;
     }
     return page.get();
 }
 
+void MemReserve(uint32_t address, uint32_t count) {
+    if (count == 0 || MemInHole(address, count) || MemInFlash(address, count)) return;
+    uint64_t first = address >> SimPageBits;
+    uint64_t end = (uint64_t{address} + count + SimPageMask) >> SimPageBits;   // past the last page
+    // Pages the range shares with what is present already (a section that
+    // starts in the last page of the one before) stay where they are.
+    while (first < end && MemPageIfPresent(static_cast<uint32_t>(first << SimPageBits))) ++first;
+    while (end > first && MemPageIfPresent(static_cast<uint32_t>((end - 1) << SimPageBits))) --end;
+    // Huge pages where the slots fill them, the last one too when they fill
+    // at least 7/8 of it: the rest on ordinary pages, so that at most 256 KB
+    // are held that no page uses.
+    const size_t bytes = (end - first) * sizeof(SimPage);
+    size_t huge = bytes / HugePieceSize * HugePieceSize;
+    if (bytes - huge >= HugePieceSize / 8 * 7) huge += HugePieceSize;
+    if (!huge) return;   // without a huge page the heap does as well
+    for (uint64_t p = first; p < end; ++p)
+        if (MemPageIfPresent(static_cast<uint32_t>(p << SimPageBits)) || ArenaSlot(static_cast<uint32_t>(p))) return;
+    // Room to start the slots at a 2 MB boundary. Address space only: what
+    // is never touched costs no memory.
+    const size_t mappedBytes = std::max(bytes, huge) + HugePieceSize;
+    void* mapping = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) return;   // the pages come from the heap as ever
+    const auto start = reinterpret_cast<uintptr_t>(mapping);
+    const uintptr_t aligned = (start + HugePieceSize - 1) & ~(uintptr_t{HugePieceSize} - 1);
+    madvise(reinterpret_cast<void*>(aligned), huge, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(aligned + huge), start + mappedBytes - (aligned + huge), MADV_NOHUGEPAGE);
+    SimPageArena a;
+    a.firstPage = static_cast<uint32_t>(first);
+    a.count = static_cast<uint32_t>(end - first);
+    a.mapping = mapping;
+    a.mappedBytes = mappedBytes;
+    a.slots = reinterpret_cast<SimPage*>(aligned);
+    SimMemory.arenas.push_back(a);
+}
+
 void MemPageBeforeWrite(SimPage* page, uint32_t address) {
     if (SimLazy.active && !SimLazy.replaying) LazyKeepPage(page, address & ~SimPageMask);
     if (!page->decode) page->writeStamp = SimMemory.writeStamp;
+}
+
+void MemNoteFastPage(uint32_t address, bool write) {
+    if (MemAccessIsSpecial(address & ~SimPageMask, 1)) return;
+    SimPage* page = MemPageIfPresent(address);
+    if (!page) return;
+    const uint32_t number = address >> SimPageBits;
+    const uint32_t index = number & (SimFastPageCount - 1);
+    SimMemory.fastRead[index] = SimFastPage{number, page->bytes};
+    if (write && page->writeStamp == SimMemory.writeStamp) SimMemory.fastWrite[index] = SimFastPage{number, page->bytes};
+}
+
+void MemForgetFastPages() {
+    SimMemory.fastRead.fill(SimFastPage{});
+    SimMemory.fastWrite.fill(SimFastPage{});
+}
+
+void MemForgetFastWrite(uint32_t address) {
+    SimFastPage& fast = SimMemory.fastWrite[(address >> SimPageBits) & (SimFastPageCount - 1)];
+    if (fast.number == address >> SimPageBits) fast = SimFastPage{};
+}
+
+void MemNextWriteStamp() {
+    ++SimMemory.writeStamp;
+    SimMemory.fastWrite.fill(SimFastPage{});
 }
 
 bool MemInHole(uint32_t address, uint32_t count) { return Overlaps(SimMemory.holes, address, count); }

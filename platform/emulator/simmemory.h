@@ -36,8 +36,26 @@ struct SimPage {
     uint64_t savedStamp = 0;  // the writeStamp at which its bytes were kept
 };
 
+// Frees a page wherever its memory came from: the heap or an arena.
+struct SimPageFree {
+    void operator()(SimPage* page) const;
+};
+using SimPageHolder = std::unique_ptr<SimPage, SimPageFree>;
+
 struct SimPageDir {
-    std::array<std::unique_ptr<SimPage>, 1024> pages;
+    std::array<SimPageHolder, 1024> pages;
+};
+
+// Memory for a run of pages that a load is about to write (MemReserve): one
+// mapping, slot n for page firstPage + n, whose whole 2 MB pieces are backed
+// by huge pages. A program's code thus costs a few page faults instead of one
+// or two for each of its pages.
+struct SimPageArena {
+    uint32_t firstPage = 0;
+    uint32_t count = 0;       // slots
+    void* mapping = nullptr;  // as mapped (the slots start at the first 2 MB boundary in it)
+    size_t mappedBytes = 0;
+    SimPage* slots = nullptr;
 };
 
 struct SimHole {
@@ -52,7 +70,18 @@ struct SimFillPattern {
     uint8_t bytes[64];
 };
 
+// A page the block engine's plain loads and stores reach without the page
+// tables: number is its page number (address >> SimPageBits), or none
+// (~0u, above any).
+struct SimFastPage {
+    uint32_t number = ~0u;
+    uint8_t* bytes = nullptr;
+};
+constexpr uint32_t SimFastPageCount = 256;  // entry: page number & (count - 1)
+
 struct SimMemoryRec {
+    // Before the pages: they are destroyed first and look up their arena.
+    std::vector<SimPageArena> arenas;
     std::array<std::unique_ptr<SimPageDir>, 1024> dirs;
     // For each page without memory that a fill covered whole: 1 + its index
     // in fillPatterns, else 0 (present once a fill has left a pattern). A fill
@@ -71,6 +100,11 @@ struct SimMemoryRec {
     uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
     bool codeChanged = false; // a write dropped a block (the running block ends after its store)
     uint64_t writeStamp = 1;  // see SimPage::writeStamp; a new value sends every page's next store the long way
+    // Pages that are allocated and touched by no hole or flash area
+    // (fastRead), and that besides may be written without a call
+    // (fastWrite: writeStamp current). Whatever ends that forgets them.
+    std::array<SimFastPage, SimFastPageCount> fastRead{};
+    std::array<SimFastPage, SimFastPageCount> fastWrite{};
 };
 
 extern SimMemoryRec SimMemory;
@@ -86,6 +120,13 @@ inline SimPage* MemPageIfPresent(uint32_t address) {
 
 // The page holding an address, allocated (zero-filled) when missing.
 SimPage* MemPageAlloc(uint32_t address);
+
+// Announces that [address, address + count) is about to be written whole
+// (a program's code): its pages are then taken from one arena of their own.
+// Pages present already, holes and flash areas are left as they are; so is a
+// range too small to gain from it. Pages outside reserved ranges come from
+// the heap, one at a time.
+void MemReserve(uint32_t address, uint32_t count);
 
 // 1 when any byte of [address, address + count) lies in a hole.
 bool MemInHole(uint32_t address, uint32_t count);
@@ -122,6 +163,23 @@ inline bool MemAccessIsSpecial(uint32_t address, uint32_t size) {
     const uint32_t page = address >> SimPageBits;
     return (SimMemory.specialPages[page >> 6] >> (page & 63)) & 1;
 }
+
+// The bytes at address of a page in the fast tables, or nullptr; the access
+// must lie within the page.
+inline uint8_t* MemFastBytes(const std::array<SimFastPage, SimFastPageCount>& table, uint32_t address) {
+    const uint32_t number = address >> SimPageBits;
+    const SimFastPage& fast = table[number & (SimFastPageCount - 1)];
+    return fast.number == number ? fast.bytes + (address & SimPageMask) : nullptr;
+}
+
+// Enters the page of address in the fast tables when it qualifies (for
+// fastWrite only when write).
+void MemNoteFastPage(uint32_t address, bool write);
+// Forgets every fast page; the fast writes to the page of address.
+void MemForgetFastPages();
+void MemForgetFastWrite(uint32_t address);
+// A new writeStamp: every page is kept again at its next write.
+void MemNextWriteStamp();
 
 // Called before the first write to a page whose writeStamp is not current:
 // keeps its bytes for a lazily recorded trace, and lets the store handlers

@@ -23,6 +23,7 @@
 #include "target/calllayer.h"
 #include "target/progress.h"
 #include "target/registers.h"
+#include "tests/proginfo/elfwriter.h"
 #include "tests/proginfo/loaderfixture.h"
 
 namespace {
@@ -196,6 +197,34 @@ TEST_F(LoaderTest, ReloadWritesTheBytesAgainAndKeepsTheSymbols) {
     ExpectSectionsInMemory(elf, "LP");
     EXPECT_EQ(SymbolTable.Count, count);
     EXPECT_EQ(SymbolValue("MYSYM"), 0x55u);
+}
+
+// A section of a program's size is announced to the unit before its bytes
+// are written, so that the unit can take memory for it at once; a small one
+// is not. Either way the bytes arrive.
+TEST_F(LoaderTest, ALargeSectionIsAnnouncedToTheUnitBeforeItIsWritten) {
+    elfwriter::Elf program;
+    std::string code(0x300000, '\0');
+    for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<char>(i * 7 + (i >> 12));
+    program.Sections.push_back({".text", elfwriter::ProgBits, elfwriter::FlagAlloc | elfwriter::FlagExec, 0x100000, code});
+    program.Sections.push_back({".data", elfwriter::ProgBits, elfwriter::FlagAlloc | elfwriter::FlagWrite, 0x500000,
+                                std::string(0x1000, 'd')});
+    const fs::path file = dir / "large.elf";
+    std::ofstream(file, std::ios::binary) << program.Build();
+    const fs::path log = dir / "calls.log";
+    Type("&log on " + log.string());
+    Type("L " + file.string());
+    Type("&log off");
+    const std::string calls = FileBytes(log);
+    const size_t announced = calls.find("HvxCommand \"reserve 0x00100000 0x003FFFFF\"");
+    ASSERT_NE(announced, std::string::npos) << calls.substr(0, 2000);
+    EXPECT_LT(announced, calls.find("HvxWriteMemory addr=0x00100000")) << "announced after the write";
+    EXPECT_EQ(calls.find("reserve", calls.find('\n', announced)), std::string::npos) << "the small section announced";
+    for (const elfwriter::Section& s : program.Sections)
+        for (uint32_t at = 0; at < s.Bytes.size(); at += 0x8000) {
+            const uint32_t n = std::min<uint32_t>(0x8000, static_cast<uint32_t>(s.Bytes.size()) - at);
+            ASSERT_TRUE(TargetBytes(s.Addr + at, n) == s.Bytes.substr(at, n)) << s.Name << " + " << at;
+        }
 }
 
 TEST_F(LoaderTest, LoadWithoutNameAsksBeforeRepeatingTheLastLoad) {

@@ -398,6 +398,73 @@ TEST(SimulatorEngines, BlocksServeAccessesAtTheEdgesOfMemoryAsInstructionsDo) {
     }
 }
 
+// The handlers reach the pages of their plain loads and stores through a
+// small table filled as they go; a run that filled it, then a change
+// between runs that the table must not outlive, then a second run. The
+// loop loads from 0x5100 and stores r2 at 0x5104 for a hundred rounds,
+// another value in the second run.
+struct FastPageChange {
+    const char* name;
+    void (*change)();
+};
+const FastPageChange FastPageChanges[] = {
+    {"AHoleOverThePage", [] { MemAddHole(0x5000, 0x5FFF); }},
+    {"FlashOverThePage", [] { MemSetFlashAreas({{0x5000, 0x5FFF}}); }},
+    {"MemoryClearedAndTheCodeWrittenAgain", [] {
+         MemClear();
+         const uint16_t loop[] = {LdW, 0x0001, 0x1761, 0x0005, 0x525F, 0xFDBA, 0x0000};
+         MemWriteRaw(0x1000, loop, sizeof loop);
+     }},
+    // Code written into the page and run from there, whose store changes
+    // its own next instruction (mov 1, r11 into mov 5, r11).
+    {"CodeRunFromThePageStoresIntoItself", [] {
+         const uint16_t code[] = {StH, 0x0000, 0x5A01, 0x0000};
+         MemWriteRaw(0x5200, code, sizeof code);
+         CpuSetBreak(0x5206);
+         SimCpu.pc = 0x5200;
+         SimCpu.r[1] = 0x5204;
+     }},
+};
+
+TEST(SimulatorEngines, AChangeToMemoryBetweenRunsReachesThePlainAccesses) {
+    for (const FastPageChange& c : FastPageChanges) {
+        SCOPED_TRACE(c.name);
+        std::vector<EdgeOutcome> byEngine;
+        for (const auto run : {CpuRun, CpuRunInstructions}) {
+            Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+            MemClear();
+            const uint16_t loop[] = {
+                LdW, 0x0001,     // ld.w 0[r1], r3
+                0x1761, 0x0005,  // st.w r2, 4[r1]
+                0x525F,          // add -1, r10
+                0xFDBA,          // bne 0x1000
+                0x0000,          // nop (a break)
+            };
+            MemWriteRaw(0x1000, loop, sizeof loop);
+            PutWord(0x5100, 0xCAFEF00D);
+            PutWord(0x5104, 1);
+            CpuSetBreak(0x100C);
+            SimCpu.pc = 0x1000;
+            SimCpu.r[1] = 0x5100;
+            SimCpu.r[2] = 0x11111111;
+            SimCpu.r[10] = 100;
+            EXPECT_EQ(run(40, false).executed, 40u);
+            c.change();
+            SimCpu.r[2] = 0x5A05;
+            SimCpu.r[3] = 0x12345678;
+            EdgeOutcome o{run(1000, false), SimCpu.pc, StateHash(), std::vector<uint8_t>(16)};
+            MemReadRaw(0x5100, o.bytes.data(), 16);
+            byEngine.push_back(o);
+        }
+        const EdgeOutcome &blocks = byEngine[0], &instructions = byEngine[1];
+        EXPECT_EQ(blocks.r.stop, instructions.r.stop);
+        EXPECT_EQ(blocks.r.executed, instructions.r.executed);
+        EXPECT_EQ(blocks.pc, instructions.pc);
+        EXPECT_EQ(blocks.hash, instructions.hash);
+        EXPECT_EQ(blocks.bytes, instructions.bytes);
+    }
+}
+
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Also over a store that faults and runs again once the hole is gone:
     // its instruction keeps its frame.

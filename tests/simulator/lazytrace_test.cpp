@@ -74,8 +74,15 @@ struct WalkerRegister {
 std::vector<WalkerRegister> WalkerRegisters(uint32_t rounds, uint32_t windowMask) {
     return {{HVX_REG_PC, 0}, {1, WalkerWindow}, {5, WalkerFlag}, {10, rounds}, {11, windowMask}, {12, WalkerWindow}};
 }
-void LoadWalker(uint32_t rounds, uint32_t windowMask) {
+// With `arenas`, the code and the window are announced as a load would:
+// their pages come from arenas.
+void LoadWalker(uint32_t rounds, uint32_t windowMask, bool arenas = false) {
     FreshMachine();
+    if (arenas) {
+        MemReserve(0, 0x300000);
+        MemReserve(WalkerWindow, windowMask + 1);
+        EXPECT_EQ(SimMemory.arenas.size(), 2u);
+    }
     MemWriteRaw(0, WalkerCode, sizeof WalkerCode);
     const uint32_t one = 1;
     MemWriteRaw(WalkerFlag, &one, 4);
@@ -352,6 +359,21 @@ const Case Cases[] = {
          LoadPrepareLoop();
          TraceSetRecording(true);
          for (int batch = 0; batch < 150; ++batch) d.Run(InteractiveBatch);
+     }},
+    {"PagesFromArenasAreKeptAndPutBack", [](Driver& d) {
+         LoadWalker(100000, 0x003FFFFF, true);
+         TraceSetRecording(true);
+         bool fromAStop = true;
+         for (int batch = 0; batch < 60; ++batch) {
+             const CpuRunResult r = d.Run(InteractiveBatch, fromAStop);
+             if (r.stop == CpuStopHalt) break;
+             fromAStop = r.stop != 0;
+             if (batch == 10) MemAddHole(0x20000000, 0x2FFFFFFF);   // the code is decoded again
+             if (batch == 12) MemClearHoles();
+             if (batch == 20) d.Write(WalkerWindow + 0x200000, 0xCAFEF00D);
+             if (batch == 25) d.Read();
+         }
+         d.RunToStop(InteractiveBatch);
      }},
     {"MorePagesAreWrittenThanAreKept", [](Driver& d) {
          LoadWalker(30000, 0x03FFFFFF);
