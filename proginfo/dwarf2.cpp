@@ -347,6 +347,11 @@ bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
     // The addresses count from the unit's base address; some compilers write
     // them whole (with a base address of their unit that is not 0). Whichever
     // reading puts more of the ranges inside the routine is the one taken.
+    // When both do alike, a unit with code outside its range (main in a
+    // section of its own at -O2 and -Os: a DWARF 2 unit names the range of
+    // its ordinary code only) has them whole; whether it has is known at the
+    // latest at its end, so such a list waits for it (ReadUnit).
+    bool undecided = false;
     if (base == R.UnitLowPc && base != 0) {
         int whole = 0, counted = 0;
         const auto inside = [](uint32_t begin, uint32_t end) {
@@ -356,11 +361,14 @@ bool ApplyLocationList(uint32_t name, uint32_t offset, Dwarf2EntryRec& entry) {
             whole += inside(p.Begin - base, p.End - base);
             counted += inside(p.Begin, p.End);
         }
-        if (whole > counted)
+        if (whole > counted || (whole == counted && R.UnitSplit))
             for (ScopeLocationRec& p : places) p.Begin -= base, p.End -= base;
+        else
+            undecided = whole == counted && !places.empty();
     }
     entry.LocationList = StoreScopeLocations(places.data(), static_cast<uint32_t>(places.size()));
     if (!entry.LocationList) return Fail(Dwarf2StoreFull);
+    if (undecided) R.UndecidedLists.push_back(entry.LocationList);
     entry.LocationSeen = 1;
     entry.Scope.Kind = firstKind == ScopeRegisterVar ? ScopeRegisterVar : ScopeFrameVar;
     entry.Scope.Where = 0;
@@ -701,6 +709,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     const bool inside = R.UnitHadRange && high > e.LowPc && AddressInRange(e.LowPc, unit->Where, unit->Length) &&
                         AddressInRange(high - 1, unit->Where, unit->Length);
     if (!inside && AddScopeCodeRange(R.UnitRecord, e.LowPc, high)) return Fail(Dwarf2StoreFull);
+    if (!inside && R.UnitHadRange && high > e.LowPc) R.UnitSplit = true;
     WidenProgramCodeRange(e.LowPc, high);
     return true;
 }
@@ -1089,6 +1098,8 @@ bool ReadUnit(uint32_t sectionSize, const SectionBytes& bytes, uint32_t offset) 
     R.UnitBase = offset;
     R.UnitEnd = offset + 4 + length;
     R.UnitLowPc = 0;
+    R.UnitSplit = false;
+    R.UndecidedLists.clear();
     UnitBytes = bytes(offset, 4 + length);
     if (!UnitBytes) return Fail(Dwarf2BadFormat);
     c = Cursor{UnitBytes + 4, UnitBytes + 4 + length};
@@ -1104,10 +1115,14 @@ bool ReadUnit(uint32_t sectionSize, const SectionBytes& bytes, uint32_t offset) 
         if (!ReadEntry(c)) return false;
     while (!R.Open.empty())
         if (!CloseEntry()) return false;
+    if (R.UnitSplit)
+        for (const uint32_t list : R.UndecidedLists) MoveScopeLocations(list, 0u - R.UnitLowPc);
     return true;
 }
 
 void ReleaseReader() {
+    R.UndecidedLists.clear();
+    R.UndecidedLists.shrink_to_fit();
     R.Open.clear();
     R.Open.shrink_to_fit();
     R.AbbrevIndex.clear();

@@ -112,8 +112,14 @@ struct Dwarf2ReaderRec {
     uint32_t UnitBase, UnitEnd;
     uint32_t UnitRecord;         // 0-based scope record of the unit
     bool UnitHadRange;
+    // The unit has code outside its own range (a routine in a section of its
+    // own): its compiler wrote the location lists' addresses whole.
+    bool UnitSplit;
     uint32_t UnitLowPc;          // base address of the unit's location lists
     uint32_t RoutineLowPc, RoutineHighPc;  // the code of the last routine read
+    // Location lists of the unit that read alike either way, stored counted
+    // from UnitLowPc until the unit shows whether it is split.
+    std::vector<uint32_t> UndecidedLists;
     // Abbreviations of the current unit: code -> 1 + index in Abbrevs (0: none).
     std::vector<uint32_t> AbbrevIndex;
     std::vector<Dwarf2Abbrev> Abbrevs;

@@ -675,6 +675,17 @@ uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count) {
     return handle ? handle : StoreBytes(count * ScopeLocationSize, bytes);
 }
 
+void MoveScopeLocations(uint32_t handle, uint32_t by) {
+    uint8_t* p = handle ? StorePtr(handle) : nullptr;
+    if (!p) return;
+    uint32_t length = 0;
+    uint8_t* bytes = const_cast<uint8_t*>(DecodeStoredLength(p, length));
+    for (uint32_t at = 0; at + ScopeLocationSize <= length; at += ScopeLocationSize) {
+        StoreLe32(bytes + at, LoadLe32(bytes + at) + by);
+        StoreLe32(bytes + at + 4, LoadLe32(bytes + at + 4) + by);
+    }
+}
+
 bool HasLocationList(const ScopeEntry* e) {
     return IsVariable(e->Kind) && e->Length != 0;
 }

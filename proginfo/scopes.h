@@ -117,6 +117,8 @@ constexpr uint32_t ScopeLocationSize = 17;
 constexpr uint32_t ScopeLocationMax = 64;
 // Stores a list of locations; the handle, 0 when the store is full.
 uint32_t StoreScopeLocations(const ScopeLocationRec* list, uint32_t count);
+// Moves every range of a stored list by `by` (modulo 2^32).
+void MoveScopeLocations(uint32_t handle, uint32_t by);
 // Whether a variable record has a location list.
 bool HasLocationList(const ScopeEntry* e);
 // The location of a list that holds pc; false when none does.

@@ -386,6 +386,39 @@ TEST_F(VariablesOfAReleaseBuild, TheLocalWindowShowsVariablesTheCompilerRemoved)
         EXPECT_NE(page.find(line), std::string::npos) << line << " in:\n" << page << See("removed-locals");
 }
 
+// A generated program at -Os (tests/proginfo/generated): main went to a
+// section of its own, so the compiler wrote its unit's location lists with
+// whole addresses although the unit names a base address of its own.
+class VariablesOfASplitUnit : public DelvaroApp {
+protected:
+    void Prepare() override {
+        fs::copy_file(fs::path(EXAMPLES_DIR) / ".." / "tests" / "proginfo" / "generated" / "gen_4700_v850_Os.elf",
+                      Dir / "GEN.ELF", fs::copy_options::overwrite_existing);
+    }
+};
+
+// Back in func_2 from its second call of func_6, p_5 is in the register the
+// function moved it to (0xFFF9, as the -O0 build shows), not in the argument
+// register the call has since reused: in the frame line, with "?" and in the
+// local window.
+TEST_F(VariablesOfASplitUnit, AParameterIsReadFromWhereItIsAtThePc) {
+    const std::string loaded = Command({"L GEN.ELF"});
+    ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
+    // Each run is a G to func_6 that waits for its stop, so the next line
+    // never meets a running target.
+    Command({"G 6A", "G 6A", "G 6A", "G @"}, 60);
+    const std::string k = Command({"K"});
+    EXPECT_NE(k.find("func_2+4C(p_3=*FEDE0090,p_4=FFFFFFF9,p_5=FFF9)"), std::string::npos) << k << See("frames");
+    const std::string q = Command({"? p_5"});
+    EXPECT_NE(q.find("65529 (0xFFF9)"), std::string::npos) << q << See("question");
+    Click(WindowBarButton("local"));
+    std::string page;
+    EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("p_5 = ") != std::string::npos; }, 10))
+        << page << See("no-split-locals");
+    Shot("split-unit-locals");
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\bp_5 = 65529\\b"))) << page << See("split-locals");
+}
+
 // A release build's file-scope variables and a packed structure's bit fields
 // (tests/proginfo/corpus/filescope.c at -O2).
 class VariablesAtFileScope : public DelvaroApp {

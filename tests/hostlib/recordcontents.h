@@ -288,7 +288,7 @@ inline void List(Contents& c, const Dwarf1ReaderRec& r) {
     RECORD_MEMBER(CompDir);
 }
 inline void List(Contents& c, const Dwarf2ReaderRec& r) {
-    static_assert(sizeof r == 440, "Dwarf2ReaderRec changed: list its new member");
+    static_assert(sizeof r == 464, "Dwarf2ReaderRec changed: list its new member");
     Lister list(c);
     RECORD_MEMBER(Result);
     RECORD_MEMBER(Sections);
@@ -296,9 +296,11 @@ inline void List(Contents& c, const Dwarf2ReaderRec& r) {
     RECORD_MEMBER(UnitEnd);
     RECORD_MEMBER(UnitRecord);
     RECORD_MEMBER(UnitHadRange);
+    RECORD_MEMBER(UnitSplit);
     RECORD_MEMBER(UnitLowPc);
     RECORD_MEMBER(RoutineLowPc);
     RECORD_MEMBER(RoutineHighPc);
+    RECORD_MEMBER(UndecidedLists);
     RECORD_MEMBER(AbbrevIndex);
     RECORD_MEMBER(Abbrevs);
     RECORD_MEMBER(AbbrevAttrs);

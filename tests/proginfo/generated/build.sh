@@ -5,7 +5,7 @@
 # (gen_SEED_e2_LEVEL_dw3.elf), the list of globals a native build of it
 # hashes (gen_SEED.native) and, for each build, the reference simulator's
 # truth of its calls (gen_SEED_CPU_LEVEL.truth). The sources were made by
-#     python3 tools/gentest.py generate tests/proginfo/generated 18 19 20
+#     python3 tools/gentest.py generate tests/proginfo/generated 18 19 20 4700
 # (csmith 2.3.0 with the options in that script) and are kept, so that the
 # corpus does not change with the generator. The outputs are committed: CI
 # never runs this script. It needs
