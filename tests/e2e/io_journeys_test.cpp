@@ -68,7 +68,11 @@ TEST_F(IoWindowWithFaultyDefinitions, NeitherAnUnmappedRegisterNorAFaultyDetailL
     std::string page = PanePage();
     EXPECT_NE(page.find("good (GOOD)"), std::string::npos) << page << See("good");
 
-    Key("Down");   // FAR, at 80000000
+    // FAR, at 80000000: the tree selects it when it paints its cursor row,
+    // and the pane shows it after that.
+    std::string before = AreaPixels(WindowsArea);
+    Key("Down");
+    EXPECT_TRUE(WaitAreaChanged(WindowsArea, before)) << See("far-not-shown");
     page = PanePage();
     EXPECT_NE(page.find("Address : 80000000"), std::string::npos) << page << See("far");
     EXPECT_NE(page.find("Data    : ????"), std::string::npos) << page << See("far-value");
