@@ -449,6 +449,7 @@ class Session:
                                cwd=self.tmp, env=env)
         out = r.stdout.decode('utf-8', 'replace').replace('\r', '')
         self.out = ''.join(c for c in out if c not in '\ufffd')
+        self.err = r.stderr.decode('utf-8', 'replace')
         if keep:
             shutil.copy(os.path.join(self.tmp, 'cmds.txt'), keep)
         shutil.rmtree(self.tmp, ignore_errors=True)
@@ -606,6 +607,7 @@ def check_build(dir_, program, build, cli, res, limit, keep=None, log=print):
         add('crcpc', i, 'R', v)
         add('global', i, f'? {n},{main:X}', (n, v))
     s = Session(cli, elf_path, src, cmds, keep)
+    first_mismatch = len(res.mismatches)
     if s.answers and all(x is None for x in s.answers[-3:]):
         res.mismatch(program, build, 'run', 'delvaro-cli ended early: ' + s.out[-300:].replace('\n', ' | '), repro)
 
@@ -704,7 +706,26 @@ def check_build(dir_, program, build, cli, res, limit, keep=None, log=print):
                 res.wrong_globals.append((program, build, name, passed == extra[1] % (1 << 32)))
             else:
                 res.right_globals.add((program, build, name))
+    # An instruction no CPU decodes that the reference simulator ran past: the
+    # assembler of this tool chain writes set1/clr1/not1/tst1 with lo() of an
+    # odd address as a split offset (the address's bit 0 in bit 5 of the first
+    # half word); the simulator takes it as the illegal opcode it is.
+    if 'illegal instruction' in s.err and len(res.mismatches) > first_mismatch:
+        bad = undecodable_instructions(elf_path)
+        if bad:
+            for m in res.mismatches[first_mismatch:]:
+                res.compiler.append((m[0], m[1], m[2], m[3] + f'; the program runs an instruction the tool chain '
+                                     f'encoded wrongly (at {bad[0]:#x}, which no CPU decodes)', m[4]))
+            del res.mismatches[first_mismatch:]
     return seen, counts
+
+
+def undecodable_instructions(elf_path):
+    """Addresses in .text where the disassembler finds no instruction."""
+    out = subprocess.run([tool('v850-elf-objdump'), '-d', '-j', '.text', elf_path], capture_output=True,
+                         text=True).stdout
+    return [int(m.group(1), 16) for m in re.finditer(r'^\s*([0-9a-f]+):\s+(?:[0-9a-f]{2} )+\s*\.(?:long|short|word)',
+                                                          out, re.M)]
 
 
 def compare_values(program, build, base, mine, counts_base, counts_mine, res, repro):

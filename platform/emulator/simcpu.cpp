@@ -439,6 +439,24 @@ constexpr bool LeavesRegisters(SimOp op) {
     }
 }
 
+// Operations whose one register result goes to the register of their r2
+// field (and that write no other register).
+constexpr bool WritesOnlyR2(SimOp op) {
+    switch (op) {
+    case SimOp::Mov: case SimOp::Not: case SimOp::Divh: case SimOp::SatSubr: case SimOp::SatSub: case SimOp::SatAdd:
+    case SimOp::Mulh: case SimOp::Or: case SimOp::Xor: case SimOp::And: case SimOp::Subr: case SimOp::Sub:
+    case SimOp::Add: case SimOp::MovI5: case SimOp::SatAddI5: case SimOp::AddI5: case SimOp::ShrI5:
+    case SimOp::SarI5: case SimOp::ShlI5: case SimOp::MulhI5: case SimOp::SldB: case SimOp::SldH: case SimOp::SldW:
+    case SimOp::SldBu: case SimOp::SldHu: case SimOp::Addi: case SimOp::Movea: case SimOp::Movhi:
+    case SimOp::Satsubi: case SimOp::Ori: case SimOp::Xori: case SimOp::Andi: case SimOp::Mulhi: case SimOp::LdB:
+    case SimOp::LdH: case SimOp::LdW: case SimOp::LdBu: case SimOp::LdHu: case SimOp::Setf: case SimOp::Stsr:
+    case SimOp::ShrR: case SimOp::SarR: case SimOp::ShlR: case SimOp::Sasf: case SimOp::Jarl:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Executes one decoded instruction at pc as operation op (its own, d.op).
 // Returns 0, CpuStopHalt or the cause bit of a stop; on a stop caused by the
 // instruction itself (break, fault) nothing of it is executed. This is the
@@ -454,7 +472,7 @@ constexpr bool LeavesRegisters(SimOp op) {
 // see them.
 template <bool Traced = false, bool Plain = false>
 [[gnu::always_inline]] inline uint32_t ExecuteAs(SimOp op, const SimInsn& d, uint32_t pc, bool inBlock = false,
-                                                 bool flags = true) {
+                                                 bool flags = true, bool keepsR0 = false) {
     uint32_t* R = SimCpu.r;
     uint32_t& psw = Psw();
     uint32_t next = pc + d.length;
@@ -730,8 +748,8 @@ template <bool Traced = false, bool Plain = false>
         break;
     }
     // r0 stays zero (a block skips this after the common instructions that
-    // write no register).
-    if (!inBlock || !LeavesRegisters(op)) R[0] = 0;
+    // write no register, and with keepsR0 after one that writes another).
+    if (!inBlock || !(LeavesRegisters(op) || keepsR0)) R[0] = 0;
     if (!inBlock || EndsBlock(op)) SimCpu.pc = next;
     return 0;
 }
@@ -815,50 +833,62 @@ constexpr uint64_t MaxChainedInstructions = 4096;
 #else
 constexpr uint64_t MaxChainedInstructions = 256;
 #endif
+// Where a run of chained blocks ended: the instructions that blocks entered
+// from there on could have taken (while the blocks run, the handlers pass
+// this on as their second argument, where a step handler takes the PC), and
+// the block running.
 struct ChainedRunRec {
-    uint64_t left;     // instructions that blocks entered from here on may take
-    SimBlock* block;   // the block running
+    uint64_t left;
+    SimBlock* block;
 };
 ChainedRunRec ChainedRun;
+static_assert(MaxChainedInstructions <= UINT32_MAX && TraceBlockRunInstructions <= UINT32_MAX);
 
 // The block after the running one, entered when it is known, still valid
 // and fits the budget (and, while the trace records, has its fetch images
 // kept by the trace); else back to the dispatcher.
 template <bool Traced>
-[[gnu::always_inline]] inline uint32_t NextBlock(uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t NextBlock(uint32_t pc, uint32_t left) {
     ChainedRunRec& run = ChainedRun;
     SimBlock* block = run.block;
     SimBlock* next;
     // (nextPc and otherPc are odd while there is no such block.)
-    if (block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch) [[likely]]
+    if (block->nextPc == pc) [[likely]] {
         next = block->next;
-    else if (block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch)
+    } else if (block->otherPc == pc) {
         next = block->other;
-    else
+    } else {
+        run.left = left;
         return 0;
-    if (!next->valid || next->count > run.left) return 0;
-    if (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration) return 0;
-    run.left -= next->count;
+    }
+    if (!next->valid || next->count > left ||
+        (Traced && next->traceImagesGeneration != SimTrace.imagesGeneration)) [[unlikely]] {
+        run.left = left;
+        return 0;
+    }
+    left -= next->count;
     run.block = next;
     const SimBlockOp* first = next->ops.data();
     if constexpr (Traced) {
         TraceBlockDone(block->count);
         TraceBlockEnter(next->traceImages, next->count);
-        return first->traced(first, pc);
+        return first->traced(first, left);
     }
-    return first->run(first, pc);
+    return first->run(first, left);
 }
 
-[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp* op, uint32_t pc, uint32_t stop) {
+[[gnu::noinline]] uint32_t StopInBlock(const SimBlockOp* op, uint32_t pc, uint32_t stop, uint32_t left) {
     StoppedAt = op;
+    ChainedRun.left = left;
     // An illegal instruction and HALT leave the PC where they go; a fault
     // leaves it at the instruction.
     if (stop != HVX_BS_ILLEGAL && stop != CpuStopHalt) SimCpu.pc = pc;
     return stop;
 }
 
-[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp* op, uint32_t pc) {
+[[gnu::noinline]] uint32_t CodeChangedInBlock(const SimBlockOp* op, uint32_t pc, uint32_t left) {
     StoppedAt = op;
+    ChainedRun.left = left;
     SimMemory.codeChanged = false;
     SimCpu.pc = pc + op->insn.length;
     return CpuStopCodeChanged;
@@ -866,8 +896,9 @@ template <bool Traced>
 
 // An operation whose data access asked for a stop has completed; one that
 // ends its block has written the PC already.
-[[gnu::noinline]] uint32_t WatchedInBlock(const SimBlockOp* op, uint32_t pc, bool endsBlock) {
+[[gnu::noinline]] uint32_t WatchedInBlock(const SimBlockOp* op, uint32_t pc, bool endsBlock, uint32_t left) {
     StoppedAt = op;
+    ChainedRun.left = left;
     SimMemory.codeChanged = false;
     if (!endsBlock) SimCpu.pc = pc + op->insn.length;
     return CpuStopWatched;
@@ -887,7 +918,7 @@ constexpr bool PlainAccessOp(SimOp op) {
     }
 }
 
-template <SimOp Op, bool Flags, bool Traced, bool Plain>
+template <SimOp Op, bool Flags, bool Traced, bool Plain, bool KeepsR0 = false>
 [[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t pc);
 
 // The address that a plain access operation reaches.
@@ -905,44 +936,44 @@ uint32_t PlainAccessAddress(const SimInsn& d) {
 // An operation whose plain access could not be served, again with every
 // check (out of line: the plain handler calls nothing but in its tail).
 // Its page goes into the fast pages when it qualifies, for the next time.
-template <SimOp Op, bool Flags, bool Traced>
-[[gnu::noinline]] uint32_t ChainChecked(const SimBlockOp* op, uint32_t pc) {
+template <SimOp Op, bool Flags, bool Traced, bool KeepsR0>
+[[gnu::noinline]] uint32_t ChainChecked(const SimBlockOp* op, uint32_t left) {
     if (SimCpu.dataHooks == (Traced ? DataHooksBlockTrace : DataHooksNone))
         MemNoteFastPage(PlainAccessAddress<Op>(op->insn), WritesMemory(Op));
-    return RunChained<Op, Flags, Traced, false>(op, pc);
+    return RunChained<Op, Flags, Traced, false, KeepsR0>(op, left);
 }
 
 // Executes an operation (without its flags when Flags is false; recording
 // its fetch in the trace when Traced; its access plain when Plain), then
-// the next one. Its address is that of its fetch image: the PC argument of
-// a chained handler means nothing (one that ends a block passes the PC it
-// goes to, the others 0).
-template <SimOp Op, bool Flags, bool Traced, bool Plain>
-[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t passed) {
+// the next one. Its address is that of its fetch image; left is what
+// blocks entered from here on may take (ChainedRunRec).
+template <SimOp Op, bool Flags, bool Traced, bool Plain, bool KeepsR0>
+[[gnu::always_inline]] inline uint32_t RunChained(const SimBlockOp* op, uint32_t left) {
     const uint32_t pc = op->fetch.address;
     // The trace needs the time stamp of an instruction only for its data
     // records; a block's count of instructions gives the rest.
     if constexpr (Traced && AccessesMemory(Op))
         TraceBlockAt(op->index);
-    if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags)) [[unlikely]] {
+    if (const uint32_t stop = ExecuteAs<Traced, Plain>(Op, op->insn, pc, true, Flags, KeepsR0)) [[unlikely]] {
         if constexpr (Plain)
-            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced>(op, passed);
-        return StopInBlock(op, pc, stop);
+            if (stop == CpuRedoChecked) return ChainChecked<Op, Flags, Traced, KeepsR0>(op, left);
+        return StopInBlock(op, pc, stop, left);
     }
     // (A plain access meets no watch and changes no code.)
     if constexpr (AccessesMemory(Op) && !Plain)
-        if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op));
+        if (SimCpu.pendingStop) [[unlikely]] return WatchedInBlock(op, pc, EndsBlock(Op), left);
     if constexpr (WritesMemory(Op) && !Plain)
-        if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc);
-    if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc);
-    else if constexpr (Traced) return op[1].traced(op + 1, 0);
-    else return op[1].run(op + 1, 0);
+        if (SimMemory.codeChanged) [[unlikely]] return CodeChangedInBlock(op, pc, left);
+    if constexpr (EndsBlock(Op)) return NextBlock<Traced>(SimCpu.pc, left);
+    else if constexpr (Traced) return op[1].traced(op + 1, left);
+    else return op[1].run(op + 1, left);
 }
 
-// The chained handler of an operation.
-template <SimOp Op, bool Flags, bool Traced>
-uint32_t Chain(const SimBlockOp* op, uint32_t pc) {
-    return RunChained<Op, Flags, Traced, PlainAccessOp(Op)>(op, pc);
+// The chained handler of an operation (with KeepsR0, for one that writes
+// no register but that of its r2 field, which is not r0).
+template <SimOp Op, bool Flags, bool Traced, bool KeepsR0 = false>
+uint32_t Chain(const SimBlockOp* op, uint32_t left) {
+    return RunChained<Op, Flags, Traced, PlainAccessOp(Op), KeepsR0>(op, left);
 }
 
 // The handler of an operation on its own.
@@ -954,26 +985,33 @@ uint32_t Step(const SimBlockOp* op, uint32_t pc) {
 // After a block's last instruction when it does not end the block itself
 // (its fetch address is the block's end).
 template <bool Traced>
-uint32_t EndOfBlock(const SimBlockOp* op, uint32_t) {
+uint32_t EndOfBlock(const SimBlockOp* op, uint32_t left) {
     const uint32_t pc = op->fetch.address;
     SimCpu.pc = pc;
-    return NextBlock<Traced>(pc);
+    return NextBlock<Traced>(pc, left);
 }
 
 template <bool Flags, bool Traced, size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeChained(std::index_sequence<I...>) {
     return {&Chain<static_cast<SimOp>(I), Flags, Traced>...};
 }
+template <bool Flags, size_t... I>
+constexpr std::array<SimHandler, sizeof...(I)> MakeKeepingR0(std::index_sequence<I...>) {
+    return {(WritesOnlyR2(static_cast<SimOp>(I)) ? &Chain<static_cast<SimOp>(I), Flags, false, true>
+                                                  : &Chain<static_cast<SimOp>(I), Flags, false>)...};
+}
 template <size_t... I>
 constexpr std::array<SimHandler, sizeof...(I)> MakeSteps(std::index_sequence<I...>) {
     return {&Step<static_cast<SimOp>(I)>...};
 }
 
-// The handlers of each operation: chained, chained without flags, the
-// same with the trace, and on its own.
+// The handlers of each operation: chained, chained without flags, both
+// when r0 needs no reset, the first two with the trace, and on its own.
 using AllOps = std::make_index_sequence<static_cast<size_t>(SimOp::Count)>;
 constexpr auto ChainedHandlers = MakeChained<true, false>(AllOps());
 constexpr auto QuietHandlers = MakeChained<false, false>(AllOps());
+constexpr auto KeepingR0Handlers = MakeKeepingR0<true>(AllOps());
+constexpr auto QuietKeepingR0Handlers = MakeKeepingR0<false>(AllOps());
 constexpr auto TracedHandlers = MakeChained<true, true>(AllOps());
 constexpr auto QuietTracedHandlers = MakeChained<false, true>(AllOps());
 constexpr auto StepHandlers = MakeSteps(AllOps());
@@ -1046,6 +1084,20 @@ constexpr bool AloneInBlock(SimOp op) {
     return !RealOp(op) || op == SimOp::Illegal || op == SimOp::Undecoded;
 }
 
+// After blocks were freed: no block links to any other (they link again as
+// they run).
+void ForgetBlockLinks() {
+    for (const auto& dir : SimMemory.dirs) {
+        if (!dir) continue;
+        for (const auto& page : dir->pages)
+            if (page && page->decode)
+                for (SimBlock& b : page->decode->blocks) {
+                    b.next = b.other = nullptr;
+                    b.nextPc = b.otherPc = 1;
+                }
+    }
+}
+
 // The block that starts at pc, built from the decode slots when missing.
 SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
     const uint32_t offset = pc & SimPageMask;
@@ -1056,6 +1108,7 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
         page.blocks.clear();
         page.blockAt.fill(-1);
         ++SimMemory.blockEpoch;
+        ForgetBlockLinks();
     }
     SimBlock block{offset, offset, true, 0, {}};
     uint32_t at = pc;
@@ -1090,6 +1143,12 @@ SimBlock& BlockAt(SimDecodePage& page, uint32_t pc) {
             live &= ~set;
         } else if (!LeavesFlags(op.insn.op)) {
             live = ArithmeticFlags;
+        }
+        // An instruction that writes a register other than r0 and no other
+        // leaves r0 zero as it was.
+        if (WritesOnlyR2(op.insn.op) && op.insn.r2 != 0) {
+            const auto index = static_cast<size_t>(op.insn.op);
+            op.run = op.run == QuietHandlers[index] ? QuietKeepingR0Handlers[index] : KeepingR0Handlers[index];
         }
     }
     block.ops.push_back(SimBlockOp{EndOfBlock<false>, EndOfBlock<true>, EndOfBlock<false>, SimInsn{}, {}});
@@ -1177,12 +1236,13 @@ uint32_t RunCheckedBlock(const SimBlock& block, uint32_t at, uint64_t& n, bool w
 // The operations of a block through their chained handlers, and the blocks
 // that they go on to. Counts what completes into n.
 template <bool Traced>
-uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64_t& n, uint64_t limit) {
+uint32_t RunChainedBlocks(SimBlock*& block, uint64_t budget, uint64_t& n, uint64_t limit) {
     // The trace looks at its ring before the run only: the run must not
     // write more than it leaves room for.
     if constexpr (Traced) limit = std::min(limit, TraceBlockRunInstructions);
     const uint64_t start = std::min(budget - n, std::max<uint64_t>(limit, block->count));
-    ChainedRun = ChainedRunRec{start - block->count, block};
+    ChainedRun.block = block;
+    const auto left = static_cast<uint32_t>(start - block->count);
     const SimBlockOp* first = block->ops.data();
     uint32_t stop;
     if constexpr (Traced) {
@@ -1190,7 +1250,7 @@ uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64
         // An access the trace alone sees takes the blocks' short way.
         if (SimCpu.dataHooks == DataHooksQuickTrace) SimCpu.dataHooks = DataHooksBlockTrace;
         TraceBlockEnter(block->traceImages, block->count);
-        stop = first->traced(first, at);
+        stop = first->traced(first, left);
         // The running block started all its instructions, or those up to
         // the one that stopped it (a break or a fault alone in its block
         // started none).
@@ -1200,7 +1260,7 @@ uint32_t RunChainedBlocks(SimBlock*& block, uint32_t at, uint64_t budget, uint64
         TraceBlocksEnd(started);
         if (SimCpu.dataHooks == DataHooksBlockTrace) SimCpu.dataHooks = DataHooksQuickTrace;
     } else {
-        stop = first->run(first, at);
+        stop = first->run(first, left);
     }
     block = ChainedRun.block;
     n += start - ChainedRun.left;
@@ -1244,10 +1304,9 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
         // Blocks chain to the block that followed them last time, or the
         // time before.
         SimBlock* next = nullptr;
-        if (block && block->nextPc == pc && block->nextEpoch == SimMemory.blockEpoch && block->next->valid) {
+        if (block && block->nextPc == pc && block->next->valid) {
             next = block->next;
-        } else if (block && block->otherPc == pc && block->otherEpoch == SimMemory.blockEpoch &&
-                   block->other->valid) {
+        } else if (block && block->otherPc == pc && block->other->valid) {
             next = block->other;
         } else {
             if ((pc & ~SimPageMask) != pageBase) {
@@ -1259,10 +1318,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
             if (block && epoch == SimMemory.blockEpoch) {   // no block was freed meanwhile
                 block->other = block->next;
                 block->otherPc = block->nextPc;
-                block->otherEpoch = block->nextEpoch;
                 block->next = next;
                 block->nextPc = pc;
-                block->nextEpoch = epoch;
             }
         }
         block = next;
@@ -1270,8 +1327,8 @@ uint32_t RunBlocks(uint64_t budget, uint64_t& n) {
         uint32_t stop;
         const bool watchExec = execWatches && ExecWatched(*block, pc);
         if (watchExec) stop = RunCheckedBlock(*block, pc, n, true);
-        else if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, pc, budget, n, limit);
-        else if (TraceQuick() && KeepTraceImages(*block)) stop = RunChainedBlocks<true>(block, pc, budget, n, limit);
+        else if (!SimTrace.recording) stop = RunChainedBlocks<false>(block, budget, n, limit);
+        else if (TraceQuick() && KeepTraceImages(*block)) stop = RunChainedBlocks<true>(block, budget, n, limit);
         else stop = RunCheckedBlock(*block, pc, n, false);
         if (stop) return stop;
         if (SimCpu.blockHook) SimCpu.blockHook(n);

@@ -79,8 +79,11 @@ enum : uint8_t { PrepareEpNone = 0, PrepareEpSp = 1, PrepareEpImm = 2 };
 // it, for the runs that look at each instruction (the trace's uncommon
 // settings). traced is run with the instruction's fetch recorded in the
 // trace (a change of any of the 8 bytes of its image drops the block).
+// step takes the instruction's address as its second argument; run and
+// traced find it in the fetch image and take the instructions that the
+// blocks entered after this one may still take.
 struct SimBlockOp;
-using SimHandler = uint32_t (*)(const SimBlockOp* op, uint32_t pc);
+using SimHandler = uint32_t (*)(const SimBlockOp* op, uint32_t arg);
 
 // An instruction's fetch record in the trace but for its time and frame:
 // its address, the 8 bytes there, the record's kind and the instruction's
@@ -116,15 +119,13 @@ struct SimBlock {
     uint32_t count;   // instructions: the operations before the terminator
     std::vector<SimBlockOp> ops;
     // The block that ran after this one last time, found again without a
-    // look-up while it is still valid and no block was freed since; and the
-    // one before that when it started elsewhere (a branch goes on to one of
-    // two).
+    // look-up while it is still valid; and the one before that when it
+    // started elsewhere (a branch goes on to one of two). Freeing blocks
+    // forgets every block's links.
     SimBlock* next = nullptr;
     uint32_t nextPc = 1;  // odd: none yet
-    uint64_t nextEpoch = 0;
     SimBlock* other = nullptr;
     uint32_t otherPc = 1;
-    uint64_t otherEpoch = 0;
     // Where the trace keeps the fetch images of its operations, and the
     // generation of the trace's images that holds them (0: none).
     uint32_t traceImages = 0;

@@ -97,7 +97,7 @@ struct SimMemoryRec {
     // `special`): an access inside any other page needs no range search.
     std::vector<uint64_t> specialPages;
     uint32_t pageCount = 0;  // allocated pages
-    uint64_t blockEpoch = 0; // counts the times blocks were freed (chains across them end)
+    uint64_t blockEpoch = 0; // counts the times blocks were freed
     bool codeChanged = false; // a write dropped a block (the running block ends after its store)
     uint64_t writeStamp = 1;  // see SimPage::writeStamp; a new value sends every page's next store the long way
     // Pages that are allocated and touched by no hole or flash area

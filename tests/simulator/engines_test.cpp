@@ -465,6 +465,111 @@ TEST(SimulatorEngines, AChangeToMemoryBetweenRunsReachesThePlainAccesses) {
     }
 }
 
+// An instruction whose result goes to r0 leaves r0 zero for the next ones
+// of its block: each operation that writes its r2 field's register, with
+// r0 there, then add r0, r6 and mov r0, r7 in the same block.
+TEST(SimulatorEngines, AResultWrittenToR0InABlockLeavesItZero) {
+    const SimOp ops[] = {
+        SimOp::Mov, SimOp::Not, SimOp::Divh, SimOp::SatSubr, SimOp::SatSub, SimOp::SatAdd, SimOp::Mulh, SimOp::Or,
+        SimOp::Xor, SimOp::And, SimOp::Subr, SimOp::Sub, SimOp::Add, SimOp::MovI5, SimOp::SatAddI5, SimOp::AddI5,
+        SimOp::ShrI5, SimOp::SarI5, SimOp::ShlI5, SimOp::MulhI5, SimOp::SldB, SimOp::SldH, SimOp::SldW,
+        SimOp::SldBu, SimOp::SldHu, SimOp::Addi, SimOp::Movea, SimOp::Movhi, SimOp::Satsubi, SimOp::Ori,
+        SimOp::Xori, SimOp::Andi, SimOp::Mulhi, SimOp::LdB, SimOp::LdH, SimOp::LdW, SimOp::LdBu, SimOp::LdHu,
+        SimOp::Setf, SimOp::Stsr, SimOp::ShrR, SimOp::SarR, SimOp::ShlR, SimOp::Sasf,
+    };
+    int tried = 0;
+    for (const SimOp want : ops) {
+        // An encoding of the operation with r0 as its r2 field, and r1 as
+        // its r1 field (the base of a load) where it has one; none for an
+        // operation whose encodings with r0 there mean something else.
+        uint16_t first = 0;
+        bool found = false;
+        for (uint32_t h = 0; h <= 0xFFFF; ++h) {
+            const uint16_t halves[4] = {static_cast<uint16_t>(h), 0x0010, 0, 0};
+            SimInsn d;
+            DecodeInstruction(halves, d);
+            if (d.op == want && d.r2 == 0 && (!found || d.r1 == 1)) {
+                first = static_cast<uint16_t>(h);
+                found = true;
+            }
+        }
+        if (!found) continue;
+        ++tried;
+        SCOPED_TRACE(testing::Message() << SimOpName(want) << " " << std::hex << first);
+        std::vector<uint64_t> hashes;
+        for (const auto run : {CpuRun, CpuRunInstructions}) {
+            Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+            MemClear();
+            SimInsn d;
+            const uint16_t halves[4] = {first, 0x0010, 0, 0};
+            DecodeInstruction(halves, d);
+            std::vector<uint16_t> code(halves, halves + d.length / 2);
+            for (const uint16_t h : {uint16_t{0x31C0} /* add r0, r6 */, uint16_t{0x3800} /* mov r0, r7 */,
+                                     uint16_t{0x0000} /* nop (a break) */})
+                code.push_back(h);
+            MemWriteRaw(0x1000, code.data(), code.size() * 2);
+            CpuSetBreak(0x1000 + d.length + 4);
+            PutWord(0x5100, 0x8123A5C3);
+            PutWord(0x5110, 0x8123A5C3);
+            SimCpu.pc = 0x1000;
+            SimCpu.r[1] = 0x5100;
+            SimCpu.r[30] = 0x5100;
+            SimCpu.r[6] = 7;
+            SimCpu.sr[SrPSW] = PswID | PswZ;
+            const CpuRunResult r = run(10, false);
+            EXPECT_EQ(r.stop, HVX_BS_EXEC_BREAK);
+            EXPECT_EQ(r.executed, 3u);
+            EXPECT_EQ(SimCpu.r[0], 0u);
+            EXPECT_EQ(SimCpu.r[6], 7u);
+            EXPECT_EQ(SimCpu.r[7], 0u);
+            hashes.push_back(StateHash());
+        }
+        EXPECT_EQ(hashes[0], hashes[1]);
+    }
+    EXPECT_GT(tried, 15);  // (most encodings with r0 there are other instructions)
+}
+
+// A page where more than 1,024 blocks start has its blocks dropped, while
+// a block in another page still goes on to one of them: a loop at 0x1000
+// calls mov 1, r11 at 0x2000 three times and adds r11 to r12; then 1,100
+// branches at 0x2100 run one after the other; then the routine becomes
+// mov 2, r11 and the loop runs again (r12 = 3 + 6).
+TEST(SimulatorEngines, BlocksDroppedFromAFullPageAreNotEnteredFromAnother) {
+    std::vector<uint64_t> hashes;
+    for (const auto run : {CpuRun, CpuRunInstructions}) {
+        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
+        MemClear();
+        const uint16_t loop[] = {
+            0xFF80, 0x1000,  // jarl 0x2000, lp
+            0x61CB,          // add r11, r12
+            0x525F,          // add -1, r10
+            0xFDCA,          // bne 0x1000
+            0x0000,          // nop (a break)
+        };
+        MemWriteRaw(0x1000, loop, sizeof loop);
+        const uint16_t routine[] = {0x5A01 /* mov 1, r11 */, 0x007F /* jmp [lp] */};
+        MemWriteRaw(0x2000, routine, sizeof routine);
+        std::vector<uint16_t> branches(1100, 0x0595);  // br to the next
+        branches.push_back(0x007F);
+        MemWriteRaw(0x2100, branches.data(), branches.size() * 2);
+        CpuSetBreak(0x100A);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[10] = 3;
+        EXPECT_EQ(run(5000, false).stop, HVX_BS_EXEC_BREAK);
+        SimCpu.pc = 0x2100;
+        SimCpu.r[31] = 0x100A;
+        EXPECT_EQ(run(5000, false).executed, 1101u);
+        const uint16_t changed = 0x5A02;  // mov 2, r11
+        MemWriteRaw(0x2000, &changed, 2);
+        SimCpu.pc = 0x1000;
+        SimCpu.r[10] = 3;
+        EXPECT_EQ(run(5000, false).stop, HVX_BS_EXEC_BREAK);
+        EXPECT_EQ(SimCpu.r[12], 9u);
+        hashes.push_back(StateHash());
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
 TEST(SimulatorEngines, BlocksRecordTheSameTraceAsInstructions) {
     // Also over a store that faults and runs again once the hole is gone:
     // its instruction keeps its frame.
