@@ -425,10 +425,8 @@ void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle
 }
 
 void ResetSymbolStore() {
-    for (uint8_t*& block : SymbolStore.Blocks) {
-        if (block) FreeGlobal(block);
-        block = nullptr;
-    }
+    for (int i = 0; i < StoreMaxBlocks; i += BlocksPerRange) FreeLargePageRange(SymbolStore.Blocks[i], LargePageSize);
+    LargeBlocks = 0;
     SymbolStore = SymbolStoreRec{};
     ListLineBuffers = ListLineBuffersRec{};
     StoreBlockLimit = 4;
