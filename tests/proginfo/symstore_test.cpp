@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,15 @@ bool OnLargePages(const void* address) {
 // only blocks the limit lets the store take. What was stored before stays;
 // the blocks fill and read as ever; a reset puts them back on ordinary pages.
 TEST_F(SymStoreTest, BlocksSureToBeFilledGoOnLargePagesInWholePairs) {
+    {
+        // A system without large pages refuses the advice: the blocks then
+        // simply stay on ordinary pages, and there is nothing to see here.
+        void* probe = AllocLargePageRange(LargePageSize);
+        ASSERT_NE(probe, nullptr);
+        const bool offered = madvise(probe, LargePageSize, MADV_HUGEPAGE) == 0;
+        FreeLargePageRange(probe, LargePageSize);
+        if (!offered) GTEST_SKIP() << "no large pages on this system";
+    }
     constexpr uint64_t MB = StoreBlockSize;
     const struct {
         uint64_t expected;
