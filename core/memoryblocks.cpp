@@ -17,6 +17,11 @@ constexpr int MadvisePopulateWrite = MADV_POPULATE_WRITE;
 #else
 constexpr int MadvisePopulateWrite = 23;   // Linux 5.14 and later
 #endif
+#ifdef MADV_COLLAPSE
+constexpr int MadviseCollapse = MADV_COLLAPSE;
+#else
+constexpr int MadviseCollapse = 25;   // Linux 6.1 and later
+#endif
 }  // namespace
 
 void* AllocGlobal(uint32_t size) {
@@ -48,6 +53,36 @@ void GiveBackZeroed(void* start, size_t length) {
 }
 
 void FreeGlobal(void* block) { std::free(block); }
+
+void* AllocLargePageRange(size_t size) {
+    // Mapped with room to spare, then cut to the boundary, so that the range
+    // is a mapping of its own that FreeLargePageRange unmaps whole.
+    const size_t mapped = size + LargePageSize;
+    void* mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) {
+        ShowErrorBox(0, "WINDOWS ERROR Memory full");
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<uintptr_t>(mapping);
+    const uintptr_t aligned = (start + LargePageSize - 1) & ~(uintptr_t{LargePageSize} - 1);
+    if (aligned > start) munmap(mapping, aligned - start);
+    if (start + mapped > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), start + mapped - (aligned + size));
+    // Ordinary pages whatever the system's default: a large page is taken
+    // only for what is known to fill it.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_NOHUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLargePageRange(void* start, size_t size) {
+    if (start) munmap(start, size);
+}
+
+void UseLargePages(void* start, size_t length, bool large) {
+    if (madvise(start, length, large ? MADV_HUGEPAGE : MADV_NOHUGEPAGE) != 0 || !large) return;
+    // Fails harmlessly where nothing is written yet (the first write takes a
+    // large page) or where no large page is to be had.
+    madvise(start, length, MadviseCollapse);
+}
 
 namespace {
 // From this size on zeroed memory is mapped afresh: calloc would write the

@@ -15,6 +15,19 @@ void MakePresent(void* start, size_t length);
 void GiveBackZeroed(void* start, size_t length);
 void FreeGlobal(void* block);
 
+// Address space for blocks that may be put on large pages: `size` bytes (a
+// multiple of LargePageSize) starting at a LargePageSize boundary, zero and
+// holding no memory until written, on ordinary pages until UseLargePages.
+// Null (after "WINDOWS ERROR Memory full") when the system refuses it.
+constexpr size_t LargePageSize = 2 * 1024 * 1024;
+void* AllocLargePageRange(size_t size);
+void FreeLargePageRange(void* start, size_t size);
+// Puts [start, start + length) of such a range on large pages as it is
+// written, or back on ordinary pages. Pages of it already written are moved
+// onto a large page where the system can; where it cannot, the range simply
+// stays on ordinary pages.
+void UseLargePages(void* start, size_t length, bool large);
+
 // Zeroed memory of `size` bytes that is untouched until it is written: a
 // large one is fresh pages from the system, a small one from calloc. Given
 // back by FreeZeroed with the same size; throws std::bad_alloc.

@@ -90,11 +90,8 @@ bool CodeHeldAtZero() { return ElfSections.CodeAtZero != 0; }
 
 const char* WithoutUnderscore(const char* name) { return name && name[0] == '_' ? name + 1 : name; }
 
-// Whether the global symbol of that name is the one at that address.
-bool GlobalSymbolAt(const char* name, uint32_t address) {
-    const uint32_t n = FindSymbolByName(name, LookupLoose);
-    return n && GlobalSymbolRecord(n - 1)->Value == address;
-}
+// Whether global symbol n (1-based; 0 none) is at that address.
+bool GlobalSymbolAt(uint32_t n, uint32_t address) { return n && GlobalSymbolRecord(n - 1)->Value == address; }
 
 // The program type number of a unit-relative entry offset, given out when
 // the slot is still empty; 0 after an error.
@@ -685,7 +682,7 @@ bool ReadRoutine(uint32_t tag, uint32_t own, Dwarf2OpenEntry& f) {
     if (name && tag == TagSubprogram) {
         if (ToolchainKind == ToolchainC) {
             if (AddGlobalSymbol(name, e.LowPc, own)) return Fail(Dwarf2StoreFull);
-        } else if (!SetGlobalSymbolType(own, e.LowPc, name) || !GlobalSymbolAt(name, e.LowPc)) {
+        } else if (uint32_t found = 0; !SetGlobalSymbolType(own, e.LowPc, name, &found) || !GlobalSymbolAt(found, e.LowPc)) {
             // Not a global symbol (a static function, perhaps named like a
             // global one elsewhere): a label in the scopes, found by its
             // address.

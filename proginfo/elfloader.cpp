@@ -245,6 +245,10 @@ int LoadElfBody(const char* name, uint16_t flags) {
         }
         const bool skipDebug = flags & ElfSkipDebugInfo;
         if (skipDebug) dwarf2 = false;
+        // The store keeps at least half as many bytes as the units and line
+        // programs take in the file (their scopes and line records): what
+        // surely fills the store's blocks is known before a byte is stored.
+        if (dwarf2) ExpectStoreBytes((uint64_t{ElfSections.DebugInfo.Size} + ElfSections.DebugLine.Size) / 2);
         if (!(dwarf2 && ToolchainKind == ToolchainC)) r = ReadElfSymbols();
         if (ToolchainKind == ToolchainG && !r) {
             RomCopySymbols = {};

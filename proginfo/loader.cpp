@@ -455,14 +455,19 @@ int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* nam
     return AddScopeRecord(e) ? 1 : 0;
 }
 
-uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name) {
+uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name, uint32_t* found) {
     SymbolEntry* e = nullptr;
+    if (found) *found = 0;
     if (name && *name) {
         const uint32_t n = FindSymbolByName(name, LookupLoose);
         if (n) {
             e = GlobalSymbolRecord(n - 1);
+            if (found) *found = n;
         } else if (ToolchainKind == ToolchainCW) {
-            return AddGlobalSymbol(name, address, type) ? 0 : type;
+            if (AddGlobalSymbol(name, address, type)) return 0;
+            // The only symbol of that name: the one just added, at the end.
+            if (found) *found = SymbolTable.Count;
+            return type;
         }
     } else {
         SortSymbolsByAddress();

@@ -250,8 +250,11 @@ int AddScopeSymbol(uint16_t kind, uint32_t value, uint32_t type, const char* nam
 // Gives a global symbol its type: found by name (tool-chain kind 5: added
 // when missing), or without a name the symbol at exactly the address. A
 // symbol at another address keeps its type, except in kind 3. Returns the
-// type, or 0 when no symbol was found (or one could not be added).
-uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name);
+// type, or 0 when no symbol was found (or one could not be added). `found`,
+// when given, receives the number (1-based) of the symbol of that name, 0
+// when there is none, so that a reader asking about it next need not look
+// for it again.
+uint32_t SetGlobalSymbolType(uint32_t type, uint32_t address, const char* name, uint32_t* found = nullptr);
 
 // For the debug-information readers:
 // Takes the type-number map's pages for `slots` slots (TypeMapSlot), those

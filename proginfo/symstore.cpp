@@ -52,18 +52,43 @@ uint32_t NamePageLimit() {
     return n < NameStoreMaxPages ? n : NameStoreMaxPages;
 }
 
+// Blocks come from the system two at a time, as one range that can sit on a
+// large page: block 2n is the start of the range, block 2n + 1 its second
+// half. Pairs below LargeBlocks are on large pages for this fill.
+constexpr int BlocksPerRange = static_cast<int>(LargePageSize / StoreBlockSize);
+static_assert(BlocksPerRange == 2 && StoreMaxBlocks % BlocksPerRange == 0);
+int LargeBlocks = 0;
+
+// The memory of block k, mapping its pair when it has none; null when the
+// system refuses it.
+uint8_t* BlockMemory(int k) {
+    uint8_t*& block = SymbolStore.Blocks[k];
+    if (block) return block;
+    const int head = k - k % BlocksPerRange;
+    if (!SymbolStore.Blocks[head])
+        SymbolStore.Blocks[head] = static_cast<uint8_t*>(AllocLargePageRange(LargePageSize));
+    if (SymbolStore.Blocks[head]) block = SymbolStore.Blocks[head] + static_cast<size_t>(k - head) * StoreBlockSize;
+    return block;
+}
+
 // Empties the blocks. As many as the limit lets the store take stay taken
 // for the next fill: a reload (or a fuzzer's next input) reuses them rather
 // than giving them back and taking them from the system again. Their memory
 // goes back all the same (they read as zero), so that a reload does not hold
-// the whole of the old program's store while it reads the new one.
+// the whole of the old program's store while it reads the new one; the next
+// fill says again which of them go on large pages.
 void FreeBlocks() {
-    for (uint32_t i = LimitB() + 1; i < StoreMaxBlocks; ++i) {
-        if (SymbolStore.Blocks[i]) FreeGlobal(SymbolStore.Blocks[i]);
-        SymbolStore.Blocks[i] = nullptr;
-    }
     for (int i = 0; i < SymbolStore.BlockCount && i < StoreMaxBlocks; ++i)
         if (SymbolStore.Blocks[i]) GiveBackZeroed(SymbolStore.Blocks[i], StoreBlockSize);
+    for (int i = 0; i < LargeBlocks; i += BlocksPerRange)
+        if (SymbolStore.Blocks[i]) UseLargePages(SymbolStore.Blocks[i], LargePageSize, false);
+    LargeBlocks = 0;
+    // A pair whose first block is beyond the limit goes back to the system;
+    // a kept pair's second block beyond it is merely not handed out.
+    for (int i = static_cast<int>(LimitB()) + 1; i < StoreMaxBlocks; ++i) {
+        if (SymbolStore.Blocks[i] && i % BlocksPerRange == 0) FreeLargePageRange(SymbolStore.Blocks[i], LargePageSize);
+        SymbolStore.Blocks[i] = nullptr;
+    }
     SymbolStore.BlockCount = 0;
     SymbolStore.BlockFill = StoreBlockSize;
 }
@@ -77,8 +102,7 @@ uint32_t PresentFill = StoreBlockSize;
 // The next block: one kept from before the last reset (given back, so
 // zero as a fresh one is), or a fresh one.
 void TakeNextBlock() {
-    uint8_t*& kept = SymbolStore.Blocks[SymbolStore.BlockCount++];
-    if (!kept) kept = static_cast<uint8_t*>(AllocGlobalUnfilled(StoreBlockSize));
+    BlockMemory(SymbolStore.BlockCount++);
     PresentFill = 0;
 }
 
@@ -167,6 +191,19 @@ void ResetProgramInfo() {
         if (t.Restore) t.Restore();
         if (t.CarriedBlock && hadBlock[i])
             *t.CarriedBlock = StoreBlock(static_cast<uint32_t>(carried[i].size()), carried[i].data());
+    }
+}
+
+void ExpectStoreBytes(uint64_t bytes) {
+    const uint64_t used =
+        SymbolStore.BlockCount ? uint64_t{StoreBlockSize} * (SymbolStore.BlockCount - 1) + SymbolStore.BlockFill : 0;
+    const int usable = std::min(static_cast<int>(LimitB()) + 1, StoreMaxBlocks);
+    const auto filled = static_cast<int>(std::min<uint64_t>((used + bytes) / StoreBlockSize, usable));
+    // Only whole pairs: a large page half used would hold memory nothing uses.
+    const int large = filled - filled % BlocksPerRange;
+    for (; LargeBlocks < large; LargeBlocks += BlocksPerRange) {
+        if (!BlockMemory(LargeBlocks) || !BlockMemory(LargeBlocks + 1)) break;
+        UseLargePages(SymbolStore.Blocks[LargeBlocks], LargePageSize, true);
     }
 }
 
@@ -388,10 +425,8 @@ void RegisterStoreTenant(int slot, void (*save)(), void (*restore)(), NameHandle
 }
 
 void ResetSymbolStore() {
-    for (uint8_t*& block : SymbolStore.Blocks) {
-        if (block) FreeGlobal(block);
-        block = nullptr;
-    }
+    for (int i = 0; i < StoreMaxBlocks; i += BlocksPerRange) FreeLargePageRange(SymbolStore.Blocks[i], LargePageSize);
+    LargeBlocks = 0;
     SymbolStore = SymbolStoreRec{};
     ListLineBuffers = ListLineBuffersRec{};
     StoreBlockLimit = 4;

@@ -5,7 +5,8 @@
 //
 // Memory comes from the system in 1 MB blocks taken on demand (at most the
 // block limit + 1, never more than 200), cut into 32 KB pages that the page
-// tables hold. Nothing is given back before the whole store is reset. Every
+// tables hold. A reader that knows how much it will store says so first
+// (ExpectStoreBytes): the blocks it will surely fill go on large pages. Nothing is given back before the whole store is reset. Every
 // storing operation answers 0 (a handle) or null (a pointer) when the store
 // is full; none of them ever reports an error itself.
 //
@@ -90,6 +91,9 @@ void ResetProgramInfo();
 
 // Memory from the blocks and pages.
 uint8_t* AllocFromBlocks(uint32_t n);
+// The fill about to begin will store at least `bytes` more: the blocks that
+// will surely be full are put on large pages before they are written.
+void ExpectStoreBytes(uint64_t bytes);
 StorePage AllocStorePage();
 StorePage AllocZeroedPage();
 // One line page (4096 bytes unless told) from the blocks; `ref`, when given,

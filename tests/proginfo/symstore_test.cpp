@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,85 @@ TEST_F(SymStoreTest, ResetReusesItsBlocksCleared) {
     StoreBlockLimit = 4;
     ResetSymbolTables();
     for (int i = 0; i < 9; ++i) EXPECT_EQ(SymbolStore.Blocks[i] != nullptr, i < 5) << i;
+}
+
+// Whether the mapping that holds `address` was asked for large pages: the
+// "hg" of its VmFlags in /proc/self/smaps ("nh": ordinary pages only).
+bool OnLargePages(const void* address) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return false;
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    char line[512];
+    bool inside = false, large = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            large = std::strstr(line, " hg") != nullptr;
+            break;
+        }
+    }
+    std::fclose(f);
+    return large;
+}
+
+// The blocks a coming fill will surely fill go on large pages: whole pairs
+// of blocks only (a large page half used would hold memory for nothing), and
+// only blocks the limit lets the store take. What was stored before stays;
+// the blocks fill and read as ever; a reset puts them back on ordinary pages.
+TEST_F(SymStoreTest, BlocksSureToBeFilledGoOnLargePagesInWholePairs) {
+    {
+        // A system without large pages refuses the advice: the blocks then
+        // simply stay on ordinary pages, and there is nothing to see here.
+        void* probe = AllocLargePageRange(LargePageSize);
+        ASSERT_NE(probe, nullptr);
+        const bool offered = madvise(probe, LargePageSize, MADV_HUGEPAGE) == 0;
+        FreeLargePageRange(probe, LargePageSize);
+        if (!offered) GTEST_SKIP() << "no large pages on this system";
+    }
+    constexpr uint64_t MB = StoreBlockSize;
+    const struct {
+        uint64_t expected;
+        uint32_t limit;
+        int large;   // blocks on large pages
+    } cases[] = {
+        // With the name page the reset took: one byte short of two blocks, two.
+        {2 * MB - StorePageSize - 1, 4, 0},
+        {2 * MB - StorePageSize, 4, 2},
+        {3 * MB + MB / 2, 4, 2},
+        {5 * MB + MB / 2, 8, 4},
+        {100 * MB, 4, 4},        // five blocks may be taken: the fifth's pair is not whole
+        {100 * MB, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.expected << " bytes, limit " << c.limit);
+        StoreBlockLimit = c.limit;
+        AllocSymbolTables();
+        const NameHandle before = StoreBytes(5, "kept");
+        ExpectStoreBytes(c.expected);
+        EXPECT_EQ(Fetch(before), "kept");
+        for (int i = 0; i < c.large; ++i) {
+            ASSERT_NE(SymbolStore.Blocks[i], nullptr) << i;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(SymbolStore.Blocks[i]) % LargePageSize, i % 2 * StoreBlockSize) << i;
+        }
+        std::vector<uint8_t*> filled;
+        while (uint8_t* p = AllocFromBlocks(StoreBlockSize)) {
+            std::memset(p, 0x5A, StoreBlockSize);
+            filled.push_back(p);
+        }
+        ASSERT_EQ(SymbolStore.BlockCount, static_cast<int>(c.limit) + 1);
+        for (int i = 0; i < SymbolStore.BlockCount; ++i) EXPECT_EQ(OnLargePages(SymbolStore.Blocks[i]), i < c.large) << i;
+        for (uint8_t* p : filled) EXPECT_EQ(p[0] + p[StoreBlockSize - 1], 2 * 0x5A);
+        EXPECT_EQ(Fetch(before), "kept");
+        ResetSymbolTables();
+        for (int i = 0; i <= static_cast<int>(c.limit); ++i) EXPECT_FALSE(OnLargePages(SymbolStore.Blocks[i])) << i;
+        uint8_t* again = AllocFromBlocks(StoreBlockSize);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(again, again + StoreBlockSize), std::vector<uint8_t>(StoreBlockSize, 0));
+    }
 }
 
 TEST_F(SymStoreTest, FreedPagesAreTakenAgainFirst) {
