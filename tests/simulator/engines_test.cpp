@@ -320,6 +320,15 @@ struct EdgeOutcome {
     std::vector<uint8_t> bytes;
 };
 
+// The block engine's run ended as the one-instruction engine's did.
+void ExpectSameOutcome(const EdgeOutcome& blocks, const EdgeOutcome& instructions) {
+    EXPECT_EQ(blocks.r.stop, instructions.r.stop);
+    EXPECT_EQ(blocks.r.executed, instructions.r.executed);
+    EXPECT_EQ(blocks.pc, instructions.pc);
+    EXPECT_EQ(blocks.hash, instructions.hash);
+    EXPECT_EQ(blocks.bytes, instructions.bytes);
+}
+
 // The frames of the trace as the library reads them, oldest first, and
 // the frame count.
 struct TraceContents {
@@ -387,12 +396,7 @@ TEST(SimulatorEngines, BlocksServeAccessesAtTheEdgesOfMemoryAsInstructionsDo) {
                 byEngine.push_back(o);
                 traces.push_back(RecordedTrace());
             }
-            const EdgeOutcome &blocks = byEngine[0], &instructions = byEngine[1];
-            EXPECT_EQ(blocks.r.stop, instructions.r.stop);
-            EXPECT_EQ(blocks.r.executed, instructions.r.executed);
-            EXPECT_EQ(blocks.pc, instructions.pc);
-            EXPECT_EQ(blocks.hash, instructions.hash);
-            EXPECT_EQ(blocks.bytes, instructions.bytes);
+            ExpectSameOutcome(byEngine[0], byEngine[1]);
             if (mode != TraceMode::Off) ExpectSameTrace(traces[0], traces[1]);
         }
     }
@@ -456,12 +460,7 @@ TEST(SimulatorEngines, AChangeToMemoryBetweenRunsReachesThePlainAccesses) {
             MemReadRaw(0x5100, o.bytes.data(), 16);
             byEngine.push_back(o);
         }
-        const EdgeOutcome &blocks = byEngine[0], &instructions = byEngine[1];
-        EXPECT_EQ(blocks.r.stop, instructions.r.stop);
-        EXPECT_EQ(blocks.r.executed, instructions.r.executed);
-        EXPECT_EQ(blocks.pc, instructions.pc);
-        EXPECT_EQ(blocks.hash, instructions.hash);
-        EXPECT_EQ(blocks.bytes, instructions.bytes);
+        ExpectSameOutcome(byEngine[0], byEngine[1]);
     }
 }
 
