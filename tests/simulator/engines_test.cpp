@@ -22,6 +22,7 @@
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simwatch.h"
 #include "tests/platform/fixturebudgets.h"
+#include "tests/simulator/simmachine.h"
 
 namespace fs = std::filesystem;
 
@@ -51,15 +52,7 @@ struct Loaded {
 // A fresh machine with the program in memory, the PC at its entry and no
 // break, watch or trace.
 Loaded Load(const fs::path& program) {
-    MemClear();
-    CpuClearBreaks();
-    CpuReset();
-    SimCpu.cycles = 0;
-    SimCpu.blockHook = nullptr;
-    SimWatch = SimWatchRec{};
-    TraceClear();
-    TraceSetRecording(false);
-    SimTrace.settings = TraceSettingsRec{};
+    simtest::FreshMachine();
     const SimLoadResult r = LoadImageFile(program.string(), 0);
     EXPECT_TRUE(r.ok) << program << ": " << r.message;
     Loaded l;
@@ -612,16 +605,7 @@ TEST(SimulatorEngines, DataWhoseFetchWasOverwrittenIsNotRead) {
     // records at its oldest end whose fetch (or block record) is gone are
     // not read.
     for (const auto run : {CpuRun, CpuRunInstructions}) {
-        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
-        MemClear();
-        const uint16_t loop[] = {
-            0x0780, 0xFFE1,  // prepare {r20-r29, lp}, 0
-            0x0640, 0xFFE0,  // dispose 0, {r20-r29, lp}
-            0xFDC5,          // br to the prepare
-        };
-        MemWriteRaw(0x1000, loop, sizeof loop);
-        SimCpu.pc = 0x1000;
-        SimCpu.r[3] = 0x8000;
+        simtest::LoadPrepareLoop();
         StartTrace(TraceMode::Everything, 0);
         run(400000, false);
         LazySettle();
@@ -696,16 +680,7 @@ TEST(SimulatorEngines, DenseRecordsWhileTheRingGrowsLoseNoFrame) {
     // still grows, every frame reads back as the instructions leave them.
     std::vector<TraceContents> byEngine;
     for (const auto run : {CpuRunEager, CpuRunInstructions}) {
-        Load(Fixtures / "sorting_e2.elf");  // (for a fresh machine)
-        MemClear();
-        const uint16_t loop[] = {
-            0x0780, 0xFFE1,  // prepare {r20-r29, lp}, 0
-            0x0640, 0xFFE0,  // dispose 0, {r20-r29, lp}
-            0xFDC5,          // br to the prepare
-        };
-        MemWriteRaw(0x1000, loop, sizeof loop);
-        SimCpu.pc = 0x1000;
-        SimCpu.r[3] = 0x8000;
+        simtest::LoadPrepareLoop();
         StartTrace(TraceMode::Everything, 0);
         run(40000, false);
         EXPECT_LT(SimTrace.ringMask + 1, uint64_t{TraceRingSize}) << "the ring still grows";

@@ -21,6 +21,7 @@
 #include "platform/emulator/simtrace.h"
 #include "platform/emulator/simwatch.h"
 #include "tests/platform/fixturebudgets.h"
+#include "tests/simulator/simmachine.h"
 
 namespace lazytrace {
 namespace {
@@ -29,17 +30,8 @@ namespace fs = std::filesystem;
 
 const fs::path Fixtures = fs::path(TESTS_DIR) / "platform" / "fixtures";
 
-void FreshMachine() {
-    MemClear();
-    CpuClearBreaks();
-    CpuReset();
-    SimCpu.cycles = 0;
-    SimCpu.blockHook = nullptr;
-    SimWatch = SimWatchRec{};
-    TraceClear();
-    TraceSetRecording(false);
-    SimTrace.settings = TraceSettingsRec{};
-}
+using simtest::FreshMachine;
+using simtest::LoadPrepareLoop;
 
 // A compiled fixture program at its entry; its exit point.
 uint32_t LoadFixture(const std::string& name) {
@@ -87,21 +79,6 @@ void LoadWalker(uint32_t rounds, uint32_t windowMask, bool arenas = false) {
     const uint32_t one = 1;
     MemWriteRaw(WalkerFlag, &one, 4);
     for (const WalkerRegister& r : WalkerRegisters(rounds, windowMask)) CpuSetReg(r.number, r.value);
-}
-
-// PREPARE and DISPOSE of eleven registers in a loop: eleven data records an
-// instruction, so that the ring's records, not the frame limit, bound what
-// the trace holds.
-void LoadPrepareLoop() {
-    FreshMachine();
-    const uint16_t loop[] = {
-        0x0780, 0xFFE1,  // prepare {r20-r29, lp}, 0
-        0x0640, 0xFFE0,  // dispose 0, {r20-r29, lp}
-        0xFDC5,          // br to the prepare
-    };
-    MemWriteRaw(0x1000, loop, sizeof loop);
-    SimCpu.pc = 0x1000;
-    SimCpu.r[3] = 0x8000;
 }
 
 uint64_t Fnv(uint64_t h, const void* p, size_t n) {
