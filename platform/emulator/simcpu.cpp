@@ -36,19 +36,19 @@ void CpuUpdateHooks() {
 }
 
 bool CpuSetBreak(uint32_t address) {
-    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::SetBreak, address);
+    if (LazyLogging()) LazyNoteBreak(LazyEntryKind::SetBreak, address);
     SimCpu.breaks.insert(address);
     MemInvalidateDecode(address, 2);
     return true;
 }
 
 void CpuRemoveBreak(uint32_t address) {
-    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::RemoveBreak, address);
+    if (LazyLogging()) LazyNoteBreak(LazyEntryKind::RemoveBreak, address);
     if (SimCpu.breaks.erase(address)) MemInvalidateDecode(address, 2);
 }
 
 void CpuClearBreaks() {
-    if (SimLazy.active && !SimLazy.replaying) LazyNoteBreak(LazyEntryKind::ClearBreaks, 0);
+    if (LazyLogging()) LazyNoteBreak(LazyEntryKind::ClearBreaks, 0);
     for (uint32_t a : SimCpu.breaks) MemInvalidateDecode(a, 2);
     SimCpu.breaks.clear();
 }

@@ -124,6 +124,10 @@ void LazyDiscard();
 // Whether the runs waiting would have written a record.
 inline bool LazyWrote() { return SimLazy.active && SimLazy.wrote; }
 
+// Whether what changes the machine now is to be logged: runs wait to be
+// traced and this is not their replay.
+inline bool LazyLogging() { return SimLazy.active && !SimLazy.replaying; }
+
 // Hooks of memory, the breaks and the trace switch while runs wait.
 void LazyKeepPage(SimPage* page, uint32_t address);
 void LazyNoteWrite(uint32_t address, const void* bytes, uint32_t count);

@@ -169,7 +169,7 @@ void MemReserve(uint32_t address, uint32_t count) {
 }
 
 void MemPageBeforeWrite(SimPage* page, uint32_t address) {
-    if (SimLazy.active && !SimLazy.replaying) LazyKeepPage(page, address & ~SimPageMask);
+    if (LazyLogging()) LazyKeepPage(page, address & ~SimPageMask);
     if (!page->decode) page->writeStamp = SimMemory.writeStamp;
 }
 
@@ -259,7 +259,7 @@ void MemReadRaw(uint32_t address, void* buffer, uint32_t count) {
 void MemWriteRaw(uint32_t address, const void* buffer, uint32_t count) {
     // What the debugger writes while the trace is recorded lazily is
     // written again where it was when the trace is replayed.
-    if (SimLazy.active && !SimLazy.replaying && !SimLazy.inRun) LazyNoteWrite(address, buffer, count);
+    if (LazyLogging() && !SimLazy.inRun) LazyNoteWrite(address, buffer, count);
     const auto* in = static_cast<const uint8_t*>(buffer);
     const uint32_t start = address, total = count;
     bool hadCode = false;

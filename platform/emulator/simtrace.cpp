@@ -227,7 +227,7 @@ void TraceRingCheck() {
 }
 
 void TraceSetRecording(bool on) {
-    if (SimLazy.active && !SimLazy.replaying) LazyNoteTraceSwitch(on);
+    if (LazyLogging()) LazyNoteTraceSwitch(on);
     if (on && !SimTrace.recording) SimLazy.declined = false;
     if (on && !SimTrace.ring) {
         SimTrace.ring.reset(NewRing(TraceRingStartSize));
