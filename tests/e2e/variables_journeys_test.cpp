@@ -399,8 +399,8 @@ protected:
 
 // Back in func_2 from its second call of func_6, p_5 is in the register the
 // function moved it to (0xFFF9, as the -O0 build shows), not in the argument
-// register the call has since reused: in the frame line, with "?" and in the
-// local window.
+// register the call has since reused: in the frame line, with "?" and VAL,
+// and in the local window.
 TEST_F(VariablesOfASplitUnit, AParameterIsReadFromWhereItIsAtThePc) {
     const std::string loaded = Command({"L GEN.ELF"});
     ASSERT_NE(loaded.find("Complete"), std::string::npos) << loaded << See("load");
@@ -409,8 +409,10 @@ TEST_F(VariablesOfASplitUnit, AParameterIsReadFromWhereItIsAtThePc) {
     Command({"G 6A", "G 6A", "G 6A", "G @"}, 60);
     const std::string k = Command({"K"});
     EXPECT_NE(k.find("func_2+4C(p_3=*FEDE0090,p_4=FFFFFFF9,p_5=FFF9)"), std::string::npos) << k << See("frames");
-    const std::string q = Command({"? p_5"});
-    EXPECT_NE(q.find("65529 (0xFFF9)"), std::string::npos) << q << See("question");
+    for (const char* command : {"? p_5", "VAL p_5"}) {
+        const std::string q = Command({command});
+        EXPECT_NE(q.find("65529 (0xFFF9)"), std::string::npos) << q << See("question");
+    }
     Click(WindowBarButton("local"));
     std::string page;
     EXPECT_TRUE(WaitUntil([&] { return (page = TryCopyPage()).find("p_5 = ") != std::string::npos; }, 10))
